@@ -1,0 +1,19 @@
+#include "editor/PluginEditor.h"
+
+#include "processor/PluginProcessor.h"
+
+VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor), velmoProcessor (processor)
+{
+    setSize (960, 600);
+}
+
+VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor() = default;
+
+void VelmoAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff1b1d22));
+    g.setColour (juce::Colours::white);
+    g.setFont (28.0f);
+    g.drawFittedText ("Velmo", getLocalBounds(), juce::Justification::centred, 1);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace velmo::test
+{
+// Loads the built Velmo.vst3 through JUCE's own VST3 hosting, as a host would.
+// Returns null and fills `error` when the bundle cannot be loaded.
+std::unique_ptr<juce::AudioPluginInstance> loadVelmoVst3 (double sampleRate, int blockSize, juce::String& error);
+
+juce::File velmoVst3Bundle();
+
+// The names of the programs the plug-in publishes through its VST3 unit interface.
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin);
+
+// Gives a plug-in's own message thread time to act between blocks (a headless JUCE
+// plug-in runs its own message thread, which the host cannot pump).
+void waitForPluginMessageThread (int milliseconds = 30);
+} // namespace velmo::test
