@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// One modulation matrix row, shared by the Pattern Matrix (8 rows per pattern) and the Global Matrix (64 rows).
+// A default row is inactive because its source is 1 ("-"). Field names are the file keys.
+struct ModMatrixRow
+{
+    static constexpr int kMaxEventChoices = 1024;
+    static constexpr int kMaxZoneBlocks = 4;
+
+    std::int32_t sourceId = 1;
+    std::int32_t sourceDetailId = 1;
+    std::int32_t sourceDetail2Id = 1;
+    std::int32_t amount = 0; // -100 to 100
+    std::int32_t destinationId = 1;
+    std::int32_t destinationBankTargetId = 0; // Pattern Matrix: 0 every bank, 1 to 4 bank A to D only
+    std::int32_t rangeMin = 0;
+    std::int32_t rangeMax = 127;
+    bool enabled = true;
+    std::int32_t eventBehaviorId = 0;
+    std::int32_t eventSelectionMethodId = 0;
+    std::array<std::int32_t, kMaxEventChoices> eventChoices{};
+    std::array<std::int32_t, kMaxEventChoices> eventChoiceProbabilities = filledWith (100);
+    std::int32_t eventChoiceCount = 0;
+    std::int32_t eventPersistence = 0; // -1 Sticky, 0 Soft, 1 to 16 triggers
+    std::uint64_t sourceBlockId = 0;
+    std::uint64_t destinationBlockId = 0;
+    std::int32_t targetTypeId = 0; // 0 all patterns, 1 one pattern, 2 a madrigal's members, 3 a zone's blocks
+    std::uint64_t targetBlockId = 0;
+    std::uint64_t targetMadrigalId = 0;
+    std::array<std::uint64_t, kMaxZoneBlocks> targetZoneBlocks{};
+    std::int32_t targetZoneBlockCount = 0;
+    std::int32_t scopeId = 1;
+
+    // Whether the row can take effect at all.
+    bool isActive() const;
+
+    bool operator== (const ModMatrixRow&) const = default;
+
+private:
+    static constexpr std::array<std::int32_t, kMaxEventChoices> filledWith (std::int32_t value)
+    {
+        std::array<std::int32_t, kMaxEventChoices> values{};
+        values.fill (value);
+        return values;
+    }
+};

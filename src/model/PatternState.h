@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/IntervalPattern.h"
+#include "model/PatternRuntimeState.h"
+#include "model/SequenceSettings.h"
+#include "model/StepFxPattern.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+// The stored state of one pattern block, copied whole.
+struct PatternState
+{
+    static constexpr int kBankCount = StepFxPattern::kBankCount;
+
+    std::uint64_t blockId = 0;
+    int patternType = 0; // 0 interval pattern, 1 void pattern (passes MIDI through)
+    IntervalPattern intervalPattern{};
+    StepFxPattern stepFx{};
+    SequenceSettings sequenceSettings{};
+    PatternRuntimeState runtimeState{};
+    std::array<PatternBankSequenceState, kBankCount> bankSequenceLayers{};
+    bool stepFxBankSequenceLayersInitialised = false;
+    int noteMin = 21;
+    int noteMax = 108;
+    int laneIndex = 0;
+    bool active = true;
+    juce::String patchFile;
+    juce::String blockName;
+    int internalMidiSourceBlock = -1; // preset copies; a preset load copies them into stepFx
+    int internalMidiClockMultiplier = 1;
+    juce::String name;
+    juce::String uuid;
+    juce::String userComment;
+
+    // All four bank layers become copies of the main settings and count as initialised.
+    void resetStepFxBankSequenceLayersFromSequenceSettings();
+
+    // Copies the prime bank's layer into all four layers (seeding them first if needed); nothing without a prime bank.
+    void mirrorPrimeStepFxBankSequenceLayer();
+
+    bool operator== (const PatternState&) const = default;
+};

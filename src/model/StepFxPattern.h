@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/ModMatrixRow.h"
+#include "model/StepFxBankData.h"
+
+#include <array>
+
+// A pattern's StepFX state: which bank plays and which is edited, the pattern's MIDI routing, Mono or Poly,
+// the prime bank, the four pattern banks and the Pattern Matrix. Field names are the pattern file's keys.
+struct StepFxPattern
+{
+    static constexpr int kBankCount = 4;
+    static constexpr int kPatternMatrixRowCount = 8;
+
+    int liveBank = 0;
+    int cueBank = 0;
+    int midiInChannel = 0;  // the pattern's MIDI In code
+    int midiOutChannel = 1; // the pattern's MIDI Out code
+    int internalMidiSourceBlock = -1;
+    int internalMidiClockMultiplier = 1;
+    int midiInputHandling = 0; // 0 Monophonic, 1 Polyphonic
+    int primeBank = -1;
+    std::array<StepFxBankData, kBankCount> banks{};
+    std::array<ModMatrixRow, kPatternMatrixRowCount> patternMatrix{};
+
+    // On the first look at an untouched bank B, C or D, fills it from bank A while keeping its own MIDI routing.
+    // Marks the bank initialised either way; returns true only when it copied.
+    bool initialiseBankFromAIfUnvisited (int bank);
+
+    bool operator== (const StepFxPattern&) const = default;
+};
