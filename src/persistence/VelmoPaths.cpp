@@ -1,0 +1,234 @@
+#include "persistence/VelmoPaths.h"
+
+#include "persistence/AtomicFileWriter.h"
+
+#include <optional>
+
+namespace
+{
+constexpr const char* kFileLocationsElement = "VelmoFileLocations";
+constexpr const char* kFileLocationsFileName = "FileLocations.xml";
+constexpr const char* kLastFolderFileName = "last_dir.txt";
+constexpr const char* kMigrationMarkerFileName = ".migrated_to_brenvalia";
+
+// Far beyond any real settings file; anything larger is not ours and is not read into memory.
+constexpr juce::int64 kLargestSettingsFileBytes = 1024 * 1024;
+
+juce::File documentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+std::optional<juce::String> readSmallTextFile (const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > kLargestSettingsFileBytes)
+        return std::nullopt;
+
+    return file.loadFileAsString();
+}
+
+// A relative path would resolve against whatever folder the host happens to run in.
+std::optional<juce::File> folderFromStoredPath (const juce::String& storedPath)
+{
+    const auto path = storedPath.trim();
+    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
+        return std::nullopt;
+
+    return juce::File (path);
+}
+
+// Parsed from text so that nothing in the file can make the parser read other files.
+std::unique_ptr<juce::XmlElement> readFileLocations (const juce::File& settingsFile)
+{
+    if (const auto text = readSmallTextFile (settingsFile))
+        return juce::parseXMLIfTagMatches (*text, kFileLocationsElement);
+
+    return nullptr;
+}
+
+bool copyFileIfMissing (const juce::File& source, const juce::File& target)
+{
+    if (!source.existsAsFile() || target.exists())
+        return false;
+
+    juce::MemoryBlock content;
+    if (!source.loadFileAsData (content) || !AtomicFileWriter::writeBytes (target, content))
+        return false;
+
+    target.setLastModificationTime (source.getLastModificationTime());
+    return true;
+}
+} // namespace
+
+juce::File VelmoPaths::getVelmoRoot()
+{
+    return documentsFolder().getChildFile ("Brenvalia").getChildFile ("Velmo");
+}
+
+juce::File VelmoPaths::getPreviousBrandVelmoRoot()
+{
+    return documentsFolder().getChildFile ("QuarneMusic").getChildFile ("Velmo");
+}
+
+juce::File VelmoPaths::getAudioPresetsVelmoRoot()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile ("Library/Audio/Presets/QuarneMusic/Velmo");
+}
+
+juce::File VelmoPaths::getFileLocationsSettingsFile()
+{
+    const auto root = getVelmoRoot();
+    root.createDirectory();
+    return root.getChildFile (kFileLocationsFileName);
+}
+
+juce::File VelmoPaths::getConfiguredDirectory (const juce::String& key, const juce::File& factoryFolder)
+{
+    auto folder = factoryFolder;
+
+    if (const auto locations = readFileLocations (getFileLocationsSettingsFile()))
+        if (const auto configured = folderFromStoredPath (locations->getStringAttribute (key)))
+            folder = *configured;
+
+    if (!folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+bool VelmoPaths::setConfiguredDirectory (const juce::String& key, const juce::File& folder,
+                                         const juce::File& factoryFolder)
+{
+    if (folder == juce::File() || !juce::XmlElement::isValidXmlName (key))
+        return false;
+
+    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
+        return false;
+
+    const auto settingsFile = getFileLocationsSettingsFile();
+    auto locations = readFileLocations (settingsFile);
+    if (locations == nullptr)
+        locations = std::make_unique<juce::XmlElement> (kFileLocationsElement);
+
+    if (folder == factoryFolder)
+        locations->removeAttribute (key);
+    else
+        locations->setAttribute (key, folder.getFullPathName());
+
+    return AtomicFileWriter::writeText (settingsFile, locations->toString());
+}
+
+juce::File VelmoPaths::getPatternsDirectory()
+{
+    migrateLegacyContentIfNeeded();
+    return getConfiguredDirectory (patternsPathKey, getVelmoRoot().getChildFile ("Patterns"));
+}
+
+juce::File VelmoPaths::getPresetsDirectory()
+{
+    migrateLegacyContentIfNeeded();
+    return getConfiguredDirectory (presetsPathKey, getVelmoRoot().getChildFile ("Presets"));
+}
+
+bool VelmoPaths::setPatternsDirectory (const juce::File& folder)
+{
+    return setConfiguredDirectory (patternsPathKey, folder, getVelmoRoot().getChildFile ("Patterns"));
+}
+
+bool VelmoPaths::setPresetsDirectory (const juce::File& folder)
+{
+    return setConfiguredDirectory (presetsPathKey, folder, getVelmoRoot().getChildFile ("Presets"));
+}
+
+void VelmoPaths::resetFileLocationsToFactory()
+{
+    const auto settingsFile = getFileLocationsSettingsFile();
+    if (settingsFile.exists())
+        settingsFile.deleteFile();
+
+    getVelmoRoot().getChildFile ("Patterns").createDirectory();
+    getVelmoRoot().getChildFile ("Presets").createDirectory();
+}
+
+juce::File VelmoPaths::getLastUsedDirectory()
+{
+    if (const auto text = readSmallTextFile (getVelmoRoot().getChildFile (kLastFolderFileName)))
+        if (const auto folder = folderFromStoredPath (*text); folder && folder->isDirectory())
+            return *folder;
+
+    return getPatternsDirectory();
+}
+
+void VelmoPaths::saveLastUsedDirectory (const juce::File& folder)
+{
+    const auto root = getVelmoRoot();
+    root.createDirectory();
+    AtomicFileWriter::writeText (root.getChildFile (kLastFolderFileName), folder.getFullPathName());
+}
+
+void VelmoPaths::migrateLegacyContentIfNeeded()
+{
+    // Set before trying, so a failed attempt is not repeated on every folder look-up.
+    static bool attemptedThisSession = false;
+    if (attemptedThisSession)
+        return;
+
+    attemptedThisSession = true;
+    migrateLegacyContent ({getPreviousBrandVelmoRoot(), getAudioPresetsVelmoRoot()}, getVelmoRoot());
+}
+
+int VelmoPaths::migrateLegacyContent (const juce::Array<juce::File>& sources, const juce::File& root)
+{
+    const auto marker = root.getChildFile (kMigrationMarkerFileName);
+    if (marker.exists())
+        return 0;
+
+    root.createDirectory();
+    int copied = 0;
+
+    for (const auto& source : sources)
+    {
+        if (source == root || !source.isDirectory())
+            continue;
+
+        copied += copyFolderContents (source.getChildFile ("Patterns"), root.getChildFile ("Patterns"), "*.vlm");
+        copied += copyFolderContents (source.getChildFile ("Presets"), root.getChildFile ("Presets"), "*.vlmp");
+
+        for (const auto* name : {"StandalonePlayback.xml", "PatternSettings.xml", kFileLocationsFileName})
+            if (copyFileIfMissing (source.getChildFile (name), root.getChildFile (name)))
+                ++copied;
+    }
+
+    AtomicFileWriter::writeText (marker,
+                                 "migrated " + juce::String (copied) + " file(s) into " + root.getFullPathName());
+    return copied;
+}
+
+int VelmoPaths::copyFolderContents (const juce::File& source, const juce::File& destination,
+                                    const juce::String& wildcard)
+{
+    if (!source.isDirectory())
+        return 0;
+
+    destination.createDirectory();
+
+    // Listed before copying, so a destination inside the source is never walked into.
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (source, true, wildcard, juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+        files.add (entry.getFile());
+
+    int copied = 0;
+    for (const auto& file : files)
+    {
+        const auto target = destination.getChildFile (file.getRelativePathFrom (source));
+        if (target.exists())
+            continue;
+
+        if (target.getParentDirectory().createDirectory().wasOk() && copyFileIfMissing (file, target))
+            ++copied;
+    }
+
+    return copied;
+}
