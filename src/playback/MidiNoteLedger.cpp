@@ -1,0 +1,146 @@
+#include "playback/MidiNoteLedger.h"
+
+namespace
+{
+// Keeps the older of two candidate slots; on equal serials the lower index (found first) stays.
+void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Record, MidiNoteLedger::kCapacity>& records)
+{
+    if (best < 0 || records[(size_t) candidate].serial < records[(size_t) best].serial)
+        best = candidate;
+}
+} // namespace
+
+bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourceId, OutputRoute route, bool publish,
+                          Record* entered, Record* overwritten)
+{
+    ScopedSpin lock (spinFlag);
+
+    if (overwritten != nullptr)
+        *overwritten = Record{};
+
+    auto slot = findFreeSlot();
+    if (slot < 0)
+    {
+        slot = findOldestSlot();
+        if (slot < 0)
+            return false;
+
+        if (overwritten != nullptr)
+            *overwritten = records[(size_t) slot];
+    }
+
+    auto& record = records[(size_t) slot];
+    record.serial = takeNextSerial();
+    record.sourceNote = sourceNote;
+    record.outputNote = outputNote;
+    record.channel = channel;
+    record.sourceId = sourceId;
+    record.route = route;
+    record.publish = publish;
+    record.active = true;
+
+    if (entered != nullptr)
+        *entered = record;
+
+    return true;
+}
+
+bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
+{
+    ScopedSpin lock (spinFlag);
+
+    const auto slot = findReleaseSlot (sourceNote, sourceId);
+    if (slot < 0)
+        return false;
+
+    auto& record = records[(size_t) slot];
+    out = record;
+    record.active = false;
+    return true;
+}
+
+int MidiNoteLedger::drain (DrainBuffer& out)
+{
+    ScopedSpin lock (spinFlag);
+
+    int count = 0;
+    for (auto& record : records)
+    {
+        if (!record.active)
+            continue;
+
+        out[(size_t) count++] = record;
+        record.active = false;
+    }
+    return count;
+}
+
+void MidiNoteLedger::clear()
+{
+    ScopedSpin lock (spinFlag);
+
+    for (auto& record : records)
+        record.active = false;
+}
+
+int MidiNoteLedger::activeCount() const
+{
+    ScopedSpin lock (spinFlag);
+
+    int count = 0;
+    for (const auto& record : records)
+        count += record.active ? 1 : 0;
+    return count;
+}
+
+int MidiNoteLedger::findFreeSlot() const
+{
+    for (int i = 0; i < kCapacity; ++i)
+        if (!records[(size_t) i].active)
+            return i;
+    return -1;
+}
+
+int MidiNoteLedger::findOldestSlot() const
+{
+    int oldest = -1;
+    for (int i = 0; i < kCapacity; ++i)
+        if (records[(size_t) i].active)
+            keepOlder (oldest, i, records);
+    return oldest;
+}
+
+int MidiNoteLedger::findReleaseSlot (int sourceNote, int sourceId) const
+{
+    int sameSlot = -1;
+    int withoutSlot = -1;
+    int anySlot = -1;
+
+    for (int i = 0; i < kCapacity; ++i)
+    {
+        const auto& record = records[(size_t) i];
+        if (!record.active || record.sourceNote != sourceNote)
+            continue;
+
+        if (sourceId >= 0 && record.sourceId == sourceId)
+            keepOlder (sameSlot, i, records);
+        if (sourceId >= 0 && record.sourceId == -1)
+            keepOlder (withoutSlot, i, records);
+        keepOlder (anySlot, i, records);
+    }
+
+    if (sameSlot >= 0)
+        return sameSlot;
+    if (withoutSlot >= 0)
+        return withoutSlot;
+    return anySlot;
+}
+
+std::uint64_t MidiNoteLedger::takeNextSerial()
+{
+    const auto serial = nextSerial;
+    ++nextSerial;
+    if (nextSerial == 0) // serial 0 marks an empty record and is never issued
+        nextSerial = 1;
+    return serial;
+}
