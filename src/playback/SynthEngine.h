@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// The standalone application's built-in sine sound: one voice per MIDI note, a sine at the
+// note's equal-tempered frequency (A4 = 440 Hz) with an attack-decay-sustain-release
+// envelope and a smoothed level.
+//
+// Notes arrive on the message thread (the engines' stepping timers) while the audio thread
+// renders; every operation holds one spin lock for its whole run, so the voice table is
+// never changed by one while another runs. The table is fixed: nothing here allocates.
+class SynthEngine
+{
+public:
+    static constexpr int kNoteCount = 128;
+    static constexpr int kMaxPolyphony = 128;
+
+    // Times in seconds, sustain as a level 0..1.
+    struct Envelope
+    {
+        float attack = 0.005f;
+        float decay = 0.1f;
+        float sustain = 1.0f;
+        float release = 0.25f;
+    };
+
+    struct Settings
+    {
+        Envelope envelope;
+        int polyphony = kMaxPolyphony;
+    };
+
+    enum class Stage
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
+
+    struct Voice
+    {
+        double phase = 0.0;          // radians
+        double phaseIncrement = 0.0; // radians per sample; 0 until the voice is started
+        float level = 0.0f;
+        float targetLevel = 0.0f;
+        Stage stage = Stage::idle;
+        Envelope envelope; // copied at note-on
+        double sampleRate = 0.0;
+        float envelopeValue = 0.0f;
+        float sustainLevel = 0.0f;
+        float attackIncrement = 0.0f; // -1 without attack
+        float decayDecrement = 0.0f;  // -1 without decay
+        float releaseDecrement = 0.0f;
+        int note = -1; // the note it sounds now (moved by pitchBendTo)
+        bool active = false;
+        bool released = false;
+    };
+
+    // Where the envelope and the polyphony come from (the sampler's synth settings in the
+    // standalone application); unset means the defaults. Set by the owner before notes
+    // are played; it is called on the thread that plays the notes, outside the lock.
+    std::function<Settings()> settings;
+
+    SynthEngine() = default;
+    SynthEngine (const SynthEngine&) = delete;
+    SynthEngine& operator= (const SynthEngine&) = delete;
+
+    // Stores the rate and removes every voice.
+    void prepareToPlay (double sampleRate, int blockSize);
+
+    static double midiNoteToPhaseIncrement (int note, double sampleRate);
+
+    Envelope getEnvelopeParameters() const;
+
+    // Starts or retriggers the note's voice; a new voice beyond the polyphony is refused.
+    void noteOn (int note, int velocity);
+    void noteOff (int note);
+    void setNoteVelocity (int note, int velocity);
+    // Retunes every sounding voice to the note (glides); each voice keeps its key.
+    void pitchBendTo (int note);
+
+    // Adds every active voice into every channel of the buffer.
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // The voice kept for a note (sounding or waiting to be removed), if any.
+    std::optional<Voice> findVoice (int note) const;
+    int activeVoiceCount() const;
+    int voiceCount() const;
+
+private:
+    Settings currentSettings() const;
+    int countActiveVoicesLocked() const;
+    static void renderVoice (Voice& voice, float* const* channels, int numChannels, int startSample, int numSamples);
+
+    juce::SpinLock lock;
+    // Keyed by MIDI note: an empty entry is a note without a voice.
+    std::array<std::optional<Voice>, kNoteCount> voices{};
+    double sampleRate = 0.0;
+};
