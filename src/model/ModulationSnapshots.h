@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 // Runtime scalar modulation of one compiled pattern: one (destination, value) pair per Pattern Matrix row.
 // The neutral pair is destination 1 ("-") with value 0.
@@ -17,6 +18,11 @@ struct PatternRuntimeScalarSnapshot
     };
 
     std::array<Entry, kEntryCount> entries{};
+
+    // The engine keeps the snapshot as one word, pair k in bits 8k..8k+7, each value clamped to its
+    // destination's range; destinations other than 4 to 9 pack as empty.
+    std::uint64_t toPacked() const;
+    static PatternRuntimeScalarSnapshot fromPacked (std::uint64_t packed);
 
     bool operator== (const PatternRuntimeScalarSnapshot&) const = default;
 };
@@ -41,6 +47,9 @@ struct PatternEventCadenceSnapshot
     };
 
     std::array<Record, kRecordCount> records{};
+
+    // One record as the engine keeps it; 0 for a record that is not a usable Trig or Ratchet lane.
+    static std::uint64_t packRecord (const Record& record);
 
     bool operator== (const PatternEventCadenceSnapshot&) const = default;
 };

@@ -1,0 +1,619 @@
+#include "playback/PlaybackEngine.h"
+
+#include <algorithm>
+
+namespace
+{
+std::uint32_t directionSeedFromClock()
+{
+    const auto ticks = (std::uint64_t) juce::Time::getHighResolutionTicks();
+    const auto seed = 0x243F6A88u ^ (std::uint32_t) (ticks & 0xFFFFFFFFu) ^ (std::uint32_t) (ticks >> 32);
+    return seed != 0 ? seed : 0x243F6A88u;
+}
+} // namespace
+
+PlaybackEngine::PlaybackState::PlaybackState()
+{
+    lastFiredStackNotes.reserve ((size_t) kMaxFiredStackNotes);
+    resetCcMemory();
+}
+
+void PlaybackEngine::PlaybackState::resetCcMemory()
+{
+    for (auto& lane : ccLastValues)
+        lane.fill (-1.0);
+}
+
+PlaybackEngine::PlaybackEngine()
+{
+    for (auto& value : uiMailbox)
+        value.store (-1, std::memory_order_relaxed);
+    for (auto& count : rowFireCounts)
+        count.store (0, std::memory_order_relaxed);
+
+    random.direction = directionSeedFromClock();
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    stopTimer();
+    ++stepGeneration;
+    ++branchGeneration;
+}
+
+//======================================================================================================================
+// Lifecycle and configuration
+
+void PlaybackEngine::prepareToPlay (double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate;
+    synth.prepareToPlay (newSampleRate, blockSize);
+}
+
+void PlaybackEngine::enableMidiOutput (bool enabled)
+{
+    midiOutputEnabled = enabled;
+}
+
+bool PlaybackEngine::isTrigMode() const
+{
+    return sustainMode == SustainMode::trigRefresh || sustainMode == SustainMode::trigCycle ||
+           sustainMode == SustainMode::trigFree;
+}
+
+void PlaybackEngine::setInputMode (InputMode mode)
+{
+    if (mode == inputMode)
+        return;
+
+    if (state.playing)
+        stop();
+
+    inputMode = mode;
+}
+
+void PlaybackEngine::setSustainMode (SustainMode mode)
+{
+    if (mode == sustainMode)
+        return;
+
+    const bool wasTrig = isTrigMode();
+    const bool becomesTrig =
+        mode == SustainMode::trigRefresh || mode == SustainMode::trigCycle || mode == SustainMode::trigFree;
+    if (state.playing && (wasTrig || becomesTrig))
+        stop();
+
+    sustainMode = mode;
+}
+
+void PlaybackEngine::setPatternSyncMode (int mode)
+{
+    patternSyncMode = mode <= 0 ? 0 : (mode == 1 ? 1 : 2);
+}
+
+void PlaybackEngine::setSequence (const PlaybackSequence& newSequence, bool keepPosition)
+{
+    const bool hotSwap = (keepPosition && !newSequence.steps.empty()) || isTrigMode();
+
+    if (hotSwap)
+    {
+        sequence = newSequence;
+        const int stepCount = getStepCount();
+        if (stepCount > 0)
+        {
+            const int window = passWindowLength();
+            if (state.stepIndex >= stepCount)
+                state.stepIndex %= stepCount;
+            if (state.passStepCount >= window)
+                state.passStepCount %= window;
+        }
+        return;
+    }
+
+    const bool wasPlaying = state.playing;
+    if (wasPlaying)
+    {
+        stopTimer();
+        dispatchDrainedLedger();
+        state.lastFiredStackNotes.clear();
+        ++branchGeneration;
+        branchNoteCounts.fill (0);
+    }
+    else
+    {
+        clearBranchNotes();
+    }
+
+    ++stepGeneration;
+    pendingCount = 0;
+    schedule.loopOffTailPending = false;
+    sequence = newSequence;
+    stepFxResetPending = true;
+    state.stepIndex = 0;
+    state.lastFiredMainNote = -1;
+    state.passStepCount = 0;
+    state.directionReadCount = 0;
+    state.lastFiredStepIndex = -1;
+    state.resetCcMemory();
+    state.lastFiredStackNotes.clear();
+
+    if (!wasPlaying || sequence.steps.empty())
+    {
+        resetMailbox();
+        state.playing = false;
+        return;
+    }
+
+    if (midiOutputEnabled)
+    {
+        state.playing = true;
+        schedule.pendingReset = true;
+        schedule.anchorPpq = -1.0;
+    }
+    else if (inputMode == InputMode::midiTranspose)
+    {
+        state.playing = true;
+        schedule.clockPositionCounter = 0;
+        schedule.clockTickCounter = 0;
+        startStandaloneStepping();
+    }
+    else
+    {
+        play();
+    }
+}
+
+//======================================================================================================================
+// Note input
+
+void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
+{
+    const bool legato = heldNote >= 0 && state.playing && inputMode == InputMode::midiTranspose && !isTrigMode();
+
+    heldNote = note;
+    heldVelocity = std::clamp (velocity, 1, 127);
+
+    if (onNoteStartEarly)
+        onNoteStartEarly (note);
+    if (onNoteStart)
+        onNoteStart (note);
+
+    if (isTrigMode())
+    {
+        if (sequence.steps.empty())
+            return;
+
+        const int previousTrigger = lastTriggerNote.exchange (note);
+        const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
+
+        state.playing = true;
+        if (state.stepIndex >= getStepCount())
+            state.stepIndex = 0;
+
+        if (midiOutputEnabled)
+        {
+            enqueueTriggerRequest (restart);
+            return;
+        }
+
+        if (restart)
+            resetPosition();
+        advanceStep();
+        return;
+    }
+
+    const auto anchorOfThisNote = [this] { return lastNoteOnPpqSource != nullptr ? *lastNoteOnPpqSource : -1.0; };
+
+    if (inputMode == InputMode::midiTranspose)
+    {
+        if (legato)
+            return;
+
+        cutNotes();
+        state.lastFiredMainNote = -1;
+        state.resetCcMemory();
+        resetPosition();
+        state.playing = true;
+
+        if (midiOutputEnabled)
+        {
+            schedule.pendingReset = true;
+            schedule.anchorPpq = anchorOfThisNote();
+        }
+        else if (!sequence.steps.empty())
+        {
+            startStandaloneStepping();
+        }
+        return;
+    }
+
+    // Fixed input never cuts notes on a new note.
+    if (state.playing)
+        return;
+
+    startedByHeldNote = true;
+    state.playing = true;
+    resetPosition();
+    if (sequence.steps.empty())
+        return;
+
+    if (midiOutputEnabled)
+    {
+        schedule.pendingReset = true;
+        schedule.anchorPpq = anchorOfThisNote();
+    }
+    else
+    {
+        startStandaloneStepping();
+    }
+}
+
+void PlaybackEngine::handleMidiNoteOff (int note)
+{
+    if (note != heldNote)
+        return;
+
+    heldNote = -1;
+
+    if (isTrigMode())
+        return;
+
+    if (inputMode == InputMode::midiTranspose || sustainMode == SustainMode::loopOff)
+    {
+        stop();
+        return;
+    }
+
+    if (startedByHeldNote)
+    {
+        stop();
+        startedByHeldNote = false;
+    }
+}
+
+void PlaybackEngine::updateHeldMidiVelocity (int note, int velocity)
+{
+    if (note >= 0 && note == heldNote)
+        heldVelocity = std::clamp (velocity, 1, 127);
+}
+
+void PlaybackEngine::triggerFromMatrix (int note, int velocity)
+{
+    heldNote = note;
+    heldVelocity = std::clamp (velocity, 1, 127);
+
+    if (sequence.steps.empty())
+        return;
+
+    if (isTrigMode())
+    {
+        const int previousTrigger = lastTriggerNote.exchange (note);
+        const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
+
+        state.playing = true;
+        if (state.stepIndex >= getStepCount())
+            state.stepIndex = 0;
+
+        if (midiOutputEnabled)
+        {
+            enqueueTriggerRequest (restart);
+            return;
+        }
+
+        if (restart)
+            resetPosition();
+        advanceStep();
+        return;
+    }
+
+    // A trigger never cuts sounding notes and never restarts a running pattern.
+    if (state.playing)
+        return;
+
+    startedByHeldNote = true;
+    state.playing = true;
+    resetPosition();
+
+    if (midiOutputEnabled)
+    {
+        schedule.pendingReset = true;
+        schedule.anchorPpq = -1.0;
+    }
+    else
+    {
+        startStandaloneStepping();
+    }
+}
+
+int PlaybackEngine::getCurrentTriggerNote() const
+{
+    const int note = lastTriggerNote.load();
+    return note < 0 ? -1 : std::min (note, 127);
+}
+
+//======================================================================================================================
+// Transport
+
+void PlaybackEngine::play()
+{
+    if (inputMode != InputMode::fixed || sequence.steps.empty() || isTrigMode())
+        return;
+
+    startedByHeldNote = false;
+    schedule.loopOffTailPending = false;
+    clearBranchNotes();
+    state.playing = true;
+    resetPosition();
+    state.resetCcMemory();
+    schedule.nextStepPpq = 0.0;
+
+    if (midiOutputEnabled)
+    {
+        schedule.pendingReset = true;
+        schedule.anchorPpq = -1.0;
+    }
+    else
+    {
+        startStandaloneStepping();
+    }
+}
+
+void PlaybackEngine::stop()
+{
+    performStop (true);
+}
+
+void PlaybackEngine::performStop (bool notifyStopped)
+{
+    stopTimer();
+    schedule.clockPositionCounter = 0;
+    schedule.clockTickCounter = 0;
+    ++stepGeneration;
+    immediateQueue.clear();
+    pendingCount = 0;
+    dispatchDrainedLedger();
+    state.lastFiredStackNotes.clear();
+    ++branchGeneration;
+    branchNoteCounts.fill (0); // their notes were in the ledger
+
+    state.playing = false;
+    state.stepIndex = 0;
+    stepFxResetPending = true;
+    state.directionReadCount = 0;
+    state.lastFiredStepIndex = -1;
+    state.lastFiredMainNote = -1;
+    state.passStepCount = 0;
+    state.resetCcMemory();
+
+    schedule.nextStepPpq = 0.0;
+    schedule.freeRunningPpq = 0.0;
+    schedule.pendingReset = false;
+    schedule.pendingReanchor = false;
+    schedule.anchorPpq = -1.0;
+    schedule.loopOffTailPending = false;
+
+    clearQueuedTriggerRequests();
+    clearPatternEventCadenceRuntime();
+    lastTriggerNote.store (-1);
+    resetMailbox();
+
+    if (notifyStopped && onStopped)
+        onStopped();
+}
+
+void PlaybackEngine::stopPreservingTriggerPosition()
+{
+    if (!isTrigMode())
+    {
+        stop();
+        return;
+    }
+
+    const int stepIndex = state.stepIndex;
+    const int passStepCount = state.passStepCount;
+    const auto directionReadCount = state.directionReadCount;
+    const int triggerNote = lastTriggerNote.load();
+    const auto runningValues = sticky;
+    const int roundRobin = stackRoundRobin;
+    const bool resetPending = stepFxResetPending;
+
+    stop();
+
+    state.stepIndex = stepIndex;
+    state.passStepCount = passStepCount;
+    state.directionReadCount = directionReadCount;
+    lastTriggerNote.store (triggerNote);
+    sticky = runningValues;
+    stackRoundRobin = roundRobin;
+    stepFxResetPending = resetPending;
+}
+
+void PlaybackEngine::resetTrigCycleFromExternalStart()
+{
+    if (sustainMode != SustainMode::trigCycle)
+        return;
+
+    performStop (false);
+    heldNote = -1;
+    startedByHeldNote = false;
+}
+
+void PlaybackEngine::resetStepPosition()
+{
+    if (sustainMode != SustainMode::loopOn)
+    {
+        stop();
+        return;
+    }
+
+    resetPosition();
+    schedule.loopOffTailPending = false;
+}
+
+void PlaybackEngine::restartPatternPositionForNewRoot()
+{
+    if (state.playing && !isTrigMode())
+        resetPosition();
+}
+
+void PlaybackEngine::setCurrentStepIndex (int index)
+{
+    if (sequence.steps.empty())
+        return;
+
+    state.stepIndex = std::clamp (index, 0, getStepCount() - 1);
+    stepFxResetPending = true;
+    state.passStepCount = 0;
+    state.directionReadCount = 0;
+    state.lastFiredStepIndex = -1;
+}
+
+void PlaybackEngine::resetPosition()
+{
+    state.stepIndex = 0;
+    stepFxResetPending = true;
+    state.passStepCount = 0;
+    state.directionReadCount = 0;
+    state.lastFiredStepIndex = -1;
+    schedule.clockPositionCounter = 0;
+    schedule.clockTickCounter = 0;
+}
+
+void PlaybackEngine::cutNotes()
+{
+    stopTimer();
+    ++stepGeneration;
+    immediateQueue.clear();
+    pendingCount = 0;
+    dispatchDrainedLedger();
+    state.lastFiredStackNotes.clear();
+}
+
+void PlaybackEngine::dispatchDrainedLedger()
+{
+    MidiNoteLedger::DrainBuffer drained;
+    const int count = ledger.drain (drained);
+    for (int index = 0; index < count; ++index)
+        dispatchReleasedNote (drained[(size_t) index]);
+}
+
+void PlaybackEngine::startStandaloneStepping()
+{
+    advanceStep();
+
+    if (!state.playing || sustainMode == SustainMode::loopOff)
+        return;
+
+    const int tick = schedule.clockTickCounter < 2 ? 0 : schedule.clockTickCounter - 1;
+    const int interval = (int) stepDurationMs (state.lastFiredStepIndex, tick);
+    startTimer (interval < 2 ? 1 : interval);
+}
+
+//======================================================================================================================
+// Trigger ring
+
+bool PlaybackEngine::enqueueTriggerRequest (bool restart)
+{
+    return triggerRing.push (TriggerRequest{restart});
+}
+
+bool PlaybackEngine::dequeueTriggerRequest (TriggerRequest& request)
+{
+    return triggerRing.pop (request);
+}
+
+void PlaybackEngine::clearQueuedTriggerRequests()
+{
+    triggerRing.clear();
+}
+
+//======================================================================================================================
+// Playback view
+
+void PlaybackEngine::broadcastStep (int note, int stepIndex, int clockPosition)
+{
+    int stepFxPosition = -1;
+    int stepFxRow = -1;
+    int alternateIndex = -1;
+
+    const bool validStep = stepIndex >= 0 && stepIndex < getStepCount();
+    if (validStep)
+    {
+        const auto& step = sequence.steps[(size_t) stepIndex];
+        stepFxPosition = step.stepFxPosition >= 0 ? step.stepFxPosition : stepIndex;
+        stepFxRow = step.stepFxRow;
+        alternateIndex = std::clamp (step.alternateIndex, 1, 4);
+        if (clockPosition < 0)
+            clockPosition = stepIndex % std::max (clock.clockReadCount, 1);
+    }
+
+    uiMailbox[0].store (note, std::memory_order_relaxed);
+    uiMailbox[1].store (stepIndex, std::memory_order_relaxed);
+    uiMailbox[2].store (stepFxPosition, std::memory_order_relaxed);
+    uiMailbox[3].store (stepFxRow, std::memory_order_relaxed);
+    uiMailbox[4].store (alternateIndex, std::memory_order_relaxed);
+    uiMailbox[5].store (clockPosition, std::memory_order_relaxed);
+    uiMailboxKind.store (stepIndex >= 0 ? 1 : 0, std::memory_order_relaxed);
+    uiSequence.fetch_add (1, std::memory_order_acq_rel);
+
+    if (stepIndex < 0)
+        return;
+
+    firedStepCount.fetch_add (1);
+    if (stepFxPosition >= 0 && stepFxPosition < kRowFireCounters)
+        rowFireCounts[(size_t) stepFxPosition].fetch_add (1);
+
+    if (onStepFired)
+        onStepFired();
+}
+
+void PlaybackEngine::broadcastClockTick (int position)
+{
+    const int clockPosition = std::clamp (position, 0, std::max (clock.clockReadCount, 1) - 1);
+    uiMailbox[5].store (clockPosition, std::memory_order_relaxed);
+    uiMailboxKind.store (2, std::memory_order_relaxed);
+    uiSequence.fetch_add (1, std::memory_order_acq_rel);
+}
+
+bool PlaybackEngine::pollLatestPlaybackStep (std::uint32_t& lastSeen, UiPlaybackEvent& out) const
+{
+    const auto sequenceNumber = uiSequence.load (std::memory_order_acquire);
+    if (sequenceNumber == lastSeen)
+        return false;
+
+    out.kind = uiMailboxKind.load (std::memory_order_relaxed);
+    out.note = uiMailbox[0].load (std::memory_order_relaxed);
+    out.stepIndex = uiMailbox[1].load (std::memory_order_relaxed);
+    out.stepFxPosition = uiMailbox[2].load (std::memory_order_relaxed);
+    out.stepFxRow = uiMailbox[3].load (std::memory_order_relaxed);
+    out.alternateIndex = uiMailbox[4].load (std::memory_order_relaxed);
+    out.clockPosition = uiMailbox[5].load (std::memory_order_relaxed);
+    lastSeen = sequenceNumber;
+    return true;
+}
+
+void PlaybackEngine::resetMailbox()
+{
+    for (auto& value : uiMailbox)
+        value.store (-1, std::memory_order_relaxed);
+    uiMailboxKind.store (0, std::memory_order_relaxed);
+    uiSequence.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void PlaybackEngine::addListener (PlaybackListener* listener)
+{
+    if (listener == nullptr || std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+        return;
+
+    listeners.push_back (listener);
+}
+
+void PlaybackEngine::removeListener (PlaybackListener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+int PlaybackEngine::getRowFireCount (int row) const
+{
+    return row >= 0 && row < kRowFireCounters ? rowFireCounts[(size_t) row].load() : 0;
+}

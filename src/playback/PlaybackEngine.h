@@ -1,0 +1,529 @@
+#pragma once
+
+#include "model/ModMatrixRow.h"
+#include "model/ModulationSnapshots.h"
+#include "model/PlaybackSequence.h"
+#include "modulation/PatternRandomLaneRuntime.h"
+#include "playback/BoundedMpmcQueue.h"
+#include "playback/MidiNoteLedger.h"
+#include "playback/PlaybackListener.h"
+#include "playback/SpscEventQueue.h"
+#include "playback/StandaloneSamplerPort.h"
+#include "playback/SynthEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Plays one compiled pattern bank. It holds its own copy of the steps and all play state of one pattern,
+// decides when the pattern starts, restarts, moves by one motion or stops, resolves each step's StepFX values
+// when it fires, walks and times the steps, and turns notes into output.
+//
+// Two output modes, chosen once: with MIDI output (the plug-in) notes become events in lock-free queues that
+// the audio-block scheduler places at sample offsets; with internal sound (the standalone application) notes go
+// at once to the engine's own sine synthesiser or to the sample player, and steps run on the engine's timer.
+//
+// Threads: everything runs on the message thread with the processor lock held, except the audio-block half,
+// which runs inside processBlock under the same lock. The trigger ring, the two output queues, the mailbox and
+// the counters are lock-free so that other threads may touch them.
+//
+// The class is split over several files by concern: state, modes and triggers; StepFX resolution and
+// modulation; traversal and timing; note output; the audio-block half; the standalone half.
+class PlaybackEngine : private juce::Timer
+{
+public:
+    enum class InputMode
+    {
+        fixed = 0,
+        midiTranspose = 1
+    };
+
+    // The Play Mode, in the engine's own order.
+    enum class SustainMode
+    {
+        loopOn = 0,
+        loopOff = 1,
+        trigRefresh = 2,
+        trigCycle = 3,
+        trigFree = 4
+    };
+
+    // The clock mode, in the engine's own order.
+    enum class ClockMode
+    {
+        step = 0,
+        fit = 1,
+        lpb = 2
+    };
+
+    static constexpr int kTriggerRingSize = 256;
+    static constexpr int kImmediateQueueSize = 256;
+    static constexpr int kResolvedNoteOffQueueSize = 2048;
+    static constexpr int kPendingQueueSize = 4096;
+    static constexpr int kCcLaneCount = 12;
+    static constexpr int kEventCadenceSlots = PatternEventCadenceSnapshot::kRecordCount;
+    static constexpr int kScalarModulationPairs = PatternRuntimeScalarSnapshot::kEntryCount;
+    static constexpr int kRowFireCounters = 64;
+    static constexpr int kClockReadPositions = 32;
+    static constexpr int kMaxFiredStackNotes = 8;
+
+    // One MIDI event of the engine's queues, its scheduler and its note output.
+    struct PendingMidiEvent
+    {
+        int type = 0;        // 0 note-on, 1 note-off, 2 controller, 3 pitch wheel
+        int data1 = 0;       // note, controller, or low 7 bits of the pitch wheel
+        int data2 = 0;       // velocity, controller value, or high 7 bits of the pitch wheel
+        int channelCode = 1; // 1..16 a channel, 17 Global Matrix route, 18 no MIDI output
+        int sourceId = -1;   // chord slot: 0 main note, k the k-th stack note, -1 none
+        int sourceNote = -1; // untransposed note that matches note-offs in the ledger; -1 uses data1
+        bool tracked = false;
+        bool publish = false;
+        bool preTransposed = false;
+
+        bool operator== (const PendingMidiEvent&) const = default;
+    };
+
+    struct PendingQueueEntry
+    {
+        double ppq = 0.0;
+        PendingMidiEvent event;
+    };
+
+    struct TriggerRequest
+    {
+        bool restart = false; // restart from the first step before the motion
+    };
+
+    // What the editor's poll sees of the last fired step.
+    struct UiPlaybackEvent
+    {
+        int kind = 0; // 0 nothing or stopped, 1 step, 2 clock tick
+        int note = -1;
+        int stepIndex = -1;
+        int stepFxPosition = -1;
+        int stepFxRow = -1;
+        int alternateIndex = -1;
+        int clockPosition = -1;
+
+        bool operator== (const UiPlaybackEvent&) const = default;
+    };
+
+    struct PlaybackState
+    {
+        bool playing = false;
+        int stepIndex = 0; // the step the next motion plays
+        int lastFiredMainNote = -1;
+        int passStepCount = 0;
+        std::uint64_t directionReadCount = 0;
+        int lastFiredStepIndex = -1;
+        std::vector<int> lastFiredStackNotes;
+        // Per CC lane, the last value sent for each controller number; -1 when none was sent.
+        std::array<std::array<double, 128>, kCcLaneCount> ccLastValues;
+
+        PlaybackState();
+        void resetCcMemory();
+    };
+
+    // The values one crossing of a step plays.
+    struct RuntimeScalarStepValues
+    {
+        int velocity = 100;
+        bool velocityThrough = false;
+        float gate = 1.0f;
+        bool rest = false;
+        bool skip = false;
+        int ratchetCount = 1;
+        int ratchetTiming = 1;
+        int ratchetDelayMs = 0;
+        int ratchetDelaySyncValue = 0;
+        std::array<int, StackBankNotes::kMaxNotes> stackNotes{};
+        int stackNoteCount = 0;
+        int arpMs = 0;
+        bool stackRatchet = false;
+        int stackRatchetMode = 0;
+
+        bool operator== (const RuntimeScalarStepValues&) const = default;
+    };
+
+    // The running Sticky values carried from crossing to crossing.
+    struct StepFxRunningValues
+    {
+        int velocity = 100;
+        bool velocityThrough = false;
+        float gate = -1.0f; // at or below 0: the engine's note length
+        int rest = 0;       // 0 play, 1 rest, 2 skip
+        int ratchetCount = 1;
+        int ratchetTiming = 1;
+        int ratchetDelayMs = 0;
+        int ratchetDelaySyncValue = 0;
+        std::array<int, 4> stackBanks{-1, -1, -1, -1};
+
+        bool operator== (const StepFxRunningValues&) const = default;
+    };
+
+    struct EventCadenceResult
+    {
+        int velocity = 100;
+        float gate = 1.0f;
+        bool gateSet = false;
+    };
+
+    // One event-cadence slot's lane and the configuration it was built for.
+    struct EventCadenceRuntime
+    {
+        PatternRandomLaneRuntime lane;
+        int source = 1;
+        int destination = 1;
+        int cadenceMode = 0;
+        int cadenceCount = 0;
+        int rangeMin = 0;
+        int rangeMax = 0;
+        bool configured = false;
+
+        void reset() { *this = EventCadenceRuntime{}; }
+    };
+
+    // The four xorshift generators. A zero state is replaced by the generator's own constant.
+    struct RandomStates
+    {
+        std::uint32_t ratchet = 0x6D2B79F5u;      // ratchet timing and CC lane draws in audio blocks
+        std::uint32_t eventCadence = 0x9E3779B9u; // event-cadence draws
+        std::uint32_t direction = 0x243F6A88u;    // random directions
+        std::uint32_t stepFx = 0xA341316Cu;       // StepFX probabilities and stack choices
+
+        bool operator== (const RandomStates&) const = default;
+    };
+
+    // The clock settings a pattern's Clock Bank pushes in.
+    struct ClockSettings
+    {
+        int tempo = 120;         // BPM 40..200; used for milliseconds
+        int subdivision = 3;     // Step-mode resolution index 1..10
+        float noteLength = 1.0f; // global gate fraction 0.1..1
+        int clockMultiplier = 1; // 1, 2, 4 or 8
+        int clockReadCount = 1;
+        std::array<bool, kClockReadPositions> clockReadMask = firstReadOnly();
+        ClockMode clockMode = ClockMode::step;
+        int lpbReads = 1;
+        double lpbSpanPpq = 1.0;
+        int fitStepCount = 1;
+        double fitSpanPpq = 4.0;
+
+    private:
+        static std::array<bool, kClockReadPositions> firstReadOnly()
+        {
+            std::array<bool, kClockReadPositions> mask{};
+            mask[0] = true;
+            return mask;
+        }
+    };
+
+    // Where the audio-block scheduler and the timer stepping stand.
+    struct ClockSchedule
+    {
+        double nextStepPpq = 0.0;
+        double freeRunningPpq = 0.0;
+        bool lastHostPlaying = false;
+        bool pendingReset = false;
+        bool pendingReanchor = false;
+        bool loopOffTailPending = false;
+        double anchorPpq = -1.0; // musical time of the note that asked for the restart; -1 none
+        int clockPositionCounter = 0;
+        int clockTickCounter = 0;
+    };
+
+    PlaybackEngine();
+    ~PlaybackEngine() override;
+
+    PlaybackEngine (const PlaybackEngine&) = delete;
+    PlaybackEngine& operator= (const PlaybackEngine&) = delete;
+
+    //==================================================================================================================
+    // Callbacks: each is optional and skipped when unset.
+
+    std::function<void (int note)> onNoteStart;      // after onNoteStartEarly; the coordinator rebuilds the pattern
+    std::function<void()> onLoopOffFinished;         // a Loop Off run reached its end and stopped
+    std::function<void (int note)> onNoteStartEarly; // first callback of a note start
+    std::function<void (bool on, int note, int velocity)> onGlobalMatrixNote;           // out code 17 notes
+    std::function<void (int lane, int value)> onInternalCc;                             // internal CC lane values
+    std::function<void (bool on, int note, int velocity)> onInternalNote;               // published notes, no slot
+    std::function<void (bool on, int slot, int note, int velocity)> onInternalSlotNote; // published notes with slot
+    std::function<void()> onStopped;                                                    // at the end of every stop
+    std::function<void()> onStepFired;                                                  // after every published step
+
+    // Shared values the processor points the engine at; null means none.
+    const double* lastNoteOnPpqSource = nullptr; // quarter-note position of the last incoming note-on
+    const int* globalTransposeSource = nullptr;  // semitones added to every output note
+    StandaloneSamplerPort* sampler = nullptr;    // the sample player, in the standalone application only
+    int ccLaneSourceOffset = 0;                  // added to the lane number given to onInternalCc
+
+    //==================================================================================================================
+    // Lifecycle and configuration (message thread).
+
+    void prepareToPlay (double sampleRate, int blockSize);
+    void enableMidiOutput (bool enabled);
+    bool isMidiOutputEnabled() const { return midiOutputEnabled; }
+
+    void setInputMode (InputMode mode);
+    InputMode getInputMode() const { return inputMode; }
+    void setSustainMode (SustainMode mode);
+    SustainMode getSustainMode() const { return sustainMode; }
+    bool isTrigMode() const;
+
+    // 0 free, 1 beat, 2 bar.
+    void setPatternSyncMode (int mode);
+    int getPatternSyncMode() const { return patternSyncMode; }
+
+    void setSequence (const PlaybackSequence& newSequence, bool keepPosition);
+    const PlaybackSequence& getSequence() const { return sequence; }
+    int getStepCount() const { return (int) sequence.steps.size(); }
+
+    // While the coordinator swaps in a modulated pattern, timing changes do not re-time the steps.
+    void setHoldReschedule (bool hold) { holdReschedule = hold; }
+
+    SynthEngine& getSynth() { return synth; }
+
+    //==================================================================================================================
+    // Note input (message thread; triggerFromMatrix from any thread that holds the processor lock).
+
+    void handleMidiNoteOn (int note, int velocity);
+    void handleMidiNoteOff (int note);
+    void updateHeldMidiVelocity (int note, int velocity);
+    void triggerFromMatrix (int note, int velocity);
+
+    int getHeldNote() const { return heldNote; }
+    int getHeldVelocity() const { return heldVelocity; }
+    bool wasStartedByHeldNote() const { return startedByHeldNote; }
+    // The note of the previous trigger, clamped to 0..127; -1 after a stop.
+    int getCurrentTriggerNote() const;
+
+    //==================================================================================================================
+    // Transport (message thread).
+
+    void play();
+    void stop();
+    void panic() { stop(); }
+    void stopPreservingTriggerPosition();
+    void resetTrigCycleFromExternalStart();
+    void resetStepPosition();
+    void restartPatternPositionForNewRoot();
+    void setCurrentStepIndex (int index);
+    bool isPlaying() const { return state.playing; }
+    int getCurrentNote() const { return state.lastFiredMainNote; }
+    const PlaybackState& getState() const { return state; }
+    const ClockSchedule& getClockSchedule() const { return schedule; }
+
+    //==================================================================================================================
+    // Trigger ring.
+
+    bool enqueueTriggerRequest (bool restart);
+    bool dequeueTriggerRequest (TriggerRequest& request);
+    void clearQueuedTriggerRequests();
+
+    //==================================================================================================================
+    // Playback view.
+
+    void broadcastStep (int note, int stepIndex, int clockPosition);
+    void broadcastClockTick (int position);
+    bool pollLatestPlaybackStep (std::uint32_t& lastSeen, UiPlaybackEvent& out) const;
+    void addListener (PlaybackListener* listener);
+    void removeListener (PlaybackListener* listener);
+    const std::vector<PlaybackListener*>& getListeners() const { return listeners; }
+    int getFiredStepCount() const { return firedStepCount.load(); }
+    int getRowFireCount (int row) const;
+
+    //==================================================================================================================
+    // Runtime StepFX resolution and modulation snapshots.
+
+    RuntimeScalarStepValues resolveRuntimeStepFxForCrossing (const PlaybackStep& step);
+    RuntimeScalarStepValues applyRuntimeScalarModulation (RuntimeScalarStepValues values) const;
+    int effectiveVelocity (const RuntimeScalarStepValues& values) const;
+    float runtimeDurationOverride (const PlaybackStep& step) const;
+
+    void setPatternRandomScalarModulation (const PatternRuntimeScalarSnapshot& snapshot);
+    void setPatternEventCadenceModulation (const PatternEventCadenceSnapshot& snapshot);
+    void setDurationModulationEnabled (bool enabled) { durationModulationEnabled = enabled; }
+    bool isDurationModulationEnabled() const { return durationModulationEnabled; }
+    std::uint64_t getPackedScalarModulation() const { return packedScalarModulation; }
+    const std::array<std::uint64_t, kEventCadenceSlots>& getPackedEventCadence() const { return packedEventCadence; }
+    const EventCadenceRuntime& getEventCadenceRuntime (int slot) const;
+
+    EventCadenceResult applyPatternEventCadence (int velocity, float gate, bool ratchetHit);
+    void clearPatternEventCadenceRuntime();
+    void resetStepFxProbabilityRuntime();
+    const StepFxRunningValues& getStepFxRunningValues() const { return sticky; }
+    bool isStepFxResetPending() const { return stepFxResetPending; }
+
+    float nextStepFxProbabilityFloat();
+    bool stepFxChance (float probability);
+    float nextPatternEventRandomFloat();
+    int nextDirectionRandomIndex (int count);
+
+    // Seeds the generators, so that tests and callers who need a repeatable run own the randomness.
+    void setRandomStates (const RandomStates& states);
+    const RandomStates& getRandomStates() const { return random; }
+
+    //==================================================================================================================
+    // Traversal and step timing.
+
+    bool advanceTraversalAfterFiredStep (int firedIndex);
+    double stepDurationMs (int stepIndex, int tick) const;
+    double noteDurationMs (int tick) const;
+    double dawPpqPerStepForIndex (int stepIndex, int tick) const;
+    double dawPpqPerStep() const { return dawPpqPerStepForIndex (state.stepIndex, -1); }
+    double rhythmScaleForTick (int tick, int rhythmMode, int swing) const;
+    static double subdivisionFraction (int index);
+    static double subdivisionBeats (int index);
+    double subdivisionToMs (int index) const;
+
+    void setTempo (int bpm);
+    void setSubdivision (int index);
+    void setResolutionRhythm (int rhythmMode, int swing);
+    void setNoteLength (float fraction);
+    void setClockReadMask (int count, const bool* flags);
+    void setClockMode (ClockMode mode, int reads, double spanPpq, int fitCount, double fitSpanPpq);
+    void setClockRateMultiplier (int multiplier);
+    const ClockSettings& getClockSettings() const { return clock; }
+    int getRhythm() const { return rhythm.load(); }
+    int getSwingAmount() const { return swingAmount.load(); }
+
+    //==================================================================================================================
+    // Note output and pass-through.
+
+    void noteOn (int note, int velocity, int outCode, int sourceId);
+    void noteOff (int note, int outCode, int sourceId);
+    void branchNoteOn (int note, int velocity, int outCode);
+    void branchNoteOff (int note, int outCode);
+    void noteOffMainUnlessBranching (int note, int outCode, int sourceId);
+    void clearBranchNotes();
+    int getBranchNoteCount (int note) const;
+    void drainActiveNotes();
+    int applyGlobalTransposeToNote (int note) const;
+    void publishInternalNoteEvent (bool on, const MidiNoteLedger::Record& record, int velocity);
+    void dispatchReleasedNote (const MidiNoteLedger::Record& record);
+    void pushResolvedMidiNoteOff (int note, int channel);
+    void pushMidiNoteEvent (bool on, int note, int velocity, int outCode, int sourceId, bool publish,
+                            bool preTransposed);
+    void pushMidiControllerEvent (int controller, int value, int outCode);
+    void pushMidiPitchBendEvent (int value, int outCode);
+    void controllerChange (int controller, int value, int outCode);
+    void clearQueuedMidiEvents();
+    void pitchBendTo (int note);
+    void passthroughMidiNoteOn (int note, int velocity, int outCode, bool publish);
+    void passthroughMidiNoteOff (int note, int outCode);
+    void passthroughMidiPressure (int note, int pressure, int outCode);
+
+    // The reading side of the two output queues (the audio-block scheduler).
+    bool popImmediateEvent (PendingMidiEvent& event) { return immediateQueue.pop (event); }
+    bool popResolvedNoteOff (PendingMidiEvent& event) { return resolvedNoteOffQueue.pop (event); }
+    int getImmediateEventCount() const { return immediateQueue.size(); }
+    int getResolvedNoteOffCount() const { return resolvedNoteOffQueue.size(); }
+    // The sounding notes; the audio-block scheduler enters and releases the notes it sends here.
+    MidiNoteLedger& getLedger() { return ledger; }
+    const MidiNoteLedger& getLedger() const { return ledger; }
+    int getCurrentOutCode() const { return currentOutCode; }
+
+    //==================================================================================================================
+    // The audio-block half.
+
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) { playHead = newPlayHead; }
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut);
+    std::uint32_t getPendingOverflowCount() const { return pendingOverflowCount.load(); }
+    std::uint64_t getPendingEventCount() const { return pendingCount; }
+
+    //==================================================================================================================
+    // The standalone half: one clock tick per timer expiry.
+
+    void advanceStep();
+    bool isSteppingTimerRunning() const { return isTimerRunning(); }
+    int getStepGeneration() const { return stepGeneration.load(); }
+    int getBranchGeneration() const { return branchGeneration.load(); }
+
+private:
+    class DawBlockScheduler;
+
+    void timerCallback() override;
+
+    // The bundles the transport operations share.
+    void resetPosition();
+    void cutNotes();
+    void resetMailbox();
+    void dispatchDrainedLedger();
+    void startStandaloneStepping();
+    void performStop (bool notifyStopped);
+    void rescheduleAfterTimingChange();
+    void pushImmediate (const PendingMidiEvent& event);
+    void sendSamplerEvent (int type, int note, int velocity);
+    void soundInternalNote (int outputNote, int velocity, int outCode);
+    double clockModeLengthPpq() const;
+    double baseLengthPpq (int stepIndex) const;
+    int fitPositionsNeeded() const;
+    double rhythmFactorForStep (int stepIndex, int tick) const;
+    int resolveTick (int tick) const;
+    int passWindowLength() const;
+    void chooseStackBank (const PlaybackStep& step, RuntimeScalarStepValues& values);
+
+    // Playback mailbox, written by whichever thread fires steps and polled by the editor.
+    std::array<std::atomic<int>, 6> uiMailbox;
+    std::atomic<int> uiMailboxKind{0};
+    std::atomic<std::uint32_t> uiSequence{0};
+    std::atomic<int> firedStepCount{0};
+    std::array<std::atomic<int>, kRowFireCounters> rowFireCounts;
+
+    // Runtime modulation.
+    std::uint64_t packedScalarModulation = 0;
+    bool durationModulationEnabled = false;
+    std::array<std::uint64_t, kEventCadenceSlots> packedEventCadence{};
+    std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
+    ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
+    bool holdReschedule = false;
+
+    // Output queues: filled on the message thread, read at the start of the next audio block.
+    SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
+    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
+    std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
+    std::uint64_t pendingCount = 0;
+    std::atomic<std::uint32_t> pendingOverflowCount{0};
+
+    PlaybackSequence sequence;
+    PlaybackState state;
+    SynthEngine synth;
+    bool midiOutputEnabled = false;
+    int currentOutCode = 1;
+    InputMode inputMode = InputMode::fixed;
+    SustainMode sustainMode = SustainMode::loopOn;
+    int patternSyncMode = 0;
+    int heldNote = -1;
+    int heldVelocity = 100;
+    bool startedByHeldNote = false;
+    BoundedMpmcQueue<TriggerRequest, (std::size_t) kTriggerRingSize> triggerRing;
+    std::atomic<int> lastTriggerNote{-1};
+
+    // Timing.
+    ClockSettings clock;
+    std::atomic<int> rhythm{0};
+    std::atomic<int> swingAmount{55};
+    double sampleRate = 44100.0;
+
+    // Scheduling.
+    ClockSchedule schedule;
+    juce::AudioPlayHead* playHead = nullptr;
+    std::atomic<int> stepGeneration{0};
+    std::atomic<int> branchGeneration{0};
+    std::array<int, 128> branchNoteCounts{};
+
+    MidiNoteLedger ledger;
+
+    // StepFX running values.
+    StepFxRunningValues sticky;
+    int stackRoundRobin = 0;
+    bool stepFxResetPending = true;
+
+    RandomStates random;
+    std::vector<PlaybackListener*> listeners;
+};
