@@ -1,0 +1,186 @@
+#include "model/PatternCompiler.h"
+
+#include "model/BankSequenceLayer.h"
+#include "model/IntervalEntryBuilder.h"
+#include "model/ModelConversions.h"
+#include "model/PatternGenerator.h"
+#include "model/PlaybackSequenceBuilder.h"
+#include "model/SequenceRouting.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kVoidPattern = 1;
+constexpr int kPolyphonic = 1;
+constexpr int kPatternBankDestination = 3;
+constexpr int kLpbMode = 1;
+constexpr int kFitMode = 2;
+constexpr int kMatrixRouteCode = 17;
+constexpr int kNoOutputCode = 18;
+
+bool isBankIndex (int bank)
+{
+    return bank >= 0 && bank < PatternState::kBankCount;
+}
+
+bool patternMatrixTargetsTheBank (const StepFxPattern& stepFx)
+{
+    return std::any_of (stepFx.patternMatrix.begin(), stepFx.patternMatrix.end(),
+                        [] (const ModMatrixRow& row)
+                        { return row.isActive() && row.destinationId == kPatternBankDestination; });
+}
+
+// Steps the builder left without a length take the Step mode division of the clock bank routed by the note; in
+// LPB and Fit mode the engine works their length out itself.
+void applyClockDefaults (CompiledPattern& compiled)
+{
+    const int bankIndex =
+        resolveClockBankForNote (compiled.settings, compiled.runtimeState, compiled.runtimeState.lastPlayedMidiNote);
+    const auto& bank = compiled.settings.clockBanks[(std::size_t) bankIndex];
+    if (bank.clockModeState == kLpbMode || bank.clockModeState == kFitMode)
+        return;
+
+    const double length = stepLengthBeatsForClockResolution (bank.clockResolutionValue);
+    const int rhythm = std::clamp (bank.clockRhythmMode, 0, 2);
+    const int swing = std::clamp (bank.clockSwingPercent, 10, 90);
+    for (auto& step : compiled.build.steps)
+    {
+        if (step.lengthPpq > 0.0)
+            continue;
+        step.lengthPpq = length;
+        step.rhythm = rhythm;
+        step.swingPercent = swing;
+    }
+}
+
+int midiOutCodeFor (const StepFxPattern& stepFx, int bank)
+{
+    const auto& bankData = stepFx.banks[(std::size_t) std::clamp (bank, 0, PatternState::kBankCount - 1)];
+    const int code = bankData.separateMidiOutput ? bankData.midiOutChannel : stepFx.midiOutChannel;
+    if (code == kMatrixRouteCode || code == kNoOutputCode)
+        return code;
+    return std::clamp (code, 1, 16);
+}
+} // namespace
+
+bool PatternCompiler::initialiseBankFromAIfUnvisited (PatternState& state, int bank)
+{
+    if (bank <= 0)
+        return false;
+    bank = std::min (bank, PatternState::kBankCount - 1);
+    const bool filled = state.stepFx.initialiseBankFromAIfUnvisited (bank);
+    if (filled && state.stepFxBankSequenceLayersInitialised)
+        state.bankSequenceLayers[(std::size_t) bank] = state.bankSequenceLayers[0];
+    return filled;
+}
+
+CompiledPattern PatternCompiler::compile (PatternState& state, int blockIndex, const PatternCompileOptions& options,
+                                          const PatternCompileHooks& hooks, juce::Random& random)
+{
+    CompiledPattern compiled;
+    if (state.patternType == kVoidPattern)
+        return compiled;
+
+    auto& stepFx = state.stepFx;
+    const int requestedBank = std::min (options.bank, PatternState::kBankCount - 1);
+    const int askedBank = requestedBank >= 0 ? requestedBank : std::clamp (stepFx.liveBank, 0, 3);
+
+    int resolvedBank = askedBank;
+    if (hooks.resolvePatternBank)
+    {
+        resolvedBank = std::clamp (hooks.resolvePatternBank (askedBank, blockIndex), 0, 3);
+        if (stepFx.midiInputHandling != kPolyphonic && patternMatrixTargetsTheBank (stepFx))
+            compiled.matrixPinnedBank = resolvedBank;
+    }
+
+    if (resolvedBank >= 1)
+        initialiseBankFromAIfUnvisited (state, resolvedBank);
+
+    // A prime bank supplies the rows and the layer of every bank.
+    const int bank = isBankIndex (stepFx.primeBank) ? stepFx.primeBank : resolvedBank;
+    compiled.bank = bank;
+
+    compiled.settings = state.sequenceSettings;
+    compiled.runtimeState = state.runtimeState;
+    if (options.applyBankSequenceLayer)
+    {
+        if (!state.stepFxBankSequenceLayersInitialised)
+            state.resetStepFxBankSequenceLayersFromSequenceSettings();
+        overlayBankSequenceLayer (compiled.settings, state.bankSequenceLayers[(std::size_t) bank]);
+    }
+
+    if (options.rootNote >= 0)
+    {
+        const int root = std::min (options.rootNote, 127);
+        compiled.runtimeState.lastPlayedMidiNote = root;
+        compiled.runtimeState.midiTransposeRoot = root;
+    }
+    const int rootNote = compiled.runtimeState.lastPlayedMidiNote;
+
+    compiled.entries = buildIntervalEntries (state.intervalPattern);
+
+    const auto& bankData = stepFx.banks[(std::size_t) bank];
+    compiled.stepFxEntries = bankData.patternEntries;
+    auto alternateLane2 = bankData.patternAlt2Entries;
+    auto alternateLane3 = bankData.patternAlt3Entries;
+    auto alternateLane4 = bankData.patternAlt4Entries;
+
+    if (hooks.modulateEntries)
+        for (auto* rows : {&compiled.stepFxEntries, &alternateLane2, &alternateLane3, &alternateLane4})
+            hooks.modulateEntries (*rows, blockIndex, rootNote, requestedBank, resolvedBank);
+
+    compiled.stepFxMode = options.forceStepFxMode || bankData.mode == 0 ? kStepFxModeFollowPattern : bankData.mode;
+    compiled.stepFxRowCount =
+        options.stepFxRowCount > 0 ? options.stepFxRowCount : std::max (1, (int) compiled.stepFxEntries.size());
+    compiled.userDefinedUsesDirection = bankData.userDefinedUsesDirection;
+    compiled.foldStepCount = bankData.patternFoldStepCount;
+    compiled.cutStepCount = bankData.patternCutStepCount;
+
+    mergeIntervalAndStepFxEntries (compiled.entries, compiled.stepFxEntries, compiled.stepFxMode);
+
+    const auto legacyIntervals = buildLegacyIntervals (compiled.entries);
+    const int patternLength = options.patternLength > 0
+                                  ? options.patternLength
+                                  : std::max (1, PatternGenerator::predictLength (legacyIntervals));
+
+    if (hooks.modulateSettings)
+        hooks.modulateSettings (compiled.settings, compiled.runtimeState, blockIndex, patternLength, rootNote,
+                                requestedBank, resolvedBank);
+
+    if (hooks.modulateStackRows)
+        for (auto* rows : {&compiled.stepFxEntries, &alternateLane2, &alternateLane3, &alternateLane4})
+            hooks.modulateStackRows (*rows, compiled.settings, blockIndex, rootNote, requestedBank, resolvedBank);
+
+    if (hooks.buildRuntimeScalarSnapshot)
+        compiled.runtimeScalarSnapshot = hooks.buildRuntimeScalarSnapshot (blockIndex, requestedBank, resolvedBank);
+    if (hooks.buildEventCadenceSnapshot)
+        compiled.eventCadenceSnapshot = hooks.buildEventCadenceSnapshot (blockIndex, requestedBank, resolvedBank);
+
+    const auto& settings = compiled.settings;
+    const int directionBank = resolveDirectionBankForNote (settings, compiled.runtimeState.lastPlayedMidiNote);
+    compiled.perStepDirection = settings.directionBanks[(std::size_t) directionBank].stepKnobCount <= 0;
+    compiled.rootPitchClass = resolveRootPitchClass (settings, compiled.runtimeState);
+
+    compiled.build = buildPlaybackSequenceForPiano (
+        legacyIntervals, compiled.entries, compiled.rootPitchClass, settings, compiled.runtimeState,
+        compiled.stepFxMode, compiled.stepFxEntries, compiled.stepFxRowCount, compiled.userDefinedUsesDirection,
+        compiled.foldStepCount, compiled.cutStepCount, compiled.perStepDirection, settings.midiVelocityEnabled,
+        PatternLoopMode::Once, &alternateLane2, &alternateLane3, &alternateLane4, random);
+
+    applyClockDefaults (compiled);
+
+    // The bank that was asked for (not the hook's or the prime bank) decides where the notes go.
+    const int midiOutCode = midiOutCodeFor (stepFx, askedBank);
+    for (auto& step : compiled.build.steps)
+        step.midiOutCode = midiOutCode;
+
+    return compiled;
+}
+
+CompiledPattern PatternCompiler::compile (PatternState& state, int blockIndex, const PatternCompileOptions& options,
+                                          const PatternCompileHooks& hooks)
+{
+    juce::Random random; // seeded afresh for every compile
+    return compile (state, blockIndex, options, hooks, random);
+}
