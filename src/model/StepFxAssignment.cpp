@@ -478,7 +478,7 @@ RowLookup lookUpRow (const StepBuildInputs& in, const StepTraversal& t, const St
 
 int randomAlternateLaneIndex (int lastPlayedMidiNote, int row, int crossing, int laneCount)
 {
-    const std::uint32_t seed = (std::uint32_t) (std::max (lastPlayedMidiNote, 0) + 1) * 0x9E3779B1u;
+    const std::uint32_t seed = ((std::uint32_t) std::max (lastPlayedMidiNote, 0) + 1u) * 0x9E3779B1u;
     const std::uint32_t h = ((std::uint32_t) (row + 1) * 0x85EBCA77u) ^ seed;
     std::uint32_t x = ((std::uint32_t) (crossing + 1) * 0xC2B2AE3Du) ^ h;
     x ^= x >> 15;

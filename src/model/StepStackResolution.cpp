@@ -3,6 +3,7 @@
 #include "model/SequenceRouting.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -21,6 +22,16 @@ std::int64_t floorDivide (std::int64_t numerator, std::int64_t denominator)
 {
     const std::int64_t quotient = numerator / denominator;
     return (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) ? quotient - 1 : quotient;
+}
+
+// Far beyond the keyboard either way; every caller clamps the note it gets.
+std::int64_t saturatingMultiply (std::int64_t a, std::int64_t b)
+{
+    constexpr std::int64_t kFarAway = std::numeric_limits<std::int64_t>::max() / 4;
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow (a, b, &product) || product > kFarAway || product < -kFarAway)
+        return (a < 0) != (b < 0) ? -kFarAway : kFarAway;
+    return product;
 }
 
 std::int64_t wrapIndex (std::int64_t index, std::int64_t size)
@@ -47,7 +58,8 @@ std::int64_t StepStackResolver::notePositionValue (std::int64_t position) const
     if (n <= 0)
         return firstNote;
     const std::int64_t cycles = floorDivide (position, n);
-    return firstNote + cycles * intervalPrefixSums.back() + intervalPrefixSums[(std::size_t) (position - cycles * n)];
+    return firstNote + saturatingMultiply (cycles, intervalPrefixSums.back()) +
+           intervalPrefixSums[(std::size_t) (position - cycles * n)];
 }
 
 int StepStackResolver::stackEntryNote (const StackBank& bank, const StackEntry& entry, int stepNote, int sequenceIndex,
