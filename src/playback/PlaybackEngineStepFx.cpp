@@ -405,7 +405,8 @@ PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int
 
         if (word == 0 || !lane.isValid())
         {
-            runtime.reset();
+            if (runtime.configured) // an unconfigured slot was never touched
+                runtime.reset();
             continue;
         }
 
