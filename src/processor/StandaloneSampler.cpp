@@ -136,7 +136,7 @@ void StandaloneSampler::prepareToPlay (double sampleRate, int /*blockSize*/)
 
     // Emptied from the reading side, so a push that runs at the same moment stays consistent.
     Event discarded;
-    while (eventFifo.pop (discarded))
+    for (int pending = eventFifo.size(); pending > 0 && eventFifo.pop (discarded); --pending)
     {
     }
 }
@@ -148,8 +148,9 @@ double StandaloneSampler::ratioFor (int note, int noteFundamental, double source
 
 void StandaloneSampler::drainEvents()
 {
+    // Only what is queued now: a sender that keeps pushing cannot hold the audio thread here.
     Event event;
-    while (eventFifo.pop (event))
+    for (int pending = eventFifo.size(); pending > 0 && eventFifo.pop (event); --pending)
         applyEvent (event);
 }
 
