@@ -1,0 +1,165 @@
+#include "playback/BlockEngine.h"
+
+#include "model/BankSequenceLayer.h"
+#include "model/IdCounters.h"
+#include "model/ModelConversions.h"
+#include "model/PatternCompiler.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kPatternInputCode = 1000;
+
+int clampBank (int bank)
+{
+    return std::clamp (bank, 0, BlockEngine::kBankCount - 1);
+}
+} // namespace
+
+BlockEngine::BlockEngine() : engine (std::make_unique<PlaybackEngine>())
+{
+    state.blockId = takeNextId (blockIdCounter());
+
+    for (auto& bankEngine : bankEngines)
+        bankEngine = std::make_unique<PlaybackEngine>();
+
+    routeNoteBank.fill (-1);
+    bankNote.fill (-1);
+    for (auto& row : channelNoteBank)
+        row.fill (-1);
+    bankChannel.fill (-1);
+    for (int bank = 0; bank < kBankCount; ++bank)
+        clearBankSourceRecord (bank);
+    matrixPolyNoteBank.fill (-1);
+
+    resetStepFxBankSequenceLayersFromSequenceSettings();
+}
+
+BlockEngine::~BlockEngine() = default;
+
+void BlockEngine::prepareToPlay (double sampleRate, int blockSize)
+{
+    if (engine != nullptr)
+        engine->prepareToPlay (sampleRate, blockSize);
+    for (auto& bankEngine : bankEngines)
+        if (bankEngine != nullptr)
+            bankEngine->prepareToPlay (sampleRate, blockSize);
+
+    pushPatternSyncModeToEngines();
+    pushInternalMidiClockMultiplierToEngines();
+}
+
+void BlockEngine::resetStepFxBankSequenceLayersFromSequenceSettings()
+{
+    state.resetStepFxBankSequenceLayersFromSequenceSettings();
+}
+
+void BlockEngine::applyStepFxBankSequenceLayerToSequenceSettings (int bank)
+{
+    overlayBankSequenceLayer (state.sequenceSettings, state.bankSequenceLayers[(size_t) clampBank (bank)]);
+}
+
+void BlockEngine::pushPatternSyncModeToEngines()
+{
+    const int mode = std::clamp (state.sequenceSettings.clockSyncMode, 0, 2);
+    if (engine != nullptr)
+        engine->setPatternSyncMode (mode);
+    for (auto& bankEngine : bankEngines)
+        if (bankEngine != nullptr)
+            bankEngine->setPatternSyncMode (mode);
+}
+
+void BlockEngine::pushInternalMidiClockMultiplierToEngines()
+{
+    if (engine != nullptr)
+        engine->setClockRateMultiplier (inputClockMultiplier (liveBankIndex()));
+    for (int bank = 0; bank < kBankCount; ++bank)
+        if (bankEngines[(size_t) bank] != nullptr)
+            bankEngines[(size_t) bank]->setClockRateMultiplier (inputClockMultiplier (bank));
+}
+
+BlockEngine::MidiInput BlockEngine::effectiveMidiInput (int bank) const
+{
+    const auto& stepFx = state.stepFx;
+    const auto& bankData = stepFx.banks[(size_t) clampBank (bank)];
+    if (bankData.separateMidiInput)
+        return {bankData.midiInOverrideChannel, bankData.internalMidiSourceBlock, bankData.internalMidiClockMultiplier};
+    return {stepFx.midiInChannel, stepFx.internalMidiSourceBlock, stepFx.internalMidiClockMultiplier};
+}
+
+int BlockEngine::inputClockMultiplier (int bank) const
+{
+    const auto input = effectiveMidiInput (bank);
+    if (input.code == kPatternInputCode && input.sourceBlock >= 0)
+        return normaliseClockMultiplier (input.clockMultiplier);
+    return 1;
+}
+
+int BlockEngine::liveBankIndex() const
+{
+    return clampBank (state.stepFx.liveBank);
+}
+
+bool BlockEngine::isBankActive (int bank) const
+{
+    return state.stepFx.banks[(size_t) clampBank (bank)].patternBankActive;
+}
+
+void BlockEngine::forgetBankInNoteTables (int bank)
+{
+    const auto forget = [bank] (auto& table) { std::replace (table.begin(), table.end(), bank, -1); };
+    forget (routeNoteBank);
+    forget (matrixPolyNoteBank);
+    for (auto& row : channelNoteBank)
+        forget (row);
+}
+
+void BlockEngine::clearBankSourceRecord (int bank)
+{
+    bankSourceNote[(size_t) bank] = -1;
+    bankSourceBlock[(size_t) bank] = -1;
+    bankSourceBank[(size_t) bank] = kNoSourceBank;
+    bankSourceLane[(size_t) bank] = -1;
+}
+
+void BlockEngine::clearBankRuntimeAllocation (int bank)
+{
+    bank = clampBank (bank);
+    forgetBankInNoteTables (bank);
+    bankNote[(size_t) bank] = -1;
+    bankChannel[(size_t) bank] = -1;
+    clearBankSourceRecord (bank);
+    bankStepCounts[(size_t) bank].store (0);
+}
+
+void BlockEngine::clearMatrixPolyAllocations()
+{
+    matrixPolyAllocationCount = 0;
+    matrixPolyNoteBank.fill (-1);
+    for (int bank = 0; bank < kBankCount; ++bank)
+        clearBankSourceRecord (bank);
+}
+
+void BlockEngine::resetPolyphonicAllocation()
+{
+    routeNoteBank.fill (-1);
+    bankNote.fill (-1);
+    for (auto& row : channelNoteBank)
+        row.fill (-1);
+    bankChannel.fill (-1);
+    for (auto& count : bankStepCounts)
+        count.store (0);
+    clearMatrixPolyAllocations();
+}
+
+CompiledPattern BlockEngine::compilePattern (int blockIndex, const PatternCompileOptions& options,
+                                             const PatternCompileHooks& hooks, juce::Random& random)
+{
+    return PatternCompiler::compile (state, blockIndex, options, hooks, random);
+}
+
+bool BlockEngine::initialiseBankFromAIfUnvisited (int bank)
+{
+    return PatternCompiler::initialiseBankFromAIfUnvisited (state, bank);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/CompiledPattern.h"
+#include "model/PatternCompileHooks.h"
+#include "model/PatternCompileOptions.h"
+#include "model/PatternState.h"
+#include "playback/PlaybackEngine.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+// One pattern block at run time: its stored state, the main engine that plays the live bank in Monophonic mode,
+// one engine per pattern bank A to D for the Polyphonic entrances, and the tables that say which bank holds
+// which incoming note. The five engines live exactly as long as the block.
+//
+// Threads: the audio thread calls pushPatternSyncModeToEngines and prepareToPlay; everything else runs on the
+// message thread. Both hold the processor lock; the block has none of its own. Only the step counts and the
+// allocation tokens are touched without it, hence atomic.
+class BlockEngine
+{
+public:
+    static constexpr int kBankCount = PatternState::kBankCount;
+    static constexpr int kNoteCount = 128;
+    static constexpr int kChannelRowCount = 17; // channel clamped to 0 to 16
+    static constexpr int kNoSourceBank = -2;
+
+    // What a bank listens to: its own input when it has a separate one, else the pattern's.
+    struct MidiInput
+    {
+        int code = 0; // -1 off, 0 all, 1..16 a channel, 17 Global Matrix route, 1000 a pattern, 1100..1107 a pool
+        int sourceBlock = -1;
+        int clockMultiplier = 1;
+    };
+
+    PatternState state;
+    std::unique_ptr<PlaybackEngine> engine;
+    std::array<std::unique_ptr<PlaybackEngine>, kBankCount> bankEngines;
+
+    // Polyphonic bank allocation: banks 0..3, notes 0..127, -1 free or none.
+    std::array<int, kNoteCount> routeNoteBank{};                                 // note to bank, via route
+    std::array<int, kBankCount> bankNote{};                                      // bank to held note
+    std::array<std::array<int, kNoteCount>, kChannelRowCount> channelNoteBank{}; // [channel row][note]
+    std::array<int, kBankCount> bankChannel{};                                   // bank to channel row
+    std::array<std::atomic<int>, kBankCount> bankStepCounts{};                   // steps since the bank's start
+    std::array<std::atomic<unsigned int>, kBankCount> bankAllocationTokens{};    // one more per bank start
+    std::array<int, kBankCount> bankSourceNote{};                                // internal-source note
+    std::array<int, kBankCount> bankSourceBlock{};                               // block index or -2000 - pool
+    std::array<int, kBankCount> bankSourceBank{};                                // -1 main engine, -2 none
+    std::array<int, kBankCount> bankSourceLane{};                                // -1 none
+
+    // Global Matrix poly allocation.
+    int matrixPolyAllocationCount = 0;
+    std::array<int, kNoteCount> matrixPolyNoteBank{};
+
+    // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with.
+    std::array<std::deque<int>, kNoteCount> transposedNoteStacks;
+    std::array<int, kNoteCount> heldNoteVelocities{};
+
+    BlockEngine();
+    ~BlockEngine();
+
+    BlockEngine (const BlockEngine&) = delete;
+    BlockEngine& operator= (const BlockEngine&) = delete;
+
+    void prepareToPlay (double sampleRate, int blockSize);
+
+    // All four bank layers become copies of the main settings.
+    void resetStepFxBankSequenceLayersFromSequenceSettings();
+    // Overlays layer `bank` (clamped to 0..3) on the main settings; Pattern Sync and the void fields stay.
+    void applyStepFxBankSequenceLayerToSequenceSettings (int bank);
+
+    void pushPatternSyncModeToEngines();
+    void pushInternalMidiClockMultiplierToEngines();
+
+    // Input of bank `bank` (clamped to 0..3) and the clock multiplier it gives: only a pattern fed by another
+    // pattern runs faster than x1.
+    MidiInput effectiveMidiInput (int bank) const;
+    int inputClockMultiplier (int bank) const;
+
+    bool isVoidPattern() const { return state.patternType == 1; }
+    bool isPolyphonic() const { return state.stepFx.midiInputHandling == 1; }
+    int liveBankIndex() const;
+    bool isBankActive (int bank) const;
+
+    // Releases one bank's polyphonic allocation; its token stays.
+    void clearBankRuntimeAllocation (int bank);
+    // Resets the matrix poly allocation and the four per-bank internal-source records.
+    void clearMatrixPolyAllocations();
+    // Every bank free again, step counts 0, tokens kept; then the matrix poly allocation too.
+    void resetPolyphonicAllocation();
+
+    // The compiler over this block's stored state.
+    CompiledPattern compilePattern (int blockIndex, const PatternCompileOptions& options,
+                                    const PatternCompileHooks& hooks, juce::Random& random);
+    bool initialiseBankFromAIfUnvisited (int bank);
+
+private:
+    void forgetBankInNoteTables (int bank);
+    void clearBankSourceRecord (int bank);
+};

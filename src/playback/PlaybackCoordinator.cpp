@@ -1,0 +1,501 @@
+#include "playback/PlaybackCoordinator.h"
+
+#include "model/BankSequenceLayer.h"
+#include "playback/PatternSettingsToEngine.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kGlobalMatrixRouteCode = 17;
+constexpr float kNoteLength = 1.0f;
+
+int clampBank (int bank)
+{
+    return std::clamp (bank, 0, BlockEngine::kBankCount - 1);
+}
+
+bool isBankIndex (int bank)
+{
+    return bank >= 0 && bank < BlockEngine::kBankCount;
+}
+
+// The block's main settings overlaid with one bank layer; the pattern keeps its own sync and void settings.
+SequenceSettings settingsWithLayer (const PatternState& state, int layer)
+{
+    auto settings = state.sequenceSettings;
+    overlayBankSequenceLayer (settings, state.bankSequenceLayers[(size_t) clampBank (layer)]);
+    return settings;
+}
+
+bool anyActiveBankTakesTheRoute (const BlockEngine& block)
+{
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        if (block.isBankActive (bank) && block.effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
+            return true;
+    return false;
+}
+
+template <typename Action>
+void forEachEngine (BlockEngine& block, Action&& action)
+{
+    if (block.engine != nullptr)
+        action (*block.engine);
+    for (auto& bankEngine : block.bankEngines)
+        if (bankEngine != nullptr)
+            action (*bankEngine);
+}
+} // namespace
+
+PlaybackCoordinator::PlaybackCoordinator (BlockList& blockList, ZoneBehaviours& zoneBehaviours)
+    : blocks (blockList), multiPatternBehaviours (zoneBehaviours)
+{
+}
+
+//======================================================================================================================
+// Set-up
+
+void PlaybackCoordinator::setCompileHooks (PatternCompileHooks hooks)
+{
+    compileHooks = std::move (hooks);
+}
+
+void PlaybackCoordinator::setLayerChoiceResolver (std::function<int (int, int)> resolver)
+{
+    layerChoiceResolver = std::move (resolver);
+}
+
+void PlaybackCoordinator::setExcludedFromXYResolver (std::function<bool (int)> resolver)
+{
+    excludedFromXYResolver = std::move (resolver);
+}
+
+void PlaybackCoordinator::wireEngineCallbacks (int block)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr || blockEngine->engine == nullptr)
+        return;
+
+    // By id, not by index: the list may be reordered while the engine lives.
+    const auto blockId = blockEngine->state.blockId;
+    const auto rebuildForNewRoot = [this, blockId] (int)
+    {
+        const int index = findBlockIndex (blockId);
+        if (index >= 0)
+            rebuildPattern (index, true, PatternCompileOptions{}, nullptr, false);
+    };
+
+    auto& main = *blockEngine->engine;
+    main.onNoteStart = rebuildForNewRoot;
+    main.onNoteStartEarly = rebuildForNewRoot;
+    main.onStepFired = [this, blockId]
+    {
+        if (onPatternStepFired)
+            onPatternStepFired (blockId);
+    };
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        auto& bankEngine = blockEngine->bankEngines[(size_t) bank];
+        if (bankEngine == nullptr)
+            continue;
+
+        // The counter belongs to the block that owns the engine, so it outlives the callback.
+        auto* stepCount = &blockEngine->bankStepCounts[(size_t) bank];
+        bankEngine->onStepFired = [this, blockId, stepCount]
+        {
+            stepCount->fetch_add (1);
+            if (onPatternStepFired)
+                onPatternStepFired (blockId);
+        };
+    }
+}
+
+void PlaybackCoordinator::wireAllEngineCallbacks()
+{
+    for (int block = 0; block < (int) blocks.size(); ++block)
+        wireEngineCallbacks (block);
+}
+
+//======================================================================================================================
+// Compiling and installing
+
+void PlaybackCoordinator::installCompiledPattern (PlaybackEngine& engine, const CompiledPattern& compiled,
+                                                  int clockMultiplier, bool keepPosition) const
+{
+    engine.setSequence (compiled.build, keepPosition);
+    applySettingsToEngine (engine, compiled.settings, clockMultiplier, &compiled.runtimeState, kNoteLength);
+    engine.setPatternRandomScalarModulation (compiled.runtimeScalarSnapshot);
+    engine.setPatternEventCadenceModulation (compiled.eventCadenceSnapshot);
+}
+
+bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const PatternCompileOptions& options,
+                                          CompiledPattern* out, bool rebuildPlayingBanks)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr || blockEngine->engine == nullptr)
+        return false;
+
+    if (blockEngine->isVoidPattern())
+    {
+        if (out != nullptr)
+            *out = CompiledPattern{};
+        return true;
+    }
+
+    compileOptionsByBlockId[blockEngine->state.blockId] = options;
+
+    auto compiled = blockEngine->compilePattern (block, options, compileHooks, *random);
+    installCompiledPattern (*blockEngine->engine, compiled, blockEngine->inputClockMultiplier (compiled.bank),
+                            keepPosition);
+
+    if (onPatternCompiled)
+        onPatternCompiled (block, compiled);
+
+    // The callback may have changed the list; look the block up again before touching it.
+    blockEngine = blockAt (block);
+    if (blockEngine != nullptr && blockEngine->isPolyphonic())
+    {
+        // Banks fed by the Global Matrix route all play the main pattern, at the live bank's rate.
+        if (anyActiveBankTakesTheRoute (*blockEngine))
+        {
+            const int multiplier = blockEngine->inputClockMultiplier (blockEngine->liveBankIndex());
+            for (auto& bankEngine : blockEngine->bankEngines)
+                if (bankEngine != nullptr)
+                    installCompiledPattern (*bankEngine, compiled, multiplier, true);
+        }
+
+        if (keepPosition && rebuildPlayingBanks)
+        {
+            for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+            {
+                auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();
+                const int note = blockEngine->bankNote[(size_t) bank];
+                if (note >= 0 && bankEngine != nullptr && bankEngine->isPlaying())
+                    rebuildPatternBank (block, bank, *bankEngine, note, true, nullptr);
+            }
+        }
+    }
+
+    if (out != nullptr)
+        *out = std::move (compiled);
+    return true;
+}
+
+bool PlaybackCoordinator::rebuildPatternBank (int block, int bank, PlaybackEngine& engine, int rootNote,
+                                              bool keepPosition, CompiledPattern* out)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr || blockEngine->isVoidPattern())
+        return false;
+
+    PatternCompileOptions options;
+    options.bank = clampBank (bank);
+    options.rootNote = std::clamp (rootNote, 0, 127);
+    options.stepFxRowCount = -1;
+    options.patternLength = -1;
+    options.applyBankSequenceLayer = true;
+    options.forceStepFxMode = true;
+
+    auto compiled = blockEngine->compilePattern (block, options, compileHooks, *random);
+    installCompiledPattern (engine, compiled, blockEngine->inputClockMultiplier (options.bank), keepPosition);
+
+    if (out != nullptr)
+        *out = std::move (compiled);
+    return true;
+}
+
+bool PlaybackCoordinator::compileModulatedPattern (int block, CompiledPattern& out)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr || blockEngine->isVoidPattern())
+        return false;
+
+    const auto remembered = compileOptionsByBlockId.find (blockEngine->state.blockId);
+    const auto options = remembered != compileOptionsByBlockId.end() ? remembered->second : PatternCompileOptions{};
+    out = blockEngine->compilePattern (block, options, compileHooks, *random);
+    return true;
+}
+
+bool PlaybackCoordinator::compileModulatedPatternBank (int block, int bank, int rootNote, CompiledPattern& out)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return false;
+
+    PatternCompileOptions options;
+    options.bank = clampBank (bank);
+    options.rootNote = std::clamp (rootNote, -1, 127);
+    options.forceStepFxMode = true;
+    out = blockEngine->compilePattern (block, options, compileHooks, *random);
+    return true;
+}
+
+bool PlaybackCoordinator::applyCompiledModulatedPattern (int block, const CompiledPattern& compiled, bool rewind)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr || blockEngine->engine == nullptr)
+        return false;
+
+    auto& engine = *blockEngine->engine;
+    engine.setHoldReschedule (true);
+    installCompiledPattern (engine, compiled, blockEngine->inputClockMultiplier (compiled.bank), true);
+    if (rewind)
+        engine.setCurrentStepIndex (0);
+    engine.setHoldReschedule (false);
+    return true;
+}
+
+bool PlaybackCoordinator::applyCompiledModulatedPatternBank (int block, int bank, const CompiledPattern& compiled,
+                                                             bool rewind)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return false;
+
+    bank = clampBank (bank);
+    auto* engine = blockEngine->bankEngines[(size_t) bank].get();
+    if (engine == nullptr || !engine->isPlaying())
+        return false;
+
+    engine->setHoldReschedule (true);
+    installCompiledPattern (*engine, compiled, blockEngine->inputClockMultiplier (compiled.bank), true);
+    if (rewind)
+        engine->setCurrentStepIndex (0);
+    engine->setHoldReschedule (false);
+    return true;
+}
+
+void PlaybackCoordinator::notifyCompiledPattern (int block, const CompiledPattern& compiled)
+{
+    if (onPatternCompiled)
+        onPatternCompiled (block, compiled);
+}
+
+bool PlaybackCoordinator::refreshModulatedPattern (int block)
+{
+    CompiledPattern compiled;
+    if (!compileModulatedPattern (block, compiled) || !applyCompiledModulatedPattern (block, compiled, true))
+        return false;
+
+    notifyCompiledPattern (block, compiled);
+    return true;
+}
+
+void PlaybackCoordinator::refreshModulatedPatterns()
+{
+    // Rebuilt from scratch, so the options of blocks that are gone or void are dropped.
+    std::map<std::uint64_t, PatternCompileOptions> kept;
+    for (int block = 0; block < (int) blocks.size(); ++block)
+    {
+        auto* blockEngine = blockAt (block);
+        if (blockEngine == nullptr || blockEngine->isVoidPattern())
+            continue;
+
+        const auto blockId = blockEngine->state.blockId;
+        const auto remembered = compileOptionsByBlockId.find (blockId);
+        const auto options = remembered != compileOptionsByBlockId.end() ? remembered->second : PatternCompileOptions{};
+        kept[blockId] = options;
+        rebuildPattern (block, true, options, nullptr, true);
+    }
+    compileOptionsByBlockId = std::move (kept);
+}
+
+void PlaybackCoordinator::applySettingsToPatternEngines (int block)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return;
+
+    auto& state = blockEngine->state;
+    if (!state.stepFxBankSequenceLayersInitialised)
+        blockEngine->resetStepFxBankSequenceLayersFromSequenceSettings();
+
+    // A prime bank gives its layer to every engine; otherwise each entrance plays its own layer.
+    const int primeBank = state.stepFx.primeBank;
+    const bool hasPrimeBank = isBankIndex (primeBank);
+
+    if (blockEngine->engine != nullptr)
+    {
+        const int layer = hasPrimeBank ? primeBank : blockEngine->liveBankIndex();
+        applySettingsToEngine (*blockEngine->engine, settingsWithLayer (state, layer),
+                               blockEngine->inputClockMultiplier (blockEngine->liveBankIndex()), &state.runtimeState,
+                               kNoteLength);
+    }
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();
+        if (bankEngine == nullptr)
+            continue;
+
+        auto runtimeState = state.runtimeState;
+        const int heldNote = blockEngine->bankNote[(size_t) bank];
+        if (heldNote >= 0)
+        {
+            runtimeState.lastPlayedMidiNote = heldNote;
+            runtimeState.midiTransposeRoot = heldNote;
+        }
+        applySettingsToEngine (*bankEngine, settingsWithLayer (state, hasPrimeBank ? primeBank : bank),
+                               blockEngine->inputClockMultiplier (bank), &runtimeState, kNoteLength);
+    }
+}
+
+void PlaybackCoordinator::setPatternBankActive (int block, int bank, bool active)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return;
+
+    bank = clampBank (bank);
+    blockEngine->state.stepFx.banks[(size_t) bank].patternBankActive = active;
+
+    if (!active)
+    {
+        if (auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get())
+            bankEngine->stop();
+
+        // Like clearing the bank's allocation, but its step count stays.
+        const int stepCount = blockEngine->bankStepCounts[(size_t) bank].load();
+        blockEngine->clearBankRuntimeAllocation (bank);
+        blockEngine->bankStepCounts[(size_t) bank].store (stepCount);
+    }
+
+    if (onActiveBankMaskChanged)
+        onActiveBankMaskChanged (block);
+}
+
+//======================================================================================================================
+// Playback control
+
+void PlaybackCoordinator::stopPattern (int block)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return;
+
+    forEachEngine (*blockEngine, [] (PlaybackEngine& engine) { engine.stop(); });
+
+    // A stop callback may have changed the list.
+    if (auto* stopped = blockAt (block))
+        stopped->resetPolyphonicAllocation();
+    removeBlockFromNoteRecords (block);
+
+    if (onActiveBankMaskChanged)
+        onActiveBankMaskChanged (block);
+}
+
+void PlaybackCoordinator::removeBlockFromNoteRecords (int block)
+{
+    for (auto entry = heldVoidNoteBlocks.begin(); entry != heldVoidNoteBlocks.end();)
+    {
+        auto& list = entry->second;
+        list.erase (std::remove (list.begin(), list.end(), block), list.end());
+        entry = list.empty() ? heldVoidNoteBlocks.erase (entry) : std::next (entry);
+    }
+    voidRouteSourceBanks.erase (block);
+    authorisedRouteSources.erase (block);
+    directVoidHeldCounts.erase (block);
+}
+
+void PlaybackCoordinator::stopAll()
+{
+    for (int block = 0; block < (int) blocks.size(); ++block)
+        stopPattern (block);
+}
+
+bool PlaybackCoordinator::resetPatternStep (int block)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return false;
+
+    bool anyStopped = false;
+    forEachEngine (*blockEngine,
+                   [&anyStopped] (PlaybackEngine& engine)
+                   {
+                       anyStopped = anyStopped || engine.getSustainMode() != PlaybackEngine::SustainMode::loopOn;
+                       engine.resetStepPosition();
+                   });
+
+    if (!anyStopped)
+        return false;
+
+    if (auto* stopped = blockAt (block))
+        stopped->resetPolyphonicAllocation();
+    return true;
+}
+
+bool PlaybackCoordinator::resetPatternBankStep (int block, int bank, unsigned int token)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return false;
+
+    bank = clampBank (bank);
+    // The bank was started for another note since the request was made.
+    if (token != blockEngine->bankAllocationTokens[(size_t) bank].load())
+        return false;
+
+    auto* engine = blockEngine->bankEngines[(size_t) bank].get();
+    if (engine == nullptr)
+        return false;
+
+    const bool loopOn = engine->getSustainMode() == PlaybackEngine::SustainMode::loopOn;
+    engine->resetStepPosition();
+    if (loopOn)
+        return false;
+
+    if (auto* stopped = blockAt (block))
+        stopped->clearBankRuntimeAllocation (bank);
+    return true;
+}
+
+void PlaybackCoordinator::setTempoForAll (int bpm)
+{
+    const int tempo = std::clamp (bpm, 1, 999);
+    for (auto& block : blocks)
+        if (block != nullptr)
+            forEachEngine (*block, [tempo] (PlaybackEngine& engine) { engine.setTempo (tempo); });
+}
+
+void PlaybackCoordinator::panicAll()
+{
+    for (int block = 0; block < (int) blocks.size(); ++block)
+    {
+        if (auto* blockEngine = blockAt (block))
+            forEachEngine (*blockEngine, [] (PlaybackEngine& engine) { engine.panic(); });
+        if (auto* blockEngine = blockAt (block))
+            blockEngine->resetPolyphonicAllocation();
+    }
+
+    heldVoidNoteBlocks.clear();
+    voidRouteSourceBanks.clear();
+    authorisedRouteSources.clear();
+    directVoidHeldCounts.clear();
+    sourcesBeingReleased.clear();
+    externalHoldsByBlockId.clear();
+}
+
+int PlaybackCoordinator::findBlockIndex (std::uint64_t blockId) const
+{
+    if (blockId == 0)
+        return -1;
+
+    for (int block = 0; block < (int) blocks.size(); ++block)
+        if (blocks[(size_t) block] != nullptr && blocks[(size_t) block]->state.blockId == blockId)
+            return block;
+    return -1;
+}
+
+bool PlaybackCoordinator::validBlockIndex (int block) const
+{
+    return blockAt (block) != nullptr;
+}
+
+BlockEngine* PlaybackCoordinator::blockAt (int block) const
+{
+    if (block < 0 || block >= (int) blocks.size())
+        return nullptr;
+    return blocks[(size_t) block].get();
+}

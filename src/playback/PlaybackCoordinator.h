@@ -1,0 +1,167 @@
+#pragma once
+
+#include "model/CompiledPattern.h"
+#include "model/PatternCompileHooks.h"
+#include "model/PatternCompileOptions.h"
+#include "playback/BlockEngine.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Stands between the processor and the blocks' engines: compiles a block's pattern and installs it on the
+// block's engines, keeps the engines' settings in step with the block, routes incoming notes to blocks and
+// pattern banks, and stops, rewinds, re-tempos and silences the engines. It owns no block: it works on the
+// processor's block list and zone map by reference, and refers to blocks between calls only by id or index.
+//
+// Threads: every operation runs on the message thread while the caller holds the processor lock. Only the
+// engine step callbacks it installs run on the audio thread; they touch nothing but atomics and
+// onPatternStepFired.
+class PlaybackCoordinator
+{
+public:
+    using BlockList = std::vector<std::unique_ptr<BlockEngine>>;
+    using ZoneBehaviours = std::map<std::string, int>;
+
+    // Zone behaviour ids as the zone map stores them.
+    static constexpr int kZoneCombine = 1;
+    static constexpr int kZoneIgnore = 2;
+    static constexpr int kZoneRoundRobin = 3;
+    static constexpr int kZoneRandom = 6;
+
+    // Callbacks, optional; an unset one is skipped.
+    std::function<void (bool isNoteOn, int note, int channel)> onMidiInputNote;
+    std::function<void (int blockIndex, int note)> onPolyphonicAuxiliaryNote;
+    std::function<void (int blockIndex)> onActiveBankMaskChanged;
+    std::function<void (int blockIndex)> onBlockFlash;
+    std::function<void (int blockIndex, const CompiledPattern& compiled)> onPatternCompiled;
+    std::function<void (int blockIndex, bool isNoteOn, int note, int velocity)> onVoidPatternNote;
+    std::function<void (std::uint64_t blockId)> onPatternStepFired; // may run on the audio thread
+
+    PlaybackCoordinator (BlockList& blocks, ZoneBehaviours& multiPatternBehaviours);
+
+    PlaybackCoordinator (const PlaybackCoordinator&) = delete;
+    PlaybackCoordinator& operator= (const PlaybackCoordinator&) = delete;
+
+    //==================================================================================================================
+    // Set-up.
+
+    void setCompileHooks (PatternCompileHooks hooks);
+    void setLayerChoiceResolver (std::function<int (int note, int candidateCount)> resolver);
+    void setExcludedFromXYResolver (std::function<bool (int blockIndex)> resolver);
+    // Compiles and the zones' Random choice draw from this source; the system generator until a caller sets one.
+    void setRandomSource (juce::Random& source) { random = &source; }
+
+    void wireEngineCallbacks (int block);
+    void wireAllEngineCallbacks();
+
+    //==================================================================================================================
+    // Compiling and installing. Those returning bool return false, changing nothing, for an index outside the
+    // list or an empty slot.
+
+    bool rebuildPattern (int block, bool keepPosition, const PatternCompileOptions& options, CompiledPattern* out,
+                         bool rebuildPlayingBanks);
+    bool rebuildPatternBank (int block, int bank, PlaybackEngine& engine, int rootNote, bool keepPosition,
+                             CompiledPattern* out);
+
+    bool compileModulatedPattern (int block, CompiledPattern& out);
+    bool compileModulatedPatternBank (int block, int bank, int rootNote, CompiledPattern& out);
+    bool applyCompiledModulatedPattern (int block, const CompiledPattern& compiled, bool rewind);
+    bool applyCompiledModulatedPatternBank (int block, int bank, const CompiledPattern& compiled, bool rewind);
+    void notifyCompiledPattern (int block, const CompiledPattern& compiled);
+    bool refreshModulatedPattern (int block);
+    void refreshModulatedPatterns();
+
+    void applySettingsToPatternEngines (int block);
+    void setPatternBankActive (int block, int bank, bool active);
+
+    //==================================================================================================================
+    // Playback control.
+
+    void stopPattern (int block);
+    void stopAll();
+    bool resetPatternStep (int block);
+    bool resetPatternBankStep (int block, int bank, unsigned int token);
+    void setTempoForAll (int bpm);
+    void panicAll();
+    void clearRoundRobinCounters() { roundRobinCounters.clear(); }
+
+    int findBlockIndex (std::uint64_t blockId) const;
+    bool validBlockIndex (int block) const;
+
+    //==================================================================================================================
+    // Note routing to blocks.
+
+    void handleExternalNoteOn (int note, int velocity, int channel);
+    void handleExternalNoteOff (int note, int channel);
+    // A note a madrigal hands to one member: range, lane, zone and channel play no part.
+    void handleDirectExternalPatternNote (int block, bool isNoteOn, int note, int velocity, int channel);
+    void updateHeldVelocity (int note, int velocity);
+
+    std::vector<int> blockIndicesForNoteByLane (int note) const;
+    std::string combinationKeyForNote (int note) const;
+    int behaviourForNote (int note) const;
+    bool blockAcceptsMidiInputChannel (const BlockEngine& block, int channel) const;
+    bool bankAcceptsExternalMidiInput (const BlockEngine& block, int bank, int channel) const;
+
+    //==================================================================================================================
+    // Polyphonic banks and internal pattern notes: where a polyphonic block takes or gives back an external note,
+    // and where a source's destinations are released or a Trig Cycle chain restarts.
+
+    void firePolyphonicBlock (int block, int note, int velocity, int channel);
+    // Releases the bank holding an external note (channel 0 or more) or a route note (channel below 0) and tells
+    // its engine; returns whether a bank held it.
+    bool releaseExternalPolyphonicNote (int block, int note, int channel);
+    void releaseInternalDestinationsForSource (int source, int sourceBank);
+    void resetTrigCycleDescendantsForExternalStart (const std::vector<int>& startedBlocks);
+
+    //==================================================================================================================
+    // What the coordinator remembers, for its owner and for inspection.
+
+    const std::map<std::uint64_t, PatternCompileOptions>& getCompileOptionsByBlockId() const
+    {
+        return compileOptionsByBlockId;
+    }
+    const std::map<std::string, int>& getRoundRobinCounters() const { return roundRobinCounters; }
+    const std::map<int, std::vector<int>>& getHeldVoidNoteBlocks() const { return heldVoidNoteBlocks; }
+    const std::map<int, int>& getDirectVoidHeldCounts() const { return directVoidHeldCounts; }
+
+private:
+    // The external note that last started a monophonic block's main engine, so that its note-off still reaches
+    // the engine after the block's MIDI In, live bank or range changed while it was held.
+    struct ExternalHold
+    {
+        int note = -1;
+        int channelRow = 0;
+    };
+
+    BlockEngine* blockAt (int block) const;
+    int behaviourForZone (const std::string& zoneKey) const;
+    void installCompiledPattern (PlaybackEngine& engine, const CompiledPattern& compiled, int clockMultiplier,
+                                 bool keepPosition) const;
+    void startMonophonicBlock (int block, int note, int velocity);
+    void releaseExternalHolds (int note, int channelRow);
+    void removeBlockFromNoteRecords (int block);
+
+    BlockList& blocks;
+    ZoneBehaviours& multiPatternBehaviours;
+    PatternCompileHooks compileHooks;
+    std::function<int (int note, int candidateCount)> layerChoiceResolver;
+    std::function<bool (int blockIndex)> excludedFromXYResolver;
+    std::map<std::uint64_t, PatternCompileOptions> compileOptionsByBlockId;
+    std::map<std::string, int> roundRobinCounters;
+    std::map<int, std::vector<int>> heldVoidNoteBlocks;
+    std::map<int, std::set<int>> voidRouteSourceBanks;
+    std::map<int, std::set<std::pair<int, int>>> authorisedRouteSources;
+    std::map<int, int> directVoidHeldCounts;
+    std::set<int> sourcesBeingReleased;
+    std::map<std::uint64_t, ExternalHold> externalHoldsByBlockId;
+    juce::Random* random = &juce::Random::getSystemRandom();
+};
