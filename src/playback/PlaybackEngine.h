@@ -71,6 +71,7 @@ public:
     static constexpr int kRowFireCounters = 64;
     static constexpr int kClockReadPositions = 32;
     static constexpr int kMaxFiredStackNotes = 8;
+    static constexpr int kFinishedRunQueueSize = 16;
 
     // One MIDI event of the engine's queues, its scheduler and its note output.
     struct PendingMidiEvent
@@ -235,6 +236,15 @@ public:
         double anchorPpq = -1.0; // musical time of the note that asked for the restart; -1 none
         int clockPositionCounter = 0;
         int clockTickCounter = 0;
+        // Where the last block rendered while the host played ended, so that a jump of the host shows.
+        bool previousBlockEndKnown = false;
+        double previousBlockEndPpq = 0.0;
+    };
+
+    // A Loop Off run that ended inside an audio block; its owner hears of it on the message thread.
+    struct FinishedLoopOffRun
+    {
+        double endPpq = 0.0; // the start of the block in which the run ended
     };
 
     PlaybackEngine();
@@ -436,6 +446,14 @@ public:
     std::uint32_t getPendingOverflowCount() const { return pendingOverflowCount.load(); }
     std::uint64_t getPendingEventCount() const { return pendingCount; }
 
+    // A Loop Off run that ends inside processBlock stops there, but its onStopped and onLoopOffFinished belong to
+    // the message thread: the block only records the end. The owner calls this on the message thread, with the
+    // processor lock held; each recorded end runs onStopped, then onLoopOffFinished. Returns how many ran.
+    int dispatchFinishedLoopOffRuns();
+    int getFinishedLoopOffRunCount() const { return finishedLoopOffRuns.size(); }
+    // Ends that found the record full and were lost.
+    std::uint32_t getDroppedFinishedLoopOffRunCount() const { return droppedFinishedLoopOffRuns.load(); }
+
     //==================================================================================================================
     // The standalone half: one clock tick per timer expiry.
 
@@ -489,6 +507,8 @@ private:
     std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
     std::uint64_t pendingCount = 0;
     std::atomic<std::uint32_t> pendingOverflowCount{0};
+    SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
+    std::atomic<std::uint32_t> droppedFinishedLoopOffRuns{0};
 
     PlaybackSequence sequence;
     PlaybackState state;

@@ -1,4 +1,22 @@
-#include "playback/PlaybackEngine.h"
+#include "playback/DawBlockScheduler.h"
+#include "playback/PatternSyncGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kMaxTriggersPerBlock = 256;
+
+// A block that starts further than this from where the previous one ended means the host jumped (a loop back, a
+// locate). Far above the drift of a tempo ramp within one block, far below any jump a musician makes.
+constexpr double kHostJumpTolerancePpq = 0.01;
+
+bool isLoopMode (PlaybackEngine::SustainMode mode)
+{
+    return mode == PlaybackEngine::SustainMode::loopOn || mode == PlaybackEngine::SustainMode::loopOff;
+}
+} // namespace
 
 void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut)
 {
@@ -12,4 +30,453 @@ void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamp
 
     if (numSamples <= 0 || midiOut == nullptr)
         return;
+
+    DawBlockScheduler scheduler (*this, numSamples, *midiOut, HostBlockPosition::read (playHead));
+    scheduler.run();
+}
+
+int PlaybackEngine::dispatchFinishedLoopOffRuns()
+{
+    int dispatched = 0;
+    FinishedLoopOffRun run;
+    while (finishedLoopOffRuns.pop (run))
+    {
+        ++dispatched;
+        if (onStopped)
+            onStopped();
+        if (onLoopOffFinished)
+            onLoopOffFinished();
+    }
+    return dispatched;
+}
+
+//======================================================================================================================
+
+PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRender, int samples,
+                                                      juce::MidiBuffer& midi, const HostBlockPosition& hostPosition)
+    : engine (engineToRender), numSamples (samples), midiOut (midi), host (hostPosition)
+{
+    hostPlaying = host.playing;
+    const double engineTempo = (double) engine.clock.tempo;
+    if (hostPlaying)
+    {
+        bpm = host.bpm > 0.0 ? host.bpm : engineTempo;
+        blockStartPpq = host.ppqPosition;
+    }
+    else
+    {
+        bpm = engineTempo;
+        blockStartPpq = engine.schedule.freeRunningPpq;
+    }
+
+    const double sampleRate =
+        std::isfinite (engine.sampleRate) && engine.sampleRate > 0.0 ? engine.sampleRate : 44100.0;
+    ppqPerSample = bpm / 60.0 / sampleRate;
+    blockEndPpq = blockStartPpq + numSamples * ppqPerSample;
+}
+
+void PlaybackEngine::DawBlockScheduler::run()
+{
+    auto& schedule = engine.schedule;
+    auto& state = engine.state;
+
+    const bool followsPreviousBlock = blockFollowsPreviousOne();
+    schedule.previousBlockEndKnown = hostPlaying;
+    schedule.previousBlockEndPpq = blockEndPpq;
+
+    if (handleTransportEdge())
+        return;
+
+    if (hostPlaying && !followsPreviousBlock)
+        handleHostJump();
+
+    drainResolvedNoteOffQueue();
+    drainImmediateQueue (false);
+
+    const bool waitsForHeldNote =
+        isLoopMode (engine.sustainMode) && engine.inputMode == InputMode::midiTranspose && engine.heldNote < 0;
+
+    if (engine.sequence.steps.empty())
+    {
+        // A pattern swapped for an empty one can no longer end its own notes through its steps.
+        if (engine.pendingCount > 0 || state.lastFiredMainNote >= 0 || !state.lastFiredStackNotes.empty())
+        {
+            cutCurrentNotes();
+            engine.pendingCount = 0;
+        }
+    }
+    else if (state.playing && !waitsForHeldNote)
+    {
+        runPendingPass();
+
+        if (schedule.loopOffTailPending)
+        {
+            if (engine.pendingCount == 0)
+                runEndOfPlayback();
+        }
+        else if (engine.isTrigMode())
+        {
+            processTriggerMode();
+        }
+        else
+        {
+            handlePendingResetOrReanchor();
+            if (schedule.loopOffTailPending)
+            {
+                if (engine.pendingCount == 0)
+                    runEndOfPlayback();
+            }
+            else
+            {
+                processClockedSteps();
+                finishLoopOffIfTailDrained();
+            }
+        }
+    }
+
+    // While the host is stopped the engine's own clock runs on by exactly one block per block.
+    if (!hostPlaying)
+        schedule.freeRunningPpq = blockEndPpq;
+}
+
+//======================================================================================================================
+// Transport
+
+bool PlaybackEngine::DawBlockScheduler::handleTransportEdge()
+{
+    auto& schedule = engine.schedule;
+    if (hostPlaying == schedule.lastHostPlaying)
+        return false;
+
+    schedule.lastHostPlaying = hostPlaying;
+    engine.pendingCount = 0;
+    drainImmediateQueue (true);
+    schedule.pendingReanchor = false;
+
+    if (hostPlaying)
+    {
+        schedule.pendingReset = engine.state.playing && isLoopMode (engine.sustainMode);
+        schedule.anchorPpq = -1.0;
+
+        // The pending note-offs just dropped would have ended what the last triggers left sounding.
+        if (engine.isTrigMode())
+            cutCurrentNotes();
+        return false;
+    }
+
+    schedule.pendingReset = false;
+    engine.clearQueuedTriggerRequests();
+    cutCurrentNotes();
+    schedule.clockPositionCounter = 0;
+    schedule.clockTickCounter = 0;
+    schedule.nextStepPpq = blockEndPpq;
+    schedule.freeRunningPpq = blockEndPpq;
+    engine.broadcastStep (-1, -1, -1);
+    return true;
+}
+
+bool PlaybackEngine::DawBlockScheduler::blockFollowsPreviousOne() const
+{
+    const auto& schedule = engine.schedule;
+    if (!schedule.previousBlockEndKnown || !hostPlaying)
+        return true;
+
+    return std::abs (blockStartPpq - schedule.previousBlockEndPpq) <= kHostJumpTolerancePpq;
+}
+
+// The host looped back or located elsewhere while playing. What sounds ends now, what was scheduled for the old
+// place is dropped, and a running pattern picks up its clock at the new place on its sync grid, without a burst of
+// the steps in between and without a gap until the old time comes round again.
+void PlaybackEngine::DawBlockScheduler::handleHostJump()
+{
+    auto& schedule = engine.schedule;
+    cutCurrentNotes();
+    engine.pendingCount = 0;
+
+    if (!engine.state.playing || engine.isTrigMode() || schedule.pendingReset || schedule.loopOffTailPending)
+        return;
+
+    schedule.pendingReanchor = false;
+    if (engine.patternSyncMode == PatternSyncGrid::free)
+    {
+        schedule.nextStepPpq = blockStartPpq;
+        return;
+    }
+
+    schedule.anchorPpq = -1.0;
+    placeFirstTickOnSyncGrid();
+}
+
+//======================================================================================================================
+// Trigger modes: every trigger fires one step at the block start.
+
+void PlaybackEngine::DawBlockScheduler::processTriggerMode()
+{
+    auto& state = engine.state;
+    const int stepCount = engine.getStepCount();
+    int taken = 0;
+    TriggerRequest request;
+
+    while (taken < kMaxTriggersPerBlock && engine.dequeueTriggerRequest (request))
+    {
+        ++taken;
+        if (request.restart)
+        {
+            cutCurrentNotes();
+            restartPosition();
+        }
+
+        RuntimeScalarStepValues values;
+        bool reachedEnd = false;
+        const int index = findStepToFire (values, false, reachedEnd);
+        if (index < 0)
+            break;
+
+        cutCurrentNotes();
+        const auto& step = engine.sequence.steps[(size_t) index];
+        engine.currentOutCode = step.midiOutCode;
+        const double length = engine.dawPpqPerStepForIndex (index, 0);
+        centrePitchWheel (step.midiOutCode, 0);
+        fireCcLanes (step, blockStartPpq, length);
+        firePlaybackStep (step, values, blockStartPpq, length);
+        engine.broadcastStep (values.rest ? -1 : step.note, index, -1);
+        engine.advanceTraversalAfterFiredStep (index);
+        if (state.stepIndex >= stepCount)
+            state.stepIndex = 0;
+    }
+
+    if (taken > 0)
+        runPendingPass();
+}
+
+//======================================================================================================================
+// Loop modes
+
+void PlaybackEngine::DawBlockScheduler::restartPosition()
+{
+    engine.resetPosition();
+    engine.pendingCount = 0;
+}
+
+void PlaybackEngine::DawBlockScheduler::handlePendingResetOrReanchor()
+{
+    auto& schedule = engine.schedule;
+
+    if (schedule.pendingReset)
+    {
+        schedule.pendingReset = false;
+        schedule.pendingReanchor = false;
+        cutCurrentNotes();
+        restartPosition();
+
+        if (hostPlaying && engine.patternSyncMode != PatternSyncGrid::free)
+            placeFirstTickOnSyncGrid();
+        else
+            fireImmediateFirstStep();
+
+        schedule.anchorPpq = -1.0;
+        return;
+    }
+
+    if (schedule.pendingReanchor)
+    {
+        schedule.pendingReanchor = false;
+        cutCurrentNotes();
+        engine.pendingCount = 0;
+        const int tick = schedule.clockTickCounter++;
+        schedule.nextStepPpq =
+            blockStartPpq + tickAdvancePpq (engine.dawPpqPerStepForIndex (engine.state.stepIndex, tick));
+    }
+}
+
+void PlaybackEngine::DawBlockScheduler::placeFirstTickOnSyncGrid()
+{
+    PatternSyncGrid::Placement placement;
+    placement.anchorPpq = engine.schedule.anchorPpq;
+    placement.blockStartPpq = blockStartPpq;
+    placement.mode = engine.patternSyncMode;
+    placement.numerator = host.numerator;
+    placement.denominator = host.denominator;
+    placement.lastBarStartPpq = host.lastBarStartPpq;
+    placement.bpm = bpm;
+    engine.schedule.nextStepPpq = PatternSyncGrid::firstTickPpq (placement);
+}
+
+// Looks for the step the next motion plays, from the step index on; skipped steps move the index on. Returns -1
+// when every step is skipped or, when asked, when the search runs off the end of the list (a Loop Off end).
+int PlaybackEngine::DawBlockScheduler::findStepToFire (RuntimeScalarStepValues& values, bool loopOffEndsSearch,
+                                                       bool& reachedLoopOffEnd)
+{
+    auto& state = engine.state;
+    const int stepCount = engine.getStepCount();
+    reachedLoopOffEnd = false;
+
+    for (int attempt = 0; attempt < stepCount; ++attempt)
+    {
+        if (state.stepIndex < 0 || state.stepIndex >= stepCount)
+        {
+            if (loopOffEndsSearch && state.stepIndex >= stepCount)
+            {
+                reachedLoopOffEnd = true;
+                return -1;
+            }
+            state.stepIndex = 0;
+        }
+
+        values = engine.resolveRuntimeStepFxForCrossing (engine.sequence.steps[(size_t) state.stepIndex]);
+        if (!values.skip)
+            return state.stepIndex;
+
+        ++state.stepIndex;
+    }
+
+    return -1;
+}
+
+// A tick never lasts less than one sample, so that a degenerate length cannot fire without end inside one block.
+double PlaybackEngine::DawBlockScheduler::tickAdvancePpq (double lengthPpq) const
+{
+    return std::isfinite (lengthPpq) && lengthPpq > ppqPerSample ? lengthPpq : ppqPerSample;
+}
+
+void PlaybackEngine::DawBlockScheduler::fireImmediateFirstStep()
+{
+    auto& schedule = engine.schedule;
+    auto& state = engine.state;
+    const int readCount = std::max (engine.clock.clockReadCount, 1);
+    const int position = schedule.clockPositionCounter % readCount;
+    const int tick = schedule.clockTickCounter;
+    ++schedule.clockTickCounter;
+    ++schedule.clockPositionCounter;
+
+    if (!engine.clock.clockReadMask[(size_t) position])
+    {
+        engine.broadcastClockTick (position);
+        schedule.nextStepPpq = blockStartPpq + tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+        return;
+    }
+
+    const bool loopOff = engine.sustainMode == SustainMode::loopOff;
+    RuntimeScalarStepValues values;
+    bool reachedEnd = false;
+    const int index = findStepToFire (values, loopOff, reachedEnd);
+    if (reachedEnd)
+    {
+        schedule.loopOffTailPending = true;
+        return;
+    }
+    if (index < 0)
+    {
+        schedule.nextStepPpq = blockStartPpq + tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+        return;
+    }
+
+    const auto& step = engine.sequence.steps[(size_t) index];
+    engine.currentOutCode = step.midiOutCode;
+    const double length = engine.dawPpqPerStepForIndex (index, tick);
+    firePlaybackStep (step, values, blockStartPpq, length);
+    centrePitchWheel (step.midiOutCode, 0);
+    fireCcLanes (step, blockStartPpq, length);
+    engine.broadcastStep (values.rest ? -1 : step.note, index, position);
+    const bool passEnded = engine.advanceTraversalAfterFiredStep (index);
+
+    if (loopOff && passEnded)
+        schedule.loopOffTailPending = true;
+    else if (state.stepIndex >= engine.getStepCount())
+        state.stepIndex = 0;
+
+    schedule.nextStepPpq = blockStartPpq + tickAdvancePpq (length);
+}
+
+void PlaybackEngine::DawBlockScheduler::processClockedSteps()
+{
+    auto& schedule = engine.schedule;
+    auto& state = engine.state;
+    const int stepCount = engine.getStepCount();
+    const int readCount = std::max (engine.clock.clockReadCount, 1);
+    const bool loopOff = engine.sustainMode == SustainMode::loopOff;
+
+    while (schedule.nextStepPpq <= blockEndPpq)
+    {
+        const double tickPpq = schedule.nextStepPpq;
+        const int offset = sampleOffsetOf (tickPpq);
+        const int position = schedule.clockPositionCounter % readCount;
+        const int tick = schedule.clockTickCounter;
+        ++schedule.clockTickCounter;
+        ++schedule.clockPositionCounter;
+
+        if (!engine.clock.clockReadMask[(size_t) position] || state.stepIndex >= stepCount)
+        {
+            engine.broadcastClockTick (position);
+            schedule.nextStepPpq += tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+            continue;
+        }
+
+        RuntimeScalarStepValues values;
+        bool reachedEnd = false;
+        const int index = findStepToFire (values, loopOff, reachedEnd);
+        if (reachedEnd)
+        {
+            schedule.loopOffTailPending = true;
+            return;
+        }
+        if (index < 0)
+        {
+            schedule.nextStepPpq += tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+            continue;
+        }
+
+        endPreviousStepNotes (offset);
+
+        const auto& step = engine.sequence.steps[(size_t) index];
+        engine.currentOutCode = step.midiOutCode;
+        centrePitchWheel (step.midiOutCode, offset);
+        const double length = engine.dawPpqPerStepForIndex (index, tick);
+        fireCcLanes (step, tickPpq, length);
+        firePlaybackStep (step, values, tickPpq, length);
+        engine.broadcastStep (values.rest ? -1 : step.note, index, position);
+        const bool passEnded = engine.advanceTraversalAfterFiredStep (index);
+        schedule.nextStepPpq += tickAdvancePpq (length);
+
+        if (loopOff && passEnded)
+        {
+            schedule.loopOffTailPending = true;
+            return;
+        }
+        if (state.stepIndex >= stepCount)
+            state.stepIndex = 0;
+    }
+}
+
+//======================================================================================================================
+// The end of a Loop Off run
+
+bool PlaybackEngine::DawBlockScheduler::finishLoopOffIfTailDrained()
+{
+    const bool tailWasPending = engine.schedule.loopOffTailPending;
+    if (tailWasPending && engine.pendingCount == 0)
+        runEndOfPlayback();
+    return tailWasPending;
+}
+
+void PlaybackEngine::DawBlockScheduler::runEndOfPlayback()
+{
+    auto& schedule = engine.schedule;
+    auto& state = engine.state;
+
+    cutCurrentNotes();
+    schedule.loopOffTailPending = false;
+    state.playing = false;
+    state.lastFiredMainNote = -1;
+    engine.resetPosition();
+    schedule.nextStepPpq = 0.0;
+    schedule.pendingReset = false;
+    schedule.pendingReanchor = false;
+    schedule.anchorPpq = -1.0;
+    engine.broadcastStep (-1, -1, -1);
+
+    // onStopped and onLoopOffFinished reach the coordinator and the editor: the owner runs them on the message
+    // thread (dispatchFinishedLoopOffRuns).
+    if (!engine.finishedLoopOffRuns.push (FinishedLoopOffRun{blockStartPpq}))
+        engine.droppedFinishedLoopOffRuns.fetch_add (1);
 }

@@ -1,0 +1,287 @@
+#include "playback/DawBlockScheduler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kNoteOn = 0;
+constexpr int kNoteOff = 1;
+constexpr int kController = 2;
+constexpr int kPitchWheel = 3;
+
+constexpr int kOutGlobalMatrixRoute = 17;
+constexpr int kOutNoMidi = 18;
+constexpr int kInternalController = 128;
+constexpr int kPitchWheelCentre = 8192;
+
+// Note events keep the two route codes; anything else that is not a channel plays on channel 1.
+int noteChannelCode (int outCode)
+{
+    return outCode >= 1 && outCode <= kOutNoMidi ? outCode : 1;
+}
+
+int channelOf (int code)
+{
+    return std::clamp (code, 1, 16);
+}
+
+int clampMidi (int value)
+{
+    return std::clamp (value, 0, 127);
+}
+
+bool isRouteCode (int code)
+{
+    return code == kOutGlobalMatrixRoute || code == kOutNoMidi;
+}
+} // namespace
+
+//======================================================================================================================
+// Time to samples
+
+int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
+{
+    const double samples = (ppq - blockStartPpq) / ppqPerSample;
+    if (!std::isfinite (samples))
+        return samples > 0.0 ? numSamples - 1 : 0;
+
+    // std::round takes halves away from zero.
+    const double rounded = std::round (samples);
+    return (int) std::clamp (rounded, 0.0, (double) (numSamples - 1));
+}
+
+//======================================================================================================================
+// Writing events
+
+void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event, int sampleOffset)
+{
+    sampleOffset = std::clamp (sampleOffset, 0, numSamples - 1);
+    const bool noteEvent = event.type == kNoteOn || event.type == kNoteOff;
+
+    if (!event.tracked || !noteEvent)
+    {
+        if (isRouteCode (event.channelCode))
+            return;
+        midiOut.addEvent (eventToMessage (event), sampleOffset);
+        return;
+    }
+
+    auto& ledger = engine.ledger;
+    const int sourceNote = clampMidi (event.sourceNote >= 0 ? event.sourceNote : event.data1);
+
+    if (event.type == kNoteOff)
+    {
+        MidiNoteLedger::Record released;
+        if (ledger.releaseOldest (sourceNote, event.sourceId, released))
+            emitReleasedNote (released, sampleOffset);
+        return;
+    }
+
+    const int outputNote = event.preTransposed ? sourceNote : engine.applyGlobalTransposeToNote (sourceNote);
+    auto route = MidiNoteLedger::OutputRoute::midiOut;
+    int channel = 0;
+    bool publish = event.publish;
+
+    if (event.channelCode == kOutGlobalMatrixRoute)
+    {
+        route = MidiNoteLedger::OutputRoute::globalMatrixRoute;
+    }
+    else if (event.channelCode == kOutNoMidi)
+    {
+        if (!event.publish)
+            return;
+        route = MidiNoteLedger::OutputRoute::none;
+        publish = true;
+    }
+    else
+    {
+        channel = channelOf (event.channelCode);
+    }
+
+    MidiNoteLedger::Record entered, overwritten;
+    if (!ledger.add (sourceNote, outputNote, channel, event.sourceId, route, publish, &entered, &overwritten))
+        return;
+
+    // With every slot of the ledger sounding, the oldest note made room; it still has to end.
+    if (overwritten.active)
+        emitReleasedNote (overwritten, sampleOffset);
+
+    engine.publishInternalNoteEvent (true, entered, event.data2);
+
+    const int velocity = clampMidi (event.data2);
+    if (route == MidiNoteLedger::OutputRoute::midiOut)
+        midiOut.addEvent (
+            juce::MidiMessage::noteOn (entered.channel, clampMidi (entered.outputNote), (juce::uint8) velocity),
+            sampleOffset);
+    else if (route == MidiNoteLedger::OutputRoute::globalMatrixRoute && engine.onGlobalMatrixNote)
+        engine.onGlobalMatrixNote (true, clampMidi (entered.outputNote), velocity);
+}
+
+// Ends a note the ledger has let go of: it is unpublished, then its note-off goes where its note-on went.
+void PlaybackEngine::DawBlockScheduler::emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset)
+{
+    engine.publishInternalNoteEvent (false, record, 0);
+
+    const int outputNote = clampMidi (record.outputNote);
+    if (record.route == MidiNoteLedger::OutputRoute::midiOut)
+        midiOut.addEvent (juce::MidiMessage::noteOff (channelOf (record.channel), outputNote, (juce::uint8) 0),
+                          sampleOffset);
+    else if (record.route == MidiNoteLedger::OutputRoute::globalMatrixRoute && engine.onGlobalMatrixNote)
+        engine.onGlobalMatrixNote (false, outputNote, 0);
+}
+
+juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const PendingMidiEvent& event)
+{
+    const int channel = channelOf (event.channelCode);
+    switch (event.type)
+    {
+    case kNoteOn:
+        return juce::MidiMessage::noteOn (channel, clampMidi (event.data1), (juce::uint8) (event.data2 & 0xFF));
+    case kNoteOff:
+        return juce::MidiMessage::noteOff (channel, clampMidi (event.data1), (juce::uint8) 0);
+    case kController:
+        return juce::MidiMessage::controllerEvent (channel, clampMidi (event.data1), clampMidi (event.data2));
+    case kPitchWheel:
+        return juce::MidiMessage::pitchWheel (channel, (event.data1 & 127) + 128 * (event.data2 & 127));
+    default:
+        return juce::MidiMessage::noteOff (1, 0, (juce::uint8) 0);
+    }
+}
+
+// Due in this block (the block's end included): written now. Later: kept in the pending queue. With the queue full
+// the event is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
+void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event)
+{
+    if (ppq <= blockEndPpq)
+    {
+        emitEvent (event, sampleOffsetOf (ppq));
+        return;
+    }
+
+    if (engine.pendingCount < (std::uint64_t) kPendingQueueSize)
+    {
+        engine.pendingQueue[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event};
+        return;
+    }
+
+    engine.pendingOverflowCount.fetch_add (1);
+    if (event.type == kNoteOff)
+        emitEvent (event, numSamples - 1);
+}
+
+void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId)
+{
+    const int data1 = clampMidi (note);
+    placeEvent (ppq, PendingMidiEvent{kNoteOn, data1, clampMidi (velocity), noteChannelCode (outCode), sourceId, data1,
+                                      true, outCode != kOutGlobalMatrixRoute, false});
+}
+
+void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId)
+{
+    const int data1 = clampMidi (note);
+    placeEvent (ppq, PendingMidiEvent{kNoteOff, data1, 0, noteChannelCode (outCode), sourceId, data1, true,
+                                      outCode != kOutGlobalMatrixRoute, false});
+}
+
+void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value, int outCode)
+{
+    if (controller == kInternalController || outCode == kOutGlobalMatrixRoute)
+    {
+        if (engine.onInternalCc)
+            engine.onInternalCc (engine.ccLaneSourceOffset, clampMidi (value));
+        return;
+    }
+
+    if (outCode == kOutNoMidi)
+        return;
+
+    placeEvent (ppq, PendingMidiEvent{kController, clampMidi (controller), clampMidi (value),
+                                      outCode >= 1 && outCode <= 16 ? outCode : 1, -1, -1, false, false, false});
+}
+
+void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampleOffset)
+{
+    if (isRouteCode (outCode))
+        return;
+
+    const int channel = outCode >= 1 && outCode <= 16 ? outCode : 1;
+    emitEvent (PendingMidiEvent{kPitchWheel, kPitchWheelCentre & 127, kPitchWheelCentre >> 7, channel, -1, -1, false,
+                                false, false},
+               sampleOffset);
+}
+
+//======================================================================================================================
+// Queues
+
+void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
+{
+    PendingMidiEvent event;
+    while (engine.resolvedNoteOffQueue.pop (event))
+        emitEvent (event, 0);
+}
+
+void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
+{
+    PendingMidiEvent event;
+    while (engine.immediateQueue.pop (event))
+        if (!noteOffsOnly || event.type == kNoteOff)
+            emitEvent (event, 0);
+}
+
+// One walk in slot order: what is due goes out, the rest moves down keeping its order.
+void PlaybackEngine::DawBlockScheduler::runPendingPass()
+{
+    auto& queue = engine.pendingQueue;
+    const auto count = (size_t) std::min<std::uint64_t> (engine.pendingCount, (std::uint64_t) kPendingQueueSize);
+    size_t kept = 0;
+
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto entry = queue[slot];
+        if (entry.ppq <= blockEndPpq)
+            emitEvent (entry.event, sampleOffsetOf (entry.ppq));
+        else
+            queue[kept++] = entry;
+    }
+
+    engine.pendingCount = kept;
+}
+
+//======================================================================================================================
+// Ending notes
+
+// Ends every note the engine sounds, at the block's first sample.
+void PlaybackEngine::DawBlockScheduler::cutCurrentNotes()
+{
+    MidiNoteLedger::DrainBuffer drained;
+    const int count = engine.ledger.drain (drained);
+    for (int index = 0; index < count; ++index)
+        emitReleasedNote (drained[(size_t) index], 0);
+
+    engine.state.lastFiredMainNote = -1;
+    engine.state.lastFiredStackNotes.clear();
+}
+
+// Before a clocked step, the previous step's notes end; a note that already ended finds no record and sends nothing.
+void PlaybackEngine::DawBlockScheduler::endPreviousStepNotes (int sampleOffset)
+{
+    auto& state = engine.state;
+    const int outCode = engine.currentOutCode;
+    const bool publish = outCode != kOutGlobalMatrixRoute;
+
+    if (state.lastFiredMainNote >= 0)
+    {
+        const int note = clampMidi (state.lastFiredMainNote);
+        emitEvent ({kNoteOff, note, 0, noteChannelCode (outCode), 0, note, true, publish, false}, sampleOffset);
+        state.lastFiredMainNote = -1;
+    }
+
+    for (size_t index = 0; index < state.lastFiredStackNotes.size(); ++index)
+    {
+        const int note = clampMidi (state.lastFiredStackNotes[index]);
+        emitEvent ({kNoteOff, note, 0, noteChannelCode (outCode), (int) index + 1, note, true, publish, false},
+                   sampleOffset);
+    }
+    state.lastFiredStackNotes.clear();
+}

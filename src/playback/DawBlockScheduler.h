@@ -1,0 +1,98 @@
+#pragma once
+
+#include "playback/HostBlockPosition.h"
+#include "playback/PlaybackEngine.h"
+#include "playback/RatchetShape.h"
+
+#include <array>
+
+// One audio block of an engine with MIDI output. Built on the stack by PlaybackEngine::processBlock, it maps
+// quarter notes onto the block's samples, runs the engine's step machine for exactly the span of the block and
+// writes the events that fall inside it; later events wait in the engine's pending queue. All lasting state lives
+// in the engine. Audio thread only, under the processor lock; allocates nothing.
+class PlaybackEngine::DawBlockScheduler
+{
+public:
+    // One note of a step's chord.
+    struct ChordEntrance
+    {
+        int note = -1;          // not yet clamped
+        double offsetPpq = 0.0; // arpeggio offset from the step start
+        bool isMain = false;
+        int sourceId = -1; // 0 the main note, k the k-th stack note, -1 none
+    };
+
+    static constexpr int kMaxEntrances = 16;
+    using Entrances = std::array<ChordEntrance, kMaxEntrances>;
+
+    DawBlockScheduler (PlaybackEngine& engineToRender, int numSamples, juce::MidiBuffer& midiOut,
+                       const HostBlockPosition& host);
+
+    // The block's work, in a fixed order.
+    void run();
+
+    double getBlockStartPpq() const { return blockStartPpq; }
+    double getBlockEndPpq() const { return blockEndPpq; }
+    bool isHostPlaying() const { return hostPlaying; }
+
+private:
+    // Block order (PlaybackEngineAudio.cpp).
+    bool handleTransportEdge();
+    bool blockFollowsPreviousOne() const;
+    void handleHostJump();
+    void processTriggerMode();
+    void handlePendingResetOrReanchor();
+    void placeFirstTickOnSyncGrid();
+    void fireImmediateFirstStep();
+    void processClockedSteps();
+    bool finishLoopOffIfTailDrained();
+    void runEndOfPlayback();
+    void restartPosition();
+    int findStepToFire (RuntimeScalarStepValues& values, bool loopOffEndsSearch, bool& reachedLoopOffEnd);
+    double tickAdvancePpq (double lengthPpq) const;
+
+    // Placing events (DawBlockOutput.cpp).
+    int sampleOffsetOf (double ppq) const;
+    void emitEvent (const PendingMidiEvent& event, int sampleOffset);
+    void emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset);
+    static juce::MidiMessage eventToMessage (const PendingMidiEvent& event);
+    void placeEvent (double ppq, const PendingMidiEvent& event);
+    void drainResolvedNoteOffQueue();
+    void drainImmediateQueue (bool noteOffsOnly);
+    void runPendingPass();
+    void cutCurrentNotes();
+    void endPreviousStepNotes (int sampleOffset);
+    void centrePitchWheel (int outCode, int sampleOffset);
+    void scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId);
+    void scheduleNoteOff (double ppq, int note, int outCode, int sourceId);
+    void scheduleController (double ppq, int controller, int value, int outCode);
+
+    // Sounding a step (DawStepFiring.cpp).
+    void firePlaybackStep (const PlaybackStep& step, const RuntimeScalarStepValues& values, double startPpq,
+                           double stepLengthPpq);
+    RatchetShape makeRatchetShape (const RuntimeScalarStepValues& values, double stepLengthPpq, float gate);
+    int buildEntrances (const PlaybackStep& step, const RuntimeScalarStepValues& values, Entrances& out) const;
+    void fireEntrancesRatchets (const PlaybackStep& step, const RuntimeScalarStepValues& values,
+                                const RatchetShape& shape, double startPpq);
+    void fireDelayRatchets (const PlaybackStep& step, const RuntimeScalarStepValues& values, int hitCount,
+                            double startPpq, double stepLengthPpq);
+    void fireNormalStep (const PlaybackStep& step, const RuntimeScalarStepValues& values, const RatchetShape& shape,
+                         double startPpq, double stepLengthPpq);
+    double delayEchoDistancePpq (const RuntimeScalarStepValues& values) const;
+    double nextRatchetUnit();
+
+    // Controller lanes (DawCcLanes.cpp).
+    void fireCcLanes (const PlaybackStep& step, double startPpq, double stepLengthPpq);
+    void fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory, double startPpq,
+                     double stepLengthPpq, int outCode, int laneIndex);
+
+    PlaybackEngine& engine;
+    int numSamples = 0;
+    juce::MidiBuffer& midiOut;
+    HostBlockPosition host;
+    bool hostPlaying = false;
+    double bpm = 120.0;
+    double ppqPerSample = 0.0;
+    double blockStartPpq = 0.0;
+    double blockEndPpq = 0.0;
+};

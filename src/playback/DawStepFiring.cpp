@@ -1,0 +1,259 @@
+#include "playback/DawBlockScheduler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+constexpr int kStackRatchetEntrances = 2;
+constexpr std::uint32_t kRatchetStateConstant = 0x6D2B79F5u;
+constexpr double kUnitScale = 1.0 / 16777216.0; // 2^-24
+constexpr int kLongestDelayMs = 5000;
+
+int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
+{
+    return std::clamp (values.stackNoteCount, 0, (int) values.stackNotes.size());
+}
+
+// Ascending for a positive arpeggio time, descending for a negative one, as they are for none.
+void orderByArpeggioDirection (int* notes, int count, int arpMs)
+{
+    if (arpMs > 0)
+        std::sort (notes, notes + count);
+    else if (arpMs < 0)
+        std::sort (notes, notes + count, std::greater<int>());
+}
+} // namespace
+
+double PlaybackEngine::DawBlockScheduler::nextRatchetUnit()
+{
+    auto x = engine.random.ratchet;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    if (x == 0)
+        x = kRatchetStateConstant;
+    engine.random.ratchet = x;
+    return (double) (x & 0xFFFFFFu) * kUnitScale;
+}
+
+RatchetShape PlaybackEngine::DawBlockScheduler::makeRatchetShape (const RuntimeScalarStepValues& values,
+                                                                  double stepLengthPpq, float gate)
+{
+    return ::makeRatchetShape (values.ratchetCount, values.ratchetTiming, stepLengthPpq, gate,
+                               [this] { return nextRatchetUnit(); });
+}
+
+int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step, const RuntimeScalarStepValues& values,
+                                                       Entrances& out) const
+{
+    const int stackCount = stackNoteCountOf (values);
+    const int used = std::min (stackCount, kMaxEntrances - 1);
+
+    if (values.arpMs == 0 || stackCount <= 0)
+    {
+        out[0] = ChordEntrance{step.note, 0.0, true, 0};
+        for (int k = 1; k <= used; ++k)
+            out[(size_t) k] = ChordEntrance{values.stackNotes[(size_t) (k - 1)], 0.0, false, k};
+        return used + 1;
+    }
+
+    std::array<int, kMaxEntrances> notes{};
+    for (int k = 0; k < used; ++k)
+        notes[(size_t) k] = values.stackNotes[(size_t) k];
+    notes[(size_t) used] = step.note;
+    orderByArpeggioDirection (notes.data(), used + 1, values.arpMs);
+
+    const double spacingPpq = std::abs (values.arpMs) * bpm / 60000.0;
+    for (int j = 0; j <= used; ++j)
+    {
+        const int note = notes[(size_t) j];
+        ChordEntrance entrance{note, j * spacingPpq, note == step.note, 0};
+        if (!entrance.isMain)
+        {
+            const auto* first = std::find (values.stackNotes.begin(), values.stackNotes.begin() + stackCount, note);
+            entrance.sourceId =
+                first != values.stackNotes.begin() + stackCount ? 1 + (int) (first - values.stackNotes.begin()) : -1;
+        }
+        out[(size_t) j] = entrance;
+    }
+    return used + 1;
+}
+
+double PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeScalarStepValues& values) const
+{
+    if (values.ratchetDelaySyncValue >= 1)
+    {
+        // Note values 1..8, then the same as triplets.
+        constexpr std::array<double, 8> noteValuesPpq{4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 8.0};
+        const int value = std::min (values.ratchetDelaySyncValue, 16);
+        return value <= 8 ? noteValuesPpq[(size_t) (value - 1)] : noteValuesPpq[(size_t) (value - 9)] * 2.0 / 3.0;
+    }
+
+    return std::clamp (values.ratchetDelayMs, 0, kLongestDelayMs) * bpm / 60000.0;
+}
+
+//======================================================================================================================
+
+void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& step,
+                                                          const RuntimeScalarStepValues& values, double startPpq,
+                                                          double stepLengthPpq)
+{
+    if (values.rest)
+        return;
+
+    const auto shape = makeRatchetShape (values, stepLengthPpq, 1.0f);
+    const int hits = shape.count;
+    const bool hasStackNotes = stackNoteCountOf (values) > 0;
+    const bool entrancesMode = values.stackRatchetMode == kStackRatchetEntrances;
+    const bool delay = hits >= 2 && values.ratchetTiming == RatchetShape::delay;
+
+    if (hits >= 2 && entrancesMode && !delay && hasStackNotes)
+        fireEntrancesRatchets (step, values, shape, startPpq);
+    else if (delay)
+        fireDelayRatchets (step, values, hits, startPpq, stepLengthPpq);
+    else
+        fireNormalStep (step, values, shape, startPpq, stepLengthPpq);
+
+    auto& state = engine.state;
+    state.lastFiredMainNote = step.note;
+
+    // Delay echoes that walk through the chord end by themselves; the next step ends only the main note.
+    if (delay && entrancesMode && hasStackNotes)
+        return;
+
+    for (int k = 0; k < stackNoteCountOf (values); ++k)
+        if (state.lastFiredStackNotes.size() < state.lastFiredStackNotes.capacity())
+            state.lastFiredStackNotes.push_back (values.stackNotes[(size_t) k]);
+}
+
+// The ratchet hits walk through the chord, each ending a still-sounding copy of its note first.
+void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackStep& step,
+                                                               const RuntimeScalarStepValues& values,
+                                                               const RatchetShape& shape, double startPpq)
+{
+    const int used = std::min (stackNoteCountOf (values), kMaxEntrances - 1);
+    std::array<int, kMaxEntrances> notes{};
+
+    if (values.arpMs != 0)
+    {
+        for (int k = 0; k < used; ++k)
+            notes[(size_t) k] = values.stackNotes[(size_t) k];
+        notes[(size_t) used] = step.note;
+        orderByArpeggioDirection (notes.data(), used + 1, values.arpMs);
+    }
+    else
+    {
+        notes[0] = step.note;
+        for (int k = 0; k < used; ++k)
+            notes[(size_t) k + 1] = values.stackNotes[(size_t) k];
+    }
+
+    const int velocity = engine.effectiveVelocity (values);
+    const int outCode = step.midiOutCode;
+    for (int k = 0; k < shape.count; ++k)
+    {
+        const int note = notes[(size_t) (k % (used + 1))];
+        const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
+        const double onset = startPpq + shape.offsets[(size_t) k];
+        scheduleNoteOff (onset, note, outCode, -1);
+        scheduleNoteOn (onset, note, cadence.velocity, outCode, -1);
+        scheduleNoteOff (onset + cadence.gate * shape.lengths[(size_t) k], note, outCode, -1);
+    }
+}
+
+// The chord sounds once, then echoes follow every echo distance, each lasting the whole gated step.
+void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& step,
+                                                           const RuntimeScalarStepValues& values, int hitCount,
+                                                           double startPpq, double stepLengthPpq)
+{
+    const double distance = delayEchoDistancePpq (values);
+    Entrances entrances;
+    const int entranceCount = buildEntrances (step, values, entrances);
+    const int stackCount = stackNoteCountOf (values);
+    const bool echoesWalkTheChord = stackCount > 0 && values.stackRatchetMode == kStackRatchetEntrances;
+    const int velocity = engine.effectiveVelocity (values);
+    const int outCode = step.midiOutCode;
+
+    for (int j = 0; j < entranceCount; ++j)
+    {
+        const auto& entrance = entrances[(size_t) j];
+        if (echoesWalkTheChord && !entrance.isMain)
+            continue;
+
+        const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
+        const double onset = startPpq + entrance.offsetPpq;
+        scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
+        scheduleNoteOff (onset + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+    }
+
+    if (!echoesWalkTheChord)
+    {
+        for (int j = 0; j < entranceCount; ++j)
+        {
+            const auto& entrance = entrances[(size_t) j];
+            if (!entrance.isMain && !values.stackRatchet)
+                continue;
+
+            for (int k = 1; k < hitCount; ++k)
+            {
+                const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
+                const double onset = startPpq + entrance.offsetPpq + k * distance;
+                scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
+                scheduleNoteOff (onset + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+            }
+        }
+        return;
+    }
+
+    std::array<int, kMaxEntrances> chord{};
+    const int chordSize = std::min (stackCount, kMaxEntrances);
+    for (int k = 0; k < chordSize; ++k)
+        chord[(size_t) k] = values.stackNotes[(size_t) k];
+    orderByArpeggioDirection (chord.data(), chordSize, values.arpMs);
+
+    for (int k = 1; k < hitCount; ++k)
+    {
+        const int note = chord[(size_t) ((k - 1) % chordSize)];
+        const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
+        const double onset = startPpq + k * distance;
+        scheduleNoteOn (onset, note, cadence.velocity, outCode, -1);
+        scheduleNoteOff (onset + cadence.gate * stepLengthPpq, note, outCode, -1);
+    }
+}
+
+// Every entrance sounds once for the gated step; the main note, and the stack notes when they ratchet too, repeat
+// as the ratchet shape says.
+void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step, const RuntimeScalarStepValues& values,
+                                                        const RatchetShape& shape, double startPpq,
+                                                        double stepLengthPpq)
+{
+    Entrances entrances;
+    const int entranceCount = buildEntrances (step, values, entrances);
+    const int velocity = engine.effectiveVelocity (values);
+    const int outCode = step.midiOutCode;
+
+    for (int j = 0; j < entranceCount; ++j)
+    {
+        const auto& entrance = entrances[(size_t) j];
+        const double entranceStart = startPpq + entrance.offsetPpq;
+
+        if (shape.count >= 2 && (entrance.isMain || values.stackRatchet))
+        {
+            for (int k = 0; k < shape.count; ++k)
+            {
+                const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
+                const double onset = entranceStart + shape.offsets[(size_t) k];
+                scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
+                scheduleNoteOff (onset + cadence.gate * shape.lengths[(size_t) k], entrance.note, outCode,
+                                 entrance.sourceId);
+            }
+            continue;
+        }
+
+        const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
+        scheduleNoteOn (entranceStart, entrance.note, cadence.velocity, outCode, entrance.sourceId);
+        scheduleNoteOff (entranceStart + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+    }
+}

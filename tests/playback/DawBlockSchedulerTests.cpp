@@ -1,0 +1,404 @@
+#include "playback/PlaybackEngine.h"
+#include "support/HostedEngine.h"
+#include "support/InitPattern.h"
+#include "support/TestSequences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+// Expected sample times below are worked out from the musical rules, not taken from a run: a quarter note lasts
+// sampleRate x 60 / bpm samples (22050 at 120 BPM and 44.1 kHz, 29400 at 90 BPM, 24000 at 120 BPM and 48 kHz),
+// and every list must come out the same, within one sample, whatever the host's block size.
+
+namespace
+{
+using namespace velmo::test;
+
+constexpr int kCentre = 8192;
+const int blockSizes[] = {32, 64, 512, 1024, 4096};
+
+// A clocked step: the previous note ends, the pitch wheel is centred, the new note starts.
+void addClockedStep (HostEvents& expected, std::int64_t sample, int previousNote, int note, int velocity)
+{
+    if (previousNote >= 0)
+        expected.push_back (HostEvent::noteOff (sample, previousNote));
+    expected.push_back (HostEvent::pitchWheel (sample, kCentre));
+    expected.push_back (HostEvent::noteOn (sample, note, velocity));
+}
+
+// The first step after a start at a block's first sample: the note, then the pitch-wheel centre.
+void addImmediateFirstStep (HostEvents& expected, std::int64_t sample, int note, int velocity)
+{
+    expected.push_back (HostEvent::noteOn (sample, note, velocity));
+    expected.push_back (HostEvent::pitchWheel (sample, kCentre));
+}
+
+int initNote (int step)
+{
+    return 60 + step % 12;
+}
+
+class HostBlocks : public ::testing::TestWithParam<int>
+{
+protected:
+    int blockSize() const { return GetParam(); }
+};
+
+//======================================================================================================================
+// Step timing at the host's tempo
+
+struct TempoCase
+{
+    double sampleRate;
+    double bpm;
+    std::int64_t samplesPerStep;
+};
+
+class InitPatternTiming : public ::testing::TestWithParam<std::tuple<TempoCase, int>>
+{
+};
+
+TEST_P (InitPatternTiming, PlaysOneStepPerQuarterNoteOnTheExactSample)
+{
+    const auto [tempo, blockSize] = GetParam();
+    HostedEngine hosted (tempo.sampleRate, blockSize);
+    hosted.host.playHead.bpm = tempo.bpm;
+    installInitPattern (*hosted.engine, 60);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    const auto step = tempo.samplesPerStep;
+    const auto end = 13 * step + step / 2;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    for (int k = 1; k <= 13; ++k)
+        addClockedStep (expected, k * step, initNote (k - 1), initNote (k), 90);
+
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (TempiAndBlockSizes, InitPatternTiming,
+                          ::testing::Combine (::testing::Values (TempoCase{44100.0, 120.0, 22050},
+                                                                 TempoCase{44100.0, 90.0, 29400},
+                                                                 TempoCase{48000.0, 120.0, 24000}),
+                                              ::testing::ValuesIn (blockSizes)));
+
+TEST_P (HostBlocks, ATempoChangeTimesTheFollowingStepsAtTheNewTempo)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    installInitPattern (*hosted.engine, 60);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    // 120 BPM up to sample 65536 (quarter note 65536 / 22050), then 90 BPM: quarter note k >= 3 lies at
+    // 65536 + (k - 65536 / 22050) x 29400 = 29400 k - 21845.33 samples.
+    constexpr std::int64_t change = 65536;
+    hosted.renderUntil (change);
+    hosted.host.playHead.bpm = 90.0;
+    const std::int64_t end = 150000;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    addClockedStep (expected, 22050, 60, 61, 90);
+    addClockedStep (expected, 44100, 61, 62, 90);
+    addClockedStep (expected, 66355, 62, 63, 90);  // 66354.67
+    addClockedStep (expected, 95755, 63, 64, 90);  // 95754.67
+    addClockedStep (expected, 125155, 64, 65, 90); // 125154.67
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
+}
+
+TEST (DawBlockScheduler, AStepDueExactlyAtTheBlockEndGoesOutOnItsLastSample)
+{
+    // At 32768 Hz and 120 BPM a sample is exactly 2^-14 quarter notes, so the second step falls exactly on the end
+    // of the 512th block of 32 samples. The end of a block belongs to the block.
+    HostedEngine hosted (32768.0, 32);
+    installInitPattern (*hosted.engine, 60);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+    hosted.renderBlocks (513);
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    addClockedStep (expected, 16383, 60, 61, 90);
+    EXPECT_EQ (hosted.host.getEvents(), expected);
+}
+
+//======================================================================================================================
+// Pattern sync
+
+struct SyncCase
+{
+    const char* name;
+    int syncMode;
+    double anchorPpq;
+    std::int64_t firstTickSample; // -1: the block start, as an immediate first step
+};
+
+// The note is handled at sample 49152 (quarter note 2.2291); 4/4, 120 BPM, tolerance 0.09 quarter notes.
+const SyncCase syncCases[] = {
+    {"free: the block start", 0, 2.2, -1},
+    {"beat, 0.2 late: the next beat, quarter note 3", 1, 2.2, 66150},
+    {"beat, 0.05 late: the beat just missed, which is the block start", 1, 2.05, 49152},
+    {"bar, 2.2 into the bar: the next bar, quarter note 4", 2, 2.2, 88200},
+    {"bar, 0.05 into the bar: the bar just missed, which is the block start", 2, 0.05, 49152},
+};
+
+class PatternSyncStart : public ::testing::TestWithParam<std::tuple<SyncCase, int>>
+{
+};
+
+TEST_P (PatternSyncStart, PlacesTheFirstStepOnTheGrid)
+{
+    const auto [sync, blockSize] = GetParam();
+    HostedEngine hosted (44100.0, blockSize);
+    installInitPattern (*hosted.engine, 60);
+    hosted.engine->setPatternSyncMode (sync.syncMode);
+
+    constexpr std::int64_t noteHandled = 49152;
+    hosted.renderUntil (noteHandled);
+    hosted.lastNoteOnPpq = sync.anchorPpq;
+    hosted.engine->handleMidiNoteOn (60, 90);
+    const auto first = sync.firstTickSample < 0 ? noteHandled : sync.firstTickSample;
+    const auto end = first + 22050 + 100;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    if (sync.firstTickSample < 0)
+        addImmediateFirstStep (expected, first, 60, 90);
+    else
+        addClockedStep (expected, first, -1, 60, 90);
+    addClockedStep (expected, first + 22050, 60, 61, 90);
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected)) << sync.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (GridsAndBlockSizes, PatternSyncStart,
+                          ::testing::Combine (::testing::ValuesIn (syncCases), ::testing::ValuesIn (blockSizes)));
+
+//======================================================================================================================
+// Transport
+
+TEST_P (HostBlocks, HostStopEndsTheNotesAndTheEngineClockRunsOnThenHostStartRestarts)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    installInitPattern (*hosted.engine, 60);
+    hosted.engine->setTempo (90); // the engine's own tempo: 29400 samples a quarter note
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    constexpr std::int64_t stopAt = 65536;
+    hosted.renderUntil (stopAt);
+    hosted.host.playHead.isPlaying = false;
+
+    // The stopping block only ends the sounding note; the free clock then goes on from the end of that block.
+    constexpr std::int64_t startAt = 196608;
+    hosted.renderUntil (startAt);
+    hosted.host.playHead.isPlaying = true;
+    hosted.host.playHead.ppqPosition = 8.0;
+    hosted.host.playHead.ppqPositionOfLastBarStart = 8.0;
+    const auto end = startAt + 22050 + 100;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    addClockedStep (expected, 22050, 60, 61, 90);
+    addClockedStep (expected, 44100, 61, 62, 90);
+    expected.push_back (HostEvent::noteOff (stopAt, 62));
+    const std::int64_t resumed = stopAt + blockSize();
+    int previous = -1;
+    for (int j = 0; resumed + j * 29400 < startAt; ++j)
+    {
+        addClockedStep (expected, resumed + j * 29400, previous, initNote (3 + j), 90);
+        previous = initNote (3 + j);
+    }
+    expected.push_back (HostEvent::noteOff (startAt, previous));
+    addImmediateFirstStep (expected, startAt, 60, 90);
+    addClockedStep (expected, startAt + 22050, 60, 61, 90);
+
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
+}
+
+struct HostStartCase
+{
+    const char* name;
+    double startPpq;
+    double lastBarPpq;
+    std::int64_t firstTickAfterStart;
+};
+
+class HostStartWithBarSync : public ::testing::TestWithParam<std::tuple<HostStartCase, int>>
+{
+};
+
+TEST_P (HostStartWithBarSync, RestartsARunningPatternOnTheBarGrid)
+{
+    const auto [start, blockSize] = GetParam();
+    HostedEngine hosted (44100.0, blockSize);
+    installInitPattern (*hosted.engine, 60);
+    hosted.engine->setPatternSyncMode (2);
+    hosted.host.playHead.isPlaying = false;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    constexpr std::int64_t startAt = 65536;
+    hosted.renderUntil (startAt);
+    hosted.host.playHead.isPlaying = true;
+    hosted.host.playHead.ppqPosition = start.startPpq;
+    hosted.host.playHead.ppqPositionOfLastBarStart = start.lastBarPpq;
+    const auto first = startAt + start.firstTickAfterStart;
+    const auto end = first + 22050 + 100;
+    hosted.renderUntil (end);
+
+    // Stopped, the pattern ran on the engine clock at 120 BPM from the first block.
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    addClockedStep (expected, 22050, 60, 61, 90);
+    addClockedStep (expected, 44100, 61, 62, 90);
+    expected.push_back (HostEvent::noteOff (startAt, 62));
+    addClockedStep (expected, first, -1, 60, 90);
+    addClockedStep (expected, first + 22050, 60, 61, 90);
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected)) << start.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (StartsAndBlockSizes, HostStartWithBarSync,
+                          ::testing::Combine (::testing::Values (HostStartCase{"on a bar line: at once", 4.0, 4.0, 0},
+                                                                 HostStartCase{"a beat into the bar: the next bar", 5.0,
+                                                                               4.0, 3 * 22050}),
+                                              ::testing::ValuesIn (blockSizes)));
+
+//======================================================================================================================
+// Host jumps
+
+TEST_P (HostBlocks, ALoopBackEndsTheSoundingNoteAndGoesOnAtOnce)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    installInitPattern (*hosted.engine, 60);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    constexpr std::int64_t jumpAt = 163840; // quarter note 7.43, back to 0
+    hosted.renderUntil (jumpAt);
+    hosted.host.playHead.ppqPosition = 0.0;
+    hosted.host.playHead.ppqPositionOfLastBarStart = 0.0;
+    const auto end = jumpAt + 22050 + 100;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 90);
+    for (int k = 1; k <= 7; ++k)
+        addClockedStep (expected, k * 22050, initNote (k - 1), initNote (k), 90);
+    expected.push_back (HostEvent::noteOff (jumpAt, 67));
+    addClockedStep (expected, jumpAt, -1, 68, 90);
+    addClockedStep (expected, jumpAt + 22050, 68, 69, 90);
+
+    const auto events = hosted.eventsBefore (end);
+    EXPECT_TRUE (sameEventsWithin (events, expected));
+    EXPECT_EQ (soundingNotes (events).size(), 1u) << "only the current step sounds";
+}
+
+TEST_P (HostBlocks, ALocateForwardWithBeatSyncWaitsForTheNextBeatWithoutABurst)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    installInitPattern (*hosted.engine, 60);
+    hosted.engine->setPatternSyncMode (1);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+
+    constexpr std::int64_t jumpAt = 163840;
+    hosted.renderUntil (jumpAt);
+    hosted.host.playHead.ppqPosition = 100.5; // half a beat past a beat: the next beat is 11025 samples on
+    hosted.host.playHead.ppqPositionOfLastBarStart = 100.0;
+    const auto end = jumpAt + 11025 + 22050 + 100;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    for (int k = 0; k <= 7; ++k)
+        addClockedStep (expected, k * 22050, k == 0 ? -1 : initNote (k - 1), initNote (k), 90);
+    expected.push_back (HostEvent::noteOff (jumpAt, 67));
+    addClockedStep (expected, jumpAt + 11025, -1, 68, 90);
+    addClockedStep (expected, jumpAt + 11025 + 22050, 68, 69, 90);
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
+}
+
+//======================================================================================================================
+// The end of a Loop Off run
+
+TEST_P (HostBlocks, ALoopOffRunEndsInTheBlockOfItsLastNoteOffAndReportsItOnTheMessageThread)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    auto& engine = *hosted.engine;
+    auto sequence = velmo::test::makeSequence ({60, 61, 62});
+    for (auto& step : sequence.steps)
+    {
+        step.lengthPpq = 1.0;
+        step.noteLengthOverride = 0.5f;
+    }
+    engine.setSustainMode (PlaybackEngine::SustainMode::loopOff);
+    engine.setSequence (sequence, false);
+
+    std::vector<std::string> calls;
+    engine.onStopped = [&] { calls.push_back ("stopped"); };
+    engine.onLoopOffFinished = [&] { calls.push_back ("finished"); };
+    hosted.lastNoteOnPpq = 0.0;
+    engine.handleMidiNoteOn (48, 100);
+
+    // The last note ends at quarter note 2.5, sample 55125.
+    std::int64_t finishedInBlock = -1;
+    while (hosted.host.getSamplePosition() < 100000)
+    {
+        hosted.renderBlocks (1);
+        EXPECT_TRUE (calls.empty()) << "nothing of the end runs inside the audio block";
+        if (engine.dispatchFinishedLoopOffRuns() > 0)
+        {
+            EXPECT_EQ (finishedInBlock, -1) << "the run ends once";
+            finishedInBlock = hosted.host.getBlocksRendered() - 1;
+            EXPECT_EQ (calls, (std::vector<std::string>{"stopped", "finished"}));
+            EXPECT_FALSE (engine.isPlaying());
+        }
+        else if (finishedInBlock < 0)
+        {
+            EXPECT_TRUE (engine.isPlaying());
+        }
+        calls.clear();
+    }
+
+    EXPECT_EQ (finishedInBlock, 55125 / blockSize());
+
+    HostEvents expected;
+    addImmediateFirstStep (expected, 0, 60, 100);
+    expected.push_back (HostEvent::noteOff (11025, 60));
+    addClockedStep (expected, 22050, -1, 61, 100);
+    expected.push_back (HostEvent::noteOff (33075, 61));
+    addClockedStep (expected, 44100, -1, 62, 100);
+    expected.push_back (HostEvent::noteOff (55125, 62));
+    EXPECT_TRUE (sameEventsWithin (hosted.host.getEvents(), expected));
+}
+
+TEST (DawBlockScheduler, LoopOffEndsBeyondTheRecordsCapacityAreCountedAsLost)
+{
+    HostedEngine hosted (44100.0, 4096);
+    auto& engine = *hosted.engine;
+    engine.setSustainMode (PlaybackEngine::SustainMode::loopOff);
+    engine.setSequence (velmo::test::makeSequence ({60}), false);
+    int stops = 0;
+    engine.onStopped = [&] { ++stops; };
+
+    for (int run = 0; run < PlaybackEngine::kFinishedRunQueueSize + 4; ++run)
+    {
+        engine.handleMidiNoteOn (48, 100);
+        hosted.renderBlocks (8);
+        ASSERT_FALSE (engine.isPlaying());
+    }
+
+    EXPECT_EQ (stops, 0);
+    EXPECT_EQ (engine.getDroppedFinishedLoopOffRunCount(), 4u);
+    EXPECT_EQ (engine.dispatchFinishedLoopOffRuns(), PlaybackEngine::kFinishedRunQueueSize);
+    EXPECT_EQ (stops, PlaybackEngine::kFinishedRunQueueSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, HostBlocks, ::testing::ValuesIn (blockSizes));
+} // namespace
