@@ -149,11 +149,14 @@ juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const Pendi
     }
 }
 
-// Due in this block (the block's end included): written now. Later: kept in the pending queue. With the queue full
-// the event is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
+// The block is rendered in time order, as if it were cut at every clock tick: an event due by the time being
+// rendered goes out now; a later one waits in the pending queue, which is emptied up to each tick before the tick
+// fires and up to the block's end (included) after the last one. So a note of one step never ends or starts across
+// a later step's notes, whatever the block size. With the queue full, an event due in this block goes out at once;
+// a later one is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
 void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event)
 {
-    if (ppq <= blockEndPpq)
+    if (ppq <= renderedUpToPpq)
     {
         emitEvent (event, sampleOffsetOf (ppq));
         return;
@@ -162,6 +165,12 @@ void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMid
     if (engine.pendingCount < (std::uint64_t) kPendingQueueSize)
     {
         engine.pendingQueue[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event};
+        return;
+    }
+
+    if (ppq <= blockEndPpq)
+    {
+        emitEvent (event, sampleOffsetOf (ppq));
         return;
     }
 
@@ -229,9 +238,12 @@ void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
             emitEvent (event, 0);
 }
 
-// One walk in slot order: what is due goes out, the rest moves down keeping its order.
-void PlaybackEngine::DawBlockScheduler::runPendingPass()
+// Renders the block up to `ppq`: one walk in slot order sends what is due by then, the rest moves down keeping its
+// order.
+void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
 {
+    renderedUpToPpq = std::max (renderedUpToPpq, std::min (ppq, blockEndPpq));
+
     auto& queue = engine.pendingQueue;
     const auto count = (size_t) std::min<std::uint64_t> (engine.pendingCount, (std::uint64_t) kPendingQueueSize);
     size_t kept = 0;
@@ -239,7 +251,7 @@ void PlaybackEngine::DawBlockScheduler::runPendingPass()
     for (size_t slot = 0; slot < count; ++slot)
     {
         const auto entry = queue[slot];
-        if (entry.ppq <= blockEndPpq)
+        if (entry.ppq <= renderedUpToPpq)
             emitEvent (entry.event, sampleOffsetOf (entry.ppq));
         else
             queue[kept++] = entry;

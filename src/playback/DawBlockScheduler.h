@@ -59,7 +59,7 @@ private:
     void placeEvent (double ppq, const PendingMidiEvent& event);
     void drainResolvedNoteOffQueue();
     void drainImmediateQueue (bool noteOffsOnly);
-    void runPendingPass();
+    void renderPendingUpTo (double ppq);
     void cutCurrentNotes();
     void endPreviousStepNotes (int sampleOffset);
     void centrePitchWheel (int outCode, int sampleOffset);
@@ -95,4 +95,5 @@ private:
     double ppqPerSample = 0.0;
     double blockStartPpq = 0.0;
     double blockEndPpq = 0.0;
+    double renderedUpToPpq = 0.0; // events due by this time go out at once, later ones wait in the pending queue
 };

@@ -73,6 +73,7 @@ PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRe
         std::isfinite (engine.sampleRate) && engine.sampleRate > 0.0 ? engine.sampleRate : 44100.0;
     ppqPerSample = bpm / 60.0 / sampleRate;
     blockEndPpq = blockStartPpq + numSamples * ppqPerSample;
+    renderedUpToPpq = blockStartPpq;
 }
 
 void PlaybackEngine::DawBlockScheduler::run()
@@ -107,30 +108,26 @@ void PlaybackEngine::DawBlockScheduler::run()
     }
     else if (state.playing && !waitsForHeldNote)
     {
-        runPendingPass();
-
         if (schedule.loopOffTailPending)
         {
+            renderPendingUpTo (blockEndPpq);
             if (engine.pendingCount == 0)
                 runEndOfPlayback();
         }
         else if (engine.isTrigMode())
         {
+            renderPendingUpTo (blockStartPpq);
             processTriggerMode();
+            renderPendingUpTo (blockEndPpq);
         }
         else
         {
+            renderPendingUpTo (blockStartPpq);
             handlePendingResetOrReanchor();
-            if (schedule.loopOffTailPending)
-            {
-                if (engine.pendingCount == 0)
-                    runEndOfPlayback();
-            }
-            else
-            {
+            if (!schedule.loopOffTailPending)
                 processClockedSteps();
-                finishLoopOffIfTailDrained();
-            }
+            renderPendingUpTo (blockEndPpq);
+            finishLoopOffIfTailDrained();
         }
     }
 
@@ -244,9 +241,6 @@ void PlaybackEngine::DawBlockScheduler::processTriggerMode()
         if (state.stepIndex >= stepCount)
             state.stepIndex = 0;
     }
-
-    if (taken > 0)
-        runPendingPass();
 }
 
 //======================================================================================================================
@@ -400,6 +394,7 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
     {
         const double tickPpq = schedule.nextStepPpq;
         const int offset = sampleOffsetOf (tickPpq);
+        renderPendingUpTo (tickPpq);
         const int position = schedule.clockPositionCounter % readCount;
         const int tick = schedule.clockTickCounter;
         ++schedule.clockTickCounter;
