@@ -8,8 +8,9 @@ namespace
 {
 constexpr int kMaxTriggersPerBlock = 256;
 
-// A block that starts further than this from where the previous one ended means the host jumped (a loop back, a
-// locate). Far above the drift of a tempo ramp within one block, far below any jump a musician makes.
+// A block that starts further from where the previous one ended than this, or than the span of a block, means the
+// host jumped (a loop back, a locate). A tempo change inside a block moves the next block's start by less than a
+// block; any jump a musician makes is longer.
 constexpr double kHostJumpTolerancePpq = 0.01;
 
 bool isLoopMode (PlaybackEngine::SustainMode mode)
@@ -178,7 +179,8 @@ bool PlaybackEngine::DawBlockScheduler::blockFollowsPreviousOne() const
     if (!schedule.previousBlockEndKnown || !hostPlaying)
         return true;
 
-    return std::abs (blockStartPpq - schedule.previousBlockEndPpq) <= kHostJumpTolerancePpq;
+    const double tolerance = std::max (kHostJumpTolerancePpq, blockEndPpq - blockStartPpq);
+    return std::abs (blockStartPpq - schedule.previousBlockEndPpq) <= tolerance;
 }
 
 // The host looped back or located elsewhere while playing. What sounds ends now, what was scheduled for the old

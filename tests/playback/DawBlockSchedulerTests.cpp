@@ -324,6 +324,27 @@ TEST_P (HostBlocks, ALocateForwardWithBeatSyncWaitsForTheNextBeatWithoutABurst)
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
 }
 
+TEST (DawBlockScheduler, ATempoChangeInsideABlockIsNotTakenForAJump)
+{
+    // The host reports each block's tempo at its start; a tempo doubled halfway through a block of 4096 samples
+    // puts the next block 0.093 quarter notes later than the reported tempo says. The pattern plays on.
+    HostedEngine hosted (44100.0, 4096);
+    installInitPattern (*hosted.engine, 60);
+    hosted.lastNoteOnPpq = 0.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+    hosted.renderUntil (16384);
+    hosted.host.playHead.ppqPosition = *hosted.host.playHead.ppqPosition + 2048 * 2.0 / 44100.0;
+    hosted.host.playHead.bpm = 240.0;
+    hosted.renderUntil (20480);
+
+    // No cut at 16384: the second step comes on time at the new tempo, 11025 samples a quarter note.
+    const double secondStepPpqAway = 1.0 - (16384 / 22050.0 + 2048 * 2.0 / 44100.0);
+    const auto second = 16384 + std::llround (secondStepPpqAway * 11025);
+    EXPECT_TRUE (sameEventsWithin (
+        noteEvents (hosted.host.getEvents()),
+        {HostEvent::noteOn (0, 60, 90), HostEvent::noteOff (second, 60), HostEvent::noteOn (second, 61, 90)}));
+}
+
 //======================================================================================================================
 // The end of a Loop Off run
 
