@@ -1,5 +1,6 @@
 #include "playback/PlaybackCoordinator.h"
 
+#include "support/AllocationCounter.h"
 #include "support/CoordinatorRig.h"
 
 #include <gtest/gtest.h>
@@ -550,6 +551,25 @@ TEST_F (CoordinatorRebuild, StepsFiredByAnyEngineReportTheBlockAndCountPerBank)
     EXPECT_EQ (rig.block (block).bankStepCounts[1].load(), 2);
     EXPECT_EQ (rig.block (block).bankStepCounts[0].load(), 0);
     EXPECT_EQ (rig.stepFiredIds, (std::vector<std::uint64_t>{blockId, blockId, blockId}));
+}
+
+TEST_F (CoordinatorRebuild, StepCallbacksOnTheAudioThreadAllocateNothing)
+{
+    const int block = rig.addBlock();
+    rig.coordinator.rebuildPatternBank (block, 2, rig.bankEngine (block, 2), 60, false, nullptr);
+    rig.coordinator.rebuildPattern (block, false, onRoot (60), nullptr, false);
+    std::atomic<int> fired{0};
+    rig.coordinator.onPatternStepFired = [&fired] (std::uint64_t) { fired.fetch_add (1); };
+
+    const auto allocations = velmo::test::countAllocations (
+        [&]
+        {
+            rig.bankEngine (block, 2).broadcastStep (60, 0, -1);
+            rig.mainEngine (block).broadcastStep (60, 0, -1);
+        });
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (fired.load(), 2);
 }
 
 //======================================================================================================================
