@@ -10,6 +10,9 @@
 namespace
 {
 constexpr int kPatternInputCode = 1000;
+constexpr int kFirstPoolInputCode = 1100; // MIDI In of pool k is 1100 + k
+constexpr int kFirstPoolSource = -2000;   // pool k sends as source -2000 - k
+constexpr int kPoolCount = 8;
 
 int clampBank (int bank)
 {
@@ -81,11 +84,35 @@ void BlockEngine::pushInternalMidiClockMultiplierToEngines()
 
 BlockEngine::MidiInput BlockEngine::effectiveMidiInput (int bank) const
 {
-    const auto& stepFx = state.stepFx;
-    const auto& bankData = stepFx.banks[(size_t) clampBank (bank)];
+    const auto& bankData = state.stepFx.banks[(size_t) clampBank (bank)];
     if (bankData.separateMidiInput)
         return {bankData.midiInOverrideChannel, bankData.internalMidiSourceBlock, bankData.internalMidiClockMultiplier};
+    return patternMidiInput();
+}
+
+BlockEngine::MidiInput BlockEngine::patternMidiInput() const
+{
+    const auto& stepFx = state.stepFx;
     return {stepFx.midiInChannel, stepFx.internalMidiSourceBlock, stepFx.internalMidiClockMultiplier};
+}
+
+bool BlockEngine::hasOwnMidiInput (int bank) const
+{
+    const auto& bankData = state.stepFx.banks[(size_t) clampBank (bank)];
+    if (!bankData.separateMidiInput)
+        return false;
+
+    const auto pattern = patternMidiInput();
+    if (bankData.midiInOverrideChannel != pattern.code)
+        return true;
+    return pattern.code == kPatternInputCode && bankData.internalMidiSourceBlock != pattern.sourceBlock;
+}
+
+bool BlockEngine::inputNamesSource (const MidiInput& input, int source)
+{
+    if (source <= kFirstPoolSource && source > kFirstPoolSource - kPoolCount)
+        return input.code == kFirstPoolInputCode + (kFirstPoolSource - source);
+    return source >= 0 && input.code == kPatternInputCode && input.sourceBlock == source;
 }
 
 int BlockEngine::inputClockMultiplier (int bank) const
@@ -117,6 +144,7 @@ void BlockEngine::forgetBankInNoteTables (int bank)
 
 void BlockEngine::clearBankSourceRecord (int bank)
 {
+    bank = clampBank (bank);
     bankSourceNote[(size_t) bank] = -1;
     bankSourceBlock[(size_t) bank] = -1;
     bankSourceBank[(size_t) bank] = kNoSourceBank;

@@ -80,6 +80,12 @@ public:
     // pattern runs faster than x1.
     MidiInput effectiveMidiInput (int bank) const;
     int inputClockMultiplier (int bank) const;
+    // The pattern's own input, which every bank without a separate input follows.
+    MidiInput patternMidiInput() const;
+    // The bank listens to something other than the pattern does; such a bank is a separate entrance.
+    bool hasOwnMidiInput (int bank) const;
+    // The input takes the notes of `source`: a block index, or -2000 - k for MIDI pool k.
+    static bool inputNamesSource (const MidiInput& input, int source);
 
     bool isVoidPattern() const { return state.patternType == 1; }
     bool isPolyphonic() const { return state.stepFx.midiInputHandling == 1; }
@@ -92,6 +98,8 @@ public:
     void clearMatrixPolyAllocations();
     // Every bank free again, step counts 0, tokens kept; then the matrix poly allocation too.
     void resetPolyphonicAllocation();
+    // Forgets which internal source bank `bank` (0..3) plays for.
+    void clearBankSourceRecord (int bank);
 
     // The compiler over this block's stored state.
     CompiledPattern compilePattern (int blockIndex, const PatternCompileOptions& options,
@@ -100,5 +108,4 @@ public:
 
 private:
     void forgetBankInNoteTables (int bank);
-    void clearBankSourceRecord (int bank);
 };

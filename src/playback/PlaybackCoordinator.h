@@ -112,13 +112,36 @@ public:
     bool bankAcceptsExternalMidiInput (const BlockEngine& block, int bank, int channel) const;
 
     //==================================================================================================================
-    // Polyphonic banks and internal pattern notes: where a polyphonic block takes or gives back an external note,
-    // and where a source's destinations are released or a Trig Cycle chain restarts.
+    // Polyphonic banks: a polyphonic block gives each note one of its pattern banks A to D. The allocations change
+    // only the block's tables; starting and stopping the bank engines is their callers' part. -1 means no bank.
 
+    // An external note (viaRoute false) or a Global Matrix route note (viaRoute true).
+    int allocatePolyBankMatchingInput (int block, int note, int channel, bool viaRoute);
+    // A note from another pattern (source a block index) or a MIDI pool (source -2000 - pool).
+    int allocatePolyBankMatchingInternalSource (int block, int note, int source, int sourceBank, int sourceLane,
+                                                bool authorised);
     void firePolyphonicBlock (int block, int note, int velocity, int channel);
+    void handleMatrixPolyNote (int block, bool isNoteOn, int note, int velocity);
     // Releases the bank holding an external note (channel 0 or more) or a route note (channel below 0) and tells
     // its engine; returns whether a bank held it.
     bool releaseExternalPolyphonicNote (int block, int note, int channel);
+    // The same, then reports the block's changed bank mask.
+    void releasePolyphonicBlock (int block, int note, int channel);
+
+    //==================================================================================================================
+    // Internal pattern notes: notes that other patterns and MIDI pools play into a block. They start or advance
+    // their destination and never stop it; the destination stops when its source is released.
+
+    // Delivers only where the destination's MIDI In names the source.
+    void handleInternalPatternNote (int destination, int source, int sourceBank, int sourceLane, bool isNoteOn,
+                                    int note, int velocity);
+    // Delivers whatever the destination listens to (a madrigal's input).
+    void handleAuthorizedInternalPatternNote (int destination, int source, int sourceBank, int sourceLane,
+                                              bool isNoteOn, int note, int velocity);
+    // Delivers to one bank whose own separate input names the source.
+    void handleSeparatedInternalPatternBankNote (int destination, int source, int sourceBank, int sourceLane, int bank,
+                                                 bool isNoteOn, int note, int velocity);
+    // Stops what a source (sourceBank -1 its main engine) was driving, and what those drove in turn.
     void releaseInternalDestinationsForSource (int source, int sourceBank);
     void resetTrigCycleDescendantsForExternalStart (const std::vector<int>& startedBlocks);
 
@@ -132,6 +155,11 @@ public:
     const std::map<std::string, int>& getRoundRobinCounters() const { return roundRobinCounters; }
     const std::map<int, std::vector<int>>& getHeldVoidNoteBlocks() const { return heldVoidNoteBlocks; }
     const std::map<int, int>& getDirectVoidHeldCounts() const { return directVoidHeldCounts; }
+    const std::map<int, std::set<int>>& getVoidRouteSourceBanks() const { return voidRouteSourceBanks; }
+    const std::map<int, std::set<std::pair<int, int>>>& getAuthorisedRouteSources() const
+    {
+        return authorisedRouteSources;
+    }
 
 private:
     // The external note that last started a monophonic block's main engine, so that its note-off still reaches
@@ -149,6 +177,12 @@ private:
     void startMonophonicBlock (int block, int note, int velocity);
     void releaseExternalHolds (int note, int channelRow);
     void removeBlockFromNoteRecords (int block);
+    void handleInternalPatternNoteImpl (int destination, int source, int sourceBank, int sourceLane, bool isNoteOn,
+                                        int note, int velocity, bool authorised);
+    bool startPolyphonicBankFromSource (int destination, int source, int sourceBank, int sourceLane, int note,
+                                        int velocity, bool authorised);
+    void releaseInternalDestinationsOfBlock (int destination, int source, int sourceBank, std::vector<int>& followUps);
+    bool stopDestinationEngine (PlaybackEngine& engine);
 
     BlockList& blocks;
     ZoneBehaviours& multiPatternBehaviours;
@@ -161,7 +195,11 @@ private:
     std::map<int, std::set<int>> voidRouteSourceBanks;
     std::map<int, std::set<std::pair<int, int>>> authorisedRouteSources;
     std::map<int, int> directVoidHeldCounts;
-    std::set<int> sourcesBeingReleased;
+    // A release in progress, by (source, source bank), so that routing cycles end; and the destination engines a
+    // chain of releases has stopped, so that none is stopped twice before the outermost release returns.
+    std::set<std::pair<int, int>> sourcesBeingReleased;
+    int releaseChainDepth = 0;
+    std::set<const PlaybackEngine*> enginesStoppedInReleaseChain;
     std::map<std::uint64_t, ExternalHold> externalHoldsByBlockId;
     juce::Random* random = &juce::Random::getSystemRandom();
 };

@@ -4,9 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmo::test
@@ -50,6 +52,7 @@ struct CoordinatorRig
     std::vector<VoidNote> voidNotes;
     std::vector<InputNote> inputNotes;
     std::vector<std::uint64_t> stepFiredIds;
+    std::vector<std::pair<int, int>> stoppedEngines; // (block index, source bank) of every recorded stop
 
     CoordinatorRig()
     {
@@ -98,6 +101,34 @@ struct CoordinatorRig
     PlaybackEngine& mainEngine (int index) { return *blocks[(size_t) index]->engine; }
     PlaybackEngine& bankEngine (int index, int bank) { return *blocks[(size_t) index]->bankEngines[(size_t) bank]; }
 
+    // Installs the stop callbacks the processor gives every engine: a stopped engine releases what it drove, the
+    // main engine as source bank -1, bank engine k as k. Each stop is recorded as (block index, source bank).
+    void releaseDestinationsWhenEnginesStop()
+    {
+        for (auto& blockEngine : blocks)
+        {
+            const auto blockId = blockEngine->state.blockId;
+            const auto install = [this, blockId] (PlaybackEngine& engine, int sourceBank)
+            {
+                engine.onStopped = [this, blockId, sourceBank]
+                {
+                    const int index = coordinator.findBlockIndex (blockId);
+                    stoppedEngines.emplace_back (index, sourceBank);
+                    coordinator.releaseInternalDestinationsForSource (index, sourceBank);
+                };
+            };
+            install (*blockEngine->engine, -1);
+            for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+                install (*blockEngine->bankEngines[(size_t) bank], bank);
+        }
+    }
+
+    // How often an engine stopped since releaseDestinationsWhenEnginesStop: bank -1 is the main engine.
+    int stopCount (int index, int bank = -1) const
+    {
+        return (int) std::count (stoppedEngines.begin(), stoppedEngines.end(), std::make_pair (index, bank));
+    }
+
     // The zone key of blocks, as the zone map stores it: their ids joined by ",".
     std::string zoneKeyOf (std::initializer_list<int> blockIndices)
     {
@@ -128,6 +159,7 @@ struct CoordinatorRig
         voidNotes.clear();
         inputNotes.clear();
         stepFiredIds.clear();
+        stoppedEngines.clear();
     }
 };
 } // namespace velmo::test
