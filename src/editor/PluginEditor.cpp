@@ -8,7 +8,10 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& proce
     setSize (960, 600);
 }
 
-VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor() = default;
+VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
+{
+    velmoProcessor.clearEditorCallbacks();
+}
 
 void VelmoAudioProcessorEditor::paint (juce::Graphics& g)
 {

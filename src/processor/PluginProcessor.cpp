@@ -1,25 +1,145 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/HostBlockTiming.h"
+#include "processor/PanicMessages.h"
+#include "processor/VoidBlockMidiThrough.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kMinMidiBufferBytes = 65536;
+constexpr int kMidiBufferBytesPerSample = 64;
+
+template <typename Action>
+void forEachEngine (BlockEngine& block, Action&& action)
+{
+    if (block.engine != nullptr)
+        action (*block.engine);
+    for (auto& bankEngine : block.bankEngines)
+        if (bankEngine != nullptr)
+            action (*bankEngine);
+}
+} // namespace
 
 VelmoAudioProcessor::VelmoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
 {
+    coordinator = std::make_unique<PlaybackCoordinator> (blocks, multiPatternBehaviours);
+    installCoordinatorCallbacks();
+    installCoreModulationHooks();
+    createDefaultBlock();
+
+    currentPatternName = "Init";
+    presetName = "Init";
+    presetUuid = juce::Uuid().toString();
+    if (!blocks.empty() && blocks.front() != nullptr)
+    {
+        auto& first = blocks.front()->state;
+        first.name = "Init";
+        first.blockName = "Init";
+        first.laneIndex = 0;
+        first.active = true;
+    }
+
+    refreshMatrixRouteDestinationMask();
+
+    if (standaloneApplication)
+        standaloneSampler.loadState();
+
+    handOver.work.onWorkDue = [this] { handleAsyncUpdate(); };
+    handOver.work.startPolling();
 }
 
 VelmoAudioProcessor::~VelmoAudioProcessor()
 {
+    handOver.work.stopPolling();
+    handOver.work.onWorkDue = nullptr;
     cancelPendingUpdate();
+    clearEditorCallbacks();
 }
 
-const juce::String VelmoAudioProcessor::getName() const { return "Velmo"; }
+void VelmoAudioProcessor::installCoordinatorCallbacks()
+{
+    coordinator->setExcludedFromXYResolver (
+        [this] (int block)
+        {
+            if (block < 0 || block >= (int) blocks.size() || blocks[(size_t) block] == nullptr)
+                return false;
+            const auto id = blocks[(size_t) block]->state.blockId;
+            return std::any_of (madrigals.begin(), madrigals.end(),
+                                [id] (const MadrigalState& madrigal)
+                                {
+                                    return std::find (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(),
+                                                      id) != madrigal.memberBlockIds.end();
+                                });
+        });
+
+    coordinator->onMidiInputNote = [this] (bool isNoteOn, int note, int channel)
+    {
+        if (onMidiInputNote)
+            onMidiInputNote (isNoteOn, note, channel);
+    };
+    coordinator->onPolyphonicAuxiliaryNote = [this] (int block, int note)
+    {
+        if (onPolyphonicAuxiliaryNote)
+            onPolyphonicAuxiliaryNote (block, note);
+    };
+    coordinator->onActiveBankMaskChanged = [this] (int block)
+    {
+        if (onActiveBankMaskChanged)
+            onActiveBankMaskChanged (block);
+    };
+    coordinator->onBlockFlash = [this] (int block)
+    {
+        if (onBlockFlash)
+            onBlockFlash (block);
+    };
+    coordinator->onVoidPatternNote = [this] (int block, bool isNoteOn, int note, int velocity)
+    { handleVoidPatternNote (block, isNoteOn, note, velocity); };
+    coordinator->onPatternCompiled = [this] (int block, const CompiledPattern& compiled)
+    {
+        if (onPatternCompiled)
+            onPatternCompiled (block, compiled);
+    };
+}
+
+//======================================================================================================================
+// Host interface
+
+const juce::String VelmoAudioProcessor::getName() const
+{
+    return "Velmo";
+}
 
 void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const juce::ScopedLock lock (processorLock);
+
     currentSampleRate = sampleRate;
     currentBlockSize = samplesPerBlock;
+    midiOutputEnabled = !standaloneApplication;
+
+    if (standaloneApplication)
+        standaloneSampler.prepareToPlay (sampleRate, samplesPerBlock);
+
+    const int midiBytes = std::max (kMidiBufferBytesPerSample * std::max (samplesPerBlock, 0), kMinMidiBufferBytes);
+    engineScratchMidi.ensureSize ((size_t) midiBytes);
+    outputMidi.ensureSize ((size_t) midiBytes);
+
+    for (auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
+        block->prepareToPlay (sampleRate, samplesPerBlock);
+        forEachEngine (*block, [this] (PlaybackEngine& engine) { engine.enableMidiOutput (midiOutputEnabled); });
+        block->pushPatternSyncModeToEngines();
+    }
+
+    wireMatrixCallbacks();
 }
 
 void VelmoAudioProcessor::releaseResources() {}
@@ -27,36 +147,150 @@ void VelmoAudioProcessor::releaseResources() {}
 void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (! buffer.hasBeenCleared())
+    const juce::ScopedLock lock (processorLock);
+    const int numSamples = buffer.getNumSamples();
+
+    if (!buffer.hasBeenCleared())
         buffer.clear();
+    outputMidi.clear();
+
+    // The MIDI pools' own notes, sent by the message thread since the last block.
+    handOver.directMidiOutFifo.consumeEach (
+        [this] (const PendingDirectMidiNote& note)
+        {
+            if (!midiOutputEnabled)
+                return;
+            outputMidi.addEvent (note.isNoteOn
+                                     ? juce::MidiMessage::noteOn (note.channel, note.note, (juce::uint8) note.velocity)
+                                     : juce::MidiMessage::noteOff (note.channel, note.note),
+                                 0);
+        });
+
+    auto* hostPlayHead = getPlayHead();
+    const auto timing = HostBlockTiming::read (hostPlayHead, tempo, currentSampleRate);
+
+    for (auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
+        block->pushPatternSyncModeToEngines();
+        forEachEngine (*block, [hostPlayHead] (PlaybackEngine& engine) { engine.setPlayHead (hostPlayHead); });
+    }
+
+    renderEngines (buffer, numSamples);
+
+    if (standaloneApplication)
+        standaloneSampler.renderNextBlock (buffer, numSamples);
+
+    if (panicRequested.exchange (false) && midiOutputEnabled)
+        addPanicMessages (outputMidi);
+
+    readIncomingMidi (midi, timing);
+
     midi.clear();
+    midi.addEvents (outputMidi, 0, -1, 0);
 }
 
-double VelmoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool VelmoAudioProcessor::acceptsMidi() const { return true; }
-bool VelmoAudioProcessor::producesMidi() const { return true; }
-bool VelmoAudioProcessor::isMidiEffect() const { return false; }
+void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    bool engineEnded = false;
+    for (auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
 
-juce::AudioProcessorEditor* VelmoAudioProcessor::createEditor() { return new VelmoAudioProcessorEditor (*this); }
-bool VelmoAudioProcessor::hasEditor() const { return true; }
+        forEachEngine (*block,
+                       [&] (PlaybackEngine& engine)
+                       {
+                           if (!midiOutputEnabled)
+                           {
+                               // The standalone engines sound their own sine voices into the buffer.
+                               engine.processBlock (buffer, numSamples, nullptr);
+                               return;
+                           }
 
-int VelmoAudioProcessor::getNumPrograms() { return 1; }
-int VelmoAudioProcessor::getCurrentProgram() { return 0; }
+                           engineScratchMidi.clear();
+                           engine.processBlock (buffer, numSamples, &engineScratchMidi);
+                           outputMidi.addEvents (engineScratchMidi, 0, -1, 0);
+                           engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
+                       });
+    }
+
+    // A Loop Off run that ended in this block still owes its stop callbacks, which belong to the message thread.
+    if (engineEnded)
+        requestAsyncWork (AsyncWorkSignal::engineEndEvents);
+}
+
+void VelmoAudioProcessor::readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing)
+{
+    for (const auto metadata : incoming)
+    {
+        const auto message = metadata.getMessage();
+        incomingMidiReader.read (message, metadata.samplePosition, timing);
+
+        if (midiOutputEnabled && isVoidThroughMessage (message))
+            passMessageThroughVoidBlocks (message, metadata.samplePosition, blocks, outputMidi);
+    }
+}
+
+double VelmoAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool VelmoAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool VelmoAudioProcessor::producesMidi() const
+{
+    return true;
+}
+
+bool VelmoAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* VelmoAudioProcessor::createEditor()
+{
+    return new VelmoAudioProcessorEditor (*this);
+}
+
+bool VelmoAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int VelmoAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int VelmoAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
 void VelmoAudioProcessor::setCurrentProgram (int) {}
-const juce::String VelmoAudioProcessor::getProgramName (int) { return "Default"; }
+
+const juce::String VelmoAudioProcessor::getProgramName (int)
+{
+    return "Default";
+}
+
 void VelmoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+// The plug-in state comes with the block list's state round trip; until then the host stores nothing.
 void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
 void VelmoAudioProcessor::setStateInformation (const void*, int) {}
 
 bool VelmoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
-    return output.isDisabled() || output == juce::AudioChannelSet::mono()
-           || output == juce::AudioChannelSet::stereo();
+    return output.isDisabled() || output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
-
-void VelmoAudioProcessor::handleAsyncUpdate() {}
 
 bool VelmoAudioProcessor::isRunningStandalone()
 {

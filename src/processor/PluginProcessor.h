@@ -1,14 +1,66 @@
 #pragma once
 
+#include "model/CompiledPattern.h"
+#include "model/IntervalSequence.h"
+#include "model/MadrigalState.h"
+#include "model/MidiPoolState.h"
+#include "model/ModMatrixRow.h"
+#include "model/PatternCompileOptions.h"
+#include "modulation/MatrixMidiRouteTable.h"
+#include "modulation/ModulationSourceValues.h"
+#include "modulation/VoidPatternModulation.h"
+#include "playback/BlockEngine.h"
+#include "playback/PlaybackCoordinator.h"
+#include "processor/HandOverRecords.h"
+#include "processor/IncomingMidiReader.h"
+#include "processor/MidiPoolRuntime.h"
+#include "processor/ProcessorHandOver.h"
+#include "processor/StandaloneSampler.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The one processor of a plug-in instance. In a host it takes MIDI in and gives
-// MIDI out with silent audio; as the standalone application it sounds its notes.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The one processor of a plug-in instance, and the only place where the host's audio thread touches the program.
+// It owns the whole model (blocks, Global Matrix, MIDI pools, madrigals), the coordinator that plays the blocks, the
+// standalone sound sources and the hand-over between the audio thread and the message thread. In a host it takes
+// MIDI in and gives MIDI out with silent audio; as the standalone application it sounds its notes instead.
+//
+// Threads. The audio thread runs prepareToPlay and processBlock, each holding `processorLock` for its whole run.
+// Everything else runs on the message thread, and whatever changes what processBlock reads takes the same lock.
+// Host notes never act on the audio thread: processBlock queues them, and the message thread routes them in the
+// asynchronous update (handleAsyncUpdate), so their patterns answer in later blocks.
+//
+// The class is split over several files by concern: the frame and host interface (PluginProcessor.cpp), playback
+// control and forwards, the asynchronous work, the modulation services, the block list, the void-pattern
+// pass-through and the note routing.
 class VelmoAudioProcessor : public juce::AudioProcessor, public juce::AsyncUpdater
 {
 public:
+    using PendingInternalPatternMidiEvent = ::PendingInternalPatternMidiEvent;
+    using PendingMidiPoolSourceEvent = ::PendingMidiPoolSourceEvent;
+    using BlockList = std::vector<std::unique_ptr<BlockEngine>>;
+
+    static constexpr int kMidiPoolCount = MidiPoolState::kPoolCount;
+    static constexpr int kMaxMadrigals = MadrigalState::kMaxMadrigals;
+    static constexpr int kGlobalMatrixRowCount = 64;
+    static constexpr int kMinTempo = 1;
+    static constexpr int kMaxTempo = 999;
+
     VelmoAudioProcessor();
     ~VelmoAudioProcessor() override;
+
+    //==================================================================================================================
+    // Host interface.
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
@@ -35,13 +87,198 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The asynchronous work of the message thread, run by the work poll whenever work is pending.
     void handleAsyncUpdate() override;
 
     static bool isRunningStandalone();
+    bool runsStandalone() const { return standaloneApplication; }
+    bool isMidiOutputEnabled() const { return midiOutputEnabled; }
 
-private:
+    //==================================================================================================================
+    // Forwards to the coordinator (message thread; each takes the processor lock). Without a coordinator they do
+    // nothing and return false.
+
+    bool rebuildPattern (int block, bool keepPosition, const PatternCompileOptions& options, CompiledPattern* out,
+                         bool rebuildPlayingBanks);
+    bool rebuildPattern (int block, bool keepPosition);
+    bool rebuildPatternBank (int block, int bank, PlaybackEngine& engine, int rootNote, bool keepPosition,
+                             CompiledPattern* out);
+    void applyPlaybackSettingsToBlock (int block);
+    void setPatternBankActive (int block, int bank, bool active);
+    void updateHeldNoteVelocity (int note, int velocity);
+    void clearPlaybackRoundRobinCounters();
+
+    //==================================================================================================================
+    // Playback control (message thread; each takes the processor lock).
+
+    // Clamps to 1..999, keeps it as the preset tempo and gives it to every engine.
+    void setPlaybackTempo (int bpm);
+    void stopPatternPlayback (int block);
+    void stopAllPlayback();
+    // Stops everything like stopAllPlayback; in the plug-in the next audio block also sends the panic messages.
+    void panicAllPlayback();
+
+    // Empties the ten editor callbacks, under the processor lock so that it never overlaps the audio thread's
+    // onBlockFlash.
+    void clearEditorCallbacks();
+
+    //==================================================================================================================
+    // Hand-over (any thread unless noted; none of them allocates or blocks).
+
+    void requestAsyncWork (std::uint32_t bits) { handOver.work.request (bits); }
+    // A host note; the note-on carries the host position where it was played (-1 unknown).
+    void postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq = -1.0);
+    void notifyMidiCCInputReceivedAsync (int controllerNumber);
+    void postMatrixPolyEvent (int blockIndex, int note, int velocity);
+    void postOrderedInternalPatternMidiEvent (PendingInternalPatternMidiEvent event);
+    void postMidiPoolSourceEvent (const PendingMidiPoolSourceEvent& event);
+    // A MIDI pool's note for the next audio block, on the pool's MIDI out channel (message thread).
+    void postMidiPoolOutputEvent (int pool, bool isNoteOn, int note, int velocity);
+    void notifyModSourceChangedAsync() { handOver.notifyModSourceChangedAsync(); }
+
+    // A block's note-on (blocks 0..63) becomes its pattern-note source; any call marks the sources changed.
+    void publishMatrixNoteSource (int block, bool isNoteOn, int note);
+    // A block's controller lane value (blocks 0..63, lanes clamped to 0..11) becomes its lane source.
+    void publishMatrixCcSource (int block, int lane, int value);
+
+    int getDroppedHandOverEventCount() const { return handOver.getDroppedHandOverEvents(); }
+    bool isAsyncWorkPending() const { return handOver.work.isUpdatePending(); }
+    std::uint32_t getPendingAsyncWork() const { return handOver.work.peekWork(); }
+    int getAsyncUpdateRequestCount() const { return handOver.work.getUpdateRequestCount(); }
+
+    //==================================================================================================================
+    // Modulation services (message thread, processor lock held unless noted).
+
+    // Gives the coordinator its compile hooks, layer-choice resolver and step callback.
+    void installCoreModulationHooks();
+    // Points every engine at the processor's shared values and installs its note, controller and stop callbacks,
+    // bound to the block's current index; the coordinator's own engine callbacks are wired with them. Takes the lock.
+    void wireMatrixCallbacks();
+    // Rebuilds and publishes the Global Matrix MIDI route table.
+    void refreshMatrixRouteDestinationMask();
+    std::shared_ptr<const MatrixMidiRouteTable> getMatrixMidiRouteTable() const;
+
+    VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
+    void refreshGlobalPatternEventSelections();
+    void processPatternStepResetDestinations();
+    void refreshMidiPoolToggleModulation();
+    void refreshMadrigalToggleModulation();
+    void refreshVoidPatternPressure();
+    // Takes the lock itself around each part of its work.
+    void advancePatternRandomHolds();
+
+    //==================================================================================================================
+    // Block list (message thread; each takes the processor lock).
+
+    void createDefaultBlock();
+    void resetBlockToInitPattern (int index);
+
+    //==================================================================================================================
+    // Note routing (message thread, processor lock held).
+
+    // Entry of a note from outside: the MIDI pools, then the madrigals, then the coordinator. The editor's keyboards
+    // call these directly and must hold the processor lock.
+    void handleExternalNoteOn (int note, int velocity, int channel);
+    void handleExternalNoteOff (int note, int channel);
+
+    // The void-pattern pass-through, installed as the coordinator's void-pattern note callback.
+    void handleVoidPatternNote (int block, bool isNoteOn, int note, int velocity);
+
+    // MIDI pools.
+    void beginMidiPoolEventBatch();
+    void markMidiPoolEventBatchSource (int sourceIndex);
+    void finaliseMidiPoolEventBatchSelections();
+    void processMidiPoolSourceEvent (const PendingMidiPoolSourceEvent& event);
+    void flushMidiPoolSourceEvents();
+    void releaseMidiPoolRuntimeVoices (int pool);
+    void handlePatternMidiPoolSourceStopped (int blockIndex, int ignored);
+
+    // Madrigals.
+    void deliverMadrigalInput (int madrigal, int sourceKey, int sourceBank, int lane, bool viaOrderedQueue,
+                               bool externalInput, int channel, bool isNoteOn, int note, int velocity);
+
+    // Pattern-to-pattern and Global Matrix routes of played notes.
+    void routeInternalPatternMidiNoteFromBlock (int sourceBlock, int sourceBank, bool isNoteOn, int note, int velocity);
+    void routeInternalPatternMidiLaneFromBlock (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note,
+                                                int velocity);
+    void routeVoidPatternMidiNoteImmediately (int voidBlock, bool isNoteOn, int note, int velocity);
+    void routeMatrixMidiNoteFromBlock (int sourceBlock, bool isNoteOn, int note, int velocity, int triggerNote);
+    void flushOrderedInternalPatternMidiEvents();
+
+    //==================================================================================================================
+    // Members, in the order they are built (destruction runs in reverse). The model is read and changed under
+    // `processorLock`.
+
+    int focusedBlockIndex = 0;
+    juce::String currentPatternName{"Init"};
+    juce::String currentPatternUuid;
+    juce::String presetName{"Init"};
+    juce::String presetUuid{juce::Uuid().toString()};
+    double tempo = 120.0;
+    int globalTranspose = 0;     // -7..7 semitones added to every output note
+    double lastNoteOnPpq = -1.0; // position of the host note-on being routed; -1 none
+    std::atomic<bool> panicRequested{false};
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
+
+    // The editor's callbacks: set while an editor exists, each tested for being empty before it is called. All are
+    // called on the message thread, except onBlockFlash, which the audio thread may call too.
+    std::function<void (bool isNoteOn, int note, int channel)> onMidiInputNote;
+    std::function<void (int blockIndex)> onPatternToPatternStep;
+    std::function<void (int blockIndex, int note)> onPolyphonicAuxiliaryNote;
+    std::function<void (int blockIndex)> onActiveBankMaskChanged;
+    std::function<void (int blockIndex)> onBlockFlash;
+    std::function<void (int blockIndex, const CompiledPattern& compiled)> onPatternCompiled;
+    std::function<void()> onCommitEditorState;
+    std::function<void()> onStateRestored;
+    std::function<void()> onModulationSourcesChanged;
+    std::function<void (int controllerNumber)> onMidiCCReceived;
+
+    std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable; // atomic loads and stores only
+    juce::CriticalSection processorLock;
+    IntervalSequence intervalSequence;
+    BlockList blocks;
+    StandaloneSampler standaloneSampler;
+    std::array<ModMatrixRow, kGlobalMatrixRowCount> globalModMatrixRows{};
+    std::map<std::string, int> multiPatternBehaviours;
+    std::array<MidiPoolState, kMidiPoolCount> midiPools = makeDefaultMidiPoolStates();
+    std::vector<MadrigalState> madrigals;
+    std::array<int, kMaxMadrigals> madrigalRoundRobinCursors{};
+    std::array<int, kMaxMadrigals> modulatedMadrigalToggleIndices{-1, -1, -1, -1};
+    // (madrigal, source key, source bank, lane, note) -> the target lists of the note-ons awaiting their note-offs.
+    std::map<std::tuple<int, int, int, int, int>, std::deque<std::vector<int>>> madrigalHeldTargets;
+    std::unique_ptr<PlaybackCoordinator> coordinator;
+    bool hasPatternBlocks = true;
+    ModulationSourceValues sourceValues;
+    std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
+    bool inMidiPoolEventBatch = false;
+
+private:
+    void installCoordinatorCallbacks();
+    void renderEngines (juce::AudioBuffer<float>& buffer, int numSamples);
+    void readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing);
+    void deliverExternalNoteBatch();
+    void deliverMatrixPolyNotes();
+    void dispatchEngineEndEvents();
+    void refreshModulationSources();
+    void passControllerNumbersToEditor();
+    void wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank);
+    void handleEngineStopped (int block, int bank);
+    void stopBlocksFedByGlobalMatrixRoute (int sourceBlock);
+    void emptyTransposedNoteStacks (BlockEngine& block);
+    void releaseAllMidiPools();
+
+    const bool standaloneApplication = isRunningStandalone();
+    ProcessorHandOver handOver;
+    IncomingMidiReader incomingMidiReader{sourceValues, handOver};
+    juce::MidiBuffer engineScratchMidi;
+    juce::MidiBuffer outputMidi;
+    bool midiOutputEnabled = false;
+    // The replaced route table, kept until the next one replaces it, so that a route still reading it on the
+    // audio thread never frees it there.
+    std::shared_ptr<const MatrixMidiRouteTable> retiredMatrixMidiRouteTable;
+    // Blocks whose engines a Global Matrix source's stop is stopping now, so that routes in a circle end.
+    std::vector<int> blocksStoppingThroughRoute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessor)
 };

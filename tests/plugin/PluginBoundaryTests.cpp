@@ -1,7 +1,11 @@
 #include "support/FakePlayHead.h"
+#include "support/OfflineHost.h"
 #include "support/vst3/VelmoVst3Host.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -57,4 +61,82 @@ TEST (Vst3Boundary, RendersSilenceWithANoteOnInTheBlock)
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
     plugin->releaseResources();
 }
+
+// The Init pattern from `root` between its start and the note-off that stops it, on channel 1: the root at once,
+// then the next chromatic note every quarter note.
+velmo::test::HostEvents initPatternPlayed (int root, int velocity, std::int64_t start, std::int64_t stop,
+                                           std::int64_t step)
+{
+    using velmo::test::HostEvent;
+    velmo::test::HostEvents events{HostEvent::noteOn (start, root, velocity)};
+    int note = root;
+    for (std::int64_t sample = start + step; sample < stop; sample += step)
+    {
+        events.push_back (HostEvent::noteOff (sample, note));
+        note = root + (note - root + 1) % 12;
+        events.push_back (HostEvent::noteOn (sample, note, velocity));
+    }
+    events.push_back (HostEvent::noteOff (stop, note));
+    return events;
+}
+
+class Vst3Playback : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+};
+
+// The host's note reaches the plug-in's own message thread, which starts the default block; the pattern comes back
+// through the VST3 boundary in the blocks after that, on the exact samples, and the note's release ends it.
+TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
+{
+    const auto [sampleRate, blockSize] = GetParam();
+    constexpr int velocity = 90;
+    const auto step = (std::int64_t) (sampleRate / 2.0); // a quarter note at 120 BPM
+
+    juce::String error;
+    auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    velmo::test::OfflineHost host (sampleRate, blockSize);
+    plugin->setPlayHead (&host.playHead);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer incoming;
+    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+    {
+        midi.addEvents (incoming, 0, -1, 0);
+        incoming.clear();
+        plugin->processBlock (audio, midi);
+    };
+
+    host.renderBlocks (2, render);
+    incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), blockSize / 3);
+    host.renderBlock (render);
+    EXPECT_TRUE (host.getEvents().empty()) << "the host's note never leaves the plug-in directly";
+
+    velmo::test::waitForPluginMessageThread (200);
+    const auto start = host.getSamplePosition();
+    host.renderUntil (start + step * 7 / 2, render);
+
+    incoming.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    host.renderBlock (render);
+    velmo::test::waitForPluginMessageThread (200);
+    const auto stop = host.getSamplePosition();
+    host.renderUntil (stop + step * 2, render);
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+
+    EXPECT_TRUE (velmo::test::sameEventsWithin (velmo::test::noteEvents (host.getEvents()),
+                                                initPatternPlayed (60, velocity, start, stop, step)));
+}
+
+std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)
+{
+    return std::to_string ((int) std::get<0> (info.param)) + "Hz_Block" + std::to_string (std::get<1> (info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, Vst3Playback,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0), ::testing::Values (64, 512)),
+                          rateAndBlockSize);
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <set>
+
+// What one MIDI pool remembers while notes pass through it: which of its 80 sources (blocks 0..63, external
+// channels 1..16 as 64..79) are held or were struck in the current event batch, which notes it passed on under
+// which source id, and its current output choice. Message thread only.
+struct MidiPoolRuntime
+{
+    static constexpr int kSourceCount = 80;
+    static constexpr int kNoteCount = 128;
+
+    std::array<bool, kSourceCount> heldSources{};
+    std::array<int, kSourceCount> heldNoteCounts{};
+    std::array<bool, kSourceCount> eventSources{};
+    std::array<std::array<int, kNoteCount>, kSourceCount> deliveredSourceIds; // -1 none
+    std::array<std::set<int>, kSourceCount> deliveredSourceIdSets;
+    int selectedSource = -1;
+    int lastOutputSource = -1;
+    int roundRobinCursor = -1;
+    int modulatedToggleSourceIndex = -1;
+
+    MidiPoolRuntime() { reset(); }
+
+    // Back to the state of a freshly constructed runtime.
+    void reset()
+    {
+        heldSources.fill (false);
+        heldNoteCounts.fill (0);
+        eventSources.fill (false);
+        for (auto& notes : deliveredSourceIds)
+            notes.fill (-1);
+        for (auto& ids : deliveredSourceIdSets)
+            ids.clear();
+        selectedSource = -1;
+        lastOutputSource = -1;
+        roundRobinCursor = -1;
+        modulatedToggleSourceIndex = -1;
+    }
+};

@@ -1,0 +1,193 @@
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+
+// The hand-over between the audio thread and the message thread: the posters, the publication of pattern notes and
+// lanes as modulation sources, and the asynchronous update that does the work they ask for.
+
+//======================================================================================================================
+// Posting
+
+void VelmoAudioProcessor::postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq)
+{
+    handOver.postExternalMidiEvent (isNoteOn, note, velocity, channel, ppq);
+}
+
+void VelmoAudioProcessor::notifyMidiCCInputReceivedAsync (int controllerNumber)
+{
+    handOver.notifyMidiCCInputReceivedAsync (controllerNumber);
+}
+
+void VelmoAudioProcessor::postMatrixPolyEvent (int blockIndex, int note, int velocity)
+{
+    handOver.postMatrixPolyEvent (blockIndex, note, velocity);
+}
+
+void VelmoAudioProcessor::postOrderedInternalPatternMidiEvent (PendingInternalPatternMidiEvent event)
+{
+    handOver.postOrderedInternalPatternMidiEvent (event);
+}
+
+void VelmoAudioProcessor::postMidiPoolSourceEvent (const PendingMidiPoolSourceEvent& event)
+{
+    handOver.postMidiPoolSourceEvent (event);
+}
+
+void VelmoAudioProcessor::postMidiPoolOutputEvent (int pool, bool isNoteOn, int note, int velocity)
+{
+    if (pool < 0 || pool >= kMidiPoolCount)
+        return;
+    handOver.postDirectMidiNote (isNoteOn, midiPools[(size_t) pool].midiOutChannel, note, velocity);
+}
+
+void VelmoAudioProcessor::publishMatrixNoteSource (int block, bool isNoteOn, int note)
+{
+    if (block < 0 || block >= ModulationSourceValues::kPatternCount)
+        return;
+
+    if (isNoteOn)
+    {
+        sourceValues.patternNoteSourceValues[(size_t) block].store ((float) std::clamp (note, 0, 127) / 127.0f);
+        sourceValues.patternNoteEventCounts[(size_t) block].fetch_add (1);
+    }
+    notifyModSourceChangedAsync();
+}
+
+void VelmoAudioProcessor::publishMatrixCcSource (int block, int lane, int value)
+{
+    if (block < 0 || block >= ModulationSourceValues::kPatternCount)
+        return;
+
+    const auto laneIndex = (size_t) std::clamp (lane, 0, ModulationSourceValues::kPatternLaneCount - 1);
+    sourceValues.patternLaneSourceValues[(size_t) block][laneIndex].store ((float) std::clamp (value, 0, 127) / 127.0f);
+    notifyModSourceChangedAsync();
+}
+
+//======================================================================================================================
+// The asynchronous update
+
+void VelmoAudioProcessor::handleAsyncUpdate()
+{
+    const auto bits = handOver.work.takeWork();
+
+    constexpr std::uint32_t routingWork = AsyncWorkSignal::engineEndEvents | AsyncWorkSignal::externalNotes |
+                                          AsyncWorkSignal::matrixPolyNotes | AsyncWorkSignal::orderedInternalNotes |
+                                          AsyncWorkSignal::midiPoolSources;
+    if ((bits & routingWork) != 0)
+    {
+        const juce::ScopedLock lock (processorLock);
+        // An engine that stopped in an earlier block releases what it drove before new notes are routed.
+        if ((bits & AsyncWorkSignal::engineEndEvents) != 0)
+            dispatchEngineEndEvents();
+        if ((bits & AsyncWorkSignal::externalNotes) != 0)
+            deliverExternalNoteBatch();
+        if ((bits & AsyncWorkSignal::matrixPolyNotes) != 0)
+            deliverMatrixPolyNotes();
+        if ((bits & AsyncWorkSignal::orderedInternalNotes) != 0)
+            flushOrderedInternalPatternMidiEvents();
+        if ((bits & AsyncWorkSignal::midiPoolSources) != 0)
+            flushMidiPoolSourceEvents();
+    }
+
+    if ((bits & AsyncWorkSignal::randomHolds) != 0)
+        advancePatternRandomHolds(); // takes the lock itself, part by part
+
+    if ((bits & (AsyncWorkSignal::modulationSources | AsyncWorkSignal::controllerNumbers)) != 0)
+    {
+        const juce::ScopedLock lock (processorLock);
+        if ((bits & AsyncWorkSignal::modulationSources) != 0)
+            refreshModulationSources();
+        if ((bits & AsyncWorkSignal::controllerNumbers) != 0)
+            passControllerNumbersToEditor();
+    }
+
+    handOver.work.rearm();
+}
+
+void VelmoAudioProcessor::dispatchEngineEndEvents()
+{
+    // Indexes, not references: a stop callback may change the list.
+    for (size_t index = 0; index < blocks.size(); ++index)
+    {
+        for (int bank = -1; bank < BlockEngine::kBankCount; ++bank)
+        {
+            if (index >= blocks.size() || blocks[index] == nullptr)
+                break;
+            auto& block = *blocks[index];
+            auto* engine = bank < 0 ? block.engine.get() : block.bankEngines[(size_t) bank].get();
+            if (engine != nullptr && engine->getFinishedLoopOffRunCount() > 0)
+                engine->dispatchFinishedLoopOffRuns();
+        }
+    }
+}
+
+void VelmoAudioProcessor::deliverExternalNoteBatch()
+{
+    // One MIDI-pool event batch: every note-on marks its channel as struck before any note is routed, so that an
+    // Event pool judges its rule over all the notes that arrived together.
+    handOver.externalNoteFifo.consumeReady (
+        [this] (const auto& ready)
+        {
+            beginMidiPoolEventBatch();
+            ready.forEach (
+                [this] (const PendingExternalNote& record)
+                {
+                    if (record.isNoteOn)
+                        markMidiPoolEventBatchSource (63 + record.channel);
+                });
+            finaliseMidiPoolEventBatchSelections();
+
+            const bool wasInBatch = inMidiPoolEventBatch;
+            inMidiPoolEventBatch = true;
+            ready.forEach (
+                [this] (const PendingExternalNote& record)
+                {
+                    if (record.isNoteOn)
+                    {
+                        // Each note starts its patterns from where it was played, not from where the batch is routed.
+                        lastNoteOnPpq = record.ppq;
+                        handleExternalNoteOn (record.note, record.velocity, record.channel);
+                    }
+                    else
+                    {
+                        handleExternalNoteOff (record.note, record.channel);
+                    }
+                });
+            inMidiPoolEventBatch = wasInBatch;
+            // Notes from the editor's keyboards carry no host position: they start where they are heard.
+            lastNoteOnPpq = -1.0;
+        });
+}
+
+void VelmoAudioProcessor::deliverMatrixPolyNotes()
+{
+    // The matrix poly notes are consumed here; polyphonic blocks take them once polyphonic bank allocation exists.
+    handOver.matrixPolyFifo.consumeEach ([] (const PendingMatrixPolyNote&) {});
+}
+
+void VelmoAudioProcessor::refreshModulationSources()
+{
+    // Taken first, so that changes from now on ask for this work again.
+    handOver.takeModulationSourcesDirty();
+
+    refreshGlobalPatternEventSelections();
+    processPatternStepResetDestinations();
+    refreshMidiPoolToggleModulation();
+    refreshMadrigalToggleModulation();
+    if (coordinator != nullptr)
+        coordinator->refreshModulatedPatterns();
+    refreshVoidPatternPressure();
+
+    if (onModulationSourcesChanged)
+        onModulationSourcesChanged();
+}
+
+void VelmoAudioProcessor::passControllerNumbersToEditor()
+{
+    handOver.ccNumberFifo.consumeEach (
+        [this] (int controllerNumber)
+        {
+            if (onMidiCCReceived)
+                onMidiCCReceived (controllerNumber);
+        });
+}

@@ -1,0 +1,188 @@
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+
+// What the processor offers the modulation matrix and takes from it: the compile hooks, the engines' note, lane and
+// stop callbacks that publish pattern notes as sources and route them on, the Global Matrix route table, and the
+// re-evaluations that run when sources change.
+//
+// The matrix itself is not built yet. Until it is, the compile hooks are empty (every pattern compiles
+// unmodulated), the published route table holds no route, a void pattern passes notes with its own velocity and
+// shifts, and the re-evaluations have nothing to re-evaluate. Each such stand-in below says so.
+
+namespace
+{
+constexpr int kGlobalMatrixRouteCode = 17;
+
+// Whether a block takes the notes of Global Matrix routes: a polyphonic block through any active bank whose input
+// is the route, a monophonic one through its live bank.
+bool takesGlobalMatrixRoute (const BlockEngine& block)
+{
+    if (block.isPolyphonic())
+    {
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+            if (block.isBankActive (bank) && block.effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
+                return true;
+        return false;
+    }
+    return block.effectiveMidiInput (block.liveBankIndex()).code == kGlobalMatrixRouteCode;
+}
+} // namespace
+
+void VelmoAudioProcessor::installCoreModulationHooks()
+{
+    if (coordinator == nullptr)
+        return;
+
+    // Stand-in until the matrix exists: empty compile hooks, which the compiler skips.
+    coordinator->setCompileHooks (PatternCompileHooks{});
+    // Stand-in until the matrix exists: no row chooses a layer, so a zone in Ignore takes its lowest lane.
+    coordinator->setLayerChoiceResolver ([] (int, int) { return 0; });
+    // Every fired step may advance the random holds; lock-free, as it runs on the audio thread in the plug-in.
+    coordinator->onPatternStepFired = [this] (std::uint64_t) { requestAsyncWork (AsyncWorkSignal::randomHolds); };
+}
+
+void VelmoAudioProcessor::wireMatrixCallbacks()
+{
+    const juce::ScopedLock lock (processorLock);
+
+    // Every change of the list rewires both sets of callbacks, so the indexes they hold are current.
+    if (coordinator != nullptr)
+        coordinator->wireAllEngineCallbacks();
+
+    for (int block = 0; block < (int) blocks.size(); ++block)
+    {
+        auto* blockEngine = blocks[(size_t) block].get();
+        if (blockEngine == nullptr)
+            continue;
+
+        if (blockEngine->engine != nullptr)
+            wireEngineMatrixCallbacks (*blockEngine->engine, block, -1);
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+            if (auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get())
+                wireEngineMatrixCallbacks (*bankEngine, block, bank);
+    }
+}
+
+void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank)
+{
+    engine.ccLaneSourceOffset = 0;
+    engine.globalTransposeSource = &globalTranspose;
+    engine.lastNoteOnPpqSource = &lastNoteOnPpq;
+
+    if (standaloneApplication)
+    {
+        engine.sampler = &standaloneSampler;
+        engine.getSynth().settings = [sampler = &standaloneSampler] { return sampler->getSynthSettings(); };
+    }
+    else
+    {
+        engine.sampler = nullptr;
+        engine.getSynth().settings = nullptr;
+    }
+
+    // The note and lane callbacks run wherever the engine plays: on the audio thread in the plug-in, so the
+    // publication is atomic stores and the routes only post to the hand-over queues.
+    engine.onInternalNote = [this, block, bank] (bool isNoteOn, int note, int velocity)
+    {
+        if (isNoteOn)
+            publishMatrixNoteSource (block, true, note);
+        routeInternalPatternMidiNoteFromBlock (block, bank, isNoteOn, note, velocity);
+    };
+    engine.onInternalSlotNote = [this, block, bank] (bool isNoteOn, int lane, int note, int velocity)
+    {
+        if (isNoteOn)
+            publishMatrixNoteSource (block, true, note);
+        routeInternalPatternMidiLaneFromBlock (block, bank, lane, isNoteOn, note, velocity);
+    };
+    engine.onGlobalMatrixNote = [this, block, source = &engine] (bool isNoteOn, int note, int velocity)
+    {
+        if (isNoteOn)
+            publishMatrixNoteSource (block, true, note);
+        routeMatrixMidiNoteFromBlock (block, isNoteOn, note, velocity, source->getCurrentTriggerNote());
+    };
+    engine.onInternalCc = [this, block] (int lane, int value) { publishMatrixCcSource (block, lane, value); };
+    engine.onStopped = [this, block, bank] { handleEngineStopped (block, bank); };
+}
+
+void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
+{
+    if (coordinator != nullptr)
+        coordinator->releaseInternalDestinationsForSource (block, bank);
+    handlePatternMidiPoolSourceStopped (block, bank);
+
+    if (bank < 0)
+        stopBlocksFedByGlobalMatrixRoute (block);
+}
+
+void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
+{
+    const auto table = getMatrixMidiRouteTable();
+    if (table == nullptr)
+        return;
+
+    // A stopped block stops its own route destinations in turn; a block already stopping in this chain is left, so
+    // that routes in a circle end.
+    blocksStoppingThroughRoute.push_back (sourceBlock);
+    for (int block = 0; block < (int) blocks.size(); ++block)
+    {
+        auto* destination = blocks[(size_t) block].get();
+        if (block == sourceBlock || destination == nullptr || !table->feeds (sourceBlock, block) ||
+            !takesGlobalMatrixRoute (*destination))
+            continue;
+        if (std::find (blocksStoppingThroughRoute.begin(), blocksStoppingThroughRoute.end(), block) !=
+            blocksStoppingThroughRoute.end())
+            continue;
+
+        if (destination->engine != nullptr)
+            destination->engine->stopPreservingTriggerPosition();
+        for (auto& bankEngine : destination->bankEngines)
+            if (bankEngine != nullptr)
+                bankEngine->stopPreservingTriggerPosition();
+
+        // A stop callback may have changed the list.
+        if (block < (int) blocks.size() && blocks[(size_t) block] != nullptr)
+            blocks[(size_t) block]->clearMatrixPolyAllocations();
+    }
+    blocksStoppingThroughRoute.pop_back();
+}
+
+void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
+{
+    // Stand-in until the matrix exists: the table holds no route.
+    auto table = std::make_shared<const MatrixMidiRouteTable>();
+    retiredMatrixMidiRouteTable =
+        std::atomic_exchange (&matrixMidiRouteTable, std::shared_ptr<const MatrixMidiRouteTable> (std::move (table)));
+}
+
+std::shared_ptr<const MatrixMidiRouteTable> VelmoAudioProcessor::getMatrixMidiRouteTable() const
+{
+    return std::atomic_load (&matrixMidiRouteTable);
+}
+
+VoidPatternModulation VelmoAudioProcessor::evaluateVoidPatternModulation (int blockIndex, int, int velocity)
+{
+    // Stand-in until the matrix exists: the block's own velocity switch and void octave shift, no semitone shift.
+    if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
+        return unmodulatedVoidPatternValues (SequenceSettings{}, velocity);
+    return unmodulatedVoidPatternValues (blocks[(size_t) blockIndex]->state.sequenceSettings, velocity);
+}
+
+// Stand-ins until the matrix exists: without rows there is no event choice, step reset, toggle, pressure
+// destination or random hold to re-evaluate.
+void VelmoAudioProcessor::refreshGlobalPatternEventSelections() {}
+void VelmoAudioProcessor::processPatternStepResetDestinations() {}
+
+void VelmoAudioProcessor::refreshMidiPoolToggleModulation()
+{
+    for (auto& runtime : midiPoolRuntimes)
+        runtime.modulatedToggleSourceIndex = -1;
+}
+
+void VelmoAudioProcessor::refreshMadrigalToggleModulation()
+{
+    modulatedMadrigalToggleIndices.fill (-1);
+}
+
+void VelmoAudioProcessor::refreshVoidPatternPressure() {}
+void VelmoAudioProcessor::advancePatternRandomHolds() {}

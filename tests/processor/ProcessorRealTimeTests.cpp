@@ -1,0 +1,81 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/AllocationCounter.h"
+#include "support/BusyPatternState.h"
+#include "support/ProcessorHost.h"
+
+#include <gtest/gtest.h>
+
+// processBlock allocates nothing in steady playback: sixteen blocks play a busy pattern while the host keeps sending
+// notes, controllers, pressure and pitch bend, and the message thread does its asynchronous work every 25 blocks.
+
+namespace
+{
+using namespace velmo::test;
+
+TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingInProcessBlock)
+{
+    ProcessorHost rig (44100.0, 512);
+    rig.host.collectEvents = false;
+    for (int index = 0; index < 16; ++index)
+    {
+        const int added = index == 0 ? 0 : rig.appendBlock (21, 108);
+        auto& state = rig.block (added).state;
+        const auto id = state.blockId;
+        const juce::ScopedLock lock (rig.processor->processorLock);
+        state = busyPatternState();
+        state.blockId = id;
+        state.laneIndex = index;
+        state.stepFx.midiOutChannel = 1 + index;
+    }
+    // One void block passes the host's controllers through.
+    const int voidBlock = rig.appendBlock (21, 108);
+    rig.block (voidBlock).state.patternType = 1;
+    rig.block (voidBlock).state.stepFx.midiOutChannel = 16;
+
+    rig.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
+    rig.renderBlock();
+    rig.runAsyncWork();
+
+    std::int64_t allocations = 0;
+    std::int64_t events = 0;
+    const auto renderCounting = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            rig.send (juce::MidiMessage::controllerEvent (1, 1, block % 128), 7);
+            rig.send (juce::MidiMessage::pitchWheel (1, (block * 97) % 16384), 300);
+            rig.send (juce::MidiMessage::channelPressureChange (1, block % 128), 400);
+            // Below every block's range: routed, but none restarts.
+            if (block % 50 == 0)
+                rig.send (juce::MidiMessage::noteOn (2, 10, (juce::uint8) 90), 100);
+            if (block % 50 == 25)
+                rig.send (juce::MidiMessage::noteOff (2, 10), 100);
+
+            rig.host.renderBlock (
+                [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+                {
+                    allocations += countAllocations ([&] { rig.processInto (audio, midi); });
+                    events += midi.getNumEvents();
+                });
+            if (block % 25 == 24)
+                rig.runAsyncWork();
+        }
+    };
+
+    renderCounting (200);
+    allocations = 0;
+    events = 0;
+    renderCounting (10000);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.processor->getDroppedHandOverEventCount(), 0);
+    for (int index = 0; index < 16; ++index)
+    {
+        EXPECT_TRUE (rig.mainEngine (index).isPlaying()) << index;
+        EXPECT_EQ (rig.mainEngine (index).getPendingOverflowCount(), 0u) << index;
+    }
+    // 10000 blocks of 512 samples are 464 sixteenth notes, each a step of every block.
+    EXPECT_GT (events, 16 * 464 * 20);
+}
+} // namespace
