@@ -161,8 +161,13 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
 
 void VelmoAudioProcessor::deliverMatrixPolyNotes()
 {
-    // The matrix poly notes are consumed here; polyphonic blocks take them once polyphonic bank allocation exists.
-    handOver.matrixPolyFifo.consumeEach ([] (const PendingMatrixPolyNote&) {});
+    // Every record stands for a note-on; without a coordinator the records are consumed and dropped.
+    handOver.matrixPolyFifo.consumeEach (
+        [this] (const PendingMatrixPolyNote& note)
+        {
+            if (coordinator != nullptr)
+                coordinator->handleMatrixPolyNote (note.blockIndex, true, note.note, note.velocity);
+        });
 }
 
 void VelmoAudioProcessor::refreshModulationSources()

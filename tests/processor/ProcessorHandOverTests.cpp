@@ -226,4 +226,20 @@ TEST (ProcessorHandOver, APoolsDirectNotesLeaveAtTheStartOfTheNextBlockOnItsChan
 
     EXPECT_EQ (rig.events(), (HostEvents{HostEvent::noteOn (0, 61, 1, 5), HostEvent::noteOff (0, 61, 5)}));
 }
+
+TEST (ProcessorHandOver, MatrixPolyNotesStartABankOfTheirPolyphonicBlockInTheNextUpdate)
+{
+    ProcessorHost rig;
+    auto& block = rig.block (0);
+    block.state.stepFx.midiInputHandling = 1; // Polyphonic
+    block.state.stepFx.midiInChannel = 17;    // the Global Matrix route
+
+    rig.processor->postMatrixPolyEvent (0, 64, 0);
+    EXPECT_FALSE (block.bankEngines[0]->isPlaying()) << "nothing happens before the message thread's update";
+    rig.runAsyncWork();
+
+    EXPECT_NE (std::find (block.bankNote.begin(), block.bankNote.end(), 64), block.bankNote.end());
+    EXPECT_TRUE (std::any_of (block.bankEngines.begin(), block.bankEngines.end(),
+                              [] (const auto& engine) { return engine->isPlaying(); }));
+}
 } // namespace

@@ -16,11 +16,12 @@ inline PatternState busyPatternState()
     {
         IntervalPatternRow row;
         row.semitones = semitones;
-        row.durationValue = 5;
         state.intervalPattern.rows.push_back (row);
     }
 
     auto& settings = state.sequenceSettings;
+    for (auto& clockBank : settings.clockBanks)
+        clockBank.clockResolutionValue = 5; // sixteenth notes
     settings.stackBanks[0].entries = {{4, false}, {7, false}, {11, true}};
     settings.stackBanks[0].ratchetModeStack = 1;
     settings.stackBanks[1].entries = {{3, true}, {7, true}, {10, true}};
