@@ -1,0 +1,103 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/ProcessorHost.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <tuple>
+
+// The processor's default block switched to Polyphonic, in an offline host at 120 BPM: four host notes held
+// together travel through the hand-over queue and the coordinator onto pattern banks A to D, and each bank plays
+// the "Init" pattern (the twelve chromatic notes from its root, one per quarter note) on its own MIDI channel
+// (bank k on channel k + 1) from the block after the notes were routed.
+
+namespace
+{
+using namespace velmo::test;
+
+constexpr int kVelocity = 90;
+
+HostEvents initPatternPlayed (int channel, int root, std::int64_t start, std::int64_t stop, std::int64_t step)
+{
+    HostEvents events{HostEvent::noteOn (start, root, kVelocity, channel)};
+    int note = root;
+    for (std::int64_t sample = start + step; sample < stop; sample += step)
+    {
+        events.push_back (HostEvent::noteOff (sample, note, channel));
+        note = root + (note - root + 1) % 12;
+        events.push_back (HostEvent::noteOn (sample, note, kVelocity, channel));
+    }
+    events.push_back (HostEvent::noteOff (stop, note, channel));
+    return events;
+}
+
+HostEvents notesOnChannel (const HostEvents& events, int channel)
+{
+    HostEvents result;
+    for (const auto& event : noteEvents (events))
+        if (event.channel == channel)
+            result.push_back (event);
+    return result;
+}
+
+class PolyphonicBlockInTheProcessor : public ::testing::TestWithParam<std::tuple<double, int>>
+{
+protected:
+    void SetUp() override
+    {
+        const juce::ScopedLock lock (rig.processor->processorLock);
+        auto& stepFx = rig.block (0).state.stepFx;
+        stepFx.midiInputHandling = 1;
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        {
+            stepFx.banks[(size_t) bank].separateMidiOutput = true;
+            stepFx.banks[(size_t) bank].midiOutChannel = bank + 1;
+        }
+    }
+
+    ProcessorHost rig{std::get<0> (GetParam()), std::get<1> (GetParam())};
+    std::int64_t step = (std::int64_t) (std::get<0> (GetParam()) / 2.0); // a quarter note at 120 BPM
+    int blockSize = std::get<1> (GetParam());
+};
+
+TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirOwnBank)
+{
+    const std::array<int, 4> roots{60, 64, 67, 71};
+    rig.renderBlocks (2);
+    for (size_t index = 0; index < roots.size(); ++index)
+        rig.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) kVelocity),
+                  blockSize / 8 * (int) (index + 1));
+    rig.renderBlock();
+    ASSERT_GE (rig.runAsyncWork(), 1);
+    const auto start = rig.host.getSamplePosition();
+    EXPECT_EQ (rig.block (0).bankNote, (std::array<int, 4>{60, 64, 67, 71}));
+
+    rig.renderUntil (start + step * 5 / 2);
+    for (const int root : roots)
+        rig.send (juce::MidiMessage::noteOff (1, root));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    const auto stop = rig.host.getSamplePosition();
+    rig.renderUntil (stop + step);
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        SCOPED_TRACE ("bank " + std::to_string (bank));
+        EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
+                                       initPatternPlayed (bank + 1, roots[(size_t) bank], start, stop, step)));
+    }
+    EXPECT_TRUE (soundingNotes (rig.events()).empty());
+    EXPECT_FALSE (rig.mainEngine (0).isPlaying());
+}
+
+std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)
+{
+    return std::to_string ((int) std::get<0> (info.param)) + "Hz_Block" + std::to_string (std::get<1> (info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes, PolyphonicBlockInTheProcessor,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0), ::testing::Values (64, 512)),
+                          rateAndBlockSize);
+} // namespace
