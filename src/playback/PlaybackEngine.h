@@ -9,6 +9,7 @@
 #include "playback/PlaybackListener.h"
 #include "playback/SpscEventQueue.h"
 #include "playback/StandaloneSamplerPort.h"
+#include "playback/StandaloneStepClock.h"
 #include "playback/SynthEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Plays one compiled pattern bank. It holds its own copy of the steps and all play state of one pattern,
@@ -462,6 +464,26 @@ public:
     int getStepGeneration() const { return stepGeneration.load(); }
     int getBranchGeneration() const { return branchGeneration.load(); }
 
+    // Play a fired step's notes now and on delayed actions that check `generation`; the ratchet variant takes steps
+    // with two or more hits.
+    void fireStandaloneNormalStep (const PlaybackStep& step, const RuntimeScalarStepValues& values, int stepIndex,
+                                   double stepMs, float gate, int generation, int clockPosition);
+    void fireStandaloneRatchetStep (const PlaybackStep& step, const RuntimeScalarStepValues& values, int stepIndex,
+                                    double stepMs, float gate, int generation, int clockPosition);
+    // One controller lane of a fired step, timed in milliseconds over a step of stepMs.
+    void fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory, double stepMs, int generation,
+                     int outCode, int laneIndex);
+
+    // Where the step timer and the delayed actions take their time from; null (the default) is the message thread's
+    // own timers. The clock must outlive the engine. Set it before the engine plays: a running step timer stops.
+    void setStepClock (StandaloneStepClock* newClock);
+    int getSteppingTimerInterval() const;
+    // The processor lock, which the step timer and every delayed action hold for their work; null means none.
+    void setProcessorLock (const juce::CriticalSection* lock) { processorLock = lock; }
+    // The generator the timer stepping draws from: Fr ratchet lengths, controller lane chances and random values.
+    // Null means a fresh juce::Random for each Fr step and the shared system generator for the lanes.
+    void setStandaloneRandom (juce::Random* source) { standaloneRandom = source; }
+
 private:
     class DawBlockScheduler;
 
@@ -546,4 +568,57 @@ private:
 
     RandomStates random;
     std::vector<PlaybackListener*> listeners;
+
+    //==================================================================================================================
+    // The standalone half's timing (PlaybackEngineStandalone.cpp).
+
+    // These hide juce::Timer's own, so that every use of the step timer goes through the step clock when one is set.
+    void startTimer (int intervalMs);
+    void stopTimer();
+    bool isTimerRunning() const;
+    void runStepTimerTick();
+
+    // Which generation a delayed action checks: a step's actions end with the next step or a stop, echoes only with
+    // a stop, a restart or clearBranchNotes.
+    enum class ActionGuard
+    {
+        step,
+        branch
+    };
+
+    // Runs the action after delayMs, only while the engine lives and the guarded generation still equals the given
+    // one, with the processor lock held. A delay of 0 or less runs it at once.
+    void runAfterDelay (int delayMs, ActionGuard guard, int generation, std::function<void()> action);
+    void endPreviousStackNotes();
+    void rearmStepTimer (double intervalMs);
+    void finishLoopOffRun();
+    void scheduleGlide (int fromNote, int toNote, int portamento, double stepMs, int velocity, int generation);
+    void applyGlideUpdate (int bend, int fromNote, int toNote, int velocity, bool lastUpdate);
+
+    // Notes played by the delayed actions (PlaybackEngineStandaloneNotes.cpp).
+    struct StepChordNotes
+    {
+        std::array<int, 16> notes{};
+        std::array<int, 16> sourceIds{};
+        int count = 0;
+    };
+
+    void endStepNote (int note, int sourceId, bool isMain);
+    void endStepChord (int mainNote, int mainSourceId, const StepChordNotes& stackNotes);
+    void playRatchetHit (int note, int velocity, bool isMain);
+    void playSingleNote (int note, int velocity);
+    void appendFiredStackNote (int note);
+    void playEntranceOnce (int note, int offsetMs, int velocity, float gate, double stepMs, int generation);
+    void scheduleRatchetHit (int note, int onsetMs, int velocity, double lengthMs, bool isMain, int generation);
+    void scheduleEcho (int note, int onsetMs, int velocity, int lengthMs, int outCode, int generation);
+    void fireDelayRatchets (const PlaybackStep& step, const RuntimeScalarStepValues& values, int hits, double stepMs,
+                            float gate, int generation);
+    double nextStandaloneUnit (juce::Random& stepRandom);
+    float nextLaneUnit();
+
+    StandaloneStepClock* stepClock = nullptr;
+    const juce::CriticalSection* processorLock = nullptr;
+    juce::Random* standaloneRandom = nullptr;
+    // Delayed actions hold a weak reference to this: once the engine is gone they do nothing.
+    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 };
