@@ -69,6 +69,8 @@ void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int
     engine.ccLaneSourceOffset = 0;
     engine.globalTransposeSource = &globalTranspose;
     engine.lastNoteOnPpqSource = &lastNoteOnPpq;
+    // The standalone step timer and its delayed actions change what processBlock reads.
+    engine.setProcessorLock (&processorLock);
 
     if (standaloneApplication)
     {
