@@ -1,0 +1,576 @@
+#include "persistence/PatternSerializer.h"
+
+#include "model/IntervalEntryBuilder.h"
+#include "model/PatternGenerator.h"
+#include "persistence/BinaryTreeReader.h"
+#include "persistence/MatrixRowText.h"
+#include "persistence/StateMigration.h"
+#include "persistence/StoredValues.h"
+#include "persistence/XmlTreeReader.h"
+
+#include <algorithm>
+#include <optional>
+
+using ID = PatternSerializer::ID;
+using namespace StoredValues;
+
+namespace
+{
+constexpr int kMidiInOff = -1;
+constexpr int kMidiInAll = 0;
+constexpr int kMidiGlobalMatrixRoute = 17;
+constexpr int kMidiOutNone = 18;
+constexpr int kMidiInOtherPattern = 1000;
+constexpr int kMidiInFirstPool = 1100;
+constexpr int kMidiInLastPool = 1107;
+constexpr int kReservedDestination = 10;
+constexpr int kMaxBankTarget = 4;
+
+using EntryList = std::vector<IntervalEntry> StepFxBankData::*;
+
+struct EntryListSlot
+{
+    const juce::Identifier& type;
+    EntryList list;
+};
+
+const std::array<EntryListSlot, 6>& entryListSlots()
+{
+    static const std::array<EntryListSlot, 6> slots{{{ID::IntervalEntries, &StepFxBankData::intervalEntries},
+                                                     {ID::PatternEntries, &StepFxBankData::patternEntries},
+                                                     {ID::PatternAlt2Entries, &StepFxBankData::patternAlt2Entries},
+                                                     {ID::PatternAlt3Entries, &StepFxBankData::patternAlt3Entries},
+                                                     {ID::PatternAlt4Entries, &StepFxBankData::patternAlt4Entries},
+                                                     {ID::UserEntries, &StepFxBankData::userEntries}}};
+    return slots;
+}
+
+juce::ValueTree savePatternRow (const IntervalPatternRow& row, const juce::Identifier& type)
+{
+    juce::ValueTree tree (type);
+    writeBool (tree, ID::active, row.active);
+    writeInt (tree, ID::semitones, row.semitones);
+    writeInt (tree, ID::portamento, row.portamento);
+    writeInt (tree, ID::velocity, row.velocity);
+    writeInt (tree, ID::gateTenths, row.gateTenths);
+    writeInt (tree, ID::durationValue, row.durationValue);
+    writeInt (tree, ID::stackBankA, row.stackBankA);
+    writeInt (tree, ID::ratchetCount, row.ratchetCount);
+    writeInt (tree, ID::ratchetTiming, row.ratchetTiming);
+    return tree;
+}
+
+IntervalPatternRow loadPatternRow (const juce::ValueTree& tree)
+{
+    IntervalPatternRow row;
+    readInto (tree, ID::active, row.active);
+    readInto (tree, ID::semitones, row.semitones);
+    readInto (tree, ID::portamento, row.portamento);
+    readInto (tree, ID::velocity, row.velocity);
+    readInto (tree, ID::gateTenths, row.gateTenths);
+    readInto (tree, ID::durationValue, row.durationValue);
+    readInto (tree, ID::stackBankA, row.stackBankA);
+    readInto (tree, ID::ratchetCount, row.ratchetCount);
+    readInto (tree, ID::ratchetTiming, row.ratchetTiming);
+    return row;
+}
+
+juce::ValueTree saveIntervalInput (const IntervalPattern& pattern)
+{
+    juce::ValueTree tree (ID::IntervalInput);
+    writeBool (tree, ID::midiVelocityEnabled, pattern.midiVelocityEnabled);
+    tree.appendChild (savePatternRow (pattern.fundamental, ID::Fundamental), nullptr);
+    for (const auto& row : pattern.rows)
+        tree.appendChild (savePatternRow (row, ID::Row), nullptr);
+    return tree;
+}
+
+// The page holds at most 32 interval rows; further rows in a file are dropped.
+IntervalPattern loadIntervalInput (const juce::ValueTree& tree)
+{
+    IntervalPattern pattern;
+    pattern.midiVelocityEnabled = readBool (tree, ID::midiVelocityEnabled, true);
+    if (const auto fundamental = tree.getChildWithName (ID::Fundamental); fundamental.isValid())
+        pattern.fundamental = loadPatternRow (fundamental);
+
+    for (const auto& child : tree)
+    {
+        if (!child.hasType (ID::Row))
+            continue;
+        if ((int) pattern.rows.size() >= IntervalPattern::kMaxRows)
+            break;
+        pattern.rows.push_back (loadPatternRow (child));
+    }
+    return pattern;
+}
+
+juce::ValueTree savePatternMatrixRow (const ModMatrixRow& row, int index)
+{
+    juce::ValueTree tree (ID::MatrixRow);
+    writeInt (tree, ID::index, index);
+    writeInt (tree, ID::sourceId, row.sourceId);
+    writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
+    writeInt (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    writeInt (tree, ID::amount, row.amount);
+    writeInt (tree, ID::destinationId, row.destinationId);
+    writeInt (tree, ID::destinationBankTargetId, row.destinationBankTargetId);
+    writeBool (tree, ID::enabled, row.enabled);
+    writeInt (tree, ID::rangeMin, row.rangeMin);
+    writeInt (tree, ID::rangeMax, row.rangeMax);
+    writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
+    writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
+    return tree;
+}
+
+// Rows written before the cadence sources had two details kept the mode and the quantity in one detail.
+void convertLegacyCadenceDetail (ModMatrixRow& row)
+{
+    const int oldDetail = row.sourceDetailId;
+    row.sourceDetailId = 1;
+    row.sourceDetail2Id = 1;
+    if (oldDetail >= 1001 && oldDetail <= 5096)
+        row.sourceDetail2Id = oldDetail - 1000;
+    else if (oldDetail == 3)
+        row.sourceDetailId = 5;
+    else if (oldDetail == 2)
+        row.sourceDetail2Id = 4;
+}
+
+ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
+{
+    ModMatrixRow row;
+    readInto (tree, ID::sourceId, row.sourceId);
+    readInto (tree, ID::sourceDetailId, row.sourceDetailId);
+    readInto (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    readInto (tree, ID::amount, row.amount);
+    readInto (tree, ID::destinationId, row.destinationId);
+    row.destinationBankTargetId = juce::jlimit (0, kMaxBankTarget, readInt (tree, ID::destinationBankTargetId, 0));
+    readInto (tree, ID::enabled, row.enabled);
+    readInto (tree, ID::rangeMin, row.rangeMin);
+    readInto (tree, ID::rangeMax, row.rangeMax);
+
+    const bool cadenceSource = row.sourceId == 3 || row.sourceId == 10 || row.sourceId == 11;
+    if (cadenceSource && !isStored (tree, ID::sourceDetail2Id))
+        convertLegacyCadenceDetail (row);
+
+    MatrixRowText::readChoices (readString (tree, ID::eventChoices), readString (tree, ID::eventChoiceProbabilities),
+                                row);
+
+    if (row.destinationId == kReservedDestination)
+        return {};
+    return row;
+}
+
+juce::ValueTree saveStepFxBankData (const StepFxBankData& bank, int index)
+{
+    juce::ValueTree tree (ID::Bank);
+    writeInt (tree, ID::index, index);
+    writeBool (tree, ID::patternBankInitialised, bank.patternBankInitialised);
+    writeBool (tree, ID::patternBankActive, bank.patternBankActive);
+    writeInt (tree, ID::mode, bank.mode);
+    writeInt (tree, ID::userDefinedStepCount, bank.userDefinedStepCount);
+    writeBool (tree, ID::userDefinedUsesDirection, bank.userDefinedUsesDirection);
+    writeInt (tree, ID::patternFoldStepCount, bank.patternFoldStepCount);
+    writeInt (tree, ID::patternCutStepCount, bank.patternCutStepCount);
+    writeInt (tree, ID::patternCutSourceStepCount, bank.patternCutSourceStepCount);
+    writeInt (tree, ID::stackBankSlotCount, bank.stackBankSlotCount);
+    writeInt (tree, ID::clockBankSlotCount, bank.clockBankSlotCount);
+    writeInt (tree, ID::midiCcLaneCount, bank.midiCcLaneCount);
+    writeInt (tree, ID::midiInChannel, bank.midiInChannel);
+
+    // A bank listening to another pattern cannot say which one in a pattern file (the preset keeps that).
+    const bool separateInput = bank.separateMidiInput && bank.midiInOverrideChannel != kMidiInOtherPattern;
+    writeBool (tree, ID::separateMidiInput, separateInput);
+    writeInt (tree, ID::midiInOverrideChannel,
+              separateInput ? PatternSerializer::storedMidiInCode (bank.midiInOverrideChannel) : 0);
+    writeBool (tree, ID::separateMidiOutput, bank.separateMidiOutput);
+    writeInt (tree, ID::midiOutChannel, bank.midiOutChannel);
+
+    for (int lane = 0; lane < StepFxBankData::kMidiCcLaneCount; ++lane)
+    {
+        const auto& ccLane = bank.midiCcLanes[(std::size_t) lane];
+        juce::ValueTree laneTree (ID::MidiCcLane);
+        writeInt (laneTree, ID::index, lane);
+        writeInt (laneTree, ID::ccNumber, ccLane.ccNumber);
+        writeInt (laneTree, ID::ccSlew, ccLane.ccSlew);
+        tree.appendChild (laneTree, nullptr);
+    }
+
+    for (const auto& slot : entryListSlots())
+    {
+        juce::ValueTree list (slot.type);
+        for (const auto& entry : bank.*slot.list)
+            list.appendChild (PatternSerializer::saveIntervalEntry (entry), nullptr);
+        tree.appendChild (list, nullptr);
+    }
+    return tree;
+}
+
+std::vector<IntervalEntry> loadEntryList (const juce::ValueTree& list)
+{
+    std::vector<IntervalEntry> entries;
+    for (const auto& child : list)
+        if (child.hasType (ID::Entry))
+            entries.push_back (PatternSerializer::loadIntervalEntry (child));
+    return entries;
+}
+
+bool holdsAnyEntry (const StepFxBankData& bank)
+{
+    for (const auto& slot : entryListSlots())
+        if (!(bank.*slot.list).empty())
+            return true;
+    return false;
+}
+
+// Banks written before the flag existed count as initialised once they hold anything of their own.
+bool looksEdited (const StepFxBankData& bank)
+{
+    return holdsAnyEntry (bank) || bank.mode != kStepFxModeFollowPattern ||
+           bank.userDefinedStepCount != StepFxBankData::kDefaultUserDefinedStepCount ||
+           bank.patternFoldStepCount != 0 || bank.patternCutStepCount != 0 || bank.stackBankSlotCount != 1 ||
+           bank.clockBankSlotCount != 1 || bank.midiCcLaneCount != 0 || bank.userDefinedUsesDirection;
+}
+
+int readControllerNumber (const juce::ValueTree& tree, int fallback)
+{
+    const int number = readInt (tree, ID::ccNumber, fallback);
+    return number == 128 ? number : juce::jlimit (0, 127, number);
+}
+
+StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
+{
+    StepFxBankData bank;
+    readInto (tree, ID::patternBankActive, bank.patternBankActive);
+    readInto (tree, ID::mode, bank.mode);
+    readInto (tree, ID::userDefinedStepCount, bank.userDefinedStepCount);
+    readInto (tree, ID::userDefinedUsesDirection, bank.userDefinedUsesDirection);
+    readInto (tree, ID::patternFoldStepCount, bank.patternFoldStepCount);
+    readInto (tree, ID::patternCutStepCount, bank.patternCutStepCount);
+    readInto (tree, ID::patternCutSourceStepCount, bank.patternCutSourceStepCount);
+    readInto (tree, ID::stackBankSlotCount, bank.stackBankSlotCount);
+    readInto (tree, ID::clockBankSlotCount, bank.clockBankSlotCount);
+    bank.midiCcLaneCount = juce::jlimit (0, StepFxBankData::kMidiCcLaneCount, readInt (tree, ID::midiCcLaneCount, 0));
+    bank.midiInChannel = PatternSerializer::storedMidiInCode (readInt (tree, ID::midiInChannel, 0));
+    readInto (tree, ID::separateMidiInput, bank.separateMidiInput);
+    bank.midiInOverrideChannel = PatternSerializer::storedMidiInCode (readInt (tree, ID::midiInOverrideChannel, 0));
+    readInto (tree, ID::separateMidiOutput, bank.separateMidiOutput);
+    bank.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
+    bank.internalMidiSourceBlock = -1;
+    bank.internalMidiClockMultiplier = 1;
+
+    for (const auto& child : tree)
+    {
+        if (!child.hasType (ID::MidiCcLane))
+            continue;
+        const int lane = readInt (child, ID::index, -1);
+        if (lane < 0 || lane >= StepFxBankData::kMidiCcLaneCount)
+            continue;
+        auto& ccLane = bank.midiCcLanes[(std::size_t) lane];
+        ccLane.ccNumber = readControllerNumber (child, 1);
+        ccLane.ccSlew = readInt (child, ID::ccSlew, 0);
+    }
+
+    for (const auto& slot : entryListSlots())
+        bank.*slot.list = loadEntryList (tree.getChildWithName (slot.type));
+
+    bank.patternBankInitialised = isStored (tree, ID::patternBankInitialised)
+                                      ? readBool (tree, ID::patternBankInitialised, false)
+                                      : looksEdited (bank);
+
+    // The slot counts pick among four slots per step.
+    bank.stackBankSlotCount = juce::jlimit (1, 4, bank.stackBankSlotCount);
+    bank.clockBankSlotCount = juce::jlimit (1, 4, bank.clockBankSlotCount);
+    bank.multipleStackSlotsInUse = bank.stackBankSlotCount >= 2;
+    bank.multipleClockSlotsInUse = bank.clockBankSlotCount >= 2;
+    return bank;
+}
+
+juce::ValueTree saveStepFx (const StepFxPattern& stepFx)
+{
+    juce::ValueTree tree (ID::StepFx);
+    writeInt (tree, ID::liveBank, stepFx.liveBank);
+    writeInt (tree, ID::cueBank, stepFx.cueBank);
+    writeInt (tree, ID::midiInChannel, PatternSerializer::storedMidiInCode (stepFx.midiInChannel));
+    writeInt (tree, ID::midiOutChannel, PatternSerializer::storedMidiOutCode (stepFx.midiOutChannel));
+    writeInt (tree, ID::midiInputHandling, stepFx.midiInputHandling);
+    writeInt (tree, ID::primeBank, stepFx.primeBank);
+
+    juce::ValueTree matrix (ID::PatternMatrix);
+    for (int i = 0; i < StepFxPattern::kPatternMatrixRowCount; ++i)
+        matrix.appendChild (savePatternMatrixRow (stepFx.patternMatrix[(std::size_t) i], i), nullptr);
+    tree.appendChild (matrix, nullptr);
+
+    for (int i = 0; i < StepFxPattern::kBankCount; ++i)
+        tree.appendChild (saveStepFxBankData (stepFx.banks[(std::size_t) i], i), nullptr);
+    return tree;
+}
+
+StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
+{
+    constexpr int lastBank = StepFxPattern::kBankCount - 1;
+
+    StepFxPattern stepFx;
+    const bool hasMidiIn = isStored (tree, ID::midiInChannel);
+    const bool hasMidiOut = isStored (tree, ID::midiOutChannel);
+    stepFx.liveBank = juce::jlimit (0, lastBank, readInt (tree, ID::liveBank, 0));
+    stepFx.cueBank = juce::jlimit (0, lastBank, readInt (tree, ID::cueBank, 0));
+    stepFx.midiInChannel = PatternSerializer::storedMidiInCode (readInt (tree, ID::midiInChannel, 0));
+    stepFx.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
+    stepFx.midiInputHandling = readInt (tree, ID::midiInputHandling, 0) > 0 ? 1 : 0;
+    stepFx.internalMidiSourceBlock = -1;
+    stepFx.primeBank = juce::jlimit (-1, lastBank, readInt (tree, ID::primeBank, -1));
+
+    for (const auto& child : tree)
+    {
+        if (child.hasType (ID::Bank))
+        {
+            const int index = readInt (child, ID::index, -1);
+            if (index >= 0 && index <= lastBank)
+                stepFx.banks[(std::size_t) index] = loadStepFxBankData (child);
+        }
+        else if (child.hasType (ID::PatternMatrix))
+        {
+            for (const auto& rowTree : child)
+            {
+                if (!rowTree.hasType (ID::MatrixRow))
+                    continue;
+                const int index = readInt (rowTree, ID::index, -1);
+                if (index >= 0 && index < StepFxPattern::kPatternMatrixRowCount)
+                    stepFx.patternMatrix[(std::size_t) index] = loadPatternMatrixRow (rowTree);
+            }
+        }
+    }
+
+    // Trees from before the pattern had its own MIDI codes kept them in the banks.
+    const auto& liveBank = stepFx.banks[(std::size_t) stepFx.liveBank];
+    if (!hasMidiOut)
+    {
+        stepFx.midiOutChannel = PatternSerializer::storedMidiOutCode (liveBank.midiOutChannel);
+        for (auto& bank : stepFx.banks)
+            bank.separateMidiOutput = false;
+    }
+    if (!hasMidiIn)
+    {
+        const bool anyBankOnGlobalRoute =
+            std::any_of (stepFx.banks.begin(), stepFx.banks.end(),
+                         [] (const auto& bank) { return bank.midiInChannel == kMidiGlobalMatrixRoute; });
+        stepFx.midiInChannel = anyBankOnGlobalRoute ? kMidiGlobalMatrixRoute
+                                                    : PatternSerializer::storedMidiInCode (liveBank.midiInChannel);
+    }
+
+    for (auto& bank : stepFx.banks)
+        bank.midiInChannel = stepFx.midiInChannel;
+    return stepFx;
+}
+
+// The cut is stored with the pattern length it was made on; it keeps the number of steps it kept, or all steps
+// when the pattern is now shorter than that.
+void rescaleCutsToPatternLength (StepFxPattern& stepFx, const IntervalPattern& intervalPattern)
+{
+    const int length =
+        std::max (1, PatternGenerator::predictLength (buildLegacyIntervals (buildIntervalEntries (intervalPattern))));
+
+    for (auto& bank : stepFx.banks)
+    {
+        const int cut = bank.patternCutStepCount;
+        const int source = bank.patternCutSourceStepCount;
+        if (length == 1 || cut <= 0)
+            bank.patternCutStepCount = 0;
+        else if (source <= 0)
+            bank.patternCutStepCount = cut < length - 1 ? cut : 0;
+        else
+        {
+            const int kept = source - std::min (cut, source - 1);
+            bank.patternCutStepCount = length - juce::jlimit (1, length, kept);
+        }
+        bank.patternCutSourceStepCount = length;
+    }
+}
+
+// The fields a layer owns even in files from before layers held whole settings.
+void takeBankOwnedFields (SequenceSettings& layer, const SequenceSettings& read)
+{
+    layer.directionBanks = read.directionBanks;
+    layer.selectedDirBank = read.selectedDirBank;
+    layer.globalDirBankIdx = read.globalDirBankIdx;
+    layer.clockBanks = read.clockBanks;
+    layer.selectedClkBank = read.selectedClkBank;
+    layer.globalClkBankIdx = read.globalClkBankIdx;
+    layer.stackBanks = read.stackBanks;
+    layer.selectedStkBank = read.selectedStkBank;
+    layer.globalStkBankIdx = read.globalStkBankIdx;
+    layer.rootDirectionBank = read.rootDirectionBank;
+    layer.rootClockBank = read.rootClockBank;
+    layer.fixedKnobDirBanks = read.fixedKnobDirBanks;
+    layer.fixedKnobClkBanks = read.fixedKnobClkBanks;
+    layer.midiXposeDirBanks = read.midiXposeDirBanks;
+    layer.midiXposeClkBanks = read.midiXposeClkBanks;
+}
+
+void markBanksBToDInitialised (StepFxPattern& stepFx)
+{
+    for (int bank = 1; bank < StepFxPattern::kBankCount; ++bank)
+        stepFx.banks[(std::size_t) bank].patternBankInitialised = true;
+}
+} // namespace
+
+int PatternSerializer::storedMidiInCode (int code)
+{
+    if (code == kMidiInOff || code == kMidiInAll || code == kMidiGlobalMatrixRoute)
+        return code;
+    if (code == kMidiInOtherPattern || (code >= kMidiInFirstPool && code <= kMidiInLastPool))
+        return kMidiInAll;
+    return juce::jlimit (1, 16, code);
+}
+
+int PatternSerializer::storedMidiOutCode (int code)
+{
+    if (code == kMidiGlobalMatrixRoute || code == kMidiOutNone)
+        return kMidiOutNone;
+    return juce::jlimit (1, 16, code);
+}
+
+juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised)
+{
+    juce::ValueTree tree (ID::StepFxBankSequenceLayers);
+    writeBool (tree, ID::stepFxBankSequenceLayersInitialised, layersInitialised);
+    writeBool (tree, ID::completeSequenceOwnership, true);
+
+    // Pattern Sync and the void-pattern settings belong to the pattern, never to a bank.
+    const SequenceSettings defaults;
+    for (int bank = 0; bank < StepFxPattern::kBankCount; ++bank)
+    {
+        auto layer = layers[(std::size_t) bank];
+        layer.clockSyncMode = defaults.clockSyncMode;
+        layer.voidOctaveShift = defaults.voidOctaveShift;
+        layer.voidSemitoneShift = defaults.voidSemitoneShift;
+        layer.voidShiftSemitoneMode = defaults.voidShiftSemitoneMode;
+        layer.voidVelocityEnabled = defaults.voidVelocityEnabled;
+
+        auto child = saveSequenceSettings (layer);
+        writeInt (child, ID::layerBankIndex, bank);
+        tree.appendChild (child, nullptr);
+    }
+    return tree;
+}
+
+bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
+                                                BankSequenceLayers& layers)
+{
+    const bool initialised = readBool (element, ID::stepFxBankSequenceLayersInitialised, true);
+    const bool completeOwnership = readBool (element, ID::completeSequenceOwnership, false);
+
+    layers.fill (mainSettings);
+    for (const auto& child : element)
+    {
+        if (!child.hasType (ID::SeqSettings))
+            continue;
+        const int bank = readInt (child, ID::layerBankIndex, -1);
+        if (bank < 0 || bank >= StepFxPattern::kBankCount)
+            continue;
+
+        const auto read = loadSequenceSettings (child);
+        auto& layer = layers[(std::size_t) bank];
+        if (completeOwnership)
+            layer = read;
+        else
+        {
+            layer = mainSettings;
+            takeBankOwnedFields (layer, read);
+        }
+    }
+    return initialised;
+}
+
+juce::ValueTree PatternSerializer::savePattern (const juce::String& name, const juce::String& uuid,
+                                                const IntervalPattern& intervalPattern, const StepFxPattern& stepFx,
+                                                const SequenceSettings& sequenceSettings,
+                                                const juce::String& userComment, const BankSequenceLayers* layers,
+                                                bool layersInitialised)
+{
+    juce::ValueTree tree (ID::PatternRoot);
+    writeInt (tree, ID::version, kCurrentVersion);
+    writeString (tree, ID::name, name);
+    writeString (tree, ID::uuid, uuid);
+    writeString (tree, ID::userComment, userComment);
+    tree.appendChild (saveIntervalInput (intervalPattern), nullptr);
+    tree.appendChild (saveStepFx (stepFx), nullptr);
+    tree.appendChild (saveSequenceSettings (sequenceSettings), nullptr);
+    if (layers != nullptr)
+        tree.appendChild (saveBankSequenceLayers (*layers, layersInitialised), nullptr);
+    return tree;
+}
+
+bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPattern& intervalPattern,
+                                     StepFxPattern& stepFx, SequenceSettings& sequenceSettings, juce::String* name,
+                                     juce::String* uuid, juce::String* userComment, BankSequenceLayers* layers,
+                                     bool* layersInitialised)
+{
+    const auto patch = StateMigration::migratePatternToCurrent (tree, kCurrentVersion);
+    if (!patch.hasType (ID::PatternRoot))
+        return false;
+
+    // Everything is read into copies first, so the caller's models change together or not at all.
+    auto readPattern = intervalPattern;
+    auto readStepFx = stepFx;
+    auto readSettings = sequenceSettings;
+
+    if (const auto element = patch.getChildWithName (ID::IntervalInput); element.isValid())
+        readPattern = loadIntervalInput (element);
+    if (const auto element = patch.getChildWithName (ID::StepFx); element.isValid())
+        readStepFx = loadStepFxPattern (element);
+    if (const auto element = patch.getChildWithName (ID::SeqSettings); element.isValid())
+        readSettings = loadSequenceSettings (element);
+
+    std::optional<BankSequenceLayers> readLayers;
+    bool readLayersInitialised = false;
+    if (layers != nullptr)
+    {
+        if (const auto element = patch.getChildWithName (ID::StepFxBankSequenceLayers); element.isValid())
+        {
+            readLayers.emplace();
+            readLayersInitialised = loadBankSequenceLayers (element, readSettings, *readLayers);
+            if (readLayersInitialised)
+                markBanksBToDInitialised (readStepFx);
+        }
+    }
+
+    rescaleCutsToPatternLength (readStepFx, readPattern);
+
+    if (name != nullptr)
+        *name = readString (patch, ID::name);
+    if (uuid != nullptr)
+        *uuid = readString (patch, ID::uuid);
+    if (userComment != nullptr)
+        *userComment = readString (patch, ID::userComment);
+    if (layers != nullptr && readLayers.has_value())
+        *layers = *readLayers;
+    if (layersInitialised != nullptr)
+        *layersInitialised = readLayersInitialised;
+
+    intervalPattern = std::move (readPattern);
+    stepFx = std::move (readStepFx);
+    sequenceSettings = std::move (readSettings);
+    return true;
+}
+
+juce::String PatternSerializer::patternToXml (const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return {};
+    const auto element = tree.createXml();
+    return element != nullptr ? element->toString() : juce::String();
+}
+
+juce::ValueTree PatternSerializer::patternFromXml (const juce::String& text)
+{
+    return XmlTreeReader::read (text);
+}
+
+juce::ValueTree PatternSerializer::patternFromMemoryBlock (const void* data, int size)
+{
+    if (size <= 0)
+        return {};
+    return BinaryTreeReader::read (data, (size_t) size);
+}
