@@ -23,10 +23,11 @@ void forEachEngine (BlockEngine& block, Action&& action)
 }
 } // namespace
 
-VelmoAudioProcessor::VelmoAudioProcessor()
+VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), false)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), false))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), false)),
+      standaloneApplication (runMode == RunMode::standalone || (runMode == RunMode::detect && isRunningStandalone()))
 {
     coordinator = std::make_unique<PlaybackCoordinator> (blocks, multiPatternBehaviours);
     installCoordinatorCallbacks();

@@ -56,7 +56,16 @@ public:
     static constexpr int kMinTempo = 1;
     static constexpr int kMaxTempo = 999;
 
-    VelmoAudioProcessor();
+    // Whether the processor runs as the standalone application: told by the application factory, or given outright
+    // (tests, which have no application instance).
+    enum class RunMode
+    {
+        detect,
+        plugin,
+        standalone
+    };
+
+    explicit VelmoAudioProcessor (RunMode runMode = RunMode::detect);
     ~VelmoAudioProcessor() override;
 
     //==================================================================================================================
@@ -268,7 +277,7 @@ private:
     void emptyTransposedNoteStacks (BlockEngine& block);
     void releaseAllMidiPools();
 
-    const bool standaloneApplication = isRunningStandalone();
+    const bool standaloneApplication;
     ProcessorHandOver handOver;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
     juce::MidiBuffer engineScratchMidi;

@@ -2,6 +2,10 @@
 # Starts the standalone application under a virtual display, waits for its window,
 # asks it to quit (SIGINT, which JUCE turns into a normal quit) and checks that it
 # went down cleanly, without a crash or a sanitizer report.
+#
+# It does so three times: with the HOME it was given, then with a fresh HOME whose
+# user folder holds a "StandalonePlayback.xml" naming a WAV sample (read when the
+# application starts), then with one holding a damaged "StandalonePlayback.xml".
 set -u
 app="$1"
 
@@ -32,18 +36,72 @@ if [ "${2:-}" = "--inside-display" ]; then
   echo "no window appeared"; kill -KILL "$pid"; exit 1
 fi
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log"
-rc=$?
-cat "$log"
-if grep -qE 'ERROR: AddressSanitizer|runtime error:' "$log"; then
-  echo "sanitizer report"; exit 1
-fi
-# Leaks count when a frame lies in the application itself. Libraries the windowing
-# code opens at run time are closed before the leak check and show as unknown modules.
-if grep -q 'ERROR: LeakSanitizer' "$log" \
-   && grep -E '^ +#[0-9]+ 0x' "$log" | grep -vE 'libsanitizer|\(<unknown module>\)|\(/[^)]*\.so[.0-9]*\+0x[0-9a-f]+\)' | grep -q .; then
-  echo "leak in the application"; exit 1
-fi
-exit $rc
+# Little-endian bytes of a number, as printf escapes.
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+
+# A tenth of a second of a 16-bit mono square wave at 44.1 kHz.
+write_wav() {
+  local frames=4410 data=$((4410 * 2))
+  {
+    printf "RIFF$(le32 $((36 + data)))WAVEfmt $(le32 16)$(le16 1)$(le16 1)$(le32 44100)$(le32 88200)$(le16 2)$(le16 16)data$(le32 $data)"
+    for _ in $(seq 1 $((frames / 100))); do
+      printf '\x00\x20%.0s' $(seq 1 50)
+      printf '\x00\xe0%.0s' $(seq 1 50)
+    done
+  } >"$1"
+}
+
+# Runs the application once; a second argument is the HOME to give it.
+run_once() {
+  local label="$1" home="${2:-}" log rc
+  log=$(mktemp)
+  echo "== $label"
+  if [ -n "$home" ]; then
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+      xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log"
+  else
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log"
+  fi
+  rc=$?
+  cat "$log"
+  if grep -qE 'ERROR: AddressSanitizer|runtime error:' "$log"; then
+    echo "sanitizer report"; rc=1
+  fi
+  # Leaks count when a frame lies in the application itself. Libraries the windowing
+  # code opens at run time are closed before the leak check and show as unknown modules.
+  if grep -q 'ERROR: LeakSanitizer' "$log" \
+     && grep -E '^ +#[0-9]+ 0x' "$log" | grep -vE 'libsanitizer|\(<unknown module>\)|\(/[^)]*\.so[.0-9]*\+0x[0-9a-f]+\)' | grep -q .; then
+    echo "leak in the application"; rc=1
+  fi
+  rm -f "$log"
+  return $rc
+}
+
+homes=$(mktemp -d)
+trap 'rm -rf "$homes"' EXIT
+
+with_sample="$homes/with-sample"
+velmo_root="$with_sample/Documents/Brenvalia/Velmo"
+mkdir -p "$velmo_root"
+write_wav "$with_sample/square.wav"
+cat >"$velmo_root/StandalonePlayback.xml" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<StandalonePlayback source="sample" synthPolyphony="16" samplePolyphony="8" synthAttackMs="10.0"
+                    synthDecayMs="200.0" synthSustain="0.8" synthReleaseMs="300.0" sampleAttackMs="0.0"
+                    sampleDecayMs="0.0" sampleSustain="1.0" sampleReleaseMs="500.0">
+  <Slot index="0" fundamental="57" file="$with_sample/square.wav"/>
+</StandalonePlayback>
+EOF
+
+damaged="$homes/damaged"
+mkdir -p "$damaged/Documents/Brenvalia/Velmo"
+printf '<StandalonePlayback source="sample" synthPolyphony="-9e99" samplePolyphony="x"><Slot index="0" file="/nowhere.wav"' \
+  >"$damaged/Documents/Brenvalia/Velmo/StandalonePlayback.xml"
+
+status=0
+run_once "default settings" || status=1
+run_once "StandalonePlayback.xml with a WAV sample" "$with_sample" || status=1
+run_once "damaged StandalonePlayback.xml" "$damaged" || status=1
+exit $status

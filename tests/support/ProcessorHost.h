@@ -22,8 +22,9 @@ namespace velmo::test
 class ProcessorHost
 {
 public:
-    explicit ProcessorHost (double sampleRate = 44100.0, int blockSize = 512)
-        : processor (std::make_unique<VelmoAudioProcessor>()), host (sampleRate, blockSize)
+    explicit ProcessorHost (double sampleRate = 44100.0, int blockSize = 512,
+                            VelmoAudioProcessor::RunMode runMode = VelmoAudioProcessor::RunMode::detect)
+        : processor (std::make_unique<VelmoAudioProcessor> (runMode)), host (sampleRate, blockSize)
     {
         incoming.ensureSize (1 << 16);
         processor->setPlayHead (&host.playHead);
