@@ -156,7 +156,7 @@ juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const Pendi
 // a later one is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
 void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event)
 {
-    if (ppq <= renderedUpToPpq)
+    if (ppq <= renderedUpToPpq && isDueInThisBlock (ppq))
     {
         emitEvent (event, sampleOffsetOf (ppq));
         return;
@@ -168,7 +168,7 @@ void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMid
         return;
     }
 
-    if (ppq <= blockEndPpq)
+    if (isDueInThisBlock (ppq))
     {
         emitEvent (event, sampleOffsetOf (ppq));
         return;
@@ -251,7 +251,7 @@ void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
     for (size_t slot = 0; slot < count; ++slot)
     {
         const auto entry = queue[slot];
-        if (entry.ppq <= renderedUpToPpq)
+        if (entry.ppq <= renderedUpToPpq && isDueInThisBlock (entry.ppq))
             emitEvent (entry.event, sampleOffsetOf (entry.ppq));
         else
             queue[kept++] = entry;

@@ -53,6 +53,7 @@ private:
 
     // Placing events (DawBlockOutput.cpp).
     int sampleOffsetOf (double ppq) const;
+    bool isDueInThisBlock (double ppq) const { return ppq < nextBlockDuePpq; }
     void emitEvent (const PendingMidiEvent& event, int sampleOffset);
     void emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset);
     static juce::MidiMessage eventToMessage (const PendingMidiEvent& event);
@@ -95,5 +96,7 @@ private:
     double ppqPerSample = 0.0;
     double blockStartPpq = 0.0;
     double blockEndPpq = 0.0;
+    // Events from this time on round to the block's end sample, which is the next block's first: they wait for it.
+    double nextBlockDuePpq = 0.0;
     double renderedUpToPpq = 0.0; // events due by this time go out at once, later ones wait in the pending queue
 };

@@ -74,6 +74,7 @@ PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRe
         std::isfinite (engine.sampleRate) && engine.sampleRate > 0.0 ? engine.sampleRate : 44100.0;
     ppqPerSample = bpm / 60.0 / sampleRate;
     blockEndPpq = blockStartPpq + numSamples * ppqPerSample;
+    nextBlockDuePpq = blockStartPpq + (numSamples - 0.5) * ppqPerSample;
     renderedUpToPpq = blockStartPpq;
 }
 
@@ -392,7 +393,7 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
     const int readCount = std::max (engine.clock.clockReadCount, 1);
     const bool loopOff = engine.sustainMode == SustainMode::loopOff;
 
-    while (schedule.nextStepPpq <= blockEndPpq)
+    while (isDueInThisBlock (schedule.nextStepPpq))
     {
         const double tickPpq = schedule.nextStepPpq;
         const int offset = sampleOffsetOf (tickPpq);

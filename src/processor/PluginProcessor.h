@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CompiledPattern.h"
+#include "model/DeviceState.h"
 #include "model/IntervalSequence.h"
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
@@ -14,6 +15,7 @@
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/MidiPoolRuntime.h"
+#include "processor/PatternPresentation.h"
 #include "processor/ProcessorHandOver.h"
 #include "processor/StandaloneSampler.h"
 
@@ -28,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 // The one processor of a plug-in instance, and the only place where the host's audio thread touches the program.
@@ -165,6 +168,8 @@ public:
     void wireMatrixCallbacks();
     // Rebuilds and publishes the Global Matrix MIDI route table.
     void refreshMatrixRouteDestinationMask();
+    // Replaces the 64 Global Matrix rows and republishes the route table.
+    void setGlobalModMatrixRows (const std::array<ModMatrixRow, kGlobalMatrixRowCount>& rows);
     std::shared_ptr<const MatrixMidiRouteTable> getMatrixMidiRouteTable() const;
 
     VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
@@ -177,10 +182,38 @@ public:
     void advancePatternRandomHolds();
 
     //==================================================================================================================
-    // Block list (message thread; each takes the processor lock).
+    // Block list (message thread; each takes the processor lock, which the host's state calls hold on their own
+    // thread). Operations that take a block index ignore one outside the list.
 
     void createDefaultBlock();
+    // Appends a block with the Init pattern named "New Pattern " and the new block count; returns its index.
+    int addBlock (int noteMin, int noteMax);
+    // Takes the block out of the list and keeps it retired under its id, together with the blocks it fed and was
+    // fed by, so that the arrangement's undo can bring it back. Callers stop its playback first.
+    void removeBlock (int index);
+    // Stores the range as given: the arrangement owns its ordering.
+    void setBlockRange (int index, int noteMin, int noteMax);
+    void setBlockPatternIdentity (int index, const juce::String& name, const juce::String& uuid);
+    void setBlockUserComment (int index, const juce::String& text);
+    juce::String getBlockUserComment (int index) const;
+    // Index of the first block with the id; -1 for id 0 or when none has it.
+    int blockIndexForId (std::uint64_t id) const;
+    void setMultiPatternBehaviours (const std::map<std::string, int>& behaviours);
     void resetBlockToInitPattern (int index);
+
+    // Makes the block list match the editor's arrangement, block by block id: blocks move with their engines and
+    // state, retired blocks come back, unknown ids give new blocks, blocks left out are destroyed, and links by index
+    // follow their blocks. True when the list was rebuilt; for an empty list (the MIDI-through state), whether the
+    // list held pattern blocks before.
+    bool synchronizePatternPresentation (const std::vector<PatternPresentation>& list);
+
+    //==================================================================================================================
+    // Preset state (each takes the processor lock; the host's getStateInformation and setStateInformation may come
+    // on any thread).
+
+    void captureDeviceState (DeviceState& state) const;
+    // Makes a whole preset live; a preset without blocks is the MIDI-through state.
+    void applyPresetData (const DeviceState& state);
 
     //==================================================================================================================
     // Note routing (message thread, processor lock held).
@@ -258,6 +291,12 @@ public:
     std::map<std::tuple<int, int, int, int, int>, std::deque<std::vector<int>>> madrigalHeldTargets;
     std::unique_ptr<PlaybackCoordinator> coordinator;
     bool hasPatternBlocks = true;
+    // Blocks taken out by removeBlock, kept whole under their ids until their id comes back or a preset replaces
+    // everything, and the MIDI input links whose source block is not in the list: block id -> id of the source, and
+    // (block id, bank) -> id of the source of that bank's own input.
+    std::map<std::uint64_t, std::unique_ptr<BlockEngine>> retiredEngines;
+    std::map<std::uint64_t, std::uint64_t> retiredInternalMidiSources;
+    std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
     ModulationSourceValues sourceValues;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
@@ -275,6 +314,15 @@ private:
     void handleEngineStopped (int block, int bank);
     void stopBlocksFedByGlobalMatrixRoute (int sourceBlock);
     void emptyTransposedNoteStacks (BlockEngine& block);
+    // A block made for the running processor, and a block that comes back into the list: prepared at the processor's
+    // rate, in its MIDI output mode and at its tempo.
+    std::unique_ptr<BlockEngine> makeLiveBlock();
+    void prepareBlockForPlayback (BlockEngine& block);
+    // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
+    // destroying it leaves no note hanging.
+    void silenceBlockBeforeDestruction (int index);
+    // Destroys blocks from the end of the list, each silenced first, until at most `count` remain.
+    void destroyBlocksBeyond (std::size_t count);
     void releaseAllMidiPools();
 
     const bool standaloneApplication;

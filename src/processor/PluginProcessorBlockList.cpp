@@ -1,15 +1,54 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/IdCounters.h"
+#include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
+#include "processor/PresetTempo.h"
 
-// The parts of the block list the processor needs from its first moment: the default block that a new instance
-// plays, and writing the Init pattern into a block.
+// The block list's own operations: the default block, adding, removing with retirement, a block's range, names and
+// comment, the id lookup and the zone map; and the two helpers every change of the list uses to make a block for the
+// running processor and to destroy one without leaving its notes hanging.
+
+namespace
+{
+constexpr int kNoteOffEvent = 1; // PlaybackEngine::PendingMidiEvent::type
+
+template <typename Action>
+void forEachEngine (BlockEngine& block, Action&& action)
+{
+    if (block.engine != nullptr)
+        action (*block.engine);
+    for (auto& bankEngine : block.bankEngines)
+        if (bankEngine != nullptr)
+            action (*bankEngine);
+}
+
+bool validIndex (const VelmoAudioProcessor::BlockList& blocks, int index)
+{
+    return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr;
+}
+
+// The id of the block at `index`, or 0 when no block is there.
+std::uint64_t blockIdAt (const VelmoAudioProcessor::BlockList& blocks, int index)
+{
+    return validIndex (blocks, index) ? blocks[(size_t) index]->state.blockId : kInvalidBlockId;
+}
+
+// A link of a remaining block after block `removed` left the list: records it as retired when it named that block.
+int renumberLinkAfterRemoval (int source, int removed, bool& pointedAtRemoved)
+{
+    pointedAtRemoved = source == removed;
+    if (pointedAtRemoved)
+        return -1;
+    return source > removed ? source - 1 : source;
+}
+} // namespace
 
 void VelmoAudioProcessor::createDefaultBlock()
 {
     const juce::ScopedLock lock (processorLock);
 
-    auto block = std::make_unique<BlockEngine>();
+    auto block = makeLiveBlock();
     block->state.noteMin = 21;
     block->state.noteMax = 108;
     blocks.push_back (std::move (block));
@@ -18,10 +57,167 @@ void VelmoAudioProcessor::createDefaultBlock()
     wireMatrixCallbacks();
 }
 
+int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
+{
+    const juce::ScopedLock lock (processorLock);
+
+    auto block = makeLiveBlock();
+    block->state.noteMin = noteMin;
+    block->state.noteMax = noteMax;
+    blocks.push_back (std::move (block));
+    hasPatternBlocks = true;
+    wireMatrixCallbacks();
+
+    const int count = (int) blocks.size();
+    resetBlockToInitPattern (count - 1);
+
+    auto& state = blocks.back()->state;
+    state.name = "New Pattern " + juce::String (count);
+    state.blockName = state.name;
+    state.laneIndex = count - 1;
+    state.active = true;
+
+    if (coordinator != nullptr)
+        coordinator->setTempoForAll (presetTempoToBpm (tempo));
+    return count - 1;
+}
+
+void VelmoAudioProcessor::removeBlock (int index)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (!validIndex (blocks, index))
+        return;
+
+    const int count = (int) blocks.size();
+    const auto& removed = blocks[(size_t) index]->state;
+    const auto removedId = removed.blockId;
+
+    // The removed block's own links, kept by id so that they come back with it.
+    if (const int source = removed.stepFx.internalMidiSourceBlock; source >= 0 && source < count)
+        retiredInternalMidiSources[removedId] = blockIdAt (blocks, source);
+    else
+        retiredInternalMidiSources.erase (removedId);
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        const auto& bankData = removed.stepFx.banks[(size_t) bank];
+        const int source = bankData.internalMidiSourceBlock;
+        if (bankTakesOwnPatternInput (bankData) && source >= 0 && source < count)
+            retiredBankInternalMidiSources[{removedId, bank}] = blockIdAt (blocks, source);
+        else
+            retiredBankInternalMidiSources.erase ({removedId, bank});
+    }
+
+    retiredEngines[removedId] = std::move (blocks[(size_t) index]);
+    blocks.erase (blocks.begin() + index);
+
+    // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
+    for (auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
+
+        auto& state = block->state;
+        bool pointedAtRemoved = false;
+        setPatternInputSourceBlock (
+            state, renumberLinkAfterRemoval (state.stepFx.internalMidiSourceBlock, index, pointedAtRemoved));
+        if (pointedAtRemoved)
+            retiredInternalMidiSources[state.blockId] = removedId;
+
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        {
+            auto& bankData = state.stepFx.banks[(size_t) bank];
+            if (!bankTakesOwnPatternInput (bankData))
+                continue;
+            bankData.internalMidiSourceBlock =
+                renumberLinkAfterRemoval (bankData.internalMidiSourceBlock, index, pointedAtRemoved);
+            if (pointedAtRemoved)
+                retiredBankInternalMidiSources[{state.blockId, bank}] = removedId;
+        }
+
+        block->pushInternalMidiClockMultiplierToEngines();
+    }
+
+    hasPatternBlocks = !blocks.empty();
+    wireMatrixCallbacks();
+
+    const int remaining = (int) blocks.size();
+    if (focusedBlockIndex >= remaining)
+        focusedBlockIndex = remaining < 2 ? 0 : remaining - 1;
+}
+
+void VelmoAudioProcessor::setBlockRange (int index, int noteMin, int noteMax)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (!validIndex (blocks, index))
+        return;
+
+    auto& state = blocks[(size_t) index]->state;
+    state.noteMin = noteMin;
+    state.noteMax = noteMax;
+}
+
+// The names, the comment and the zone map are read by the host's state capture, which may run on another thread,
+// so they are written under the processor lock too.
+
+void VelmoAudioProcessor::setBlockPatternIdentity (int index, const juce::String& name, const juce::String& uuid)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (!validIndex (blocks, index))
+        return;
+
+    auto& state = blocks[(size_t) index]->state;
+    state.name = name;
+    state.uuid = uuid;
+
+    const bool focused = index == focusedBlockIndex;
+    if (state.blockName.isEmpty() || focused)
+        state.blockName = name;
+    if (focused)
+    {
+        currentPatternName = name;
+        currentPatternUuid = uuid;
+    }
+}
+
+void VelmoAudioProcessor::setBlockUserComment (int index, const juce::String& text)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (validIndex (blocks, index))
+        blocks[(size_t) index]->state.userComment = text;
+}
+
+juce::String VelmoAudioProcessor::getBlockUserComment (int index) const
+{
+    const juce::ScopedLock lock (processorLock);
+    return validIndex (blocks, index) ? blocks[(size_t) index]->state.userComment : juce::String();
+}
+
+int VelmoAudioProcessor::blockIndexForId (std::uint64_t id) const
+{
+    const juce::ScopedLock lock (processorLock);
+    if (id == kInvalidBlockId)
+        return -1;
+
+    for (int index = 0; index < (int) blocks.size(); ++index)
+        if (blockIdAt (blocks, index) == id)
+            return index;
+    return -1;
+}
+
+void VelmoAudioProcessor::setMultiPatternBehaviours (const std::map<std::string, int>& behaviours)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (&behaviours != &multiPatternBehaviours)
+        multiPatternBehaviours = behaviours;
+    if (coordinator != nullptr)
+        coordinator->clearRoundRobinCounters();
+}
+
 void VelmoAudioProcessor::resetBlockToInitPattern (int index)
 {
     const juce::ScopedLock lock (processorLock);
-    if (index < 0 || index >= (int) blocks.size() || blocks[(size_t) index] == nullptr)
+    if (!validIndex (blocks, index))
         return;
 
     auto& block = *blocks[(size_t) index];
@@ -29,4 +225,65 @@ void VelmoAudioProcessor::resetBlockToInitPattern (int index)
     block.resetStepFxBankSequenceLayersFromSequenceSettings();
     block.pushPatternSyncModeToEngines();
     block.pushInternalMidiClockMultiplierToEngines();
+}
+
+//======================================================================================================================
+// Making and destroying blocks while the processor runs
+
+std::unique_ptr<BlockEngine> VelmoAudioProcessor::makeLiveBlock()
+{
+    auto block = std::make_unique<BlockEngine>();
+    prepareBlockForPlayback (*block);
+    return block;
+}
+
+void VelmoAudioProcessor::prepareBlockForPlayback (BlockEngine& block)
+{
+    // A block that joins the list between two audio blocks plays in the next one, so it must not wait for the host's
+    // next prepareToPlay to learn the rate, the output mode or the tempo.
+    if (currentSampleRate > 0.0)
+        block.prepareToPlay (currentSampleRate, currentBlockSize);
+
+    const int bpm = presetTempoToBpm (tempo);
+    forEachEngine (block,
+                   [this, bpm] (PlaybackEngine& engine)
+                   {
+                       engine.enableMidiOutput (midiOutputEnabled);
+                       engine.setTempo (bpm);
+                   });
+}
+
+void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
+{
+    const juce::ScopedLock lock (processorLock);
+    if (!validIndex (blocks, index))
+        return;
+
+    auto& block = *blocks[(size_t) index];
+    if (coordinator != nullptr)
+        coordinator->stopPattern (index);
+    else
+        forEachEngine (block, [] (PlaybackEngine& engine) { engine.stop(); });
+    emptyTransposedNoteStacks (block);
+
+    // The stop queued a note-off for every sounding note on the engines, which die with the block before any audio
+    // block could send them: the processor's own output queue takes them to the next audio block instead.
+    PlaybackEngine::PendingMidiEvent event;
+    forEachEngine (block,
+                   [this, &event] (PlaybackEngine& engine)
+                   {
+                       while (engine.popResolvedNoteOff (event))
+                           if (event.type == kNoteOffEvent)
+                               handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
+                   });
+}
+
+void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
+{
+    const juce::ScopedLock lock (processorLock);
+    while (blocks.size() > count)
+    {
+        silenceBlockBeforeDestruction ((int) blocks.size() - 1);
+        blocks.pop_back();
+    }
 }

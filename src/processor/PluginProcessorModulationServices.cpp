@@ -157,6 +157,17 @@ void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
         std::atomic_exchange (&matrixMidiRouteTable, std::shared_ptr<const MatrixMidiRouteTable> (std::move (table)));
 }
 
+void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow, kGlobalMatrixRowCount>& rows)
+{
+    // Stand-in until the matrix exists: the rows carry no route ids to re-resolve and no held values or event
+    // choices to clear.
+    if (&rows != &globalModMatrixRows)
+        globalModMatrixRows = rows;
+    if (coordinator != nullptr)
+        coordinator->clearRoundRobinCounters();
+    refreshMatrixRouteDestinationMask();
+}
+
 std::shared_ptr<const MatrixMidiRouteTable> VelmoAudioProcessor::getMatrixMidiRouteTable() const
 {
     return std::atomic_load (&matrixMidiRouteTable);

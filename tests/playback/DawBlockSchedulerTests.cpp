@@ -113,10 +113,11 @@ TEST_P (HostBlocks, ATempoChangeTimesTheFollowingStepsAtTheNewTempo)
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
 }
 
-TEST (DawBlockScheduler, AStepDueExactlyAtTheBlockEndGoesOutOnItsLastSample)
+TEST (DawBlockScheduler, AStepDueExactlyAtABlockBoundaryGoesOutOnTheNextBlocksFirstSample)
 {
     // At 32768 Hz and 120 BPM a sample is exactly 2^-14 quarter notes, so the second step falls exactly on the end
-    // of the 512th block of 32 samples. The end of a block belongs to the block.
+    // of the 512th block of 32 samples, which is the first sample of the 513th: it must land there, not one sample
+    // early, whatever the block size.
     HostedEngine hosted (32768.0, 32);
     installInitPattern (*hosted.engine, 60);
     hosted.lastNoteOnPpq = 0.0;
@@ -125,7 +126,7 @@ TEST (DawBlockScheduler, AStepDueExactlyAtTheBlockEndGoesOutOnItsLastSample)
 
     HostEvents expected;
     addImmediateFirstStep (expected, 0, 60, 90);
-    addClockedStep (expected, 16383, 60, 61, 90);
+    addClockedStep (expected, 16384, 60, 61, 90);
     EXPECT_EQ (hosted.host.getEvents(), expected);
 }
 

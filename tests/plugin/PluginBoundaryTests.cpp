@@ -128,7 +128,7 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     plugin->setPlayHead (nullptr);
 
     EXPECT_TRUE (velmo::test::sameEventsWithin (velmo::test::noteEvents (host.getEvents()),
-                                                initPatternPlayed (60, velocity, start, stop, step)));
+                                                initPatternPlayed (60, velocity, start, stop, step), 0));
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)

@@ -63,8 +63,7 @@ TEST_P (ProcessorInAHost, AHostNotePlaysTheInitPatternFromTheBlockAfterItIsRoute
     const auto stop = rig.host.getSamplePosition();
     rig.renderUntil (stop + step * 2);
 
-    // Within one sample: a step that falls on a block boundary may land on the last sample of the earlier block.
-    EXPECT_TRUE (sameEventsWithin (noteEvents (rig.events()), initPatternPlayed (60, start, stop, step)));
+    EXPECT_TRUE (sameEventsWithin (noteEvents (rig.events()), initPatternPlayed (60, start, stop, step), 0));
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
 }
 

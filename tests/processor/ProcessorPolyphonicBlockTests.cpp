@@ -86,7 +86,7 @@ TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirO
     {
         SCOPED_TRACE ("bank " + std::to_string (bank));
         EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
-                                       initPatternPlayed (bank + 1, roots[(size_t) bank], start, stop, step)));
+                                       initPatternPlayed (bank + 1, roots[(size_t) bank], start, stop, step), 0));
     }
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());

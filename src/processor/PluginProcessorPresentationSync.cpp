@@ -1,0 +1,279 @@
+#include "processor/PluginProcessor.h"
+
+#include "model/IdCounters.h"
+#include "processor/BlockInputLinks.h"
+
+#include <algorithm>
+
+// Bringing the editor's arrangement of blocks into the block list. The arrangement names blocks by id; everything
+// the processor keeps by block index (the MIDI input links of patterns and banks, the per-block matrix source values,
+// the focus) is carried over by id while the list is rebuilt.
+
+namespace
+{
+using BlockList = VelmoAudioProcessor::BlockList;
+using BankKey = std::pair<std::uint64_t, int>;
+
+constexpr int kSourcePatternCount = ModulationSourceValues::kPatternCount;
+constexpr int kSourceLaneCount = ModulationSourceValues::kPatternLaneCount;
+
+struct BlockSourceValues
+{
+    float note = 0.0f;
+    int noteEvents = 0;
+    std::array<float, kSourceLaneCount> lanes{};
+};
+
+// Who feeds whom, by block id.
+struct InputLinksById
+{
+    std::map<std::uint64_t, std::uint64_t> patterns;
+    std::map<BankKey, std::uint64_t> banks;
+};
+
+bool sameBlocksInSameOrder (const BlockList& blocks, const std::vector<PatternPresentation>& list)
+{
+    if (list.size() != blocks.size())
+        return false;
+    for (std::size_t index = 0; index < list.size(); ++index)
+        if (blocks[index] == nullptr || blocks[index]->state.blockId != list[index].blockId)
+            return false;
+    return true;
+}
+
+// For each record, the index of the live block it takes over (each block taken once, first match first); -1 where
+// no live block is left for its id.
+std::vector<int> claimLiveBlocks (const BlockList& blocks, const std::vector<PatternPresentation>& list)
+{
+    std::vector<bool> claimed (blocks.size(), false);
+    std::vector<int> claims;
+    claims.reserve (list.size());
+    for (const auto& record : list)
+    {
+        int found = -1;
+        for (std::size_t index = 0; index < blocks.size() && found < 0; ++index)
+            if (!claimed[index] && blocks[index] != nullptr && blocks[index]->state.blockId == record.blockId)
+                found = (int) index;
+        if (found >= 0)
+            claimed[(std::size_t) found] = true;
+        claims.push_back (found);
+    }
+    return claims;
+}
+
+std::map<std::uint64_t, BlockSourceValues> rememberSourceValues (const BlockList& blocks,
+                                                                 const ModulationSourceValues& values)
+{
+    std::map<std::uint64_t, BlockSourceValues> remembered;
+    const int count = std::min ((int) blocks.size(), kSourcePatternCount);
+    for (int index = 0; index < count; ++index)
+    {
+        if (blocks[(std::size_t) index] == nullptr)
+            continue;
+        BlockSourceValues entry;
+        entry.note = values.patternNoteSourceValues[(std::size_t) index].load();
+        entry.noteEvents = values.patternNoteEventCounts[(std::size_t) index].load();
+        for (int lane = 0; lane < kSourceLaneCount; ++lane)
+            entry.lanes[(std::size_t) lane] =
+                values.patternLaneSourceValues[(std::size_t) index][(std::size_t) lane].load();
+        remembered[blocks[(std::size_t) index]->state.blockId] = entry;
+    }
+    return remembered;
+}
+
+void restoreSourceValues (const BlockList& blocks, const std::map<std::uint64_t, BlockSourceValues>& remembered,
+                          ModulationSourceValues& values)
+{
+    for (int index = 0; index < kSourcePatternCount; ++index)
+    {
+        values.patternNoteSourceValues[(std::size_t) index].store (0.0f);
+        values.patternNoteEventCounts[(std::size_t) index].store (0);
+        for (auto& lane : values.patternLaneSourceValues[(std::size_t) index])
+            lane.store (0.0f);
+    }
+
+    const int count = std::min ((int) blocks.size(), kSourcePatternCount);
+    for (int index = 0; index < count; ++index)
+    {
+        if (blocks[(std::size_t) index] == nullptr)
+            continue;
+        const auto entry = remembered.find (blocks[(std::size_t) index]->state.blockId);
+        if (entry == remembered.end())
+            continue;
+        values.patternNoteSourceValues[(std::size_t) index].store (entry->second.note);
+        values.patternNoteEventCounts[(std::size_t) index].store (entry->second.noteEvents);
+        for (int lane = 0; lane < kSourceLaneCount; ++lane)
+            values.patternLaneSourceValues[(std::size_t) index][(std::size_t) lane].store (
+                entry->second.lanes[(std::size_t) lane]);
+    }
+}
+
+// The live links by id, completed by the retired ones where a block has no live link.
+InputLinksById collectInputLinks (const BlockList& blocks, const std::map<std::uint64_t, std::uint64_t>& retired,
+                                  const std::map<BankKey, std::uint64_t>& retiredBanks)
+{
+    InputLinksById links;
+    const int count = (int) blocks.size();
+    const auto idAt = [&blocks, count] (int index) -> std::uint64_t
+    {
+        return index >= 0 && index < count && blocks[(std::size_t) index] != nullptr
+                   ? blocks[(std::size_t) index]->state.blockId
+                   : kInvalidBlockId;
+    };
+
+    for (const auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
+        const auto& state = block->state;
+        if (const auto source = idAt (state.stepFx.internalMidiSourceBlock); source != kInvalidBlockId)
+            links.patterns[state.blockId] = source;
+
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        {
+            const auto& bankData = state.stepFx.banks[(std::size_t) bank];
+            if (!bankTakesOwnPatternInput (bankData))
+                continue;
+            if (const auto source = idAt (bankData.internalMidiSourceBlock); source != kInvalidBlockId)
+                links.banks[{state.blockId, bank}] = source;
+        }
+    }
+
+    // Live links win: insert keeps what is already there.
+    links.patterns.insert (retired.begin(), retired.end());
+    links.banks.insert (retiredBanks.begin(), retiredBanks.end());
+    return links;
+}
+} // namespace
+
+bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<PatternPresentation>& list)
+{
+    const juce::ScopedLock lock (processorLock);
+
+    if (list.empty())
+    {
+        // The MIDI-through state keeps its blocks, engines and retired blocks as they are.
+        const bool hadPatternBlocks = hasPatternBlocks;
+        hasPatternBlocks = false;
+        focusedBlockIndex = blocks.empty() ? -1 : 0;
+        return hadPatternBlocks;
+    }
+
+    hasPatternBlocks = true;
+    const auto focusedId = focusedBlockIndex >= 0 && focusedBlockIndex < (int) blocks.size() &&
+                                   blocks[(std::size_t) focusedBlockIndex] != nullptr
+                               ? blocks[(std::size_t) focusedBlockIndex]->state.blockId
+                               : kInvalidBlockId;
+
+    const bool rebuild = !sameBlocksInSameOrder (blocks, list);
+    if (rebuild)
+    {
+        const auto sourceValuesById = rememberSourceValues (blocks, sourceValues);
+        const auto links = collectInputLinks (blocks, retiredInternalMidiSources, retiredBankInternalMidiSources);
+        const auto claims = claimLiveBlocks (blocks, list);
+
+        // Blocks no record names are destroyed; they end their notes while their indexes still hold.
+        for (int index = (int) blocks.size() - 1; index >= 0; --index)
+            if (std::find (claims.begin(), claims.end(), index) == claims.end())
+                silenceBlockBeforeDestruction (index);
+
+        BlockList rebuilt;
+        rebuilt.reserve (list.size());
+        for (std::size_t position = 0; position < list.size(); ++position)
+        {
+            const auto id = list[position].blockId;
+            if (claims[position] >= 0)
+            {
+                rebuilt.push_back (std::move (blocks[(std::size_t) claims[position]]));
+                continue;
+            }
+
+            if (auto retired = retiredEngines.find (id); id != kInvalidBlockId && retired != retiredEngines.end())
+            {
+                // Revived with everything it had; the host may have changed the rate while it was away.
+                auto revived = std::move (retired->second);
+                retiredEngines.erase (retired);
+                prepareBlockForPlayback (*revived);
+                rebuilt.push_back (std::move (revived));
+                continue;
+            }
+
+            auto created = makeLiveBlock();
+            if (id != kInvalidBlockId)
+            {
+                created->state.blockId = id;
+                raiseIdCounterPast (blockIdCounter(), id);
+            }
+            rebuilt.push_back (std::move (created));
+        }
+
+        // What is left of the old list (already silenced) goes with it.
+        blocks.swap (rebuilt);
+        rebuilt.clear();
+
+        std::map<std::uint64_t, int> newPositions;
+        for (int index = 0; index < (int) blocks.size(); ++index)
+            newPositions[blocks[(std::size_t) index]->state.blockId] = index;
+
+        restoreSourceValues (blocks, sourceValuesById, sourceValues);
+
+        const auto resolve = [&newPositions] (const auto& linkMap, const auto& key) -> int
+        {
+            const auto link = linkMap.find (key);
+            if (link == linkMap.end())
+                return -1;
+            const auto position = newPositions.find (link->second);
+            return position != newPositions.end() ? position->second : -1;
+        };
+
+        for (auto& block : blocks)
+        {
+            auto& state = block->state;
+            const int source = resolve (links.patterns, state.blockId);
+            setPatternInputSourceBlock (state, source);
+            if (source >= 0)
+                retiredInternalMidiSources.erase (state.blockId);
+
+            for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+            {
+                auto& bankData = state.stepFx.banks[(std::size_t) bank];
+                if (!bankTakesOwnPatternInput (bankData))
+                    continue;
+                const BankKey key{state.blockId, bank};
+                bankData.internalMidiSourceBlock = resolve (links.banks, key);
+                if (bankData.internalMidiSourceBlock >= 0)
+                    retiredBankInternalMidiSources.erase (key);
+            }
+
+            block->pushInternalMidiClockMultiplierToEngines();
+        }
+    }
+
+    const auto copyCount = std::min (list.size(), blocks.size());
+    for (std::size_t index = 0; index < copyCount; ++index)
+    {
+        const auto& record = list[index];
+        auto& state = blocks[index]->state;
+        if (record.blockId != kInvalidBlockId)
+        {
+            state.blockId = record.blockId;
+            raiseIdCounterPast (blockIdCounter(), record.blockId);
+        }
+        state.patternType = record.patternType;
+        state.noteMin = record.noteMin;
+        state.noteMax = record.noteMax;
+        state.laneIndex = record.laneIndex;
+        state.active = record.active;
+        state.patchFile = record.patchFile;
+        state.blockName = record.displayName;
+        if (record.displayName.isNotEmpty())
+            state.name = record.displayName;
+    }
+
+    if (const int focused = blockIndexForId (focusedId); focused >= 0)
+        focusedBlockIndex = focused;
+    focusedBlockIndex = std::clamp (focusedBlockIndex, 0, std::max ((int) blocks.size() - 1, 0));
+
+    wireMatrixCallbacks();
+    return rebuild;
+}

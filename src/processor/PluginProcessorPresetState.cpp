@@ -1,0 +1,180 @@
+#include "processor/PluginProcessor.h"
+
+#include "model/IdCounters.h"
+#include "model/ModelConversions.h"
+#include "processor/BlockInputLinks.h"
+#include "processor/PresetTempo.h"
+
+#include <algorithm>
+
+// The whole preset in and out of the live processor: capturing the blocks, the Global Matrix, the zones, the pools
+// and the madrigals into a DeviceState, and making a DeviceState live again.
+
+namespace
+{
+// A stored link that names no block of the preset would point at whatever block later moves into its index.
+int sourceWithinPreset (int source, int blockCount)
+{
+    return source >= 0 && source < blockCount ? source : -1;
+}
+} // namespace
+
+void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
+{
+    const juce::ScopedLock lock (processorLock);
+
+    state.blocks.clear();
+    state.name = presetName;
+    state.uuid = presetUuid;
+    state.tempo = tempo;
+
+    const int count = (int) blocks.size();
+    state.focusedBlock = hasPatternBlocks && count > 0 ? std::clamp (focusedBlockIndex, 0, count - 1) : -1;
+
+    state.globalMatrixRows = globalModMatrixRows;
+    state.multiPatternBehaviours = multiPatternBehaviours;
+    state.midiPools = midiPools;
+    state.madrigals = madrigals;
+
+    if (!hasPatternBlocks)
+        return;
+
+    state.blocks.reserve ((std::size_t) count);
+    for (int index = 0; index < count; ++index)
+    {
+        if (blocks[(std::size_t) index] == nullptr)
+            continue;
+
+        auto& captured = state.blocks.emplace_back (blocks[(std::size_t) index]->state);
+        const auto& stepFx = captured.stepFx;
+        captured.internalMidiSourceBlock =
+            stepFx.midiInChannel == kPatternMidiInputCode ? stepFx.internalMidiSourceBlock : -1;
+        captured.internalMidiClockMultiplier =
+            captured.internalMidiSourceBlock < 0 ? 1 : normaliseClockMultiplier (stepFx.internalMidiClockMultiplier);
+
+        // The editor keeps the focused pattern's identity in the processor while it edits it.
+        if (index == state.focusedBlock)
+        {
+            if (currentPatternName.isNotEmpty())
+                captured.name = currentPatternName;
+            if (currentPatternUuid.isNotEmpty())
+                captured.uuid = currentPatternUuid;
+        }
+    }
+}
+
+void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
+{
+    const juce::ScopedLock lock (processorLock);
+
+    for (int pool = 0; pool < kMidiPoolCount; ++pool)
+    {
+        releaseMidiPoolRuntimeVoices (pool);
+        midiPoolRuntimes[(std::size_t) pool].reset();
+    }
+    retiredEngines.clear();
+    retiredInternalMidiSources.clear();
+    retiredBankInternalMidiSources.clear();
+
+    const int bpm = presetTempoToBpm (state.tempo);
+    const auto takePresetWideState = [this, &state]
+    {
+        presetName = state.name;
+        presetUuid = state.uuid;
+        tempo = state.tempo;
+        setGlobalModMatrixRows (state.globalMatrixRows);
+        multiPatternBehaviours = state.multiPatternBehaviours;
+        midiPools = state.midiPools;
+        madrigals = state.madrigals;
+        for (auto& runtime : midiPoolRuntimes)
+            runtime.reset();
+    };
+    const auto takeTempo = [this, bpm]
+    {
+        tempo = bpm;
+        if (coordinator != nullptr)
+            coordinator->setTempoForAll (bpm);
+    };
+
+    if (state.blocks.empty())
+    {
+        // The MIDI-through state: one block stays, its pattern unchanged, but nothing counts as a pattern block.
+        if (blocks.empty())
+            createDefaultBlock();
+        destroyBlocksBeyond (1);
+        hasPatternBlocks = false;
+        focusedBlockIndex = 0;
+        currentPatternName = {};
+        currentPatternUuid = {};
+
+        takePresetWideState();
+        wireMatrixCallbacks();
+        takeTempo();
+        stopAllPlayback();
+
+        if (onStateRestored)
+            onStateRestored();
+        return;
+    }
+
+    const int count = (int) state.blocks.size();
+    hasPatternBlocks = true;
+
+    // The first blocks keep their engines; surplus blocks end their notes and go, missing ones are made.
+    destroyBlocksBeyond ((std::size_t) count);
+    while ((int) blocks.size() < count)
+        blocks.push_back (makeLiveBlock());
+
+    for (int index = 0; index < count; ++index)
+    {
+        auto& block = *blocks[(std::size_t) index];
+        auto& live = block.state;
+        const auto& stored = state.blocks[(std::size_t) index];
+        live = stored;
+
+        if (stored.blockId == kInvalidBlockId)
+            live.blockId = takeNextId (blockIdCounter());
+        else
+            raiseIdCounterPast (blockIdCounter(), stored.blockId);
+
+        live.runtimeState = PatternRuntimeState{};
+
+        if (stored.stepFxBankSequenceLayersInitialised)
+            block.applyStepFxBankSequenceLayerToSequenceSettings (std::clamp (live.stepFx.cueBank, 0, 3));
+        else
+            block.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+        const int source = sourceWithinPreset (stored.internalMidiSourceBlock, count);
+        setPatternInputSourceBlock (live, source);
+        live.stepFx.internalMidiClockMultiplier = normaliseClockMultiplier (stored.internalMidiClockMultiplier);
+        if (source >= 0)
+            live.stepFx.midiInChannel = kPatternMidiInputCode;
+        for (auto& bank : live.stepFx.banks)
+            if (bankTakesOwnPatternInput (bank))
+                bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);
+
+        block.pushInternalMidiClockMultiplierToEngines();
+    }
+
+    wireMatrixCallbacks();
+    takePresetWideState();
+
+    focusedBlockIndex = std::clamp (state.focusedBlock, 0, count - 1);
+    const auto& focused = blocks[(std::size_t) focusedBlockIndex]->state;
+    currentPatternName = focused.name;
+    currentPatternUuid = focused.uuid;
+
+    takeTempo();
+
+    if (coordinator != nullptr)
+    {
+        for (int index = 0; index < count; ++index)
+        {
+            coordinator->applySettingsToPatternEngines (index);
+            coordinator->rebuildPattern (index, false, PatternCompileOptions{}, nullptr, false);
+        }
+    }
+
+    if (onStateRestored)
+        onStateRestored();
+}

@@ -1,0 +1,334 @@
+#include "processor/PluginProcessor.h"
+
+#include "model/IdCounters.h"
+#include "support/ProcessorHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// A whole preset out of and into the live processor: what a capture takes from the blocks, the Global Matrix, the
+// zones, the pools and the madrigals, and how applying a preset reuses, makes and destroys blocks, adopts ids,
+// restores links and clamps the tempo.
+
+namespace
+{
+using namespace velmo::test;
+
+constexpr int kPatternInput = 1000;
+
+std::unique_ptr<DeviceState> capture (const VelmoAudioProcessor& processor)
+{
+    auto state = std::make_unique<DeviceState>();
+    processor.captureDeviceState (*state);
+    return state;
+}
+
+class PresetState : public ::testing::Test
+{
+protected:
+    PresetState()
+    {
+        while (processor.blocks.size() < 3)
+            rig.appendBlock();
+    }
+
+    PatternState& stateOf (int index) { return processor.blocks[(size_t) index]->state; }
+
+    ProcessorHost rig;
+    VelmoAudioProcessor& processor = *rig.processor;
+};
+
+TEST_F (PresetState, ACaptureTakesTheWholePresetWithTheFocusedPatternsCurrentIdentity)
+{
+    processor.presetName = "Song";
+    processor.presetUuid = "preset-uuid";
+    processor.tempo = 133.5;
+    processor.focusedBlockIndex = 1;
+    processor.currentPatternName = "Edited name";
+    processor.currentPatternUuid = "";
+    stateOf (1).name = "Stored name";
+    stateOf (1).uuid = "stored-uuid";
+    stateOf (2).noteMin = 60;
+    processor.globalModMatrixRows[7].amount = 33;
+    processor.multiPatternBehaviours["0,1"] = 3;
+    processor.midiPools[2].name = "Bass pool";
+    processor.madrigals.push_back (MadrigalState{});
+    processor.madrigals.back().name = "Choir";
+
+    const auto state = capture (processor);
+
+    EXPECT_EQ (state->name, "Song");
+    EXPECT_EQ (state->uuid, "preset-uuid");
+    EXPECT_EQ (state->tempo, 133.5);
+    EXPECT_EQ (state->focusedBlock, 1);
+    ASSERT_EQ (state->blocks.size(), 3u);
+    EXPECT_EQ (state->blocks[1].name, "Edited name");
+    EXPECT_EQ (state->blocks[1].uuid, "stored-uuid") << "an empty current uuid keeps the block's";
+    EXPECT_EQ (state->blocks[2].noteMin, 60);
+    EXPECT_EQ (state->blocks[0].blockId, stateOf (0).blockId);
+    EXPECT_EQ (state->globalMatrixRows[7].amount, 33);
+    EXPECT_EQ (state->multiPatternBehaviours, processor.multiPatternBehaviours);
+    EXPECT_EQ (state->midiPools[2].name, "Bass pool");
+    ASSERT_EQ (state->madrigals.size(), 1u);
+    EXPECT_EQ (state->madrigals[0].name, "Choir");
+
+    processor.focusedBlockIndex = -4;
+    EXPECT_EQ (capture (processor)->focusedBlock, 0);
+    processor.focusedBlockIndex = 9;
+    EXPECT_EQ (capture (processor)->focusedBlock, 2);
+}
+
+// (MIDI In code, source, stored multiplier) -> (captured source, captured multiplier)
+struct LinkCase
+{
+    int midiIn;
+    int source;
+    int multiplier;
+    int capturedSource;
+    int capturedMultiplier;
+};
+
+TEST_F (PresetState, ACaptureStoresAPatternLinkOnlyForPatternInputWithItsMultiplierSnapped)
+{
+    const LinkCase cases[] = {
+        {kPatternInput, 2, 0, 2, 1},
+        {kPatternInput, 2, 3, 2, 2},
+        {kPatternInput, 2, 5, 2, 4},
+        {kPatternInput, 2, 16, 2, 8},
+        {kPatternInput, -1, 8, -1, 1},
+        {3, 2, 8, -1, 1},
+        {0, 1, 4, -1, 1},
+    };
+    for (const auto& link : cases)
+    {
+        auto& stepFx = stateOf (0).stepFx;
+        stepFx.midiInChannel = link.midiIn;
+        stepFx.internalMidiSourceBlock = link.source;
+        stepFx.internalMidiClockMultiplier = link.multiplier;
+
+        const auto state = capture (processor);
+        EXPECT_EQ (state->blocks[0].internalMidiSourceBlock, link.capturedSource) << link.midiIn << " " << link.source;
+        EXPECT_EQ (state->blocks[0].internalMidiClockMultiplier, link.capturedMultiplier) << link.multiplier;
+        EXPECT_EQ (state->blocks[0].stepFx.internalMidiSourceBlock, link.source) << "the pattern keeps its fields";
+    }
+}
+
+TEST_F (PresetState, ACaptureInTheMidiThroughStateHoldsNoPatternsButEverythingElse)
+{
+    processor.synchronizePatternPresentation ({});
+    processor.multiPatternBehaviours["0"] = 2;
+    processor.midiPools[0].midiOutChannel = 4;
+    processor.madrigals.resize (1);
+    processor.globalModMatrixRows[0].amount = 5;
+
+    const auto state = capture (processor);
+    EXPECT_TRUE (state->blocks.empty());
+    EXPECT_EQ (state->focusedBlock, -1);
+    EXPECT_EQ (state->multiPatternBehaviours.size(), 1u);
+    EXPECT_EQ (state->midiPools[0].midiOutChannel, 4);
+    EXPECT_EQ (state->madrigals.size(), 1u);
+    EXPECT_EQ (state->globalMatrixRows[0].amount, 5);
+}
+
+TEST_F (PresetState, APresetAppliedToAnotherProcessorCapturesTheSame)
+{
+    processor.presetName = "Round trip";
+    processor.tempo = 97.0;
+    processor.focusedBlockIndex = 2;
+    processor.setBlockPatternIdentity (2, "Third", "uuid-3");
+    stateOf (0).noteMax = 59;
+    stateOf (1).laneIndex = 1;
+    stateOf (1).blockName = "Lead";
+    stateOf (1).userComment = "a comment";
+    stateOf (1).intervalPattern.rows.resize (3);
+    stateOf (1).stepFx.midiOutChannel = 5;
+    stateOf (2).stepFx.midiInChannel = kPatternInput;
+    stateOf (2).stepFx.internalMidiSourceBlock = 1;
+    stateOf (2).stepFx.internalMidiClockMultiplier = 2;
+    processor.multiPatternBehaviours["1,2"] = 6;
+    processor.midiPools[1].patternSourceBlockIds = {stateOf (0).blockId};
+    const auto saved = capture (processor);
+
+    ProcessorHost other;
+    other.processor->applyPresetData (*saved);
+    const auto restored = capture (*other.processor);
+
+    EXPECT_EQ (*restored, *saved);
+    EXPECT_EQ (other.processor->presetName, "Round trip");
+    EXPECT_EQ (other.processor->currentPatternName, "Third");
+    EXPECT_EQ (other.processor->currentPatternUuid, "uuid-3");
+    EXPECT_EQ (other.block (2).state.stepFx.internalMidiSourceBlock, 1);
+    EXPECT_EQ (other.block (2).engine->getClockSettings().clockMultiplier, 2);
+    EXPECT_GT (other.mainEngine (1).getStepCount(), 0) << "every pattern is compiled and installed";
+}
+
+TEST_F (PresetState, AppliedLinksAreMadeLiveAndALinkOutsideThePresetIsDropped)
+{
+    auto state = capture (processor);
+    state->blocks[0].internalMidiSourceBlock = 2;
+    state->blocks[0].internalMidiClockMultiplier = 6;
+    state->blocks[1].internalMidiSourceBlock = 3; // names no block of the preset
+    state->blocks[1].stepFx.midiInChannel = 4;
+    auto& bank = state->blocks[2].stepFx.banks[1];
+    bank.separateMidiInput = true;
+    bank.midiInOverrideChannel = kPatternInput;
+    bank.internalMidiSourceBlock = 7;
+
+    processor.applyPresetData (*state);
+
+    EXPECT_EQ (stateOf (0).stepFx.midiInChannel, kPatternInput);
+    EXPECT_EQ (stateOf (0).stepFx.internalMidiSourceBlock, 2);
+    EXPECT_EQ (stateOf (0).stepFx.internalMidiClockMultiplier, 4);
+    EXPECT_EQ (processor.blocks[0]->engine->getClockSettings().clockMultiplier, 4);
+    EXPECT_EQ (stateOf (1).stepFx.internalMidiSourceBlock, -1);
+    EXPECT_EQ (stateOf (1).internalMidiSourceBlock, -1);
+    EXPECT_EQ (stateOf (1).stepFx.midiInChannel, 4);
+    EXPECT_EQ (stateOf (2).stepFx.banks[1].internalMidiSourceBlock, -1);
+}
+
+TEST_F (PresetState, StoredIdsAreAdoptedAndAMissingIdIsDrawnFresh)
+{
+    const auto adopted = blockIdCounter().load() + 500;
+    auto state = capture (processor);
+    state->blocks[0].blockId = adopted;
+    state->blocks[1].blockId = kInvalidBlockId;
+
+    processor.applyPresetData (*state);
+
+    EXPECT_EQ (stateOf (0).blockId, adopted);
+    EXPECT_GT (stateOf (1).blockId, adopted) << "drawn after the adoption";
+    EXPECT_EQ (stateOf (2).blockId, state->blocks[2].blockId);
+    EXPECT_EQ (takeNextId (blockIdCounter()), stateOf (1).blockId + 1);
+}
+
+TEST_F (PresetState, FewerPatternsKeepTheFirstEnginesAndMorePatternsAddPreparedOnes)
+{
+    const auto* first = processor.blocks[0].get();
+    const auto* second = processor.blocks[1].get();
+    auto state = capture (processor);
+
+    state->blocks.resize (2);
+    processor.applyPresetData (*state);
+    ASSERT_EQ (processor.blocks.size(), 2u);
+    EXPECT_EQ (processor.blocks[0].get(), first);
+    EXPECT_EQ (processor.blocks[1].get(), second);
+
+    state->blocks.resize (4, state->blocks[1]);
+    state->blocks[2].blockId = state->blocks[3].blockId = kInvalidBlockId;
+    processor.applyPresetData (*state);
+    ASSERT_EQ (processor.blocks.size(), 4u);
+    EXPECT_EQ (processor.blocks[0].get(), first);
+    EXPECT_TRUE (processor.blocks[3]->engine->isMidiOutputEnabled());
+    EXPECT_NE (stateOf (2).blockId, stateOf (3).blockId);
+}
+
+TEST_F (PresetState, ApplyingStartsFromFreshRuntimeStateLayersAndPools)
+{
+    auto state = capture (processor);
+    state->blocks[0].runtimeState.midiTransposeRoot = 40;
+    state->blocks[0].stepFx.cueBank = 9; // clamped to bank D
+    state->blocks[0].bankSequenceLayers[3].clockSyncMode = 2;
+    state->blocks[0].bankSequenceLayers[3].midiOctaveShift = 2;
+    state->blocks[0].stepFxBankSequenceLayersInitialised = true;
+    state->blocks[1].sequenceSettings.midiOctaveShift = -1;
+    state->blocks[1].bankSequenceLayers[2].midiOctaveShift = 2;
+    state->blocks[1].stepFxBankSequenceLayersInitialised = false;
+    processor.midiPoolRuntimes[3].selectedSource = 5;
+    processor.removeBlock (2);
+    ASSERT_FALSE (processor.retiredEngines.empty());
+
+    processor.applyPresetData (*state);
+
+    EXPECT_EQ (stateOf (0).runtimeState, PatternRuntimeState{});
+    EXPECT_EQ (stateOf (0).sequenceSettings.midiOctaveShift, 2) << "the cue bank's layer is applied";
+    EXPECT_EQ (stateOf (0).sequenceSettings.clockSyncMode, state->blocks[0].sequenceSettings.clockSyncMode);
+    EXPECT_EQ (stateOf (1).bankSequenceLayers[2].midiOctaveShift, -1) << "layers derived from the settings";
+    EXPECT_TRUE (stateOf (1).stepFxBankSequenceLayersInitialised);
+    EXPECT_EQ (processor.midiPoolRuntimes[3].selectedSource, -1);
+    EXPECT_TRUE (processor.retiredEngines.empty());
+}
+
+TEST_F (PresetState, TheFocusIsClampedToThePatternsAndTheRestoreIsAnnouncedOnce)
+{
+    int announcements = 0;
+    processor.onStateRestored = [&announcements] { ++announcements; };
+    auto state = capture (processor);
+    state->blocks[2].name = "Last";
+    state->blocks[2].uuid = "last-uuid";
+
+    state->focusedBlock = 12;
+    processor.applyPresetData (*state);
+    EXPECT_EQ (processor.focusedBlockIndex, 2);
+    EXPECT_EQ (processor.currentPatternName, "Last");
+    EXPECT_EQ (processor.currentPatternUuid, "last-uuid");
+
+    state->focusedBlock = -1;
+    processor.applyPresetData (*state);
+    EXPECT_EQ (processor.focusedBlockIndex, 0);
+    EXPECT_EQ (announcements, 2);
+}
+
+TEST_F (PresetState, APresetWithoutPatternsKeepsOneBlockAsTheMidiThroughState)
+{
+    const auto* first = processor.blocks[0].get();
+    const auto pattern = stateOf (0);
+    auto state = capture (processor);
+    state->blocks.clear();
+    state->focusedBlock = -1;
+    state->name = "Through";
+    state->midiPools[5].midiOutChannel = 9;
+
+    processor.applyPresetData (*state);
+
+    ASSERT_EQ (processor.blocks.size(), 1u);
+    EXPECT_EQ (processor.blocks[0].get(), first);
+    EXPECT_EQ (stateOf (0), pattern) << "its pattern unchanged";
+    EXPECT_FALSE (processor.hasPatternBlocks);
+    EXPECT_EQ (processor.focusedBlockIndex, 0);
+    EXPECT_EQ (processor.currentPatternName, "");
+    EXPECT_EQ (processor.presetName, "Through");
+    EXPECT_EQ (processor.midiPools[5].midiOutChannel, 9);
+    EXPECT_EQ (*capture (processor), *state);
+
+    // From an empty list too.
+    processor.removeBlock (0);
+    processor.applyPresetData (*state);
+    EXPECT_EQ (processor.blocks.size(), 1u);
+    EXPECT_FALSE (processor.hasPatternBlocks);
+}
+
+// stored tempo -> the preset tempo
+struct TempoCase
+{
+    double stored;
+    int bpm;
+};
+
+TEST_F (PresetState, TheStoredTempoIsTruncatedAndClampedAndANonNumberGivesOne)
+{
+    const TempoCase cases[] = {
+        {0.4, 1},
+        {1500.0, 999},
+        {99.9, 99},
+        {120.0, 120},
+        {-3.0, 1},
+        {std::numeric_limits<double>::quiet_NaN(), 1},
+        {std::numeric_limits<double>::infinity(), 1},
+        {1.0e12, 1},
+        {-1.0e12, 1},
+    };
+    auto state = capture (processor);
+    for (const auto& tempo : cases)
+    {
+        state->tempo = tempo.stored;
+        processor.applyPresetData (*state);
+        EXPECT_EQ (processor.tempo, (double) tempo.bpm) << tempo.stored;
+    }
+
+    state->tempo = 150.7;
+    processor.applyPresetData (*state);
+    EXPECT_EQ (rig.mainEngine (2).getClockSettings().tempo, 150);
+}
+} // namespace
