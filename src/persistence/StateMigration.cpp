@@ -1,15 +1,177 @@
 #include "persistence/StateMigration.h"
 
+#include "persistence/MatrixRowText.h"
 #include "persistence/PatternSerializer.h"
+#include "persistence/PresetSerializer.h"
 #include "persistence/StoredValues.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using PatternID = PatternSerializer::ID;
+using PresetID = PresetSerializer::ID;
 using namespace StoredValues;
 
 namespace
 {
+constexpr int kMaxListTokens = ModMatrixRow::kMaxEventChoices;
+
+bool inRange (int value, int low, int high)
+{
+    return value >= low && value <= high;
+}
+
+// The note output of a block (10000 + k).
+bool hasPatternNoteSource (const juce::ValueTree& row)
+{
+    return inRange (readInt (row, PresetID::sourceId, 1), 10000, 19999);
+}
+
+// Any note, one pitch class, or one note.
+bool hasNoteDetail (const juce::ValueTree& row)
+{
+    const int detail = readInt (row, PresetID::sourceDetailId, 1);
+    return detail == 1 || inRange (detail, 2000, 2011) || inRange (detail, 1000, 1127);
+}
+
+// A pattern's note input, a MIDI pool toggle or a madrigal toggle.
+bool hasExcludedDestination (const juce::ValueTree& row)
+{
+    const int destination = readInt (row, PresetID::destinationId, 1);
+    return inRange (destination, 30000, 39999) || inRange (destination, 50000, 50007) ||
+           inRange (destination, 51000, 51003);
+}
+
+bool isNoteGatedRow (const juce::ValueTree& row)
+{
+    return hasPatternNoteSource (row) && hasNoteDetail (row) && !hasExcludedDestination (row);
+}
+
+// Version 4 and older held only eight global rows.
+void removeRowsBeyondTheFirstEight (juce::ValueTree& matrix)
+{
+    for (int i = matrix.getNumChildren(); --i >= 0;)
+    {
+        const auto row = matrix.getChild (i);
+        if (row.hasType (PresetID::MatrixRow) && readInt (row, PresetID::index, -1) >= 8)
+            matrix.removeChild (i, nullptr);
+    }
+}
+
+void giveSingleNoteRowsTheirNoteAsChoice (juce::ValueTree& row)
+{
+    if (!hasPatternNoteSource (row) || !inRange (readInt (row, PresetID::sourceDetailId, 1), 1000, 1127) ||
+        hasExcludedDestination (row) || isStored (row, PresetID::eventChoices))
+        return;
+
+    writeInt (row, PresetID::eventBehaviorId, 0);
+    writeString (row, PresetID::eventChoices, juce::String (readInt (row, PresetID::rangeMax, 127)));
+}
+
+void useListSelection (juce::ValueTree& row)
+{
+    if (isNoteGatedRow (row))
+        writeInt (row, PresetID::eventSelectionMethodId, 1);
+}
+
+// A gated row without an explicit choice list chose among its whole range.
+void listTheWholeRangeAsChoices (juce::ValueTree& row)
+{
+    if (!isNoteGatedRow (row) || readInt (row, PresetID::eventSelectionMethodId, 0) != 0)
+        return;
+
+    const int rangeMin = readInt (row, PresetID::rangeMin, 0);
+    const int rangeMax = readInt (row, PresetID::rangeMax, 127);
+    const std::int64_t low = std::min (rangeMin, rangeMax);
+    const std::int64_t high = std::max (rangeMin, rangeMax);
+    const std::int64_t last = low + std::min<std::int64_t> (high - low, kMaxListTokens - 1);
+
+    juce::String choices;
+    for (std::int64_t value = low; value <= last; ++value)
+        choices << (value == low ? "" : ",") << (juce::int64) value;
+
+    writeString (row, PresetID::eventChoices, choices);
+    writeInt (row, PresetID::eventSelectionMethodId, 1);
+}
+
+void addPersistenceAndProbabilities (juce::ValueTree& row)
+{
+    if (!isStored (row, PresetID::eventPersistence))
+        writeInt (row, PresetID::eventPersistence, 0);
+
+    if (isStored (row, PresetID::eventChoiceProbabilities))
+        return;
+
+    const int count = MatrixRowText::nonEmptyTokens (readString (row, PresetID::eventChoices), kMaxListTokens).size();
+    juce::StringArray probabilities;
+    for (int i = 0; i < count; ++i)
+        probabilities.add ("100");
+    writeString (row, PresetID::eventChoiceProbabilities, probabilities.joinIntoString (","));
+}
+
+// The step-counting sources kept their cadence mode and quantity in one detail.
+void splitCadenceDetail (juce::ValueTree& row)
+{
+    const int source = readInt (row, PresetID::sourceId, 1);
+    if (source != 3 && source != 10 && source != 11)
+        return;
+
+    const int oldDetail = readInt (row, PresetID::sourceDetailId, 1);
+    int mode = 1;
+    int quantity = 1;
+    if (oldDetail == 2)
+        quantity = 4;
+    else if (oldDetail == 3)
+        mode = 5;
+    else if (inRange (oldDetail, 1001, 5096))
+        quantity = oldDetail - 1000;
+
+    writeInt (row, PresetID::sourceDetailId, mode);
+    writeInt (row, PresetID::sourceDetail2Id, quantity);
+}
+
+// Octave Shift choices were octaves; they are semitones now.
+void turnOctaveChoicesIntoSemitones (juce::ValueTree& row)
+{
+    if (!hasPatternNoteSource (row) || !hasNoteDetail (row) || readInt (row, PresetID::destinationId, 1) != 15)
+        return;
+
+    juce::StringArray semitones;
+    for (const auto& token : MatrixRowText::nonEmptyTokens (readString (row, PresetID::eventChoices), kMaxListTokens))
+        semitones.add (juce::String (juce::jlimit<std::int64_t> (-2, 2, leadingInteger (token)) * 12));
+
+    writeString (row, PresetID::eventChoices, semitones.joinIntoString (","));
+    writeInt (row, PresetID::rangeMin, -24);
+    writeInt (row, PresetID::rangeMax, 24);
+}
+
+void migrateGlobalRows (juce::ValueTree& preset, int storedVersion, int targetVersion)
+{
+    auto matrix = preset.getChildWithName (PresetID::GlobalModMatrix);
+    if (!matrix.isValid())
+        return;
+
+    const auto stepApplies = [=] (int k) { return targetVersion > k && storedVersion <= k; };
+
+    if (stepApplies (4))
+        removeRowsBeyondTheFirstEight (matrix);
+
+    const std::array<std::pair<int, void (*) (juce::ValueTree&)>, 6> rowSteps{{{7, giveSingleNoteRowsTheirNoteAsChoice},
+                                                                               {8, useListSelection},
+                                                                               {9, listTheWholeRangeAsChoices},
+                                                                               {10, addPersistenceAndProbabilities},
+                                                                               {11, splitCadenceDetail},
+                                                                               {12, turnOctaveChoicesIntoSemitones}}};
+    for (const auto& [k, step] : rowSteps)
+    {
+        if (!stepApplies (k))
+            continue;
+        for (auto row : matrix)
+            if (row.hasType (PresetID::MatrixRow))
+                step (row);
+    }
+}
+
 void addMissingPatternKeys (juce::ValueTree& patch)
 {
     if (!isStored (patch, PatternID::userComment))
@@ -34,6 +196,39 @@ void addMissingPatternKeys (juce::ValueTree& patch)
                       juce::jlimit (0, 2, readInt (child, PatternID::clockSyncMode, 0)));
             return;
         }
+    }
+}
+
+void addMissingBlockKeys (juce::ValueTree& preset)
+{
+    int blockNumber = 0;
+    for (auto block : preset)
+    {
+        if (!block.hasType (PresetID::Block))
+            continue;
+
+        // Blocks from before stored ids were numbered by their position.
+        if (readInt64 (block, PresetID::blockId, 0) <= 0)
+        {
+            const int index = readInt (block, PresetID::index, blockNumber);
+            writeInt64 (block, PresetID::blockId, (std::int64_t) std::max (index, 0) + 1);
+        }
+
+        if (!isStored (block, PresetID::internalMidiClockMultiplier))
+            writeInt (block, PresetID::internalMidiClockMultiplier, 1);
+
+        for (int i = 0; i < block.getNumChildren(); ++i)
+        {
+            if (block.getChild (i).hasType (PatternID::PatternRoot))
+            {
+                const auto migrated =
+                    StateMigration::migratePatternToCurrent (block.getChild (i), PatternSerializer::kCurrentVersion);
+                block.removeChild (i, nullptr);
+                block.addChild (migrated, i, nullptr);
+                break;
+            }
+        }
+        ++blockNumber;
     }
 }
 
@@ -66,5 +261,16 @@ juce::ValueTree StateMigration::migratePatternToCurrent (const juce::ValueTree& 
                     {
                         if (targetVersion >= 2)
                             addMissingPatternKeys (patch);
+                    });
+}
+
+juce::ValueTree StateMigration::migratePresetToCurrent (const juce::ValueTree& tree, int targetVersion)
+{
+    return migrate (tree, PresetID::PresetRoot, targetVersion,
+                    [targetVersion] (juce::ValueTree& preset, int storedVersion)
+                    {
+                        if (targetVersion >= 2)
+                            addMissingBlockKeys (preset);
+                        migrateGlobalRows (preset, storedVersion, targetVersion);
                     });
 }

@@ -260,6 +260,23 @@ TEST (PatternFile, MatrixRowRules)
     EXPECT_FALSE (rows[7].enabled);
 }
 
+TEST (PatternFile, ALaterChildWithTheSameIndexWins)
+{
+    const auto pattern = loadFreshXml (R"(<Patch version="4"><StepFx>
+        <Bank index="1" userDefinedStepCount="12"><MidiCcLane index="3" ccNumber="7"/><MidiCcLane index="3" ccNumber="9"/></Bank>
+        <PatternMatrix><MatrixRow index="2" amount="10"/><MatrixRow index="2" amount="20"/></PatternMatrix>
+        <Bank index="1" userDefinedStepCount="24"/>
+        <PatternMatrix><MatrixRow index="2" amount="30"/></PatternMatrix>
+      </StepFx></Patch>)");
+    EXPECT_EQ (pattern.stepFx.banks[1].userDefinedStepCount, 24);
+    EXPECT_EQ (pattern.stepFx.banks[1].midiCcLanes[3].ccNumber, 1) << "the whole bank is replaced";
+    EXPECT_EQ (pattern.stepFx.patternMatrix[2].amount, 30);
+
+    const auto lanes = loadFreshXml (R"(<Patch><StepFx><Bank index="0"><MidiCcLane index="3" ccNumber="7"/>
+        <MidiCcLane index="3" ccNumber="9"/></Bank></StepFx></Patch>)");
+    EXPECT_EQ (lanes.stepFx.banks[0].midiCcLanes[3].ccNumber, 9);
+}
+
 TEST (PatternFile, ChoiceListsStopAtTheirLimit)
 {
     StepFxPattern stepFx;

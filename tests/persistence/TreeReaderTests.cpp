@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -167,10 +168,10 @@ TEST (XmlTreeReader, NestingIsLimited)
     EXPECT_TRUE (XmlTreeReader::read (nested (XmlTreeReader::kMaxDepth)).isValid());
     EXPECT_FALSE (XmlTreeReader::read (nested (XmlTreeReader::kMaxDepth + 1)).isValid());
 
-    juce::String hostile;
+    std::string hostile;
     for (int i = 0; i < 300000; ++i)
-        hostile << "<N a='1'>";
-    EXPECT_FALSE (XmlTreeReader::read (hostile).isValid());
+        hostile += "<N a='1'>";
+    EXPECT_FALSE (XmlTreeReader::read (juce::String (hostile)).isValid());
 }
 
 TEST (XmlTreeReader, BytesBecomeTextWithoutReadingPastThem)

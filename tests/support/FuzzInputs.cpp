@@ -59,6 +59,16 @@ FuzzInputs::FuzzInputs (juce::int64 seed, std::vector<juce::MemoryBlock> textSee
 {
     for (const auto& tree : trees)
         streams.push_back (streamOf (tree));
+
+    // Either kind of seed may be missing: the other kind (or random bytes) stands in.
+    if (texts.empty())
+        texts = streams;
+    if (streams.empty())
+        streams = texts;
+    if (texts.empty())
+        texts = streams = {randomBytes()};
+    if (trees.empty())
+        trees.push_back (juce::ValueTree ("Preset"));
 }
 
 juce::MemoryBlock FuzzInputs::streamOf (const juce::ValueTree& tree)

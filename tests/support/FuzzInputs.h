@@ -13,6 +13,7 @@ namespace velmo::test
 class FuzzInputs
 {
 public:
+    // Either list of seeds may be empty.
     FuzzInputs (juce::int64 seed, std::vector<juce::MemoryBlock> textSeeds, std::vector<juce::ValueTree> treeSeeds);
 
     // The next input: text-like (mutated XML or random bytes) or a binary value-tree stream, chosen at random.

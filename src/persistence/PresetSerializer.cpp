@@ -1,0 +1,547 @@
+#include "persistence/PresetSerializer.h"
+
+#include "model/IdCounters.h"
+#include "model/ModelConversions.h"
+#include "persistence/AtomicFileWriter.h"
+#include "persistence/BinaryTreeReader.h"
+#include "persistence/MatrixRowText.h"
+#include "persistence/PatternSerializer.h"
+#include "persistence/StateMigration.h"
+#include "persistence/StoredValues.h"
+#include "persistence/XmlTreeReader.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+using ID = PresetSerializer::ID;
+using namespace StoredValues;
+
+namespace
+{
+constexpr int kMidiInOtherPattern = 1000;
+constexpr int kMidiOutNone = 18;
+constexpr int kReservedDestination = 10;
+constexpr int kMaxPersistence = 16;
+
+// Ids are drawn one by one from 1, so no real file holds one near this. Taking a larger stored id would raise the
+// process-wide counter towards ids that no longer fit the files' signed 64-bit values, and every block made
+// after it would lose its id on the next load; such an id counts as missing.
+constexpr std::int64_t kLargestStoredId = std::int64_t{1} << 62;
+
+bool isUsableStoredId (std::int64_t id)
+{
+    return id > 0 && id <= kLargestStoredId;
+}
+
+const std::array<const juce::Identifier*, ModMatrixRow::kMaxZoneBlocks>& zoneBlockKeys()
+{
+    static const std::array<const juce::Identifier*, ModMatrixRow::kMaxZoneBlocks> keys{
+        &ID::targetZoneBlock0, &ID::targetZoneBlock1, &ID::targetZoneBlock2, &ID::targetZoneBlock3};
+    return keys;
+}
+
+std::uint64_t readId (const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    return (std::uint64_t) readInt64 (tree, key, 0);
+}
+
+void writeId (juce::ValueTree& tree, const juce::Identifier& key, std::uint64_t id)
+{
+    writeInt64 (tree, key, (std::int64_t) id);
+}
+
+// Only channels 1 to 16 send; every other code sends nothing.
+int readOutputChannel (const juce::ValueTree& tree, int fallback)
+{
+    const int channel = readInt (tree, ID::midiOutChannel, fallback);
+    return channel >= 1 && channel <= 16 ? channel : kMidiOutNone;
+}
+
+// The fields a Global Matrix row is compared and stored by: all but the enabled flag and the bank target.
+bool isDefaultGlobalRow (const ModMatrixRow& row)
+{
+    static const ModMatrixRow defaultRow;
+    auto compared = row;
+    compared.enabled = defaultRow.enabled;
+    compared.destinationBankTargetId = defaultRow.destinationBankTargetId;
+    return compared == defaultRow;
+}
+
+juce::ValueTree saveGlobalRow (const ModMatrixRow& row, int index)
+{
+    juce::ValueTree tree (ID::MatrixRow);
+    writeInt (tree, ID::index, index);
+    writeInt (tree, ID::sourceId, row.sourceId);
+    writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
+    writeInt (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    writeInt (tree, ID::amount, row.amount);
+    writeInt (tree, ID::destinationId, row.destinationId);
+    writeInt (tree, ID::rangeMin, row.rangeMin);
+    writeInt (tree, ID::rangeMax, row.rangeMax);
+    writeInt (tree, ID::eventBehaviorId, row.eventBehaviorId);
+    writeInt (tree, ID::eventSelectionMethodId, row.eventSelectionMethodId);
+    writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
+    writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
+    writeInt (tree, ID::eventPersistence, row.eventPersistence);
+    writeId (tree, ID::sourceBlockId, row.sourceBlockId);
+    writeId (tree, ID::destinationBlockId, row.destinationBlockId);
+    writeInt (tree, ID::targetTypeId, row.targetTypeId);
+    writeId (tree, ID::targetBlockId, row.targetBlockId);
+    writeId (tree, ID::targetMadrigalId, row.targetMadrigalId);
+    writeInt (tree, ID::targetZoneBlockCount, row.targetZoneBlockCount);
+    for (std::size_t i = 0; i < zoneBlockKeys().size(); ++i)
+        writeId (tree, *zoneBlockKeys()[i], row.targetZoneBlocks[i]);
+    writeInt (tree, ID::scopeId, row.scopeId);
+    return tree;
+}
+
+void loadGlobalRow (const juce::ValueTree& tree, ModMatrixRow& row)
+{
+    row = ModMatrixRow{};
+    readInto (tree, ID::sourceId, row.sourceId);
+    readInto (tree, ID::sourceDetailId, row.sourceDetailId);
+    readInto (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    readInto (tree, ID::amount, row.amount);
+    readInto (tree, ID::destinationId, row.destinationId);
+    readInto (tree, ID::rangeMin, row.rangeMin);
+    readInto (tree, ID::rangeMax, row.rangeMax);
+    row.eventBehaviorId = juce::jlimit (0, 3, readInt (tree, ID::eventBehaviorId, 0));
+    row.eventSelectionMethodId = readInt (tree, ID::eventSelectionMethodId, 0) > 0 ? 1 : 0;
+    MatrixRowText::readChoices (readString (tree, ID::eventChoices), readString (tree, ID::eventChoiceProbabilities),
+                                row);
+    const int persistence = readInt (tree, ID::eventPersistence, 0);
+    row.eventPersistence = persistence == -1 ? -1 : juce::jlimit (0, kMaxPersistence, persistence);
+    row.sourceBlockId = readId (tree, ID::sourceBlockId);
+    row.destinationBlockId = readId (tree, ID::destinationBlockId);
+    row.targetTypeId = juce::jlimit (0, 3, readInt (tree, ID::targetTypeId, 0));
+    row.targetBlockId = readId (tree, ID::targetBlockId);
+    row.targetMadrigalId = readId (tree, ID::targetMadrigalId);
+    row.targetZoneBlockCount =
+        juce::jlimit (0, ModMatrixRow::kMaxZoneBlocks, readInt (tree, ID::targetZoneBlockCount, 0));
+    for (std::size_t i = 0; i < zoneBlockKeys().size(); ++i)
+        row.targetZoneBlocks[i] = readId (tree, *zoneBlockKeys()[i]);
+    readInto (tree, ID::scopeId, row.scopeId);
+
+    if (row.destinationId == kReservedDestination)
+        row = ModMatrixRow{};
+}
+
+juce::ValueTree saveBankMidiInputOverrides (const StepFxPattern& stepFx)
+{
+    juce::ValueTree tree (ID::BankMidiInputOverrides);
+    for (int i = 0; i < StepFxPattern::kBankCount; ++i)
+    {
+        const auto& bank = stepFx.banks[(std::size_t) i];
+        juce::ValueTree entry (ID::BankMidiInputOverride);
+        writeInt (entry, ID::index, i);
+        writeBool (entry, ID::separateMidiInput, bank.separateMidiInput);
+        writeInt (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+        writeInt (entry, ID::internalMidiSourceBlock, bank.internalMidiSourceBlock);
+        writeInt (entry, ID::internalMidiClockMultiplier, normaliseClockMultiplier (bank.internalMidiClockMultiplier));
+        tree.appendChild (entry, nullptr);
+    }
+    return tree;
+}
+
+// The raw bank input routing the pattern file can only keep in normalised form.
+void loadBankMidiInputOverrides (const juce::ValueTree& tree, StepFxPattern& stepFx)
+{
+    for (const auto& entry : tree)
+    {
+        if (!entry.hasType (ID::BankMidiInputOverride))
+            continue;
+        const int index = readInt (entry, ID::index, -1);
+        if (index < 0 || index >= StepFxPattern::kBankCount)
+            continue;
+
+        auto& bank = stepFx.banks[(std::size_t) index];
+        readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
+        readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+        bank.internalMidiSourceBlock =
+            bank.midiInOverrideChannel == kMidiInOtherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
+        bank.internalMidiClockMultiplier =
+            normaliseClockMultiplier (readInt (entry, ID::internalMidiClockMultiplier, 1));
+    }
+}
+
+juce::ValueTree saveBlock (const PatternState& block, int index)
+{
+    juce::ValueTree tree (ID::Block);
+    writeInt (tree, ID::index, index);
+    writeId (tree, ID::blockId, block.blockId);
+    writeInt (tree, ID::patternType, block.patternType);
+    writeInt (tree, ID::noteMin, block.noteMin);
+    writeInt (tree, ID::noteMax, block.noteMax);
+    writeInt (tree, ID::laneIndex, block.laneIndex);
+    writeBool (tree, ID::active, block.active);
+    writeString (tree, ID::patchFile, block.patchFile);
+    writeString (tree, ID::blockName, block.blockName);
+    writeInt (tree, ID::internalMidiSourceBlock, block.internalMidiSourceBlock);
+    writeInt (tree, ID::internalMidiClockMultiplier, normaliseClockMultiplier (block.internalMidiClockMultiplier));
+    writeInt (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
+
+    tree.appendChild (PatternSerializer::savePattern (block.name, block.uuid, block.intervalPattern, block.stepFx,
+                                                      block.sequenceSettings, block.userComment, nullptr, false),
+                      nullptr);
+    tree.appendChild (
+        PatternSerializer::saveBankSequenceLayers (block.bankSequenceLayers, block.stepFxBankSequenceLayersInitialised),
+        nullptr);
+    tree.appendChild (saveBankMidiInputOverrides (block.stepFx), nullptr);
+    return tree;
+}
+
+PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
+{
+    PatternState block;
+    std::int64_t id = readInt64 (tree, ID::blockId, 0);
+    if (!isUsableStoredId (id))
+        id = (std::int64_t) std::max (readInt (tree, ID::index, blocksAlreadyRead), 0) + 1;
+    block.blockId = (std::uint64_t) id;
+    raiseIdCounterPast (blockIdCounter(), block.blockId);
+
+    block.patternType = readInt (tree, ID::patternType, 0) > 0 ? 1 : 0;
+    readInto (tree, ID::noteMin, block.noteMin);
+    readInto (tree, ID::noteMax, block.noteMax);
+    readInto (tree, ID::laneIndex, block.laneIndex);
+    readInto (tree, ID::active, block.active);
+    readInto (tree, ID::patchFile, block.patchFile);
+    readInto (tree, ID::blockName, block.blockName);
+    readInto (tree, ID::internalMidiSourceBlock, block.internalMidiSourceBlock);
+    block.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (tree, ID::internalMidiClockMultiplier, 1));
+
+    if (const auto patch = tree.getChildWithName (PatternSerializer::ID::PatternRoot); patch.isValid())
+        PatternSerializer::loadPattern (patch, block.intervalPattern, block.stepFx, block.sequenceSettings, &block.name,
+                                        &block.uuid, &block.userComment);
+
+    // The codes a pattern file cannot keep (another pattern, the MIDI pools) live on the block.
+    readInto (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
+
+    if (const auto overrides = tree.getChildWithName (ID::BankMidiInputOverrides); overrides.isValid())
+        loadBankMidiInputOverrides (overrides, block.stepFx);
+
+    if (const auto layers = tree.getChildWithName (ID::StepFxBankSequenceLayers); layers.isValid())
+    {
+        block.stepFxBankSequenceLayersInitialised =
+            PatternSerializer::loadBankSequenceLayers (layers, block.sequenceSettings, block.bankSequenceLayers);
+        if (block.stepFxBankSequenceLayersInitialised)
+            for (int bank = 1; bank < StepFxPattern::kBankCount; ++bank)
+                block.stepFx.banks[(std::size_t) bank].patternBankInitialised = true;
+    }
+    return block;
+}
+
+// Ids key routes, zones, pools and madrigals, so a repeated id keeps its first block and later blocks get fresh
+// ids (the counter is already past every id read).
+void giveRepeatedBlockIdsFreshIds (std::vector<PatternState>& blocks)
+{
+    std::set<std::uint64_t> taken;
+    for (auto& block : blocks)
+    {
+        while (block.blockId == kInvalidBlockId || !taken.insert (block.blockId).second)
+            block.blockId = takeNextId (blockIdCounter());
+    }
+}
+
+juce::ValueTree saveMidiPools (const std::array<MidiPoolState, MidiPoolState::kPoolCount>& pools)
+{
+    juce::ValueTree tree (ID::MidiPools);
+    for (int i = 0; i < MidiPoolState::kPoolCount; ++i)
+    {
+        const auto& pool = pools[(std::size_t) i];
+        juce::ValueTree poolTree (ID::MidiPool);
+        writeInt (poolTree, ID::index, i);
+        writeString (poolTree, ID::name, pool.name);
+        writeInt (poolTree, ID::inputRule, pool.inputRule);
+        writeInt (poolTree, ID::outputBehaviour, pool.outputBehaviour);
+        writeInt (poolTree, ID::evaluation, pool.evaluation);
+        writeInt (poolTree, ID::sourceExternalChannelMask, pool.sourceExternalChannelMask);
+        writeInt (poolTree, ID::toggleSourceIndex, pool.toggleSourceIndex);
+        writeInt (poolTree, ID::midiOutChannel, pool.midiOutChannel);
+        for (auto id : pool.patternSourceBlockIds)
+        {
+            if (id == kInvalidBlockId)
+                continue;
+            juce::ValueTree source (ID::PoolPatternSource);
+            writeId (source, ID::blockId, id);
+            poolTree.appendChild (source, nullptr);
+        }
+        tree.appendChild (poolTree, nullptr);
+    }
+    return tree;
+}
+
+void loadMidiPools (const juce::ValueTree& tree, std::array<MidiPoolState, MidiPoolState::kPoolCount>& pools)
+{
+    const auto defaults = makeDefaultMidiPoolStates();
+    pools = defaults;
+    for (const auto& poolTree : tree)
+    {
+        if (!poolTree.hasType (ID::MidiPool))
+            continue;
+        const int index = readInt (poolTree, ID::index, -1);
+        if (index < 0 || index >= MidiPoolState::kPoolCount)
+            continue;
+
+        auto pool = defaults[(std::size_t) index];
+        readInto (poolTree, ID::name, pool.name);
+        pool.inputRule = juce::jlimit (0, 3, readInt (poolTree, ID::inputRule, 0));
+        pool.outputBehaviour = juce::jlimit (0, 3, readInt (poolTree, ID::outputBehaviour, 0));
+        pool.evaluation = readInt (poolTree, ID::evaluation, 0) > 0 ? 1 : 0;
+        pool.sourceExternalChannelMask =
+            (std::uint16_t) juce::jlimit (0, 65535, readInt (poolTree, ID::sourceExternalChannelMask, 0));
+        pool.toggleSourceIndex = std::max (0, readInt (poolTree, ID::toggleSourceIndex, 0));
+        pool.midiOutChannel = readOutputChannel (poolTree, kMidiOutNone);
+        for (const auto& source : poolTree)
+            if (source.hasType (ID::PoolPatternSource))
+                if (const auto id = readId (source, ID::blockId); id != kInvalidBlockId)
+                    pool.patternSourceBlockIds.push_back (id);
+        pools[(std::size_t) index] = std::move (pool);
+    }
+}
+
+bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)
+{
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+
+juce::ValueTree saveMadrigals (const std::vector<MadrigalState>& madrigals)
+{
+    juce::ValueTree tree (ID::Madrigals);
+    const int count = std::min ((int) madrigals.size(), MadrigalState::kMaxMadrigals);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& madrigal = madrigals[(std::size_t) i];
+        juce::ValueTree madrigalTree (ID::Madrigal);
+        writeInt (madrigalTree, ID::index, i);
+        writeId (madrigalTree, ID::madrigalId, madrigal.madrigalId);
+        writeString (madrigalTree, ID::name, madrigal.name);
+        writeInt (madrigalTree, ID::midiInChannel, madrigal.midiInChannel);
+        writeId (madrigalTree, ID::internalSourceBlockId, madrigal.internalSourceBlockId);
+        writeInt (madrigalTree, ID::behaviourId, madrigal.behaviourId);
+        writeInt (madrigalTree, ID::toggleMemberIndex, madrigal.toggleMemberIndex);
+        writeInt (madrigalTree, ID::midiOutChannel, madrigal.midiOutChannel);
+        for (auto id : madrigal.memberBlockIds)
+        {
+            if (id == kInvalidBlockId)
+                continue;
+            juce::ValueTree member (ID::MadrigalMember);
+            writeId (member, ID::blockId, id);
+            writeBool (member, ID::receivesMadrigalInput, !contains (madrigal.membersNotReceivingInput, id));
+            writeBool (member, ID::usesMadrigalOutput, !contains (madrigal.membersNotUsingOutput, id));
+            madrigalTree.appendChild (member, nullptr);
+        }
+        tree.appendChild (madrigalTree, nullptr);
+    }
+    return tree;
+}
+
+// Members must be blocks of this preset, each at most once, and at most four of them.
+void loadMadrigalMembers (const juce::ValueTree& tree, const std::set<std::uint64_t>& blockIds, MadrigalState& madrigal)
+{
+    for (const auto& member : tree)
+    {
+        if ((int) madrigal.memberBlockIds.size() >= MadrigalState::kMaxMembers)
+            break;
+        if (!member.hasType (ID::MadrigalMember))
+            continue;
+
+        const auto id = readId (member, ID::blockId);
+        if (id == kInvalidBlockId || blockIds.count (id) == 0 || contains (madrigal.memberBlockIds, id))
+            continue;
+
+        madrigal.memberBlockIds.push_back (id);
+        if (!readBool (member, ID::receivesMadrigalInput, true))
+            madrigal.setMemberReceivesMadrigalInput (id, false);
+        if (!readBool (member, ID::usesMadrigalOutput, true))
+            madrigal.setMemberUsesMadrigalOutput (id, false);
+    }
+}
+
+void loadMadrigals (const juce::ValueTree& tree, const std::vector<PatternState>& blocks,
+                    std::vector<MadrigalState>& madrigals)
+{
+    std::set<std::uint64_t> blockIds;
+    for (const auto& block : blocks)
+        blockIds.insert (block.blockId);
+
+    madrigals.clear();
+    for (const auto& madrigalTree : tree)
+    {
+        if ((int) madrigals.size() >= MadrigalState::kMaxMadrigals)
+            break;
+        if (!madrigalTree.hasType (ID::Madrigal))
+            continue;
+
+        MadrigalState madrigal;
+        const auto storedId = readInt64 (madrigalTree, ID::madrigalId, 0);
+        if (!isUsableStoredId (storedId))
+            madrigal.madrigalId = takeNextId (madrigalIdCounter());
+        else
+        {
+            madrigal.madrigalId = (std::uint64_t) storedId;
+            raiseIdCounterPast (madrigalIdCounter(), madrigal.madrigalId);
+        }
+
+        madrigal.name = readString (madrigalTree, ID::name, "Madrigal " + juce::String ((int) madrigals.size() + 1));
+        madrigal.midiInChannel = readInt (madrigalTree, ID::midiInChannel, -1);
+        madrigal.internalSourceBlockId = readId (madrigalTree, ID::internalSourceBlockId);
+        madrigal.behaviourId = juce::jlimit (0, 3, readInt (madrigalTree, ID::behaviourId, 0));
+        madrigal.toggleMemberIndex = juce::jlimit (0, 3, readInt (madrigalTree, ID::toggleMemberIndex, 0));
+        madrigal.midiOutChannel = readOutputChannel (madrigalTree, 1);
+        loadMadrigalMembers (madrigalTree, blockIds, madrigal);
+        madrigals.push_back (std::move (madrigal));
+    }
+}
+
+juce::ValueTree saveZoneMap (const std::map<std::string, int>& zones)
+{
+    juce::ValueTree tree (ID::MultiPatternMap);
+    for (const auto& [key, behaviour] : zones)
+    {
+        juce::ValueTree region (ID::Region);
+        writeString (region, ID::regionKey, juce::String::fromUTF8 (key.data(), (int) key.size()));
+        writeInt (region, ID::behaviourId, behaviour);
+        tree.appendChild (region, nullptr);
+    }
+    return tree;
+}
+
+void loadZoneMap (const juce::ValueTree& tree, std::map<std::string, int>& zones)
+{
+    for (const auto& region : tree)
+    {
+        if (!region.hasType (ID::Region))
+            continue;
+        const auto key = readString (region, ID::regionKey);
+        if (key.isNotEmpty())
+            zones[key.toStdString()] = readInt (region, ID::behaviourId, 1);
+    }
+}
+
+void readPreset (const juce::ValueTree& preset, DeviceState& state)
+{
+    readInto (preset, ID::name, state.name);
+    readInto (preset, ID::uuid, state.uuid);
+    readInto (preset, ID::tempo, state.tempo);
+    readInto (preset, ID::focusedBlock, state.focusedBlock);
+
+    for (const auto& child : preset)
+        if (child.hasType (ID::Block))
+            state.blocks.push_back (loadBlock (child, (int) state.blocks.size()));
+    giveRepeatedBlockIdsFreshIds (state.blocks);
+
+    if (const auto zones = preset.getChildWithName (ID::MultiPatternMap); zones.isValid())
+        loadZoneMap (zones, state.multiPatternBehaviours);
+
+    if (const auto pools = preset.getChildWithName (ID::MidiPools); pools.isValid())
+        loadMidiPools (pools, state.midiPools);
+
+    if (const auto madrigals = preset.getChildWithName (ID::Madrigals); madrigals.isValid())
+        loadMadrigals (madrigals, state.blocks, state.madrigals);
+
+    if (const auto matrix = preset.getChildWithName (ID::GlobalModMatrix); matrix.isValid())
+    {
+        for (auto& row : state.globalMatrixRows)
+            row = ModMatrixRow{};
+        for (const auto& rowTree : matrix)
+        {
+            if (!rowTree.hasType (ID::MatrixRow))
+                continue;
+            const int index = readInt (rowTree, ID::index, 0);
+            if (index >= 0 && index < DeviceState::kGlobalMatrixRowCount)
+                loadGlobalRow (rowTree, state.globalMatrixRows[(std::size_t) index]);
+        }
+    }
+}
+} // namespace
+
+juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
+{
+    juce::ValueTree preset (ID::PresetRoot);
+    writeInt (preset, ID::version, kCurrentVersion);
+    writeString (preset, ID::name, state.name);
+    writeString (preset, ID::uuid, state.uuid);
+    writeDouble (preset, ID::tempo, state.tempo);
+    writeInt (preset, ID::focusedBlock, state.focusedBlock);
+
+    for (std::size_t i = 0; i < state.blocks.size(); ++i)
+        preset.appendChild (saveBlock (state.blocks[i], (int) i), nullptr);
+
+    if (!state.multiPatternBehaviours.empty())
+        preset.appendChild (saveZoneMap (state.multiPatternBehaviours), nullptr);
+
+    preset.appendChild (saveMidiPools (state.midiPools), nullptr);
+
+    if (!state.madrigals.empty())
+        preset.appendChild (saveMadrigals (state.madrigals), nullptr);
+
+    juce::ValueTree matrix (ID::GlobalModMatrix);
+    for (int i = 0; i < DeviceState::kGlobalMatrixRowCount; ++i)
+        if (const auto& row = state.globalMatrixRows[(std::size_t) i]; !isDefaultGlobalRow (row))
+            matrix.appendChild (saveGlobalRow (row, i), nullptr);
+    preset.appendChild (matrix, nullptr);
+    return preset;
+}
+
+bool PresetSerializer::loadPreset (const juce::ValueTree& tree, DeviceState& state)
+{
+    const auto preset = StateMigration::migratePresetToCurrent (tree, kCurrentVersion);
+    if (!preset.hasType (ID::PresetRoot))
+        return false;
+
+    // Read into a fresh state that replaces the caller's only when the preset holds blocks.
+    auto scratch = std::make_unique<DeviceState>();
+    readPreset (preset, *scratch);
+    if (scratch->blocks.empty())
+        return false;
+
+    state = std::move (*scratch);
+    return true;
+}
+
+std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> PresetSerializer::makeDefaultGlobalModMatrixRows()
+{
+    return {};
+}
+
+void PresetSerializer::presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    juce::MemoryOutputStream stream (destination, false);
+    tree.writeToStream (stream);
+}
+
+juce::ValueTree PresetSerializer::presetFromMemoryBlock (const void* data, int size)
+{
+    if (size <= 0)
+        return {};
+    return BinaryTreeReader::read (data, (size_t) size);
+}
+
+juce::String PresetSerializer::presetToXml (const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return {};
+    const auto element = tree.createXml();
+    return element != nullptr ? element->toString() : juce::String();
+}
+
+juce::ValueTree PresetSerializer::presetFromXml (const juce::String& text)
+{
+    return XmlTreeReader::read (text);
+}
+
+bool PresetSerializer::savePresetToFile (const DeviceState& state, const juce::File& file)
+{
+    const auto text = presetToXml (savePreset (state));
+    return text.isNotEmpty() && AtomicFileWriter::writeText (file, text);
+}
+
+bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)
+{
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+        return false;
+    return loadPreset (presetFromXml (XmlTreeReader::textFromBytes (bytes.getData(), bytes.getSize())), state);
+}

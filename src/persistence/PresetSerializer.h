@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/DeviceState.h"
+#include "model/ModMatrixRow.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+
+// One whole preset (DeviceState) as a "Preset" value tree (version 13): every block with its embedded Patch, the
+// zone behaviours, the eight MIDI pools, the madrigals and the Global Matrix rows that differ from the default.
+// The tree is the ".vlmp" preset file as XML text and the plug-in state as the framework's binary value-tree
+// stream. Stateless apart from the process-wide id counters it raises; message thread or the host's state thread.
+class PresetSerializer
+{
+public:
+    static constexpr int kCurrentVersion = 13;
+
+    // Element types and property keys; each constant is named after its key.
+    struct ID
+    {
+        // Elements
+        static inline const juce::Identifier PresetRoot{"Preset"};
+        static inline const juce::Identifier Block{"Block"};
+        static inline const juce::Identifier StepFxBankSequenceLayers{"StepFxBankSequenceLayers"};
+        static inline const juce::Identifier BankMidiInputOverrides{"BankMidiInputOverrides"};
+        static inline const juce::Identifier BankMidiInputOverride{"BankMidiInputOverride"};
+        static inline const juce::Identifier MultiPatternMap{"MultiPatternMap"};
+        static inline const juce::Identifier Region{"Region"};
+        static inline const juce::Identifier MidiPools{"MidiPools"};
+        static inline const juce::Identifier MidiPool{"MidiPool"};
+        static inline const juce::Identifier PoolPatternSource{"PoolPatternSource"};
+        static inline const juce::Identifier Madrigals{"Madrigals"};
+        static inline const juce::Identifier Madrigal{"Madrigal"};
+        static inline const juce::Identifier MadrigalMember{"MadrigalMember"};
+        static inline const juce::Identifier GlobalModMatrix{"GlobalModMatrix"};
+        static inline const juce::Identifier MatrixRow{"MatrixRow"};
+
+        // Preset
+        static inline const juce::Identifier version{"version"};
+        static inline const juce::Identifier name{"name"};
+        static inline const juce::Identifier uuid{"uuid"};
+        static inline const juce::Identifier tempo{"tempo"};
+        static inline const juce::Identifier focusedBlock{"focusedBlock"};
+
+        // Block and BankMidiInputOverride
+        static inline const juce::Identifier index{"index"};
+        static inline const juce::Identifier blockId{"blockId"};
+        static inline const juce::Identifier patternType{"patternType"};
+        static inline const juce::Identifier noteMin{"noteMin"};
+        static inline const juce::Identifier noteMax{"noteMax"};
+        static inline const juce::Identifier laneIndex{"laneIndex"};
+        static inline const juce::Identifier active{"active"};
+        static inline const juce::Identifier patchFile{"patchFile"};
+        static inline const juce::Identifier blockName{"blockName"};
+        static inline const juce::Identifier internalMidiSourceBlock{"internalMidiSourceBlock"};
+        static inline const juce::Identifier internalMidiClockMultiplier{"internalMidiClockMultiplier"};
+        static inline const juce::Identifier patternMidiInChannel{"patternMidiInChannel"};
+        static inline const juce::Identifier separateMidiInput{"separateMidiInput"};
+        static inline const juce::Identifier midiInOverrideChannel{"midiInOverrideChannel"};
+
+        // Region
+        static inline const juce::Identifier regionKey{"regionKey"};
+        static inline const juce::Identifier behaviourId{"behaviourId"};
+
+        // MidiPool
+        static inline const juce::Identifier inputRule{"inputRule"};
+        static inline const juce::Identifier outputBehaviour{"outputBehaviour"};
+        static inline const juce::Identifier evaluation{"evaluation"};
+        static inline const juce::Identifier sourceExternalChannelMask{"sourceExternalChannelMask"};
+        static inline const juce::Identifier toggleSourceIndex{"toggleSourceIndex"};
+        static inline const juce::Identifier midiOutChannel{"midiOutChannel"};
+
+        // Madrigal and MadrigalMember
+        static inline const juce::Identifier madrigalId{"madrigalId"};
+        static inline const juce::Identifier midiInChannel{"midiInChannel"};
+        static inline const juce::Identifier internalSourceBlockId{"internalSourceBlockId"};
+        static inline const juce::Identifier toggleMemberIndex{"toggleMemberIndex"};
+        static inline const juce::Identifier receivesMadrigalInput{"receivesMadrigalInput"};
+        static inline const juce::Identifier usesMadrigalOutput{"usesMadrigalOutput"};
+
+        // MatrixRow of the Global Matrix
+        static inline const juce::Identifier sourceId{"sourceId"};
+        static inline const juce::Identifier sourceDetailId{"sourceDetailId"};
+        static inline const juce::Identifier sourceDetail2Id{"sourceDetail2Id"};
+        static inline const juce::Identifier amount{"amount"};
+        static inline const juce::Identifier destinationId{"destinationId"};
+        static inline const juce::Identifier rangeMin{"rangeMin"};
+        static inline const juce::Identifier rangeMax{"rangeMax"};
+        static inline const juce::Identifier eventBehaviorId{"eventBehaviorId"};
+        static inline const juce::Identifier eventSelectionMethodId{"eventSelectionMethodId"};
+        static inline const juce::Identifier eventChoices{"eventChoices"};
+        static inline const juce::Identifier eventChoiceProbabilities{"eventChoiceProbabilities"};
+        static inline const juce::Identifier eventPersistence{"eventPersistence"};
+        static inline const juce::Identifier sourceBlockId{"sourceBlockId"};
+        static inline const juce::Identifier destinationBlockId{"destinationBlockId"};
+        static inline const juce::Identifier targetTypeId{"targetTypeId"};
+        static inline const juce::Identifier targetBlockId{"targetBlockId"};
+        static inline const juce::Identifier targetMadrigalId{"targetMadrigalId"};
+        static inline const juce::Identifier targetZoneBlockCount{"targetZoneBlockCount"};
+        static inline const juce::Identifier targetZoneBlock0{"targetZoneBlock0"};
+        static inline const juce::Identifier targetZoneBlock1{"targetZoneBlock1"};
+        static inline const juce::Identifier targetZoneBlock2{"targetZoneBlock2"};
+        static inline const juce::Identifier targetZoneBlock3{"targetZoneBlock3"};
+        static inline const juce::Identifier scopeId{"scopeId"};
+    };
+
+    // The Preset tree of the whole state; never fails.
+    static juce::ValueTree savePreset (const DeviceState& state);
+
+    // Reads a Preset tree (migrated to version 13 first) into the state. True when the root is a Preset and at
+    // least one block was read; on false the state is left exactly as it was. Raises the block and madrigal id
+    // counters past every id read.
+    static bool loadPreset (const juce::ValueTree& tree, DeviceState& state);
+
+    // The 64 rows of a fresh Global Matrix.
+    static std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> makeDefaultGlobalModMatrixRows();
+
+    // The plug-in state container: the framework's binary value-tree stream. The block's content is replaced.
+    static void presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+
+    // An invalid tree when the bytes are not one whole value-tree stream.
+    static juce::ValueTree presetFromMemoryBlock (const void* data, int size);
+
+    // The preset file container: XML text in the framework's default format; empty for an invalid tree.
+    static juce::String presetToXml (const juce::ValueTree& tree);
+    static juce::ValueTree presetFromXml (const juce::String& text);
+
+    // Writes the file atomically (UTF-8 without a byte-order mark, CR LF line ends); false when it could not be
+    // written, in which case any previous file is unchanged.
+    static bool savePresetToFile (const DeviceState& state, const juce::File& file);
+
+    // loadPreset on the file's tree; false (state unchanged) for an unreadable file or text that is no preset.
+    static bool loadPresetFromFile (const juce::File& file, DeviceState& state);
+};

@@ -1,0 +1,80 @@
+#include "persistence/PresetSerializer.h"
+#include "persistence/XmlTreeReader.h"
+
+#include "support/FuzzInputs.h"
+#include "support/PersistenceFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace
+{
+using velmo::test::FuzzInputs;
+
+juce::String xmlOf (const DeviceState& state)
+{
+    return PresetSerializer::presetToXml (PresetSerializer::savePreset (state));
+}
+
+std::unique_ptr<DeviceState> saveAndReload (const DeviceState& state)
+{
+    auto reloaded = std::make_unique<DeviceState>();
+    EXPECT_TRUE (PresetSerializer::loadPreset (PresetSerializer::presetFromXml (xmlOf (state)), *reloaded));
+    return reloaded;
+}
+
+// Loads the tree; when it is accepted, what it saves must load again, and from then on saving and loading must
+// change nothing (the first load may still normalise what the input held, such as a block without a pattern).
+bool loadsAndSavesStably (const juce::ValueTree& tree)
+{
+    auto state = std::make_unique<DeviceState>();
+    if (!PresetSerializer::loadPreset (tree, *state))
+        return false;
+
+    const auto once = saveAndReload (*state);
+    const auto twice = saveAndReload (*once);
+    EXPECT_TRUE (*twice == *once);
+    EXPECT_EQ (xmlOf (*twice), xmlOf (*once));
+    return true;
+}
+
+TEST (PresetFileFuzz, AnyBytesReadWithoutHarmAndWhatLoadsSavesStably)
+{
+    const auto golden = xmlOf (*velmo::test::makeGoldenDeviceState());
+    std::vector<juce::MemoryBlock> texts{FuzzInputs::bytesOf (golden)};
+    std::vector<juce::ValueTree> trees{PresetSerializer::presetFromXml (golden)};
+    for (const char* name : {"legacy_preset_v3.vlmp", "legacy_preset_v8.vlmp", "legacy_preset_v12.vlmp"})
+    {
+        juce::MemoryBlock legacy;
+        ASSERT_TRUE (velmo::test::testDataFile (name).loadFileAsData (legacy));
+        texts.push_back (legacy);
+        trees.push_back (PresetSerializer::presetFromXml (legacy.toString()));
+    }
+
+    FuzzInputs inputs (0x9e5e7, texts, trees);
+    constexpr int kInputs = 1200;
+    int accepted = 0;
+    for (int i = 0; i < kInputs; ++i)
+    {
+        const auto bytes = inputs.next();
+        const auto text = XmlTreeReader::textFromBytes (bytes.getData(), bytes.getSize());
+        if (loadsAndSavesStably (PresetSerializer::presetFromXml (text)))
+            ++accepted;
+        if (loadsAndSavesStably (PresetSerializer::presetFromMemoryBlock (bytes.getData(), (int) bytes.getSize())))
+            ++accepted;
+        if (HasFailure())
+        {
+            ADD_FAILURE() << "input " << i << ": "
+                          << juce::String::toHexString (bytes.getData(),
+                                                        (int) juce::jmin<size_t> (bytes.getSize(), 512));
+            break;
+        }
+    }
+
+    std::cout << "[ fuzz     ] " << kInputs << " inputs, each through the XML text and the binary stream reader; "
+              << accepted << " loads accepted" << std::endl;
+    RecordProperty ("inputs", kInputs);
+    EXPECT_GT (accepted, kInputs / 5) << "the mutations must still reach the readers' inner parts";
+}
+} // namespace
