@@ -283,10 +283,6 @@ const juce::String VelmoAudioProcessor::getProgramName (int)
 
 void VelmoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// The plug-in state comes with the block list's state round trip; until then the host stores nothing.
-void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VelmoAudioProcessor::setStateInformation (const void*, int) {}
-
 bool VelmoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();

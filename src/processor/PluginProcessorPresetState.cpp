@@ -2,16 +2,21 @@
 
 #include "model/IdCounters.h"
 #include "model/ModelConversions.h"
+#include "persistence/PatternSerializer.h"
+#include "persistence/PresetSerializer.h"
 #include "processor/BlockInputLinks.h"
+#include "processor/InitPattern.h"
 #include "processor/PresetTempo.h"
 
 #include <algorithm>
 
 // The whole preset in and out of the live processor: capturing the blocks, the Global Matrix, the zones, the pools
-// and the madrigals into a DeviceState, and making a DeviceState live again.
+// and the madrigals into a DeviceState, making a DeviceState live again, and the host's plug-in state built on both.
 
 namespace
 {
+constexpr int kMinimumStateBytes = 4;
+
 // A stored link that names no block of the preset would point at whatever block later moves into its index.
 int sourceWithinPreset (int source, int blockCount)
 {
@@ -173,6 +178,128 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
             coordinator->applySettingsToPatternEngines (index);
             coordinator->rebuildPattern (index, false, PatternCompileOptions{}, nullptr, false);
         }
+    }
+
+    if (onStateRestored)
+        onStateRestored();
+}
+
+//======================================================================================================================
+// The host's plug-in state
+
+void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto state = std::make_unique<DeviceState>();
+    {
+        // The host may ask on any thread: the uuid is made under the lock like everything the capture reads.
+        const juce::ScopedLock lock (processorLock);
+        if (presetUuid.isEmpty())
+            presetUuid = juce::Uuid().toString();
+        captureDeviceState (*state);
+    }
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*state), destination);
+}
+
+void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (standaloneApplication)
+    {
+        // The standalone application always starts from "Init", whatever its wrapper stored.
+        const juce::ScopedLock lock (processorLock);
+        destroyBlocksBeyond (0);
+        createDefaultBlock();
+        focusedBlockIndex = 0;
+        presetName = "Init";
+        presetUuid = {};
+        currentPatternName = "Init";
+        currentPatternUuid = {};
+        globalModMatrixRows.fill (ModMatrixRow{});
+        multiPatternBehaviours.clear();
+        refreshMatrixRouteDestinationMask();
+        hasPatternBlocks = true;
+
+        auto& first = blocks.front()->state;
+        first.name = "Init";
+        first.blockName = "Init";
+        first.uuid = {};
+        first.patchFile = {};
+        first.userComment = {};
+        first.laneIndex = 0;
+        first.active = true;
+
+        if (onStateRestored)
+            onStateRestored();
+        return;
+    }
+
+    if (data == nullptr || sizeInBytes < kMinimumStateBytes)
+        return;
+
+    // The bytes are read into a preset of their own first, without the lock: the audio thread waits for nothing but
+    // making the result live, and bytes that are no preset change nothing.
+    auto preset = std::make_unique<DeviceState>();
+    if (PresetSerializer::loadPreset (PresetSerializer::presetFromMemoryBlock (data, sizeInBytes), *preset))
+    {
+        applyPresetData (*preset);
+        return;
+    }
+
+    const auto patch = PatternSerializer::patternFromMemoryBlock (data, sizeInBytes);
+    if (!patch.isValid())
+        return;
+
+    const juce::ScopedLock lock (processorLock);
+
+    // One pattern, for block 0. It is read over block 0's pattern (or the Init pattern of the block an empty list
+    // would get), so that a part the data lacks stays as it was; nothing changes unless it reads.
+    PatternState loaded;
+    if (!blocks.empty() && blocks.front() != nullptr)
+    {
+        loaded = blocks.front()->state;
+    }
+    else
+    {
+        writeInitPattern (loaded);
+        loaded.resetStepFxBankSequenceLayersFromSequenceSettings();
+    }
+
+    juce::String name;
+    juce::String uuid;
+    bool layersInitialised = false;
+    if (!PatternSerializer::loadPattern (patch, loaded.intervalPattern, loaded.stepFx, loaded.sequenceSettings, &name,
+                                         &uuid, nullptr, &loaded.bankSequenceLayers, &layersInitialised))
+        return;
+
+    if (blocks.empty() || blocks.front() == nullptr)
+    {
+        destroyBlocksBeyond (0);
+        createDefaultBlock();
+    }
+
+    auto& first = *blocks.front();
+    first.state.intervalPattern = std::move (loaded.intervalPattern);
+    first.state.stepFx = std::move (loaded.stepFx);
+    first.state.sequenceSettings = std::move (loaded.sequenceSettings);
+    first.state.bankSequenceLayers = loaded.bankSequenceLayers;
+    first.state.stepFxBankSequenceLayersInitialised = layersInitialised;
+    if (layersInitialised)
+        first.applyStepFxBankSequenceLayerToSequenceSettings (first.state.stepFx.cueBank);
+    else
+        first.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+    currentPatternName = name;
+    currentPatternUuid = uuid;
+    presetName = name;
+    focusedBlockIndex = 0;
+    first.state.name = name;
+    first.state.blockName = name;
+    first.state.uuid = uuid;
+    hasPatternBlocks = true;
+
+    if (coordinator != nullptr)
+    {
+        coordinator->applySettingsToPatternEngines (0);
+        coordinator->rebuildPattern (0, false, PatternCompileOptions{}, nullptr, false);
     }
 
     if (onStateRestored)

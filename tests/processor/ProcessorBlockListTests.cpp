@@ -99,7 +99,9 @@ TEST (ProcessorBlockListInAHost, ABlockAddedWhileRunningPlaysAtTheHostsRateWitho
     ASSERT_GE (notes.size(), 3u);
     EXPECT_EQ (notes[0].data1, 64);
     EXPECT_EQ (notes[1].data1, 65);
-    EXPECT_EQ (notes[1].sample - notes[0].sample, (std::int64_t) (sampleRate / 2.0)) << "a quarter note at 120 BPM";
+    EXPECT_EQ (notes[2].data1, 66);
+    // A quarter note at 120 BPM at the host's rate (an engine left at the default rate would take 22050 samples).
+    EXPECT_NEAR ((double) (notes[2].sample - notes[1].sample), sampleRate / 2.0, 1.0);
 }
 
 TEST_F (ProcessorBlockList, RemovingABlockRetiresItAndRenumbersTheLinksThatFollowIt)

@@ -1,0 +1,195 @@
+#include "persistence/PatternSerializer.h"
+#include "persistence/PresetSerializer.h"
+#include "support/ArrangedPreset.h"
+#include "support/FuzzInputs.h"
+#include "support/OfflineHost.h"
+#include "support/vst3/VelmoVst3Host.h"
+#include "support/vst3/Vst3ComponentState.h"
+
+#include <gtest/gtest.h>
+
+// The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
+// to the same preset and plays the same way; too little data changes nothing, a single pattern lands in block 0,
+// and hostile bytes never stop an instance.
+
+namespace
+{
+using namespace velmo::test;
+
+constexpr double kSampleRate = 44100.0;
+constexpr int kBlockSize = 256;
+
+std::unique_ptr<juce::AudioPluginInstance> loadInstance()
+{
+    juce::String error;
+    auto plugin = loadVelmoVst3 (kSampleRate, kBlockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::MemoryBlock bytesOf (const DeviceState& preset)
+{
+    juce::MemoryBlock bytes;
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (preset), bytes);
+    return bytes;
+}
+
+// The preset an instance holds, as its saved state reads back; null when the state is no preset.
+std::unique_ptr<DeviceState> presetOf (juce::AudioPluginInstance& plugin)
+{
+    const auto bytes = componentStateOf (plugin);
+    auto preset = std::make_unique<DeviceState>();
+    if (!PresetSerializer::loadPreset (PresetSerializer::presetFromMemoryBlock (bytes.getData(), (int) bytes.getSize()),
+                                       *preset))
+        return nullptr;
+    return preset;
+}
+
+// Plays a phrase into a prepared instance: one note into each of the arranged preset's blocks (the middle one in the
+// Round Robin zone), held for two seconds, then released. Returns the note events that came out.
+HostEvents playPhrase (juce::AudioPluginInstance& plugin)
+{
+    OfflineHost host (kSampleRate, kBlockSize);
+    plugin.setPlayHead (&host.playHead);
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (kSampleRate, kBlockSize);
+
+    juce::MidiBuffer incoming;
+    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+    {
+        midi.addEvents (incoming, 0, -1, 0);
+        incoming.clear();
+        plugin.processBlock (audio, midi);
+    };
+    const auto sendAndRoute = [&] (const juce::MidiMessage& message, int offset)
+    {
+        incoming.addEvent (message, offset);
+        host.renderBlock (render);
+        waitForPluginMessageThread (200);
+    };
+
+    host.renderBlocks (2, render);
+    sendAndRoute (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 17);
+    host.renderBlocks (5, render);
+    sendAndRoute (juce::MidiMessage::noteOn (1, 76, (juce::uint8) 100), 100);
+    sendAndRoute (juce::MidiMessage::noteOn (1, 100, (juce::uint8) 110), 200);
+    host.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate * 2, render);
+    for (const int note : {40, 76, 100})
+        incoming.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    host.renderBlock (render);
+    waitForPluginMessageThread (200);
+    host.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate, render);
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return noteEvents (host.getEvents());
+}
+
+TEST (Vst3PluginState, AStateSavedFromOneInstanceRestoresAndPlaysTheSameInAFreshOne)
+{
+    auto first = loadInstance();
+    auto second = loadInstance();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    setComponentState (*first, bytesOf (*makeArrangedPreset()));
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto firstPreset = presetOf (*first);
+    const auto secondPreset = presetOf (*second);
+    ASSERT_NE (firstPreset, nullptr);
+    ASSERT_NE (secondPreset, nullptr);
+    EXPECT_EQ (*secondPreset, *firstPreset);
+    ASSERT_EQ (secondPreset->blocks.size(), 3u);
+    EXPECT_EQ (secondPreset->blocks[1].name, "Lead");
+    EXPECT_EQ (secondPreset->blocks[1].intervalPattern.rows.size(), 3u);
+    EXPECT_EQ (secondPreset->blocks[2].blockId, 9201u);
+    EXPECT_EQ (secondPreset->midiPools[3].midiOutChannel, 5);
+    EXPECT_EQ (secondPreset->midiPools[1].patternSourceBlockIds, std::vector<std::uint64_t>{9001});
+    EXPECT_EQ (secondPreset->multiPatternBehaviours.at ("9101,9201"), 3);
+    EXPECT_EQ (secondPreset->focusedBlock, 2);
+    EXPECT_EQ (secondPreset->tempo, 100.0);
+
+    const auto firstPlayed = playPhrase (*first);
+    const auto secondPlayed = playPhrase (*second);
+    EXPECT_TRUE (sameEventsWithin (secondPlayed, firstPlayed, 0));
+    for (const int channel : {1, 2, 3})
+        EXPECT_TRUE (std::any_of (firstPlayed.begin(), firstPlayed.end(),
+                                  [channel] (const HostEvent& event) { return event.channel == channel; }))
+            << "every block plays, channel " << channel;
+    EXPECT_TRUE (soundingNotes (secondPlayed).empty());
+}
+
+TEST (Vst3PluginState, ThreeBytesOrFewerChangeNothing)
+{
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    setComponentState (*plugin, bytesOf (*makeArrangedPreset()));
+    const auto before = componentStateOf (*plugin);
+
+    const auto valid = bytesOf (*makeArrangedPreset());
+    for (const size_t size : {1u, 2u, 3u})
+    {
+        setComponentState (*plugin, juce::MemoryBlock (valid.getData(), size));
+        EXPECT_EQ (componentStateOf (*plugin), before) << size << " bytes";
+    }
+}
+
+TEST (Vst3PluginState, ASinglePatchLoadsIntoBlockZero)
+{
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    setComponentState (*plugin, bytesOf (*makeArrangedPreset()));
+
+    IntervalPattern pattern;
+    for (const int semitones : {2, 2, 1, 2})
+    {
+        IntervalPatternRow row;
+        row.semitones = semitones;
+        pattern.rows.push_back (row);
+    }
+    StepFxPattern stepFx;
+    stepFx.midiOutChannel = 9;
+    const auto patch =
+        PatternSerializer::savePattern ("Scale", "scale-uuid", pattern, stepFx, SequenceSettings{}, {}, nullptr, false);
+    setComponentState (*plugin, FuzzInputs::streamOf (patch));
+
+    const auto preset = presetOf (*plugin);
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->name, "Scale");
+    ASSERT_EQ (preset->blocks.size(), 3u);
+    EXPECT_EQ (preset->blocks[0].name, "Scale");
+    EXPECT_EQ (preset->blocks[0].uuid, "scale-uuid");
+    EXPECT_EQ (preset->blocks[0].intervalPattern.rows, pattern.rows);
+    EXPECT_EQ (preset->blocks[0].stepFx.midiOutChannel, 9);
+    EXPECT_EQ (preset->blocks[0].noteMax, 59) << "block 0 keeps its place";
+    EXPECT_EQ (preset->blocks[1].name, "Lead") << "the other blocks stay";
+    EXPECT_EQ (preset->focusedBlock, 0);
+}
+
+// Random, flipped, truncated and spliced presets and patterns from a fixed seed: the instance takes every one
+// without crashing (under the sanitizers), plays whatever they left, and plays a preset restored afterwards.
+TEST (Vst3PluginState, RandomAndTruncatedStateNeverStopsTheInstancePlaying)
+{
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    const auto arranged = makeArrangedPreset();
+    const auto valid = bytesOf (*arranged);
+    const auto patch =
+        PatternSerializer::savePattern ("P", "u", arranged->blocks[1].intervalPattern, arranged->blocks[1].stepFx,
+                                        arranged->blocks[1].sequenceSettings, {}, nullptr, false);
+    FuzzInputs inputs (77, {}, {PresetSerializer::savePreset (*arranged), patch});
+
+    for (size_t size = 4; size < valid.getSize(); size += 131)
+        setComponentState (*plugin, juce::MemoryBlock (valid.getData(), size));
+    for (int round = 0; round < 150; ++round)
+        setComponentState (*plugin, inputs.next());
+    playPhrase (*plugin); // whatever the last bytes made of it, it plays
+
+    setComponentState (*plugin, valid);
+    const auto played = playPhrase (*plugin);
+    EXPECT_FALSE (eventsOfKind (played, {HostEvent::Kind::noteOn}).empty()) << "the instance still plays";
+    EXPECT_TRUE (soundingNotes (played).empty());
+}
+} // namespace

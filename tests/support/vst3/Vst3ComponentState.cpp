@@ -1,0 +1,53 @@
+#include "support/vst3/Vst3ComponentState.h"
+
+#include <cstring>
+
+namespace velmo::test
+{
+namespace
+{
+const char* const kPrivateDataMagic = "JUCEPrivateData";
+const char* const kComponentElement = "IComponent";
+
+// Removes what the framework's plug-in side appends: its private data, its size and the magic text.
+void removePrivateTrailer (juce::MemoryBlock& state)
+{
+    const auto magicSize = std::strlen (kPrivateDataMagic);
+    auto size = state.getSize();
+    if (size < magicSize + 2 * sizeof (juce::uint64))
+        return;
+
+    const auto* bytes = static_cast<const char*> (state.getData());
+    if (std::memcmp (bytes + size - magicSize, kPrivateDataMagic, magicSize) != 0)
+        return;
+
+    juce::uint64 privateSize = 0;
+    std::memcpy (&privateSize, bytes + size - magicSize - sizeof (juce::uint64), sizeof (juce::uint64));
+    privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
+    size -= (size_t) privateSize + magicSize + 2 * sizeof (juce::uint64);
+    state.setSize (size);
+}
+} // namespace
+
+juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock blob;
+    plugin.getStateInformation (blob);
+
+    juce::MemoryBlock state;
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
+        if (const auto* component = xml->getChildByName (kComponentElement))
+            state.fromBase64Encoding (component->getAllSubText());
+    removePrivateTrailer (state);
+    return state;
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement (kComponentElement)->addTextElement (bytes.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    plugin.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+} // namespace velmo::test
