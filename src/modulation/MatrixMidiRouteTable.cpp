@@ -1,19 +1,59 @@
 #include "modulation/MatrixMidiRouteTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+
+namespace
+{
+constexpr int kKeyboardLow = 21;
+constexpr int kKeyboardHigh = 108;
+
+bool isTableBlock (int block)
+{
+    return block >= 0 && block < MatrixMidiRouteTable::kSourceBlockCount;
+}
+} // namespace
+
+void MatrixMidiRouteTable::addRoute (int sourceBlock, int note, const MatrixMidiRoute& route)
+{
+    if (!isTableBlock (sourceBlock) || !isTableBlock (route.destinationBlockIndex) || note < 0 || note >= kKeyNoteCount)
+        return;
+    routes[(std::size_t) sourceBlock][(std::size_t) note].push_back (route);
+    destinationMasks[(std::size_t) sourceBlock] |= std::uint64_t{1} << route.destinationBlockIndex;
+}
 
 const std::vector<MatrixMidiRoute>& MatrixMidiRouteTable::routesFor (int sourceBlock, int keyNote) const
 {
     static const std::vector<MatrixMidiRoute> none;
-    if (sourceBlock < 0 || sourceBlock >= kSourceBlockCount || keyNote < 0 || keyNote >= kKeyNoteCount)
+    if (!isTableBlock (sourceBlock) || keyNote < 0 || keyNote >= kKeyNoteCount)
         return none;
     return routes[(std::size_t) sourceBlock][(std::size_t) keyNote];
 }
 
 bool MatrixMidiRouteTable::feeds (int sourceBlock, int destinationBlock) const
 {
-    if (sourceBlock < 0 || sourceBlock >= kSourceBlockCount || destinationBlock < 0 ||
-        destinationBlock >= kSourceBlockCount)
+    if (!isTableBlock (sourceBlock) || !isTableBlock (destinationBlock))
         return false;
     return (destinationMasks[(std::size_t) sourceBlock] >> destinationBlock & 1u) != 0;
+}
+
+int mapMatrixMidiRouteNote (int note, const MatrixMidiRoute& route)
+{
+    const int source = std::clamp (note, 0, 127);
+    const int low = std::clamp (route.noteLow, kKeyboardLow, kKeyboardHigh);
+    const int high = std::clamp (route.noteHigh, kKeyboardLow, kKeyboardHigh);
+
+    double position = source >= kKeyboardLow
+                          ? (double) (std::min (source, kKeyboardHigh) - kKeyboardLow) / (kKeyboardHigh - kKeyboardLow)
+                          : 0.0;
+    if (route.amount < 0)
+        position = 1.0 - position;
+
+    // std::round rounds halves away from zero.
+    const double target = std::round (std::min (low, high) + std::abs (high - low) * position);
+    const double blend = std::clamp (std::abs ((double) route.amount) / 100.0, 0.0, 1.0);
+    const double mapped = std::round (source + (target - source) * blend);
+    return std::clamp ((int) mapped, 0, 127);
 }
