@@ -16,6 +16,8 @@ struct MidiPoolRuntime
     std::array<bool, kSourceCount> eventSources{};
     std::array<std::array<int, kNoteCount>, kSourceCount> deliveredSourceIds; // -1 none
     std::array<std::set<int>, kSourceCount> deliveredSourceIdSets;
+    // Ids passed on for sources that have since left the block list; released with the pool like the others.
+    std::set<int> retiredSourceIds;
     int selectedSource = -1;
     int lastOutputSource = -1;
     int roundRobinCursor = -1;
@@ -33,6 +35,7 @@ struct MidiPoolRuntime
             notes.fill (-1);
         for (auto& ids : deliveredSourceIdSets)
             ids.clear();
+        retiredSourceIds.clear();
         selectedSource = -1;
         lastOutputSource = -1;
         roundRobinCursor = -1;

@@ -14,7 +14,10 @@
 #include "playback/PlaybackCoordinator.h"
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
+#include "processor/MadrigalHeldTargets.h"
+#include "processor/MadrigalRouting.h"
 #include "processor/MidiPoolRuntime.h"
+#include "processor/OrderedInternalEventSorter.h"
 #include "processor/PatternPresentation.h"
 #include "processor/ProcessorHandOver.h"
 #include "processor/StandaloneSampler.h"
@@ -234,10 +237,46 @@ public:
     void flushMidiPoolSourceEvents();
     void releaseMidiPoolRuntimeVoices (int pool);
     void handlePatternMidiPoolSourceStopped (int blockIndex, int ignored);
+    std::vector<int> midiPoolConfiguredSources (const MidiPoolState& pool) const;
+    bool midiPoolContainsSource (const MidiPoolState& pool, int sourceIndex) const;
+    int midiPoolSourceOrdinal (const MidiPoolState& pool, int sourceIndex) const;
+    int effectiveMidiPoolToggleSourceIndex (int pool, int sourceCount) const;
+    static int makePoolPatternVoiceToken (int block, int bank, int lane);
+    bool midiPoolInputRuleOpen (int pool, int sourceIndex, bool isNoteOn) const;
+    bool midiPoolHeldRuleOpen (int pool) const;
+    int chooseMidiPoolOutputSource (int pool, int sourceIndex, bool isNoteOn);
+    void deliverMidiPoolNoteToPatterns (int pool, int sourceIndex, int sourceId, bool isNoteOn, int note, int velocity);
+    // Replaces one pool (takes the lock); false, changing nothing, for a pool index outside 0..7 or a configuration
+    // that would close a loop.
+    bool setMidiPoolState (int pool, const MidiPoolState& state);
+    // Whether the block may take the pool as its MIDI In without closing a loop (takes the lock).
+    bool canPatternReceiveMidiPool (int blockIndex, int pool);
+    bool midiPoolRoutingHasCycleUnlocked (const std::array<MidiPoolState, kMidiPoolCount>& pools, int proposedPool,
+                                          int proposedBlock) const;
 
     // Madrigals.
     void deliverMadrigalInput (int madrigal, int sourceKey, int sourceBank, int lane, bool viaOrderedQueue,
                                bool externalInput, int channel, bool isNoteOn, int note, int velocity);
+    // Replaces the madrigal list, normalised, and rewrites the members' MIDI In and Out (takes the lock). The notes
+    // the old madrigals still hold get their note-offs first.
+    void setMadrigalStates (const std::vector<MadrigalState>& list);
+    int getMadrigalIndexForBlock (int blockIndex) const;
+    int madrigalIndexForBlockId (std::uint64_t blockId) const;
+    int effectiveMadrigalToggleMemberIndex (int madrigal, int memberCount) const;
+    // At most four block indices, held in place: a pattern's note may choose them on the audio thread.
+    MadrigalTargetList chooseMadrigalTargets (int madrigal);
+    void deliverPatternSourceToMadrigals (int blockIndex, int sourceBank, int lane, bool viaOrderedQueue, bool isNoteOn,
+                                          int note, int velocity);
+
+    // The routing state kept by block index (pool sources, madrigal held targets, the queued pattern-to-pattern,
+    // pool source and matrix poly notes) follows a change of the block list. Call it, holding or not holding the
+    // lock, right after the list changed: newIndexOfOldBlock[i] is the new index of the block that was at index i,
+    // -1 when it left the list. What a removed block held or passed on gets its note-offs.
+    void remapRoutingStateForBlockOrder (const std::vector<int>& newIndexOfOldBlock);
+
+    // The Random choices of madrigals and pools draw from this source: the processor's own until a caller (a test)
+    // sets one.
+    void setRoutingRandomSource (juce::Random& source) { routingRandom = &source; }
 
     // Pattern-to-pattern and Global Matrix routes of played notes.
     void routeInternalPatternMidiNoteFromBlock (int sourceBlock, int sourceBank, bool isNoteOn, int note, int velocity);
@@ -288,7 +327,7 @@ public:
     std::array<int, kMaxMadrigals> madrigalRoundRobinCursors{};
     std::array<int, kMaxMadrigals> modulatedMadrigalToggleIndices{-1, -1, -1, -1};
     // (madrigal, source key, source bank, lane, note) -> the target lists of the note-ons awaiting their note-offs.
-    std::map<std::tuple<int, int, int, int, int>, std::deque<std::vector<int>>> madrigalHeldTargets;
+    MadrigalHeldTargets madrigalHeldTargets;
     std::unique_ptr<PlaybackCoordinator> coordinator;
     bool hasPatternBlocks = true;
     // Blocks taken out by removeBlock, kept whole under their ids until their id comes back or a preset replaces
@@ -324,9 +363,19 @@ private:
     // Destroys blocks from the end of the list, each silenced first, until at most `count` remain.
     void destroyBlocksBeyond (std::size_t count);
     void releaseAllMidiPools();
+    // The note and lane routes of a played note (lane -1 for the note route).
+    void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
+    // One madrigal note to one member, the way its note-on was delivered.
+    void sendMadrigalNote (int target, const MadrigalHeldTargets::Key& key,
+                           const MadrigalHeldTargets::Delivery& delivery, bool isNoteOn, int note, int velocity);
+    void remapMidiPoolRuntime (int pool, const std::function<int (int)>& newSourceOf);
+    void remapMadrigalHeldTargets (const std::function<int (int)>& newIndexOf);
 
     const bool standaloneApplication;
     ProcessorHandOver handOver;
+    OrderedInternalEventSorter orderedInternalSortScratch;
+    juce::Random ownRoutingRandom;
+    juce::Random* routingRandom = &ownRoutingRandom;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
     juce::MidiBuffer engineScratchMidi;
     juce::MidiBuffer outputMidi;

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 
-// Where notes enter the routing: notes from outside go to the MIDI pools, then to the madrigals, then to the
-// coordinator; notes the patterns play go on to the pools, madrigals and listening patterns.
-//
-// MIDI pools, madrigals and pattern-to-pattern routes are not built yet. Until they are, each of their operations
-// below is an empty stand-in: no pool has a source and none passes a note, no madrigal takes input, and a played
-// note reaches no other pattern. Queued records are still drained, so nothing waits in a queue for work that
-// cannot happen.
+// Where notes from outside enter the routing: the MIDI pools first, then the madrigals, then the coordinator. The
+// pools, the madrigals and the routes of played notes have their own files.
 
 namespace
 {
@@ -64,37 +59,4 @@ void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
 
     if (coordinator != nullptr)
         coordinator->handleExternalNoteOff (note, channel);
-}
-
-//======================================================================================================================
-// MIDI pools: stand-ins until the pools are built.
-
-void VelmoAudioProcessor::beginMidiPoolEventBatch() {}
-void VelmoAudioProcessor::markMidiPoolEventBatchSource (int) {}
-void VelmoAudioProcessor::finaliseMidiPoolEventBatchSelections() {}
-void VelmoAudioProcessor::processMidiPoolSourceEvent (const PendingMidiPoolSourceEvent&) {}
-void VelmoAudioProcessor::releaseMidiPoolRuntimeVoices (int) {}
-void VelmoAudioProcessor::handlePatternMidiPoolSourceStopped (int, int) {}
-
-void VelmoAudioProcessor::flushMidiPoolSourceEvents()
-{
-    handOver.midiPoolSourceFifo.consumeEach ([] (const PendingMidiPoolSourceEvent&) {});
-}
-
-//======================================================================================================================
-// Madrigals: a stand-in until madrigals are built.
-
-void VelmoAudioProcessor::deliverMadrigalInput (int, int, int, int, bool, bool, int, bool, int, int) {}
-
-//======================================================================================================================
-// Pattern-to-pattern and Global Matrix routes: stand-ins until the routes are built.
-
-void VelmoAudioProcessor::routeInternalPatternMidiNoteFromBlock (int, int, bool, int, int) {}
-void VelmoAudioProcessor::routeInternalPatternMidiLaneFromBlock (int, int, int, bool, int, int) {}
-void VelmoAudioProcessor::routeVoidPatternMidiNoteImmediately (int, bool, int, int) {}
-void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int, bool, int, int, int) {}
-
-void VelmoAudioProcessor::flushOrderedInternalPatternMidiEvents()
-{
-    handOver.orderedInternalFifo.consumeEach ([] (const PendingInternalPatternMidiEvent&) {});
 }

@@ -1,0 +1,60 @@
+#include "processor/PatternListeners.h"
+
+#include "processor/MadrigalRouting.h"
+
+namespace
+{
+constexpr int kPatternInputCode = 1000;
+
+bool namesSource (int code, int sourceBlock, int source)
+{
+    return code == kPatternInputCode && sourceBlock == source;
+}
+
+bool ownInputNamesSource (const BlockEngine& block, int source)
+{
+    return namesSource (block.state.stepFx.midiInChannel, block.state.stepFx.internalMidiSourceBlock, source);
+}
+
+// A bank that would play the block's notes from the source: no separate input, or a separate one naming it.
+bool bankFollowsSource (const BlockEngine& block, int bank, int source)
+{
+    const auto& data = block.state.stepFx.banks[(size_t) bank];
+    return !data.separateMidiInput || namesSource (data.midiInOverrideChannel, data.internalMidiSourceBlock, source);
+}
+} // namespace
+
+bool PatternListeners::bankListens (const BlockEngine& destination, int bank, int source)
+{
+    if (destination.isVoidPattern() || bank < 0 || bank >= BlockEngine::kBankCount)
+        return false;
+    const auto& data = destination.state.stepFx.banks[(size_t) bank];
+    return data.patternBankActive && data.separateMidiInput &&
+           namesSource (data.midiInOverrideChannel, data.internalMidiSourceBlock, source) &&
+           !ownInputNamesSource (destination, source);
+}
+
+bool PatternListeners::blockListens (const BlockEngine& destination, int source)
+{
+    if (!ownInputNamesSource (destination, source))
+        return false;
+    if (destination.isVoidPattern())
+        return true;
+
+    if (!destination.isPolyphonic())
+    {
+        const int live = destination.liveBankIndex();
+        return destination.isBankActive (live) && bankFollowsSource (destination, live, source);
+    }
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        if (destination.isBankActive (bank) && bankFollowsSource (destination, bank, source))
+            return true;
+    return false;
+}
+
+bool PatternListeners::madrigalsAdmit (const std::vector<MadrigalState>& madrigals, const BlockList& blocks,
+                                       int destination, int source)
+{
+    const int destinationMadrigal = MadrigalRouting::indexForBlock (madrigals, blocks, destination);
+    return destinationMadrigal < 0 || MadrigalRouting::indexForBlock (madrigals, blocks, source) == destinationMadrigal;
+}

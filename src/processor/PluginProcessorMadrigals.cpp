@@ -1,0 +1,161 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/MadrigalNormalisation.h"
+
+#include <algorithm>
+
+// Madrigals at run time: replacing the list (normalised, with the members' own inputs and outputs rewritten), the
+// choice of target members for each note-on, and the delivery of madrigal input, whose note-offs follow their
+// note-ons to the same members. Processor lock held; a pattern's note may arrive on the audio thread, so nothing on
+// the delivery path allocates.
+
+namespace
+{
+constexpr int kPatternInputCode = 1000;
+} // namespace
+
+void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& list)
+{
+    // Held for the whole replacement, rewiring included: everything here changes what the audio thread reads.
+    const juce::ScopedLock lock (processorLock);
+
+    // The old madrigals end what they hold before their members change, so no note is left hanging.
+    for (const auto& entry : madrigalHeldTargets.takeAll())
+        for (const int target : entry.targets)
+            sendMadrigalNote (target, entry.key, entry.delivery, false, entry.key.note, 0);
+
+    std::vector<std::uint64_t> blockIds;
+    blockIds.reserve (blocks.size());
+    for (const auto& block : blocks)
+        blockIds.push_back (block != nullptr ? block->state.blockId : 0);
+
+    auto normalised = normaliseMadrigalStates (list, blockIds, midiPools);
+    rewriteMadrigalMemberInputs (normalised, blocks);
+    madrigals = std::move (normalised);
+    madrigalRoundRobinCursors.fill (0);
+    modulatedMadrigalToggleIndices.fill (-1);
+    madrigalHeldTargets.clear();
+    applyMadrigalMemberOutputs (madrigals, blocks);
+
+    // A member's input changed, and with it the clock multiplier its engines run at.
+    for (auto& block : blocks)
+        if (block != nullptr && madrigalIndexForBlockId (block->state.blockId) >= 0)
+            block->pushInternalMidiClockMultiplierToEngines();
+
+    if (coordinator != nullptr)
+        coordinator->clearRoundRobinCounters();
+    refreshMatrixRouteDestinationMask();
+    if (coordinator != nullptr)
+        coordinator->wireAllEngineCallbacks();
+    refreshMadrigalToggleModulation();
+}
+
+int VelmoAudioProcessor::getMadrigalIndexForBlock (int blockIndex) const
+{
+    return MadrigalRouting::indexForBlock (madrigals, blocks, blockIndex);
+}
+
+int VelmoAudioProcessor::madrigalIndexForBlockId (std::uint64_t blockId) const
+{
+    return MadrigalRouting::indexForBlockId (madrigals, blockId);
+}
+
+int VelmoAudioProcessor::effectiveMadrigalToggleMemberIndex (int madrigal, int memberCount) const
+{
+    if (madrigal < 0 || madrigal >= (int) madrigals.size() || memberCount <= 0)
+        return 0;
+    const int modulated = madrigal < kMaxMadrigals ? modulatedMadrigalToggleIndices[(size_t) madrigal] : -1;
+    return MadrigalRouting::toggleMemberIndex (madrigals[(size_t) madrigal], modulated, memberCount);
+}
+
+MadrigalTargetList VelmoAudioProcessor::chooseMadrigalTargets (int madrigal)
+{
+    if (madrigal < 0 || madrigal >= (int) madrigals.size() || madrigal >= kMaxMadrigals)
+        return {};
+    const auto& state = madrigals[(size_t) madrigal];
+    const int togglePosition = effectiveMadrigalToggleMemberIndex (madrigal, (int) state.memberBlockIds.size());
+    return MadrigalRouting::chooseTargets (state, blocks, togglePosition, madrigalRoundRobinCursors[(size_t) madrigal],
+                                           *routingRandom);
+}
+
+void VelmoAudioProcessor::deliverMadrigalInput (int madrigal, int sourceKey, int sourceBank, int lane,
+                                                bool viaOrderedQueue, bool externalInput, int channel, bool isNoteOn,
+                                                int note, int velocity)
+{
+    if (madrigal < 0 || madrigal >= (int) madrigals.size() || coordinator == nullptr)
+        return;
+
+    const MadrigalHeldTargets::Key key{madrigal, sourceKey, sourceBank, lane, std::clamp (note, 0, 127)};
+    const MadrigalHeldTargets::Delivery delivery{viaOrderedQueue, externalInput, channel};
+    MadrigalTargetList targets;
+
+    if (isNoteOn)
+    {
+        targets = chooseMadrigalTargets (madrigal);
+        // A note-on whose note-off could not find its members is not played at all.
+        if (!madrigalHeldTargets.push (key, delivery, targets))
+            return;
+
+        const int behaviour = madrigals[(size_t) madrigal].behaviourId;
+        if (!targets.empty() && (behaviour == MadrigalRouting::kRoundRobin || behaviour == MadrigalRouting::kRandom) &&
+            onBlockFlash)
+            onBlockFlash (targets.blocks[0]);
+    }
+    else if (!madrigalHeldTargets.popOldest (key, targets))
+    {
+        return;
+    }
+
+    for (const int target : targets)
+        sendMadrigalNote (target, key, delivery, isNoteOn, note, velocity);
+}
+
+void VelmoAudioProcessor::sendMadrigalNote (int target, const MadrigalHeldTargets::Key& key,
+                                            const MadrigalHeldTargets::Delivery& delivery, bool isNoteOn, int note,
+                                            int velocity)
+{
+    if (coordinator == nullptr)
+        return;
+
+    if (delivery.externalInput)
+    {
+        coordinator->handleDirectExternalPatternNote (target, isNoteOn, note, velocity, delivery.channel);
+    }
+    else if (delivery.viaOrderedQueue)
+    {
+        PendingInternalPatternMidiEvent event;
+        event.destinationBlock = target;
+        event.sourceBlock = key.sourceKey;
+        event.sourceBank = key.sourceBank;
+        event.lane = key.lane;
+        event.destinationBank = -1;
+        event.authorised = true;
+        event.isNoteOn = isNoteOn;
+        event.note = note;
+        event.velocity = velocity;
+        postOrderedInternalPatternMidiEvent (event);
+    }
+    else
+    {
+        coordinator->handleAuthorizedInternalPatternNote (target, key.sourceKey, key.sourceBank, key.lane, isNoteOn,
+                                                          note, velocity);
+    }
+}
+
+void VelmoAudioProcessor::deliverPatternSourceToMadrigals (int blockIndex, int sourceBank, int lane,
+                                                           bool viaOrderedQueue, bool isNoteOn, int note, int velocity)
+{
+    if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
+        return;
+    const auto id = blocks[(size_t) blockIndex]->state.blockId;
+    if (id == 0)
+        return;
+
+    for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
+    {
+        const auto& state = madrigals[(size_t) madrigal];
+        if (state.midiInChannel == kPatternInputCode && state.internalSourceBlockId == id)
+            deliverMadrigalInput (madrigal, blockIndex, sourceBank, lane, viaOrderedQueue, false, -1, isNoteOn, note,
+                                  velocity);
+    }
+}
