@@ -111,6 +111,11 @@ void VelmoAudioProcessor::removeBlock (int index)
     retiredEngines[removedId] = std::move (blocks[(size_t) index]);
     blocks.erase (blocks.begin() + index);
 
+    std::vector<int> newIndexOfOldBlock ((size_t) count);
+    for (int old = 0; old < count; ++old)
+        newIndexOfOldBlock[(size_t) old] = old < index ? old : (old == index ? -1 : old - 1);
+    remapRoutingStateForBlockOrder (newIndexOfOldBlock);
+
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
     for (auto& block : blocks)
     {
@@ -281,9 +286,18 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
 void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
 {
     const juce::ScopedLock lock (processorLock);
+    const auto before = blocks.size();
+    if (before <= count)
+        return;
+
     while (blocks.size() > count)
     {
         silenceBlockBeforeDestruction ((int) blocks.size() - 1);
         blocks.pop_back();
     }
+
+    std::vector<int> newIndexOfOldBlock (before);
+    for (std::size_t old = 0; old < before; ++old)
+        newIndexOfOldBlock[old] = old < count ? (int) old : -1;
+    remapRoutingStateForBlockOrder (newIndexOfOldBlock);
 }

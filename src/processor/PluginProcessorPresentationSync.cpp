@@ -208,8 +208,15 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
         }
 
         // What is left of the old list (already silenced) goes with it.
+        const auto oldCount = blocks.size();
         blocks.swap (rebuilt);
         rebuilt.clear();
+
+        std::vector<int> newIndexOfOldBlock (oldCount, -1);
+        for (std::size_t position = 0; position < claims.size(); ++position)
+            if (claims[position] >= 0)
+                newIndexOfOldBlock[(std::size_t) claims[position]] = (int) position;
+        remapRoutingStateForBlockOrder (newIndexOfOldBlock);
 
         std::map<std::uint64_t, int> newPositions;
         for (int index = 0; index < (int) blocks.size(); ++index)

@@ -267,6 +267,29 @@ TEST_F (ProcessorBlockList, ANewZoneMapForgetsTheRoundRobinPositions)
     EXPECT_TRUE (processor.coordinator->getRoundRobinCounters().empty());
 }
 
+// The routing state the processor keeps by block index (here a MIDI pool's held source) follows the blocks when the
+// list loses or reorders them.
+TEST_F (ProcessorBlockList, RoutingStateKeptByIndexFollowsItsBlock)
+{
+    makeBlocks (3);
+    const auto firstId = idOf (processor, 0);
+    const auto lastId = idOf (processor, 2);
+    auto& held = processor.midiPoolRuntimes[0].heldSources;
+    held[2] = true;
+
+    processor.removeBlock (1);
+    EXPECT_TRUE (held[1]);
+    EXPECT_FALSE (held[2]);
+
+    PatternPresentation last;
+    last.blockId = lastId;
+    PatternPresentation first;
+    first.blockId = firstId;
+    ASSERT_TRUE (processor.synchronizePatternPresentation ({last, first}));
+    EXPECT_TRUE (held[0]);
+    EXPECT_FALSE (held[1]);
+}
+
 //======================================================================================================================
 // A destroyed block ends its notes
 
