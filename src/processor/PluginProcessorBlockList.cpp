@@ -111,11 +111,6 @@ void VelmoAudioProcessor::removeBlock (int index)
     retiredEngines[removedId] = std::move (blocks[(size_t) index]);
     blocks.erase (blocks.begin() + index);
 
-    std::vector<int> newIndexOfOldBlock ((size_t) count);
-    for (int old = 0; old < count; ++old)
-        newIndexOfOldBlock[(size_t) old] = old < index ? old : (old == index ? -1 : old - 1);
-    remapRoutingStateForBlockOrder (newIndexOfOldBlock);
-
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
     for (auto& block : blocks)
     {
@@ -145,6 +140,12 @@ void VelmoAudioProcessor::removeBlock (int index)
 
     hasPatternBlocks = !blocks.empty();
     wireMatrixCallbacks();
+
+    // With the links and callbacks current, the routing state kept by index follows.
+    std::vector<int> newIndexOfOldBlock ((size_t) count);
+    for (int old = 0; old < count; ++old)
+        newIndexOfOldBlock[(size_t) old] = old < index ? old : (old == index ? -1 : old - 1);
+    remapRoutingStateForBlockOrder (newIndexOfOldBlock);
 
     const int remaining = (int) blocks.size();
     if (focusedBlockIndex >= remaining)
@@ -296,6 +297,7 @@ void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
         blocks.pop_back();
     }
 
+    // The blocks that stay keep their indexes.
     std::vector<int> newIndexOfOldBlock (before);
     for (std::size_t old = 0; old < before; ++old)
         newIndexOfOldBlock[old] = old < count ? (int) old : -1;

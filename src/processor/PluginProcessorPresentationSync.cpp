@@ -166,6 +166,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
                                : kInvalidBlockId;
 
     const bool rebuild = !sameBlocksInSameOrder (blocks, list);
+    std::vector<int> newIndexOfOldBlock;
     if (rebuild)
     {
         const auto sourceValuesById = rememberSourceValues (blocks, sourceValues);
@@ -211,12 +212,10 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
         const auto oldCount = blocks.size();
         blocks.swap (rebuilt);
         rebuilt.clear();
-
-        std::vector<int> newIndexOfOldBlock (oldCount, -1);
+        newIndexOfOldBlock.assign (oldCount, -1);
         for (std::size_t position = 0; position < claims.size(); ++position)
             if (claims[position] >= 0)
                 newIndexOfOldBlock[(std::size_t) claims[position]] = (int) position;
-        remapRoutingStateForBlockOrder (newIndexOfOldBlock);
 
         std::map<std::uint64_t, int> newPositions;
         for (int index = 0; index < (int) blocks.size(); ++index)
@@ -282,5 +281,8 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     focusedBlockIndex = std::clamp (focusedBlockIndex, 0, std::max ((int) blocks.size() - 1, 0));
 
     wireMatrixCallbacks();
+    // With the links and callbacks current, the routing state kept by index follows.
+    if (rebuild)
+        remapRoutingStateForBlockOrder (newIndexOfOldBlock);
     return rebuild;
 }
