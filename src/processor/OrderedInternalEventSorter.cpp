@@ -48,8 +48,9 @@ void OrderedInternalEventSorter::sortSlots (std::vector<Slot>& slots)
     std::sort (slots.begin(), slots.end(),
                [] (const Slot& a, const Slot& b)
                {
-                   return std::tuple_cat (routeKey (a.event), std::make_tuple (a.arrival)) <
-                          std::tuple_cat (routeKey (b.event), std::make_tuple (b.arrival));
+                   const auto keyA = routeKey (a.event);
+                   const auto keyB = routeKey (b.event);
+                   return keyA != keyB ? keyA < keyB : a.arrival < b.arrival;
                });
 }
 
