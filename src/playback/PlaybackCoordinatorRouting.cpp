@@ -319,8 +319,9 @@ void PlaybackCoordinator::releaseExternalHolds (int note, int channelRow)
 void PlaybackCoordinator::handleDirectExternalPatternNote (int block, bool isNoteOn, int note, int velocity,
                                                            int channel)
 {
+    // A block switched off takes no new notes, but still ends the ones it took while it was on.
     auto* blockEngine = blockAt (block);
-    if (blockEngine == nullptr || !blockEngine->state.active)
+    if (blockEngine == nullptr || (isNoteOn && !blockEngine->state.active))
         return;
 
     note = clampNote (note);

@@ -90,9 +90,10 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         setGlobalModMatrixRows (state.globalMatrixRows);
         multiPatternBehaviours = state.multiPatternBehaviours;
         midiPools = state.midiPools;
-        madrigals = state.madrigals;
         for (auto& runtime : midiPoolRuntimes)
             runtime.reset();
+        // Normalised against the blocks now in place; the old madrigals end the notes they hold first.
+        setMadrigalStates (state.madrigals);
     };
     const auto takeTempo = [this, bpm]
     {

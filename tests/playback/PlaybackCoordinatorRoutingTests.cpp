@@ -535,6 +535,19 @@ TEST (MadrigalMembers, DirectNotesIgnoreRangeChannelAndZoneButNeedAnActiveBlock)
     EXPECT_FALSE (rig.mainEngine (block).isPlaying());
 }
 
+TEST (MadrigalMembers, AMemberSwitchedOffWhileHoldingANoteStillEndsIt)
+{
+    CoordinatorRig rig;
+    const int block = rig.addBlock (30, 40);
+    setMidiIn (rig.block (block), -1);
+
+    rig.coordinator.handleDirectExternalPatternNote (block, true, 60, 100, 1);
+    ASSERT_TRUE (rig.mainEngine (block).isPlaying());
+    rig.block (block).state.active = false;
+    rig.coordinator.handleDirectExternalPatternNote (block, false, 60, 0, 1);
+    EXPECT_FALSE (rig.mainEngine (block).isPlaying());
+}
+
 TEST (MadrigalMembers, AVoidMemberCountsItsHeldNotesUntilTheLastEnds)
 {
     CoordinatorRig rig;

@@ -332,3 +332,26 @@ TEST_F (PresetState, TheStoredTempoIsTruncatedAndClampedAndANonNumberGivesOne)
     EXPECT_EQ (rig.mainEngine (2).getClockSettings().tempo, 150);
 }
 } // namespace
+
+namespace
+{
+TEST_F (PresetState, AppliedMadrigalsAreNormalisedAgainstTheBlocksInPlace)
+{
+    auto state = capture (processor);
+    const auto idOf = [&state] (int index) { return state->blocks[(size_t) index].blockId; };
+
+    MadrigalState first;
+    first.madrigalId = 501;
+    first.memberBlockIds = {idOf (0), idOf (1), 987654321}; // the last names no block
+    MadrigalState second;
+    second.madrigalId = 502;
+    second.memberBlockIds = {idOf (1), idOf (2)}; // block 1 already belongs to the first
+    state->madrigals = {first, second, MadrigalState{}, MadrigalState{}, MadrigalState{}};
+
+    processor.applyPresetData (*state);
+
+    ASSERT_LE (processor.madrigals.size(), (size_t) MadrigalState::kMaxMadrigals);
+    EXPECT_EQ (processor.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{idOf (0), idOf (1)}));
+    EXPECT_EQ (processor.madrigals[1].memberBlockIds, (std::vector<std::uint64_t>{idOf (2)}));
+}
+} // namespace
