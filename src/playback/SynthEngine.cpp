@@ -6,8 +6,6 @@ namespace
 {
 constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 constexpr float kLevelForFullVelocity = 0.25f;
-// The level smoothing reaches its target over this many samples.
-constexpr float kLevelSmoothingSamples = 256.0f;
 
 bool isMidiNote (int note)
 {
@@ -22,50 +20,9 @@ float levelForVelocity (int velocity)
 // Values come from a settings object another thread edits: keep them in their ranges.
 SynthEngine::Settings clampSettings (SynthEngine::Settings s)
 {
-    s.envelope.attack = juce::jlimit (0.0f, 5.0f, s.envelope.attack);
-    s.envelope.decay = juce::jlimit (0.0f, 5.0f, s.envelope.decay);
-    s.envelope.sustain = juce::jlimit (0.0f, 1.0f, s.envelope.sustain);
-    s.envelope.release = juce::jlimit (0.0f, 10.0f, s.envelope.release);
+    s.envelope = VoiceEnvelope::clamp (s.envelope);
     s.polyphony = juce::jlimit (1, SynthEngine::kMaxPolyphony, s.polyphony);
     return s;
-}
-
-void advanceEnvelope (SynthEngine::Voice& voice)
-{
-    using Stage = SynthEngine::Stage;
-    switch (voice.stage)
-    {
-    case Stage::attack:
-        voice.envelopeValue += voice.attackIncrement;
-        if (voice.envelopeValue >= 1.0f)
-        {
-            voice.envelopeValue = 1.0f;
-            voice.stage = voice.decayDecrement > 0.0f ? Stage::decay : Stage::sustain;
-        }
-        break;
-    case Stage::decay:
-        voice.envelopeValue -= voice.decayDecrement;
-        if (voice.envelopeValue <= voice.sustainLevel)
-        {
-            voice.envelopeValue = voice.sustainLevel;
-            voice.stage = Stage::sustain;
-        }
-        break;
-    case Stage::sustain:
-        voice.envelopeValue = voice.sustainLevel;
-        break;
-    case Stage::release:
-        voice.envelopeValue -= voice.releaseDecrement;
-        if (voice.envelopeValue <= 0.0f)
-        {
-            voice.envelopeValue = 0.0f;
-            voice.stage = Stage::idle;
-        }
-        break;
-    case Stage::idle:
-        voice.envelopeValue = 0.0f;
-        break;
-    }
 }
 } // namespace
 
@@ -117,38 +74,12 @@ void SynthEngine::noteOn (int note, int velocity)
         slot->phaseIncrement = midiNoteToPhaseIncrement (note, sampleRate);
         slot->phase = 0.0;
         slot->note = note;
-        slot->level = levelForVelocity (velocity);
-        slot->envelopeValue = 0.0f;
-        slot->stage = Stage::idle;
+        slot->level.current = levelForVelocity (velocity);
     }
 
     auto& voice = *slot;
-    const auto& envelope = current.envelope;
-    voice.targetLevel = levelForVelocity (velocity);
-    voice.sampleRate = sampleRate;
-    voice.envelope = envelope;
-    voice.sustainLevel = envelope.sustain;
-    voice.attackIncrement = envelope.attack > 0.0f ? (float) (1.0 / (envelope.attack * sampleRate)) : -1.0f;
-    voice.decayDecrement =
-        envelope.decay > 0.0f ? (float) ((1.0 - envelope.sustain) / (envelope.decay * sampleRate)) : -1.0f;
-
-    if (voice.stage == Stage::release && voice.releaseDecrement <= 0.0f)
-        voice.envelopeValue = 0.0f;
-
-    // A retriggered voice climbs again from wherever its envelope is now.
-    if (voice.attackIncrement > 0.0f)
-    {
-        voice.stage = Stage::attack;
-    }
-    else if (voice.decayDecrement > 0.0f)
-    {
-        voice.stage = Stage::decay;
-        voice.envelopeValue = 1.0f;
-    }
-    else
-    {
-        voice.stage = Stage::sustain;
-    }
+    voice.level.target = levelForVelocity (velocity);
+    voice.envelope.start (current.envelope, sampleRate);
 
     voice.active = true;
     voice.released = false;
@@ -164,21 +95,8 @@ void SynthEngine::noteOff (int note)
     if (!slot.has_value() || !slot->active)
         return;
 
-    auto& voice = *slot;
-    voice.released = true;
-    if (voice.stage == Stage::idle)
-        return;
-
-    if (voice.envelope.release > 0.0f)
-    {
-        voice.releaseDecrement = (float) (voice.envelopeValue / (voice.envelope.release * voice.sampleRate));
-        voice.stage = Stage::release;
-    }
-    else
-    {
-        voice.envelopeValue = 0.0f;
-        voice.stage = Stage::idle;
-    }
+    slot->released = true;
+    slot->envelope.release();
 }
 
 void SynthEngine::setNoteVelocity (int note, int velocity)
@@ -189,7 +107,7 @@ void SynthEngine::setNoteVelocity (int note, int velocity)
     const juce::SpinLock::ScopedLockType hold (lock);
     auto& slot = voices[(size_t) note];
     if (slot.has_value() && slot->active && !slot->released)
-        slot->targetLevel = levelForVelocity (juce::jlimit (1, 127, velocity));
+        slot->level.target = levelForVelocity (juce::jlimit (1, 127, velocity));
 }
 
 void SynthEngine::pitchBendTo (int note)
@@ -245,23 +163,14 @@ void SynthEngine::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSa
 void SynthEngine::renderVoice (Voice& voice, float* const* channels, int numChannels, int startSample, int numSamples)
 {
     // The step is fixed for the whole call, so the level glides linearly to its target.
-    const auto levelStep = (voice.targetLevel - voice.level) / kLevelSmoothingSamples;
+    const auto levelStep = voice.level.step();
 
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
-        if (voice.level != voice.targetLevel)
-        {
-            voice.level += levelStep;
-            const bool reachedTarget = levelStep > 0.0f   ? voice.level >= voice.targetLevel
-                                       : levelStep < 0.0f ? voice.level <= voice.targetLevel
-                                                          : true; // a difference too small to divide
-            if (reachedTarget)
-                voice.level = voice.targetLevel;
-        }
+        voice.level.advance (levelStep);
+        voice.envelope.advance();
 
-        advanceEnvelope (voice);
-
-        const auto value = (float) std::sin (voice.phase) * voice.envelopeValue * voice.level;
+        const auto value = (float) std::sin (voice.phase) * voice.envelope.value * voice.level.current;
         for (int channel = 0; channel < numChannels; ++channel)
             channels[channel][i] += value;
 
@@ -270,7 +179,7 @@ void SynthEngine::renderVoice (Voice& voice, float* const* channels, int numChan
             voice.phase = std::fmod (voice.phase, kTwoPi);
     }
 
-    if (voice.released && voice.stage == Stage::idle)
+    if (voice.released && voice.envelope.stage == Stage::idle)
         voice.active = false;
 }
 

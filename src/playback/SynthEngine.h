@@ -1,5 +1,8 @@
 #pragma once
 
+#include "playback/SmoothedLevel.h"
+#include "playback/VoiceEnvelope.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -19,14 +22,8 @@ public:
     static constexpr int kNoteCount = 128;
     static constexpr int kMaxPolyphony = 128;
 
-    // Times in seconds, sustain as a level 0..1.
-    struct Envelope
-    {
-        float attack = 0.005f;
-        float decay = 0.1f;
-        float sustain = 1.0f;
-        float release = 0.25f;
-    };
+    using Envelope = VoiceEnvelope::Parameters;
+    using Stage = VoiceEnvelope::Stage;
 
     struct Settings
     {
@@ -34,29 +31,12 @@ public:
         int polyphony = kMaxPolyphony;
     };
 
-    enum class Stage
-    {
-        idle = 0,
-        attack = 1,
-        decay = 2,
-        sustain = 3,
-        release = 4
-    };
-
     struct Voice
     {
         double phase = 0.0;          // radians
         double phaseIncrement = 0.0; // radians per sample; 0 until the voice is started
-        float level = 0.0f;
-        float targetLevel = 0.0f;
-        Stage stage = Stage::idle;
-        Envelope envelope; // copied at note-on
-        double sampleRate = 0.0;
-        float envelopeValue = 0.0f;
-        float sustainLevel = 0.0f;
-        float attackIncrement = 0.0f; // -1 without attack
-        float decayDecrement = 0.0f;  // -1 without decay
-        float releaseDecrement = 0.0f;
+        SmoothedLevel level;
+        VoiceEnvelope envelope;
         int note = -1; // the note it sounds now (moved by pitchBendTo)
         bool active = false;
         bool released = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/SynthEngine.h"
+#include "playback/VoiceEnvelope.h"
 
 #include <array>
 #include <atomic>
@@ -16,7 +16,7 @@
 class AtomicEnvelope
 {
 public:
-    using Envelope = SynthEngine::Envelope;
+    using Envelope = VoiceEnvelope::Parameters;
 
     AtomicEnvelope() noexcept { store (Envelope{}); }
 

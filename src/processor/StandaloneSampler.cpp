@@ -5,8 +5,6 @@
 namespace
 {
 constexpr float kLevelForFullVelocity = 0.5f;
-// The level glides to a new target over this many samples.
-constexpr float kLevelSmoothingSamples = 256.0f;
 // A fast fade takes the level down by this much per sample: silent within 96 samples from full level.
 constexpr float kFastFadeStep = 1.0f / 96.0f;
 
@@ -26,44 +24,6 @@ bool isPlayable (const StandaloneSampler::SampleData* data)
     return data != nullptr && data->buffer.getNumChannels() > 0 && data->buffer.getNumSamples() > 1 &&
            std::isfinite (data->sampleRate) && data->sampleRate > 0.0;
 }
-
-void advanceEnvelope (StandaloneSampler::Voice& voice)
-{
-    using Stage = StandaloneSampler::Stage;
-    switch (voice.stage)
-    {
-    case Stage::attack:
-        voice.envelopeValue += voice.attackIncrement;
-        if (voice.envelopeValue >= 1.0f)
-        {
-            voice.envelopeValue = 1.0f;
-            voice.stage = voice.decayDecrement > 0.0f ? Stage::decay : Stage::sustain;
-        }
-        break;
-    case Stage::decay:
-        voice.envelopeValue -= voice.decayDecrement;
-        if (voice.envelopeValue <= voice.sustainLevel)
-        {
-            voice.envelopeValue = voice.sustainLevel;
-            voice.stage = Stage::sustain;
-        }
-        break;
-    case Stage::sustain:
-        voice.envelopeValue = voice.sustainLevel;
-        break;
-    case Stage::release:
-        voice.envelopeValue -= voice.releaseDecrement;
-        if (voice.envelopeValue <= 0.0f)
-        {
-            voice.envelopeValue = 0.0f;
-            voice.stage = Stage::idle;
-        }
-        break;
-    case Stage::idle:
-        voice.envelopeValue = 0.0f;
-        break;
-    }
-}
 } // namespace
 
 StandaloneSampler::StandaloneSampler()
@@ -76,22 +36,9 @@ StandaloneSampler::StandaloneSampler()
 //======================================================================================================================
 // Settings
 
-StandaloneSampler::Envelope StandaloneSampler::clampEnvelope (Envelope envelope)
-{
-    // A value that is not a number would pass through every comparison below: treat it as 0.
-    const auto clampValue = [] (float value, float maximum)
-    { return std::isfinite (value) ? juce::jlimit (0.0f, maximum, value) : 0.0f; };
-
-    envelope.attack = clampValue (envelope.attack, kMaxAttackSeconds);
-    envelope.decay = clampValue (envelope.decay, kMaxDecaySeconds);
-    envelope.sustain = clampValue (envelope.sustain, 1.0f);
-    envelope.release = clampValue (envelope.release, kMaxReleaseSeconds);
-    return envelope;
-}
-
 SynthEngine::Settings StandaloneSampler::getSynthSettings() const
 {
-    return {clampEnvelope (synthEnvelope.load()), juce::jlimit (1, kMaxSynthPolyphony, synthPolyphony.load())};
+    return {VoiceEnvelope::clamp (synthEnvelope.load()), juce::jlimit (1, kMaxSynthPolyphony, synthPolyphony.load())};
 }
 
 void StandaloneSampler::pushEvent (const Event& event)
@@ -129,9 +76,8 @@ void StandaloneSampler::prepareToPlay (double sampleRate, int /*blockSize*/)
     for (auto& voice : voices)
     {
         endVoice (voice);
-        voice.stage = Stage::idle;
-        voice.envelopeValue = 0.0f;
-        voice.sampleRate = sampleRate;
+        voice.envelope = VoiceEnvelope{};
+        voice.envelope.sampleRate = sampleRate;
     }
 
     // Emptied from the reading side, so a push that runs at the same moment stays consistent.
@@ -213,8 +159,7 @@ void StandaloneSampler::startNote (const Event& event)
         return;
 
     sampleEnvelope.tryLoad (lastSampleEnvelope);
-    const auto envelope = clampEnvelope (lastSampleEnvelope);
-    const auto rate = outputSampleRate;
+    const auto envelope = VoiceEnvelope::clamp (lastSampleEnvelope);
     const auto noteFundamental = juce::jlimit (0, 127, event.fundamental);
 
     auto& voice = allocateVoice();
@@ -225,29 +170,10 @@ void StandaloneSampler::startNote (const Event& event)
     voice.note = event.note;
     voice.fundamental = noteFundamental;
     voice.position = 0.0;
-    voice.level = levelForVelocity (event.velocity);
-    voice.targetLevel = voice.level;
-    voice.envelope = envelope;
-    voice.envelopeValue = 0.0f;
-    voice.sampleRate = rate;
-    voice.sustainLevel = envelope.sustain;
-    voice.attackIncrement = envelope.attack > 0.0f ? (float) (1.0 / (envelope.attack * rate)) : -1.0f;
-    voice.decayDecrement = envelope.decay > 0.0f ? (float) ((1.0 - envelope.sustain) / (rate * envelope.decay)) : -1.0f;
-    voice.releaseDecrement = 0.0f;
-
-    if (envelope.attack > 0.0f)
-    {
-        voice.stage = Stage::attack;
-    }
-    else if (envelope.decay > 0.0f)
-    {
-        voice.stage = Stage::decay;
-        voice.envelopeValue = 1.0f;
-    }
-    else
-    {
-        voice.stage = Stage::sustain;
-    }
+    voice.level.current = levelForVelocity (event.velocity);
+    voice.level.target = voice.level.current;
+    voice.envelope = VoiceEnvelope{};
+    voice.envelope.start (envelope, outputSampleRate);
 
     voice.active = true;
     voice.released = false;
@@ -263,19 +189,7 @@ void StandaloneSampler::releaseNote (const Event& event)
             continue;
 
         voice.released = true;
-        if (voice.stage == Stage::idle)
-            continue;
-
-        if (voice.envelope.release > 0.0f)
-        {
-            voice.releaseDecrement = (float) (voice.envelopeValue / (voice.envelope.release * voice.sampleRate));
-            voice.stage = Stage::release;
-        }
-        else
-        {
-            voice.envelopeValue = 0.0f;
-            voice.stage = Stage::idle;
-        }
+        voice.envelope.release();
     }
 }
 
@@ -314,7 +228,7 @@ void StandaloneSampler::fadeOutAll()
         if (!voice.active)
             continue;
 
-        voice.targetLevel = 0.0f;
+        voice.level.target = 0.0f;
         voice.released = true;
         voice.fastFade = true;
     }
@@ -324,7 +238,7 @@ void StandaloneSampler::changeVelocity (const Event& event)
 {
     for (auto& voice : voices)
         if (voice.active && !voice.released && voice.source == event.source && voice.note == event.note)
-            voice.targetLevel = levelForVelocity (event.velocity);
+            voice.level.target = levelForVelocity (event.velocity);
 }
 
 void StandaloneSampler::renderNextBlock (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -341,7 +255,7 @@ void StandaloneSampler::renderNextBlock (juce::AudioBuffer<float>& buffer, int n
         if (!voice.active)
             continue;
 
-        voice.targetLevel = 0.0f;
+        voice.level.target = 0.0f;
         voice.released = true;
         voice.fastFade = true;
     }
@@ -363,23 +277,14 @@ void StandaloneSampler::renderVoice (Voice& voice, float* const* channels, int n
     const float* right = data.buffer.getReadPointer (data.buffer.getNumChannels() > 1 ? 1 : 0);
 
     // The step is fixed for the whole block, so the level glides linearly.
-    const auto levelStep = voice.fastFade ? -kFastFadeStep : (voice.targetLevel - voice.level) / kLevelSmoothingSamples;
+    const auto levelStep = voice.fastFade ? -kFastFadeStep : voice.level.step();
 
     for (int i = 0; i < numSamples; ++i)
     {
         if (voice.fastFade)
-        {
-            voice.level = juce::jmax (0.0f, voice.level + levelStep);
-        }
-        else if (voice.level != voice.targetLevel)
-        {
-            voice.level += levelStep;
-            const bool reachedTarget = levelStep > 0.0f   ? voice.level >= voice.targetLevel
-                                       : levelStep < 0.0f ? voice.level <= voice.targetLevel
-                                                          : true; // a difference too small to divide
-            if (reachedTarget)
-                voice.level = voice.targetLevel;
-        }
+            voice.level.current = juce::jmax (0.0f, voice.level.current + levelStep);
+        else
+            voice.level.advance (levelStep);
 
         // Compared as a double first: a huge increment must not overflow the frame index.
         const auto frameFloor = std::floor (voice.position);
@@ -389,13 +294,13 @@ void StandaloneSampler::renderVoice (Voice& voice, float* const* channels, int n
             return;
         }
 
-        advanceEnvelope (voice);
+        voice.envelope.advance();
 
         const auto frame = (int) frameFloor;
         const auto fraction = (float) (voice.position - frameFloor);
         const auto leftValue = left[frame] + fraction * (left[frame + 1] - left[frame]);
         const auto rightValue = right[frame] + fraction * (right[frame + 1] - right[frame]);
-        const auto gain = voice.envelopeValue * voice.level;
+        const auto gain = voice.envelope.value * voice.level.current;
         const auto leftOut = leftValue * gain;
         const auto rightOut = rightValue * gain;
 
@@ -414,7 +319,7 @@ void StandaloneSampler::renderVoice (Voice& voice, float* const* channels, int n
 
         voice.position += voice.increment;
 
-        if ((voice.fastFade && voice.level <= 0.0f) || (voice.released && voice.stage == Stage::idle))
+        if ((voice.fastFade && voice.level.current <= 0.0f) || (voice.released && voice.envelope.stage == Stage::idle))
         {
             endVoice (voice);
             return;

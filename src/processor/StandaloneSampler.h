@@ -1,8 +1,10 @@
 #pragma once
 
+#include "playback/SmoothedLevel.h"
 #include "playback/SpscEventQueue.h"
 #include "playback/StandaloneSamplerPort.h"
 #include "playback/SynthEngine.h"
+#include "playback/VoiceEnvelope.h"
 #include "processor/AtomicEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -34,13 +36,13 @@ public:
     static constexpr int kEventQueueCapacity = 4096;
     static constexpr double kMaxSampleSeconds = 240.0;
 
-    static constexpr float kMaxAttackSeconds = 5.0f;
-    static constexpr float kMaxDecaySeconds = 5.0f;
-    static constexpr float kMaxReleaseSeconds = 10.0f;
+    static constexpr float kMaxAttackSeconds = VoiceEnvelope::kMaxAttackSeconds;
+    static constexpr float kMaxDecaySeconds = VoiceEnvelope::kMaxDecaySeconds;
+    static constexpr float kMaxReleaseSeconds = VoiceEnvelope::kMaxReleaseSeconds;
 
-    // Times in seconds, sustain as a level 0..1 (the same shape as the sine synthesiser's).
-    using Envelope = SynthEngine::Envelope;
-    using Stage = SynthEngine::Stage;
+    // Times in seconds, sustain as a level 0..1 (the same envelope as the sine synthesiser's).
+    using Envelope = VoiceEnvelope::Parameters;
+    using Stage = VoiceEnvelope::Stage;
 
     // A loaded sample; never changed once installed, shared by the slot and the voices that play it.
     struct SampleData
@@ -59,16 +61,8 @@ public:
         int fundamental = 60;
         double position = 0.0;  // in source frames
         double increment = 0.0; // source frames per output sample
-        float level = 0.0f;
-        float targetLevel = 0.0f;
-        Stage stage = Stage::idle;
-        float envelopeValue = 0.0f;
-        Envelope envelope; // copied at note-on
-        double sampleRate = 0.0;
-        float sustainLevel = 0.0f;
-        float attackIncrement = 0.0f; // -1 without attack
-        float decayDecrement = 0.0f;  // -1 without decay
-        float releaseDecrement = 0.0f;
+        SmoothedLevel level;
+        VoiceEnvelope envelope;
         bool active = false;
         bool released = false;
         bool fastFade = false;
@@ -150,8 +144,6 @@ public:
 
     // Writes the settings and the loaded sample's path over the settings file, atomically.
     bool saveState() const;
-
-    static Envelope clampEnvelope (Envelope envelope);
 
 private:
     struct Slot

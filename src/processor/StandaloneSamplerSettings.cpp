@@ -122,8 +122,8 @@ bool StandaloneSampler::saveState() const
     root.setAttribute ("source", source.load() == Source::sample ? "sample" : "sine");
     root.setAttribute ("synthPolyphony", juce::jlimit (1, kMaxSynthPolyphony, synthPolyphony.load()));
     root.setAttribute ("samplePolyphony", juce::jlimit (1, kMaxVoices, samplePolyphony.load()));
-    writeEnvelope (root, "synth", clampEnvelope (synthEnvelope.load()));
-    writeEnvelope (root, "sample", clampEnvelope (sampleEnvelope.load()));
+    writeEnvelope (root, "synth", VoiceEnvelope::clamp (synthEnvelope.load()));
+    writeEnvelope (root, "sample", VoiceEnvelope::clamp (sampleEnvelope.load()));
 
     const auto data = getSampleData();
     auto* slotElement = root.createNewChildElement (kSlotTag);

@@ -309,9 +309,9 @@ TEST_F (EngineOutput, PitchBendAndPressureReachTheSoundingVoices)
     EXPECT_EQ (engine->getSynth().findVoice (60)->note, 72);
 
     engine->passthroughMidiPressure (60, 0, 1);
-    EXPECT_FLOAT_EQ (engine->getSynth().findVoice (60)->targetLevel, 1.0f / 127.0f * 0.25f);
+    EXPECT_FLOAT_EQ (engine->getSynth().findVoice (60)->level.target, 1.0f / 127.0f * 0.25f);
     engine->passthroughMidiPressure (60, 90, 18); // no sound on code 18
-    EXPECT_FLOAT_EQ (engine->getSynth().findVoice (60)->targetLevel, 1.0f / 127.0f * 0.25f);
+    EXPECT_FLOAT_EQ (engine->getSynth().findVoice (60)->level.target, 1.0f / 127.0f * 0.25f);
 
     sampler.loaded = true;
     engine->passthroughMidiPressure (200, 300, 2);

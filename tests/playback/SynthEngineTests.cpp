@@ -136,7 +136,7 @@ TEST_F (SynthEngineRendering, DefaultEnvelopeRisesOverFiveMillisecondsThenHoldsT
             << "attack sample " << n;
     for (int n = 221; n < 1024; ++n)
         ASSERT_NEAR (buffer.getSample (0, n), 0.25 * std::sin (n * increment), 1.0e-5) << "sample " << n;
-    EXPECT_EQ (voice (69).stage, Stage::sustain) << "sustain 1 leaves nothing to decay";
+    EXPECT_EQ (voice (69).envelope.stage, Stage::sustain) << "sustain 1 leaves nothing to decay";
 }
 
 TEST_F (SynthEngineRendering, AddsIntoTheGivenRangeAndContinuesThePhaseAcrossCalls)
@@ -197,17 +197,17 @@ TEST_F (SynthEngineEnvelope, WalksAttackDecaySustainAndReleaseSampleBySample)
     for (size_t i = 0; i < std::size (held); ++i)
     {
         render (1);
-        EXPECT_FLOAT_EQ (voice (60).envelopeValue, held[i].value) << "held sample " << i;
-        EXPECT_EQ (voice (60).stage, held[i].stage) << "held sample " << i;
+        EXPECT_FLOAT_EQ (voice (60).envelope.value, held[i].value) << "held sample " << i;
+        EXPECT_EQ (voice (60).envelope.stage, held[i].stage) << "held sample " << i;
     }
 
     synth.noteOff (60);
     render (1);
-    EXPECT_FLOAT_EQ (voice (60).envelopeValue, 0.25f);
-    EXPECT_EQ (voice (60).stage, Stage::release);
+    EXPECT_FLOAT_EQ (voice (60).envelope.value, 0.25f);
+    EXPECT_EQ (voice (60).envelope.stage, Stage::release);
     EXPECT_TRUE (voice (60).active);
     render (1);
-    EXPECT_FLOAT_EQ (voice (60).envelopeValue, 0.0f);
+    EXPECT_FLOAT_EQ (voice (60).envelope.value, 0.0f);
     EXPECT_FALSE (voice (60).active) << "silent and released";
     render (1);
     EXPECT_EQ (synth.voiceCount(), 0) << "removed by the following render";
@@ -218,8 +218,8 @@ TEST_F (SynthEngineEnvelope, WithoutAttackDecayOrReleaseTheVoiceStartsAtSustainA
     useSettings ({0.0f, 0.0f, 0.7f, 0.0f});
     synth.noteOn (60, 127);
     render (1);
-    EXPECT_FLOAT_EQ (voice (60).envelopeValue, 0.7f);
-    EXPECT_EQ (voice (60).stage, Stage::sustain);
+    EXPECT_FLOAT_EQ (voice (60).envelope.value, 0.7f);
+    EXPECT_EQ (voice (60).envelope.stage, Stage::sustain);
 
     synth.noteOff (60);
     juce::AudioBuffer<float> buffer (1, 32);
@@ -238,15 +238,15 @@ TEST_F (SynthEngineEnvelope, ARetriggerDuringReleaseClimbsFromTheCurrentValue)
     synth.noteOff (60);
     render (100);
     const auto releasing = voice (60);
-    ASSERT_EQ (releasing.stage, Stage::release);
-    ASSERT_LT (releasing.envelopeValue, 1.0f);
+    ASSERT_EQ (releasing.envelope.stage, Stage::release);
+    ASSERT_LT (releasing.envelope.value, 1.0f);
 
     synth.noteOn (60, 127);
-    EXPECT_EQ (voice (60).stage, Stage::attack);
-    EXPECT_FLOAT_EQ (voice (60).envelopeValue, releasing.envelopeValue);
+    EXPECT_EQ (voice (60).envelope.stage, Stage::attack);
+    EXPECT_FLOAT_EQ (voice (60).envelope.value, releasing.envelope.value);
     EXPECT_FALSE (voice (60).released);
     render (1);
-    EXPECT_NEAR (voice (60).envelopeValue, releasing.envelopeValue + 1.0f / (0.005f * 44100.0f), 1.0e-6f);
+    EXPECT_NEAR (voice (60).envelope.value, releasing.envelope.value + 1.0f / (0.005f * 44100.0f), 1.0e-6f);
 }
 
 TEST_F (SynthEngineEnvelope, SettingsSupplyTheEnvelopeWithinItsRanges)
@@ -268,6 +268,22 @@ TEST_F (SynthEngineEnvelope, SettingsSupplyTheEnvelopeWithinItsRanges)
     EXPECT_FLOAT_EQ (clamped.release, 10.0f);
 }
 
+TEST_F (SynthEngineEnvelope, SettingsThatAreNotNumbersCountAsZeroAndTheVoiceStaysFinite)
+{
+    useSettings ({std::nanf (""), std::nanf (""), 0.5f, std::nanf ("")});
+    const auto clamped = synth.getEnvelopeParameters();
+    EXPECT_EQ (clamped.attack, 0.0f);
+    EXPECT_EQ (clamped.decay, 0.0f);
+    EXPECT_EQ (clamped.release, 0.0f);
+
+    synth.noteOn (60, 127);
+    juce::AudioBuffer<float> buffer (1, 64);
+    buffer.clear();
+    synth.renderNextBlock (buffer, 0, 64);
+    for (int n = 0; n < 64; ++n)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, n))) << "sample " << n;
+}
+
 using SynthEngineLevel = SynthFixture;
 
 TEST_F (SynthEngineLevel, VelocitySetsAQuarterScaledLevel)
@@ -281,8 +297,8 @@ TEST_F (SynthEngineLevel, VelocitySetsAQuarterScaledLevel)
     {
         synth.prepareToPlay (44100.0, 512);
         synth.noteOn (60, c.velocity);
-        EXPECT_FLOAT_EQ (voice (60).level, c.level) << "velocity " << c.velocity;
-        EXPECT_FLOAT_EQ (voice (60).targetLevel, c.level) << "velocity " << c.velocity;
+        EXPECT_FLOAT_EQ (voice (60).level.current, c.level) << "velocity " << c.velocity;
+        EXPECT_FLOAT_EQ (voice (60).level.target, c.level) << "velocity " << c.velocity;
     }
 }
 
@@ -291,20 +307,20 @@ TEST_F (SynthEngineLevel, VelocityChangesGlideToTheirTargetOver256Samples)
     synth.noteOn (60, 127);
     synth.setNoteVelocity (60, 0);
     const float target = 1.0f / 127.0f * 0.25f;
-    EXPECT_FLOAT_EQ (voice (60).targetLevel, target) << "velocity 0 still leaves the softest level";
-    EXPECT_FLOAT_EQ (voice (60).level, 0.25f);
+    EXPECT_FLOAT_EQ (voice (60).level.target, target) << "velocity 0 still leaves the softest level";
+    EXPECT_FLOAT_EQ (voice (60).level.current, 0.25f);
 
     render (128);
-    EXPECT_NEAR (voice (60).level, (0.25f + target) / 2.0f, 1.0e-5f);
+    EXPECT_NEAR (voice (60).level.current, (0.25f + target) / 2.0f, 1.0e-5f);
     render (300); // a new call glides the rest of the way
-    EXPECT_FLOAT_EQ (voice (60).level, target);
+    EXPECT_FLOAT_EQ (voice (60).level.current, target);
 
     synth.setNoteVelocity (60, 500);
-    EXPECT_FLOAT_EQ (voice (60).targetLevel, 0.25f);
+    EXPECT_FLOAT_EQ (voice (60).level.target, 0.25f);
 
     synth.noteOff (60);
     synth.setNoteVelocity (60, 10);
-    EXPECT_FLOAT_EQ (voice (60).targetLevel, 0.25f) << "a released voice keeps its level";
+    EXPECT_FLOAT_EQ (voice (60).level.target, 0.25f) << "a released voice keeps its level";
 }
 
 TEST_F (SynthEngineLevel, ARetriggeredVoiceKeepsItsPhaseAndGlidesToTheNewLevel)
@@ -314,8 +330,8 @@ TEST_F (SynthEngineLevel, ARetriggeredVoiceKeepsItsPhaseAndGlidesToTheNewLevel)
     const auto before = voice (60);
     synth.noteOn (60, 30);
     EXPECT_EQ (voice (60).phase, before.phase);
-    EXPECT_FLOAT_EQ (voice (60).level, 0.25f);
-    EXPECT_FLOAT_EQ (voice (60).targetLevel, 30.0f / 127.0f * 0.25f);
+    EXPECT_FLOAT_EQ (voice (60).level.current, 0.25f);
+    EXPECT_FLOAT_EQ (voice (60).level.target, 30.0f / 127.0f * 0.25f);
 }
 
 using SynthEnginePolyphony = SynthFixture;
@@ -330,7 +346,7 @@ TEST_F (SynthEnginePolyphony, NewNotesBeyondTheLimitAreRefusedButRetriggersAreNo
     EXPECT_EQ (synth.activeVoiceCount(), 2);
 
     synth.noteOn (60, 50);
-    EXPECT_FLOAT_EQ (voice (60).targetLevel, 50.0f / 127.0f * 0.25f) << "the held note retriggers";
+    EXPECT_FLOAT_EQ (voice (60).level.target, 50.0f / 127.0f * 0.25f) << "the held note retriggers";
     EXPECT_EQ (synth.activeVoiceCount(), 2);
 
     synth.noteOff (64);

@@ -170,13 +170,13 @@ TEST_F (SamplerLevels, AVelocityChangeGlidesAHeldVoiceButLeavesAReleasedOneAlone
     send (StandaloneSampler::velocityChangeEvent, 62, 0);
     render (1);
 
-    EXPECT_FLOAT_EQ (sampler->getVoice (0).targetLevel, 0.0f);
-    EXPECT_NEAR (sampler->getVoice (0).level, kFullLevel - kFullLevel / 256.0f, 1.0e-7f) << "one step of 256";
-    EXPECT_FLOAT_EQ (sampler->getVoice (1).targetLevel, kFullLevel);
-    EXPECT_FLOAT_EQ (sampler->getVoice (1).level, kFullLevel);
+    EXPECT_FLOAT_EQ (sampler->getVoice (0).level.target, 0.0f);
+    EXPECT_NEAR (sampler->getVoice (0).level.current, kFullLevel - kFullLevel / 256.0f, 1.0e-7f) << "one step of 256";
+    EXPECT_FLOAT_EQ (sampler->getVoice (1).level.target, kFullLevel);
+    EXPECT_FLOAT_EQ (sampler->getVoice (1).level.current, kFullLevel);
 
     render (256);
-    EXPECT_FLOAT_EQ (sampler->getVoice (0).level, 0.0f) << "a block of 256 samples reaches the target";
+    EXPECT_FLOAT_EQ (sampler->getVoice (0).level.current, 0.0f) << "a block of 256 samples reaches the target";
 }
 
 //======================================================================================================================
@@ -297,7 +297,7 @@ TEST_F (SamplerEnvelope, WithoutAttackOrDecayAVoiceStartsAtItsSustainLevel)
     noteOn (60);
     const auto left = renderLeft (2);
     EXPECT_FLOAT_EQ (left[0], 0.6f * kFullLevel);
-    EXPECT_EQ (sampler->getVoice (0).stage, Stage::sustain);
+    EXPECT_EQ (sampler->getVoice (0).envelope.stage, Stage::sustain);
 }
 
 TEST_F (SamplerEnvelope, WithoutAttackADecayStartsFromFullLevel)
@@ -468,7 +468,7 @@ TEST_F (SamplerVoices, PreparingAgainSilencesEverySoundingVoice)
     render (4);
     prepare (48000.0, 128);
     EXPECT_EQ (sampler->activeVoiceCount(), 0);
-    EXPECT_EQ (sampler->getVoice (0).sampleRate, 48000.0);
+    EXPECT_EQ (sampler->getVoice (0).envelope.sampleRate, 48000.0);
     EXPECT_EQ (render (8).getMagnitude (0, 8), 0.0f);
 }
 
@@ -619,9 +619,9 @@ TEST (SamplerSettings, NoteOnsUseTheSampleEnvelopeClamped)
     sampler.renderNextBlock (buffer, 1);
 
     const auto& voice = sampler.getVoice (0);
-    EXPECT_EQ (voice.envelope.attack, 0.0f);
-    EXPECT_EQ (voice.envelope.decay, 5.0f);
-    EXPECT_EQ (voice.envelope.sustain, 1.0f);
+    EXPECT_EQ (voice.envelope.parameters.attack, 0.0f);
+    EXPECT_EQ (voice.envelope.parameters.decay, 5.0f);
+    EXPECT_EQ (voice.envelope.parameters.sustain, 1.0f);
     EXPECT_TRUE (std::isfinite (buffer.getSample (0, 0)));
 }
 } // namespace
