@@ -3,7 +3,7 @@
 #include "model/IntervalEntryBuilder.h"
 #include "model/PatternGenerator.h"
 #include "persistence/BinaryTreeReader.h"
-#include "persistence/MatrixRowText.h"
+#include "persistence/MatrixRowFields.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
 #include "persistence/XmlTreeReader.h"
@@ -23,7 +23,6 @@ constexpr int kMidiOutNone = 18;
 constexpr int kMidiInOtherPattern = 1000;
 constexpr int kMidiInFirstPool = 1100;
 constexpr int kMidiInLastPool = 1107;
-constexpr int kReservedDestination = 10;
 constexpr int kMaxBankTarget = 4;
 
 using EntryList = std::vector<IntervalEntry> StepFxBankData::*;
@@ -108,17 +107,11 @@ juce::ValueTree savePatternMatrixRow (const ModMatrixRow& row, int index)
 {
     juce::ValueTree tree (ID::MatrixRow);
     writeInt (tree, ID::index, index);
-    writeInt (tree, ID::sourceId, row.sourceId);
-    writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
-    writeInt (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
-    writeInt (tree, ID::amount, row.amount);
-    writeInt (tree, ID::destinationId, row.destinationId);
+    MatrixRowFields::writeRoute (tree, row);
     writeInt (tree, ID::destinationBankTargetId, row.destinationBankTargetId);
     writeBool (tree, ID::enabled, row.enabled);
-    writeInt (tree, ID::rangeMin, row.rangeMin);
-    writeInt (tree, ID::rangeMax, row.rangeMax);
-    writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
-    writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
+    MatrixRowFields::writeRange (tree, row);
+    MatrixRowFields::writeChoices (tree, row);
     return tree;
 }
 
@@ -139,24 +132,15 @@ void convertLegacyCadenceDetail (ModMatrixRow& row)
 ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
 {
     ModMatrixRow row;
-    readInto (tree, ID::sourceId, row.sourceId);
-    readInto (tree, ID::sourceDetailId, row.sourceDetailId);
-    readInto (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
-    readInto (tree, ID::amount, row.amount);
-    readInto (tree, ID::destinationId, row.destinationId);
+    MatrixRowFields::read (tree, row);
     row.destinationBankTargetId = juce::jlimit (0, kMaxBankTarget, readInt (tree, ID::destinationBankTargetId, 0));
     readInto (tree, ID::enabled, row.enabled);
-    readInto (tree, ID::rangeMin, row.rangeMin);
-    readInto (tree, ID::rangeMax, row.rangeMax);
 
     const bool cadenceSource = row.sourceId == 3 || row.sourceId == 10 || row.sourceId == 11;
     if (cadenceSource && !isStored (tree, ID::sourceDetail2Id))
         convertLegacyCadenceDetail (row);
 
-    MatrixRowText::readChoices (readString (tree, ID::eventChoices), readString (tree, ID::eventChoiceProbabilities),
-                                row);
-
-    if (row.destinationId == kReservedDestination)
+    if (MatrixRowFields::hasReservedDestination (row))
         return {};
     return row;
 }

@@ -4,7 +4,7 @@
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
 #include "persistence/BinaryTreeReader.h"
-#include "persistence/MatrixRowText.h"
+#include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
@@ -21,7 +21,6 @@ namespace
 {
 constexpr int kMidiInOtherPattern = 1000;
 constexpr int kMidiOutNone = 18;
-constexpr int kReservedDestination = 10;
 constexpr int kMaxPersistence = 16;
 
 // Ids are drawn one by one from 1, so no real file holds one near this. Taking a larger stored id would raise the
@@ -72,17 +71,11 @@ juce::ValueTree saveGlobalRow (const ModMatrixRow& row, int index)
 {
     juce::ValueTree tree (ID::MatrixRow);
     writeInt (tree, ID::index, index);
-    writeInt (tree, ID::sourceId, row.sourceId);
-    writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
-    writeInt (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
-    writeInt (tree, ID::amount, row.amount);
-    writeInt (tree, ID::destinationId, row.destinationId);
-    writeInt (tree, ID::rangeMin, row.rangeMin);
-    writeInt (tree, ID::rangeMax, row.rangeMax);
+    MatrixRowFields::writeRoute (tree, row);
+    MatrixRowFields::writeRange (tree, row);
     writeInt (tree, ID::eventBehaviorId, row.eventBehaviorId);
     writeInt (tree, ID::eventSelectionMethodId, row.eventSelectionMethodId);
-    writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
-    writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
+    MatrixRowFields::writeChoices (tree, row);
     writeInt (tree, ID::eventPersistence, row.eventPersistence);
     writeId (tree, ID::sourceBlockId, row.sourceBlockId);
     writeId (tree, ID::destinationBlockId, row.destinationBlockId);
@@ -99,17 +92,9 @@ juce::ValueTree saveGlobalRow (const ModMatrixRow& row, int index)
 void loadGlobalRow (const juce::ValueTree& tree, ModMatrixRow& row)
 {
     row = ModMatrixRow{};
-    readInto (tree, ID::sourceId, row.sourceId);
-    readInto (tree, ID::sourceDetailId, row.sourceDetailId);
-    readInto (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
-    readInto (tree, ID::amount, row.amount);
-    readInto (tree, ID::destinationId, row.destinationId);
-    readInto (tree, ID::rangeMin, row.rangeMin);
-    readInto (tree, ID::rangeMax, row.rangeMax);
+    MatrixRowFields::read (tree, row);
     row.eventBehaviorId = juce::jlimit (0, 3, readInt (tree, ID::eventBehaviorId, 0));
     row.eventSelectionMethodId = readInt (tree, ID::eventSelectionMethodId, 0) > 0 ? 1 : 0;
-    MatrixRowText::readChoices (readString (tree, ID::eventChoices), readString (tree, ID::eventChoiceProbabilities),
-                                row);
     const int persistence = readInt (tree, ID::eventPersistence, 0);
     row.eventPersistence = persistence == -1 ? -1 : juce::jlimit (0, kMaxPersistence, persistence);
     row.sourceBlockId = readId (tree, ID::sourceBlockId);
@@ -123,7 +108,7 @@ void loadGlobalRow (const juce::ValueTree& tree, ModMatrixRow& row)
         row.targetZoneBlocks[i] = readId (tree, *zoneBlockKeys()[i]);
     readInto (tree, ID::scopeId, row.scopeId);
 
-    if (row.destinationId == kReservedDestination)
+    if (MatrixRowFields::hasReservedDestination (row))
         row = ModMatrixRow{};
 }
 

@@ -1,0 +1,52 @@
+#include "persistence/MatrixRowFields.h"
+
+#include "persistence/MatrixRowText.h"
+#include "persistence/PatternSerializer.h"
+#include "persistence/StoredValues.h"
+
+using ID = PatternSerializer::ID;
+using namespace StoredValues;
+
+namespace
+{
+constexpr int kReservedDestination = 10;
+} // namespace
+
+void MatrixRowFields::writeRoute (juce::ValueTree& tree, const ModMatrixRow& row)
+{
+    writeInt (tree, ID::sourceId, row.sourceId);
+    writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
+    writeInt (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    writeInt (tree, ID::amount, row.amount);
+    writeInt (tree, ID::destinationId, row.destinationId);
+}
+
+void MatrixRowFields::writeRange (juce::ValueTree& tree, const ModMatrixRow& row)
+{
+    writeInt (tree, ID::rangeMin, row.rangeMin);
+    writeInt (tree, ID::rangeMax, row.rangeMax);
+}
+
+void MatrixRowFields::writeChoices (juce::ValueTree& tree, const ModMatrixRow& row)
+{
+    writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
+    writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
+}
+
+void MatrixRowFields::read (const juce::ValueTree& tree, ModMatrixRow& row)
+{
+    readInto (tree, ID::sourceId, row.sourceId);
+    readInto (tree, ID::sourceDetailId, row.sourceDetailId);
+    readInto (tree, ID::sourceDetail2Id, row.sourceDetail2Id);
+    readInto (tree, ID::amount, row.amount);
+    readInto (tree, ID::destinationId, row.destinationId);
+    readInto (tree, ID::rangeMin, row.rangeMin);
+    readInto (tree, ID::rangeMax, row.rangeMax);
+    MatrixRowText::readChoices (readString (tree, ID::eventChoices), readString (tree, ID::eventChoiceProbabilities),
+                                row);
+}
+
+bool MatrixRowFields::hasReservedDestination (const ModMatrixRow& row)
+{
+    return row.destinationId == kReservedDestination;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/ModMatrixRow.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The fields a stored matrix row keeps under the same keys in the pattern file's Pattern Matrix and in the preset's
+// Global Matrix. Each matrix writes fields of its own between these groups, so the writers come in the groups the
+// files keep them in.
+namespace MatrixRowFields
+{
+// sourceId, sourceDetailId, sourceDetail2Id, amount and destinationId.
+void writeRoute (juce::ValueTree& tree, const ModMatrixRow& row);
+
+// rangeMin and rangeMax.
+void writeRange (juce::ValueTree& tree, const ModMatrixRow& row);
+
+// eventChoices and eventChoiceProbabilities as text.
+void writeChoices (juce::ValueTree& tree, const ModMatrixRow& row);
+
+// Reads every field above into the row; a missing value keeps the row's own.
+void read (const juce::ValueTree& tree, ModMatrixRow& row);
+
+// A row aimed at the reserved destination reads as an empty row.
+bool hasReservedDestination (const ModMatrixRow& row);
+} // namespace MatrixRowFields
