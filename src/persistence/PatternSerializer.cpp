@@ -2,10 +2,10 @@
 
 #include "model/IntervalEntryBuilder.h"
 #include "model/PatternGenerator.h"
-#include "persistence/BinaryTreeReader.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
+#include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 
 #include <algorithm>
@@ -541,10 +541,7 @@ bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPatter
 
 juce::String PatternSerializer::patternToXml (const juce::ValueTree& tree)
 {
-    if (!tree.isValid())
-        return {};
-    const auto element = tree.createXml();
-    return element != nullptr ? element->toString() : juce::String();
+    return TreeStreams::toXmlText (tree);
 }
 
 juce::ValueTree PatternSerializer::patternFromXml (const juce::String& text)
@@ -554,7 +551,5 @@ juce::ValueTree PatternSerializer::patternFromXml (const juce::String& text)
 
 juce::ValueTree PatternSerializer::patternFromMemoryBlock (const void* data, int size)
 {
-    if (size <= 0)
-        return {};
-    return BinaryTreeReader::read (data, (size_t) size);
+    return TreeStreams::fromBinary (data, size);
 }

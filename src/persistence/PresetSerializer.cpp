@@ -3,11 +3,11 @@
 #include "model/IdCounters.h"
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
-#include "persistence/BinaryTreeReader.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
+#include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 
 #include <algorithm>
@@ -499,17 +499,12 @@ void PresetSerializer::presetToMemoryBlock (const juce::ValueTree& tree, juce::M
 
 juce::ValueTree PresetSerializer::presetFromMemoryBlock (const void* data, int size)
 {
-    if (size <= 0)
-        return {};
-    return BinaryTreeReader::read (data, (size_t) size);
+    return TreeStreams::fromBinary (data, size);
 }
 
 juce::String PresetSerializer::presetToXml (const juce::ValueTree& tree)
 {
-    if (!tree.isValid())
-        return {};
-    const auto element = tree.createXml();
-    return element != nullptr ? element->toString() : juce::String();
+    return TreeStreams::toXmlText (tree);
 }
 
 juce::ValueTree PresetSerializer::presetFromXml (const juce::String& text)
