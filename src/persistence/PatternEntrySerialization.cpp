@@ -15,7 +15,6 @@ constexpr int kMaxRatchetDelaySyncValue = 16;
 constexpr int kMaxStickyMode = 2;
 constexpr int kMaxInterpolation = 3;
 constexpr int kMaxAlternateMask = 15;
-constexpr int kInternalMatrixController = 128;
 
 const std::array<const juce::Identifier*, 4>& furtherCellTypes()
 {
@@ -48,16 +47,10 @@ juce::ValueTree saveCcLane (const IntervalEntry::CcLane& cell, const juce::Ident
     return tree;
 }
 
-int readControllerNumber (const juce::ValueTree& tree, const juce::Identifier& key, int fallback)
-{
-    const int number = readInt (tree, key, fallback);
-    return number == kInternalMatrixController ? number : juce::jlimit (0, 127, number);
-}
-
 IntervalEntry::CcLane loadCcLane (const juce::ValueTree& tree)
 {
     IntervalEntry::CcLane cell;
-    cell.ccNumber = readControllerNumber (tree, ID::ccNumber, cell.ccNumber);
+    cell.ccNumber = PatternSerializer::storedControllerNumber (readInt (tree, ID::ccNumber, cell.ccNumber));
     readInto (tree, ID::ccShape, cell.ccShape);
     readInto (tree, ID::ccShapeMode, cell.ccShapeMode);
     readInto (tree, ID::ccValue, cell.ccValue);

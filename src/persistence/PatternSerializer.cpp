@@ -24,6 +24,7 @@ constexpr int kMidiInOtherPattern = 1000;
 constexpr int kMidiInFirstPool = 1100;
 constexpr int kMidiInLastPool = 1107;
 constexpr int kMaxBankTarget = 4;
+constexpr int kInternalMatrixController = 128;
 
 using EntryList = std::vector<IntervalEntry> StepFxBankData::*;
 
@@ -216,12 +217,6 @@ bool looksEdited (const StepFxBankData& bank)
            bank.clockBankSlotCount != 1 || bank.midiCcLaneCount != 0 || bank.userDefinedUsesDirection;
 }
 
-int readControllerNumber (const juce::ValueTree& tree, int fallback)
-{
-    const int number = readInt (tree, ID::ccNumber, fallback);
-    return number == 128 ? number : juce::jlimit (0, 127, number);
-}
-
 StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
 {
     StepFxBankData bank;
@@ -251,7 +246,7 @@ StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
         if (lane < 0 || lane >= StepFxBankData::kMidiCcLaneCount)
             continue;
         auto& ccLane = bank.midiCcLanes[(std::size_t) lane];
-        ccLane.ccNumber = readControllerNumber (child, 1);
+        ccLane.ccNumber = PatternSerializer::storedControllerNumber (readInt (child, ID::ccNumber, 1));
         ccLane.ccSlew = readInt (child, ID::ccSlew, 0);
     }
 
@@ -413,6 +408,11 @@ int PatternSerializer::storedMidiOutCode (int code)
     if (code == kMidiGlobalMatrixRoute || code == kMidiOutNone)
         return kMidiOutNone;
     return juce::jlimit (1, 16, code);
+}
+
+int PatternSerializer::storedControllerNumber (int number)
+{
+    return number == kInternalMatrixController ? number : juce::jlimit (0, 127, number);
 }
 
 juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised)

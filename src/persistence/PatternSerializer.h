@@ -284,4 +284,7 @@ public:
     // The pattern's MIDI In and Out codes as the file keeps them.
     static int storedMidiInCode (int code);
     static int storedMidiOutCode (int code);
+
+    // A controller number as the file keeps it: 0 to 127, or 128 for the internal matrix controller.
+    static int storedControllerNumber (int number);
 };
