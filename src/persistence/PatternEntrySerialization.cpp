@@ -235,14 +235,7 @@ void readStepFxValues (const juce::ValueTree& tree, Record& record)
         readClamped (tree, ID::midiCcLaneCount, record.midiCcLaneCount, 0, IntervalEntry::kCcLaneCount);
     record.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
 
-    for (const auto& child : tree)
-    {
-        if (!child.hasType (ID::CcLane))
-            continue;
-        const int lane = readInt (child, ID::index, -1);
-        if (lane >= 0 && lane < IntervalEntry::kCcLaneCount)
-            record.ccLanes[(std::size_t) lane] = loadCcLane (child);
-    }
+    loadIndexedChildren (tree, ID::CcLane, ID::index, record.ccLanes, loadCcLane);
 
     const auto cells = furtherCells (record);
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -317,18 +310,13 @@ IntervalEntry PatternSerializer::loadIntervalEntry (const juce::ValueTree& tree)
     if (const auto snapshots = tree.getChildWithName (ID::AltSnapshots); snapshots.isValid())
     {
         entry.altSnapsInited = readBool (tree, ID::altSnapsInited, false);
-        for (const auto& child : snapshots)
-        {
-            if (!child.hasType (ID::AltSnap))
-                continue;
-            const int index = readInt (child, ID::index, -1);
-            if (index < 0 || index >= IntervalEntry::kAlternateLaneCount)
-                continue;
-
-            IntervalEntry::AlternateSnapshot snapshot;
-            readStepFxValues (child, snapshot);
-            entry.altSnapshots[(std::size_t) index] = snapshot;
-        }
+        loadIndexedChildren (snapshots, ID::AltSnap, ID::index, entry.altSnapshots,
+                             [] (const juce::ValueTree& child)
+                             {
+                                 IntervalEntry::AlternateSnapshot snapshot;
+                                 readStepFxValues (child, snapshot);
+                                 return snapshot;
+                             });
     }
     return entry;
 }

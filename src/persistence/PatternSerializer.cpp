@@ -238,17 +238,14 @@ StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
     bank.internalMidiSourceBlock = -1;
     bank.internalMidiClockMultiplier = 1;
 
-    for (const auto& child : tree)
-    {
-        if (!child.hasType (ID::MidiCcLane))
-            continue;
-        const int lane = readInt (child, ID::index, -1);
-        if (lane < 0 || lane >= StepFxBankData::kMidiCcLaneCount)
-            continue;
-        auto& ccLane = bank.midiCcLanes[(std::size_t) lane];
-        ccLane.ccNumber = PatternSerializer::storedControllerNumber (readInt (child, ID::ccNumber, 1));
-        ccLane.ccSlew = readInt (child, ID::ccSlew, 0);
-    }
+    forEachIndexedChild (tree, ID::MidiCcLane, ID::index, StepFxBankData::kMidiCcLaneCount,
+                         [&] (std::size_t lane, const juce::ValueTree& child)
+                         {
+                             auto& ccLane = bank.midiCcLanes[lane];
+                             ccLane.ccNumber =
+                                 PatternSerializer::storedControllerNumber (readInt (child, ID::ccNumber, 1));
+                             ccLane.ccSlew = readInt (child, ID::ccSlew, 0);
+                         });
 
     for (const auto& slot : entryListSlots())
         bank.*slot.list = loadEntryList (tree.getChildWithName (slot.type));
@@ -300,26 +297,10 @@ StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
     stepFx.internalMidiSourceBlock = -1;
     stepFx.primeBank = juce::jlimit (-1, lastBank, readInt (tree, ID::primeBank, -1));
 
+    loadIndexedChildren (tree, ID::Bank, ID::index, stepFx.banks, loadStepFxBankData);
     for (const auto& child : tree)
-    {
-        if (child.hasType (ID::Bank))
-        {
-            const int index = readInt (child, ID::index, -1);
-            if (index >= 0 && index <= lastBank)
-                stepFx.banks[(std::size_t) index] = loadStepFxBankData (child);
-        }
-        else if (child.hasType (ID::PatternMatrix))
-        {
-            for (const auto& rowTree : child)
-            {
-                if (!rowTree.hasType (ID::MatrixRow))
-                    continue;
-                const int index = readInt (rowTree, ID::index, -1);
-                if (index >= 0 && index < StepFxPattern::kPatternMatrixRowCount)
-                    stepFx.patternMatrix[(std::size_t) index] = loadPatternMatrixRow (rowTree);
-            }
-        }
-    }
+        if (child.hasType (ID::PatternMatrix))
+            loadIndexedChildren (child, ID::MatrixRow, ID::index, stepFx.patternMatrix, loadPatternMatrixRow);
 
     // Trees from before the pattern had its own MIDI codes kept them in the banks.
     const auto& liveBank = stepFx.banks[(std::size_t) stepFx.liveBank];

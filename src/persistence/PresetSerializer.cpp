@@ -130,24 +130,20 @@ juce::ValueTree saveBankMidiInputOverrides (const StepFxPattern& stepFx)
 }
 
 // The raw bank input routing the pattern file can only keep in normalised form.
+void loadBankMidiInputOverride (const juce::ValueTree& entry, StepFxBankData& bank)
+{
+    readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
+    readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+    bank.internalMidiSourceBlock =
+        bank.midiInOverrideChannel == kMidiInOtherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
+    bank.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (entry, ID::internalMidiClockMultiplier, 1));
+}
+
 void loadBankMidiInputOverrides (const juce::ValueTree& tree, StepFxPattern& stepFx)
 {
-    for (const auto& entry : tree)
-    {
-        if (!entry.hasType (ID::BankMidiInputOverride))
-            continue;
-        const int index = readInt (entry, ID::index, -1);
-        if (index < 0 || index >= StepFxPattern::kBankCount)
-            continue;
-
-        auto& bank = stepFx.banks[(std::size_t) index];
-        readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
-        readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
-        bank.internalMidiSourceBlock =
-            bank.midiInOverrideChannel == kMidiInOtherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
-        bank.internalMidiClockMultiplier =
-            normaliseClockMultiplier (readInt (entry, ID::internalMidiClockMultiplier, 1));
-    }
+    forEachIndexedChild (tree, ID::BankMidiInputOverride, ID::index, StepFxPattern::kBankCount,
+                         [&] (std::size_t index, const juce::ValueTree& entry)
+                         { loadBankMidiInputOverride (entry, stepFx.banks[index]); });
 }
 
 juce::ValueTree saveBlock (const PatternState& block, int index)
@@ -256,33 +252,30 @@ juce::ValueTree saveMidiPools (const std::array<MidiPoolState, MidiPoolState::kP
     return tree;
 }
 
+MidiPoolState loadMidiPool (const juce::ValueTree& poolTree, MidiPoolState pool)
+{
+    readInto (poolTree, ID::name, pool.name);
+    pool.inputRule = juce::jlimit (0, 3, readInt (poolTree, ID::inputRule, 0));
+    pool.outputBehaviour = juce::jlimit (0, 3, readInt (poolTree, ID::outputBehaviour, 0));
+    pool.evaluation = readInt (poolTree, ID::evaluation, 0) > 0 ? 1 : 0;
+    pool.sourceExternalChannelMask =
+        (std::uint16_t) juce::jlimit (0, 65535, readInt (poolTree, ID::sourceExternalChannelMask, 0));
+    pool.toggleSourceIndex = std::max (0, readInt (poolTree, ID::toggleSourceIndex, 0));
+    pool.midiOutChannel = readOutputChannel (poolTree, kMidiOutNone);
+    for (const auto& source : poolTree)
+        if (source.hasType (ID::PoolPatternSource))
+            if (const auto id = readId (source, ID::blockId); id != kInvalidBlockId)
+                pool.patternSourceBlockIds.push_back (id);
+    return pool;
+}
+
 void loadMidiPools (const juce::ValueTree& tree, std::array<MidiPoolState, MidiPoolState::kPoolCount>& pools)
 {
     const auto defaults = makeDefaultMidiPoolStates();
     pools = defaults;
-    for (const auto& poolTree : tree)
-    {
-        if (!poolTree.hasType (ID::MidiPool))
-            continue;
-        const int index = readInt (poolTree, ID::index, -1);
-        if (index < 0 || index >= MidiPoolState::kPoolCount)
-            continue;
-
-        auto pool = defaults[(std::size_t) index];
-        readInto (poolTree, ID::name, pool.name);
-        pool.inputRule = juce::jlimit (0, 3, readInt (poolTree, ID::inputRule, 0));
-        pool.outputBehaviour = juce::jlimit (0, 3, readInt (poolTree, ID::outputBehaviour, 0));
-        pool.evaluation = readInt (poolTree, ID::evaluation, 0) > 0 ? 1 : 0;
-        pool.sourceExternalChannelMask =
-            (std::uint16_t) juce::jlimit (0, 65535, readInt (poolTree, ID::sourceExternalChannelMask, 0));
-        pool.toggleSourceIndex = std::max (0, readInt (poolTree, ID::toggleSourceIndex, 0));
-        pool.midiOutChannel = readOutputChannel (poolTree, kMidiOutNone);
-        for (const auto& source : poolTree)
-            if (source.hasType (ID::PoolPatternSource))
-                if (const auto id = readId (source, ID::blockId); id != kInvalidBlockId)
-                    pool.patternSourceBlockIds.push_back (id);
-        pools[(std::size_t) index] = std::move (pool);
-    }
+    forEachIndexedChild (tree, ID::MidiPool, ID::index, MidiPoolState::kPoolCount,
+                         [&] (std::size_t index, const juce::ValueTree& poolTree)
+                         { pools[index] = loadMidiPool (poolTree, defaults[index]); });
 }
 
 bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)

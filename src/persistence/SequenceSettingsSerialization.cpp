@@ -126,20 +126,6 @@ StackBank loadStackBank (const juce::ValueTree& tree)
             bank.entries.push_back ({readInt (child, ID::offset, 1), readBool (child, ID::isSemitone, false)});
     return bank;
 }
-
-template <typename Bank, std::size_t N, typename Load>
-void loadIndexedBanks (const juce::ValueTree& tree, const juce::Identifier& type, std::array<Bank, N>& banks,
-                       Load&& load)
-{
-    for (const auto& child : tree)
-    {
-        if (!child.hasType (type))
-            continue;
-        const int index = readInt (child, ID::index, -1);
-        if (index >= 0 && index < (int) N)
-            banks[(std::size_t) index] = load (child);
-    }
-}
 } // namespace
 
 juce::ValueTree PatternSerializer::saveSequenceSettings (const SequenceSettings& settings)
@@ -249,8 +235,8 @@ SequenceSettings PatternSerializer::loadSequenceSettings (const juce::ValueTree&
     unpackInts (readString (tree, ID::midiXposeDirBanks), settings.midiXposeDirBanks, -1);
     unpackInts (readString (tree, ID::midiXposeClkBanks), settings.midiXposeClkBanks, -1);
 
-    loadIndexedBanks (tree, ID::DirBank, settings.directionBanks, loadDirectionBank);
-    loadIndexedBanks (tree, ID::ClkBank, settings.clockBanks, loadClockBank);
-    loadIndexedBanks (tree, ID::StkBank, settings.stackBanks, loadStackBank);
+    loadIndexedChildren (tree, ID::DirBank, ID::index, settings.directionBanks, loadDirectionBank);
+    loadIndexedChildren (tree, ID::ClkBank, ID::index, settings.clockBanks, loadClockBank);
+    loadIndexedChildren (tree, ID::StkBank, ID::index, settings.stackBanks, loadStackBank);
     return settings;
 }

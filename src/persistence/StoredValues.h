@@ -112,6 +112,31 @@ inline bool isStored (const juce::ValueTree& tree, const juce::Identifier& key)
     return value != nullptr && !value->isVoid() && !value->isUndefined();
 }
 
+// Calls visit (slot, child) for each child of the type, in order, whose index key names a slot from 0 to
+// slotCount - 1; children of other types and children without such an index are passed over.
+template <typename Visit>
+void forEachIndexedChild (const juce::ValueTree& tree, const juce::Identifier& type, const juce::Identifier& indexKey,
+                          int slotCount, Visit&& visit)
+{
+    for (const auto& child : tree)
+    {
+        if (!child.hasType (type))
+            continue;
+        const int index = readInt (child, indexKey, -1);
+        if (index >= 0 && index < slotCount)
+            visit ((std::size_t) index, child);
+    }
+}
+
+// Each slot named by a child of the type takes load (child); a slot named twice keeps the last.
+template <typename Slot, std::size_t N, typename Load>
+void loadIndexedChildren (const juce::ValueTree& tree, const juce::Identifier& type, const juce::Identifier& indexKey,
+                          std::array<Slot, N>& slots, Load&& load)
+{
+    forEachIndexedChild (tree, type, indexKey, (int) N,
+                         [&] (std::size_t slot, const juce::ValueTree& child) { slots[slot] = load (child); });
+}
+
 // Splits at every "," (no tokens at all for an empty text; "1,,2" gives three tokens), keeping at most the first
 // maxTokens tokens.
 juce::StringArray splitAtCommas (const juce::String& text, int maxTokens);
