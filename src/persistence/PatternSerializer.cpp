@@ -421,7 +421,7 @@ juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLay
 }
 
 bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
-                                                BankSequenceLayers& layers)
+                                                BankSequenceLayers& layers, StepFxPattern& stepFx)
 {
     const bool initialised = readBool (element, ID::stepFxBankSequenceLayersInitialised, true);
     const bool completeOwnership = readBool (element, ID::completeSequenceOwnership, false);
@@ -445,6 +445,9 @@ bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, 
             takeBankOwnedFields (layer, read);
         }
     }
+
+    if (initialised)
+        markBanksBToDInitialised (stepFx);
     return initialised;
 }
 
@@ -495,9 +498,7 @@ bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPatter
         if (const auto element = patch.getChildWithName (ID::StepFxBankSequenceLayers); element.isValid())
         {
             readLayers.emplace();
-            readLayersInitialised = loadBankSequenceLayers (element, readSettings, *readLayers);
-            if (readLayersInitialised)
-                markBanksBToDInitialised (readStepFx);
+            readLayersInitialised = loadBankSequenceLayers (element, readSettings, *readLayers, readStepFx);
         }
     }
 

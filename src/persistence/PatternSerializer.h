@@ -277,9 +277,10 @@ public:
     static juce::ValueTree saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised);
 
     // Sets every layer to the main settings, then takes each layer child: whole with complete ownership, else
-    // only its bank-owned fields. Returns the element's layers-initialised flag.
+    // only its bank-owned fields. Returns the element's layers-initialised flag; when it is set, banks B to D of
+    // the pattern count as initialised too.
     static bool loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
-                                        BankSequenceLayers& layers);
+                                        BankSequenceLayers& layers, StepFxPattern& stepFx);
 
     // The pattern's MIDI In and Out codes as the file keeps them.
     static int storedMidiInCode (int code);

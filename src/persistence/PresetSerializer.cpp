@@ -203,11 +203,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
 
     if (const auto layers = tree.getChildWithName (ID::StepFxBankSequenceLayers); layers.isValid())
     {
-        block.stepFxBankSequenceLayersInitialised =
-            PatternSerializer::loadBankSequenceLayers (layers, block.sequenceSettings, block.bankSequenceLayers);
-        if (block.stepFxBankSequenceLayersInitialised)
-            for (int bank = 1; bank < StepFxPattern::kBankCount; ++bank)
-                block.stepFx.banks[(std::size_t) bank].patternBankInitialised = true;
+        block.stepFxBankSequenceLayersInitialised = PatternSerializer::loadBankSequenceLayers (
+            layers, block.sequenceSettings, block.bankSequenceLayers, block.stepFx);
     }
     return block;
 }
