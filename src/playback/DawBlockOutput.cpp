@@ -1,39 +1,17 @@
 #include "playback/DawBlockScheduler.h"
 
+#include "playback/EngineMidiEvents.h"
+
 #include <algorithm>
 #include <cmath>
 
+using namespace EngineMidiEvents;
+
 namespace
 {
-constexpr int kNoteOn = 0;
-constexpr int kNoteOff = 1;
-constexpr int kController = 2;
-constexpr int kPitchWheel = 3;
-
-constexpr int kOutGlobalMatrixRoute = 17;
-constexpr int kOutNoMidi = 18;
-constexpr int kInternalController = 128;
-constexpr int kPitchWheelCentre = 8192;
-
-// Note events keep the two route codes; anything else that is not a channel plays on channel 1.
-int noteChannelCode (int outCode)
-{
-    return outCode >= 1 && outCode <= kOutNoMidi ? outCode : 1;
-}
-
 int channelOf (int code)
 {
     return std::clamp (code, 1, 16);
-}
-
-int clampMidi (int value)
-{
-    return std::clamp (value, 0, 127);
-}
-
-bool isRouteCode (int code)
-{
-    return code == kOutGlobalMatrixRoute || code == kOutNoMidi;
 }
 } // namespace
 
@@ -181,43 +159,24 @@ void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMid
 
 void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId)
 {
-    const int data1 = clampMidi (note);
-    placeEvent (ppq, PendingMidiEvent{kNoteOn, data1, clampMidi (velocity), noteChannelCode (outCode), sourceId, data1,
-                                      true, outCode != kOutGlobalMatrixRoute, false});
+    placeEvent (ppq, noteEvent (true, note, velocity, outCode, sourceId, outCode != kOutGlobalMatrixRoute, false));
 }
 
 void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId)
 {
-    const int data1 = clampMidi (note);
-    placeEvent (ppq, PendingMidiEvent{kNoteOff, data1, 0, noteChannelCode (outCode), sourceId, data1, true,
-                                      outCode != kOutGlobalMatrixRoute, false});
+    placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != kOutGlobalMatrixRoute, false));
 }
 
 void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value, int outCode)
 {
-    if (controller == kInternalController || outCode == kOutGlobalMatrixRoute)
-    {
-        if (engine.onInternalCc)
-            engine.onInternalCc (engine.ccLaneSourceOffset, clampMidi (value));
-        return;
-    }
-
-    if (outCode == kOutNoMidi)
-        return;
-
-    placeEvent (ppq, PendingMidiEvent{kController, clampMidi (controller), clampMidi (value),
-                                      outCode >= 1 && outCode <= 16 ? outCode : 1, -1, -1, false, false, false});
+    if (!engine.keepsControllerOffMidi (controller, value, outCode))
+        placeEvent (ppq, controllerEvent (controller, value, outCode));
 }
 
 void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampleOffset)
 {
-    if (isRouteCode (outCode))
-        return;
-
-    const int channel = outCode >= 1 && outCode <= 16 ? outCode : 1;
-    emitEvent (PendingMidiEvent{kPitchWheel, kPitchWheelCentre & 127, kPitchWheelCentre >> 7, channel, -1, -1, false,
-                                false, false},
-               sampleOffset);
+    if (!isRouteCode (outCode))
+        emitEvent (pitchWheelEvent (0, outCode), sampleOffset);
 }
 
 //======================================================================================================================
@@ -284,15 +243,13 @@ void PlaybackEngine::DawBlockScheduler::endPreviousStepNotes (int sampleOffset)
 
     if (state.lastFiredMainNote >= 0)
     {
-        const int note = clampMidi (state.lastFiredMainNote);
-        emitEvent ({kNoteOff, note, 0, noteChannelCode (outCode), 0, note, true, publish, false}, sampleOffset);
+        emitEvent (noteEvent (false, state.lastFiredMainNote, 0, outCode, 0, publish, false), sampleOffset);
         state.lastFiredMainNote = -1;
     }
 
     for (size_t index = 0; index < state.lastFiredStackNotes.size(); ++index)
     {
-        const int note = clampMidi (state.lastFiredStackNotes[index]);
-        emitEvent ({kNoteOff, note, 0, noteChannelCode (outCode), (int) index + 1, note, true, publish, false},
+        emitEvent (noteEvent (false, state.lastFiredStackNotes[index], 0, outCode, (int) index + 1, publish, false),
                    sampleOffset);
     }
     state.lastFiredStackNotes.clear();

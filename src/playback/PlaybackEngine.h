@@ -498,6 +498,9 @@ private:
     void performStop (bool notifyStopped);
     void rescheduleAfterTimingChange();
     void pushImmediate (const PendingMidiEvent& event);
+    // Hands a controller for the internal matrix (controller 128, or any controller on the Global Matrix route) to
+    // onInternalCc and drops one without MIDI output: true then, false for a controller the caller sends as MIDI.
+    bool keepsControllerOffMidi (int controller, int value, int outCode);
     void sendSamplerEvent (int type, int note, int velocity);
     void soundInternalNote (int outputNote, int velocity, int outCode);
     double clockModeLengthPpq() const;

@@ -1,35 +1,13 @@
 #include "playback/PlaybackEngine.h"
 
+#include "playback/EngineMidiEvents.h"
+
 #include <algorithm>
+
+using namespace EngineMidiEvents;
 
 namespace
 {
-constexpr int kOutGlobalMatrixRoute = 17;
-constexpr int kOutNoMidi = 18;
-
-constexpr int kNoteOn = 0;
-constexpr int kNoteOff = 1;
-constexpr int kController = 2;
-constexpr int kPitchWheel = 3;
-constexpr int kInternalController = 128;
-
-// Note events keep the two route codes; anything else that is not a channel plays on channel 1.
-int noteChannelCode (int outCode)
-{
-    return outCode >= 1 && outCode <= kOutNoMidi ? outCode : 1;
-}
-
-// Controllers and the pitch wheel only ever go to a channel.
-int controllerChannel (int outCode)
-{
-    return outCode >= 1 && outCode <= 16 ? outCode : 1;
-}
-
-int clampMidi (int value)
-{
-    return std::clamp (value, 0, 127);
-}
-
 MidiNoteLedger::OutputRoute internalRouteFor (int outCode)
 {
     if (outCode == kOutNoMidi)
@@ -96,7 +74,7 @@ void PlaybackEngine::noteOn (int note, int velocity, int outCode, int sourceId)
 
     if (midiOutputEnabled)
     {
-        pushImmediate ({kNoteOn, note, velocity, noteChannelCode (outCode), sourceId, note, true, publish, false});
+        pushImmediate (noteEvent (true, note, velocity, outCode, sourceId, publish, false));
         return;
     }
 
@@ -124,7 +102,7 @@ void PlaybackEngine::noteOff (int note, int outCode, int sourceId)
 
     if (midiOutputEnabled)
     {
-        pushImmediate ({kNoteOff, note, 0, noteChannelCode (outCode), sourceId, note, true, false, false});
+        pushImmediate (noteEvent (false, note, 0, outCode, sourceId, false, false));
         return;
     }
 
@@ -245,25 +223,25 @@ void PlaybackEngine::pushResolvedMidiNoteOff (int note, int channel)
 void PlaybackEngine::pushMidiNoteEvent (bool on, int note, int velocity, int outCode, int sourceId, bool publish,
                                         bool preTransposed)
 {
-    const int data1 = clampMidi (note);
-    pushImmediate ({on ? kNoteOn : kNoteOff, data1, clampMidi (velocity), noteChannelCode (outCode), sourceId, data1,
-                    true, publish, preTransposed});
+    pushImmediate (noteEvent (on, note, velocity, outCode, sourceId, publish, preTransposed));
 }
 
-void PlaybackEngine::pushMidiControllerEvent (int controller, int value, int outCode)
+bool PlaybackEngine::keepsControllerOffMidi (int controller, int value, int outCode)
 {
     if (controller == kInternalController || outCode == kOutGlobalMatrixRoute)
     {
         if (onInternalCc)
             onInternalCc (ccLaneSourceOffset, clampMidi (value));
-        return;
+        return true;
     }
 
-    if (outCode == kOutNoMidi)
-        return;
+    return outCode == kOutNoMidi;
+}
 
-    pushImmediate ({kController, clampMidi (controller), clampMidi (value), controllerChannel (outCode), -1, -1, false,
-                    false, false});
+void PlaybackEngine::pushMidiControllerEvent (int controller, int value, int outCode)
+{
+    if (!keepsControllerOffMidi (controller, value, outCode))
+        pushImmediate (controllerEvent (controller, value, outCode));
 }
 
 void PlaybackEngine::controllerChange (int controller, int value, int outCode)
@@ -274,12 +252,8 @@ void PlaybackEngine::controllerChange (int controller, int value, int outCode)
 
 void PlaybackEngine::pushMidiPitchBendEvent (int value, int outCode)
 {
-    if (outCode == kOutGlobalMatrixRoute || outCode == kOutNoMidi)
-        return;
-
-    const int bend = std::clamp (value, -8192, 8191);
-    pushImmediate (
-        {kPitchWheel, bend & 127, (bend + 8192) >> 7, controllerChannel (outCode), -1, -1, false, false, false});
+    if (!isRouteCode (outCode))
+        pushImmediate (pitchWheelEvent (value, outCode));
 }
 
 void PlaybackEngine::clearQueuedMidiEvents()
@@ -312,7 +286,7 @@ void PlaybackEngine::passthroughMidiNoteOn (int note, int velocity, int outCode,
 
     if (midiOutputEnabled)
     {
-        pushImmediate ({kNoteOn, note, velocity, noteChannelCode (outCode), -1, note, true, publish, true});
+        pushImmediate (noteEvent (true, note, velocity, outCode, -1, publish, true));
         return;
     }
 
@@ -336,7 +310,7 @@ void PlaybackEngine::passthroughMidiNoteOff (int note, int outCode)
 
     if (midiOutputEnabled)
     {
-        pushImmediate ({kNoteOff, note, 0, noteChannelCode (outCode), -1, note, true, false, true});
+        pushImmediate (noteEvent (false, note, 0, outCode, -1, false, true));
         return;
     }
 
