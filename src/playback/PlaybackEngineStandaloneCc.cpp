@@ -1,5 +1,6 @@
 #include "playback/PlaybackEngine.h"
 
+#include "playback/EngineMidiEvents.h"
 #include "playback/MidiCcLanePlan.h"
 #include "playback/StandaloneStepPlan.h"
 
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr int kInternalController = 128;
-
 int delayOfGridPoint (MidiCcLanePlan::Grid grid, int position, double stepMs)
 {
     if (grid == MidiCcLanePlan::Grid::sixteenths)
@@ -29,14 +28,11 @@ float PlaybackEngine::nextLaneUnit()
 void PlaybackEngine::fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory, double stepMs,
                                  int generation, int outCode, int laneIndex)
 {
-    const float probability = std::isnan (lane.ccProb) ? 0.0f : std::clamp (lane.ccProb, 0.0f, 1.0f);
-    if (probability <= 0.0f)
-        return;
-    if (probability < 1.0f && !(probability > nextLaneUnit()))
+    if (!MidiCcLanePlan::fires (lane.ccProb, [this] { return nextLaneUnit(); }))
         return;
 
     const int value = std::clamp (lane.ccValue, 0, 127);
-    if (lane.ccNumber == kInternalController)
+    if (lane.ccNumber == EngineMidiEvents::kInternalController)
     {
         if (onInternalCc)
             onInternalCc (laneIndex + ccLaneSourceOffset, value);
