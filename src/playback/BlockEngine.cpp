@@ -43,11 +43,7 @@ BlockEngine::~BlockEngine() = default;
 
 void BlockEngine::prepareToPlay (double sampleRate, int blockSize)
 {
-    if (engine != nullptr)
-        engine->prepareToPlay (sampleRate, blockSize);
-    for (auto& bankEngine : bankEngines)
-        if (bankEngine != nullptr)
-            bankEngine->prepareToPlay (sampleRate, blockSize);
+    forEachEngine ([&] (PlaybackEngine& each) { each.prepareToPlay (sampleRate, blockSize); });
 
     pushPatternSyncModeToEngines();
     pushInternalMidiClockMultiplierToEngines();
@@ -66,11 +62,7 @@ void BlockEngine::applyStepFxBankSequenceLayerToSequenceSettings (int bank)
 void BlockEngine::pushPatternSyncModeToEngines()
 {
     const int mode = std::clamp (state.sequenceSettings.clockSyncMode, 0, 2);
-    if (engine != nullptr)
-        engine->setPatternSyncMode (mode);
-    for (auto& bankEngine : bankEngines)
-        if (bankEngine != nullptr)
-            bankEngine->setPatternSyncMode (mode);
+    forEachEngine ([mode] (PlaybackEngine& each) { each.setPatternSyncMode (mode); });
 }
 
 void BlockEngine::pushInternalMidiClockMultiplierToEngines()

@@ -66,6 +66,17 @@ public:
     BlockEngine (const BlockEngine&) = delete;
     BlockEngine& operator= (const BlockEngine&) = delete;
 
+    // Calls action (PlaybackEngine&) on the main engine, then on each bank engine; a missing engine is passed over.
+    template <typename Action>
+    void forEachEngine (Action&& action)
+    {
+        if (engine != nullptr)
+            action (*engine);
+        for (auto& bankEngine : bankEngines)
+            if (bankEngine != nullptr)
+                action (*bankEngine);
+    }
+
     void prepareToPlay (double sampleRate, int blockSize);
 
     // All four bank layers become copies of the main settings.

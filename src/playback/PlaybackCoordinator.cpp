@@ -35,16 +35,6 @@ bool anyActiveBankTakesTheRoute (const BlockEngine& block)
             return true;
     return false;
 }
-
-template <typename Action>
-void forEachEngine (BlockEngine& block, Action&& action)
-{
-    if (block.engine != nullptr)
-        action (*block.engine);
-    for (auto& bankEngine : block.bankEngines)
-        if (bankEngine != nullptr)
-            action (*bankEngine);
-}
 } // namespace
 
 PlaybackCoordinator::PlaybackCoordinator (BlockList& blockList, ZoneBehaviours& zoneBehaviours)
@@ -374,7 +364,7 @@ void PlaybackCoordinator::stopPattern (int block)
     if (blockEngine == nullptr)
         return;
 
-    forEachEngine (*blockEngine, [] (PlaybackEngine& engine) { engine.stop(); });
+    blockEngine->forEachEngine ([] (PlaybackEngine& engine) { engine.stop(); });
 
     // A stop callback may have changed the list.
     if (auto* stopped = blockAt (block))
@@ -411,12 +401,12 @@ bool PlaybackCoordinator::resetPatternStep (int block)
         return false;
 
     bool anyStopped = false;
-    forEachEngine (*blockEngine,
-                   [&anyStopped] (PlaybackEngine& engine)
-                   {
-                       anyStopped = anyStopped || engine.getSustainMode() != PlaybackEngine::SustainMode::loopOn;
-                       engine.resetStepPosition();
-                   });
+    blockEngine->forEachEngine (
+        [&anyStopped] (PlaybackEngine& engine)
+        {
+            anyStopped = anyStopped || engine.getSustainMode() != PlaybackEngine::SustainMode::loopOn;
+            engine.resetStepPosition();
+        });
 
     if (!anyStopped)
         return false;
@@ -456,7 +446,7 @@ void PlaybackCoordinator::setTempoForAll (int bpm)
     const int tempo = std::clamp (bpm, 1, 999);
     for (auto& block : blocks)
         if (block != nullptr)
-            forEachEngine (*block, [tempo] (PlaybackEngine& engine) { engine.setTempo (tempo); });
+            block->forEachEngine ([tempo] (PlaybackEngine& engine) { engine.setTempo (tempo); });
 }
 
 void PlaybackCoordinator::panicAll()
@@ -464,7 +454,7 @@ void PlaybackCoordinator::panicAll()
     for (int block = 0; block < (int) blocks.size(); ++block)
     {
         if (auto* blockEngine = blockAt (block))
-            forEachEngine (*blockEngine, [] (PlaybackEngine& engine) { engine.panic(); });
+            blockEngine->forEachEngine ([] (PlaybackEngine& engine) { engine.panic(); });
         if (auto* blockEngine = blockAt (block))
             blockEngine->resetPolyphonicAllocation();
     }

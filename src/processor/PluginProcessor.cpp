@@ -11,16 +11,6 @@ namespace
 {
 constexpr int kMinMidiBufferBytes = 65536;
 constexpr int kMidiBufferBytesPerSample = 64;
-
-template <typename Action>
-void forEachEngine (BlockEngine& block, Action&& action)
-{
-    if (block.engine != nullptr)
-        action (*block.engine);
-    for (auto& bankEngine : block.bankEngines)
-        if (bankEngine != nullptr)
-            action (*bankEngine);
-}
 } // namespace
 
 VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
@@ -136,7 +126,7 @@ void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         if (block == nullptr)
             continue;
         block->prepareToPlay (sampleRate, samplesPerBlock);
-        forEachEngine (*block, [this] (PlaybackEngine& engine) { engine.enableMidiOutput (midiOutputEnabled); });
+        block->forEachEngine ([this] (PlaybackEngine& engine) { engine.enableMidiOutput (midiOutputEnabled); });
         block->pushPatternSyncModeToEngines();
     }
 
@@ -175,7 +165,7 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         if (block == nullptr)
             continue;
         block->pushPatternSyncModeToEngines();
-        forEachEngine (*block, [hostPlayHead] (PlaybackEngine& engine) { engine.setPlayHead (hostPlayHead); });
+        block->forEachEngine ([hostPlayHead] (PlaybackEngine& engine) { engine.setPlayHead (hostPlayHead); });
     }
 
     renderEngines (buffer, numSamples);
@@ -200,21 +190,21 @@ void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int n
         if (block == nullptr)
             continue;
 
-        forEachEngine (*block,
-                       [&] (PlaybackEngine& engine)
-                       {
-                           if (!midiOutputEnabled)
-                           {
-                               // The standalone engines sound their own sine voices into the buffer.
-                               engine.processBlock (buffer, numSamples, nullptr);
-                               return;
-                           }
+        block->forEachEngine (
+            [&] (PlaybackEngine& engine)
+            {
+                if (!midiOutputEnabled)
+                {
+                    // The standalone engines sound their own sine voices into the buffer.
+                    engine.processBlock (buffer, numSamples, nullptr);
+                    return;
+                }
 
-                           engineScratchMidi.clear();
-                           engine.processBlock (buffer, numSamples, &engineScratchMidi);
-                           outputMidi.addEvents (engineScratchMidi, 0, -1, 0);
-                           engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
-                       });
+                engineScratchMidi.clear();
+                engine.processBlock (buffer, numSamples, &engineScratchMidi);
+                outputMidi.addEvents (engineScratchMidi, 0, -1, 0);
+                engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
+            });
     }
 
     // A Loop Off run that ended in this block still owes its stop callbacks, which belong to the message thread.

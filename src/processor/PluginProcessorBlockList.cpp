@@ -13,16 +13,6 @@ namespace
 {
 constexpr int kNoteOffEvent = 1; // PlaybackEngine::PendingMidiEvent::type
 
-template <typename Action>
-void forEachEngine (BlockEngine& block, Action&& action)
-{
-    if (block.engine != nullptr)
-        action (*block.engine);
-    for (auto& bankEngine : block.bankEngines)
-        if (bankEngine != nullptr)
-            action (*bankEngine);
-}
-
 bool validIndex (const VelmoAudioProcessor::BlockList& blocks, int index)
 {
     return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr;
@@ -251,12 +241,12 @@ void VelmoAudioProcessor::prepareBlockForPlayback (BlockEngine& block)
         block.prepareToPlay (currentSampleRate, currentBlockSize);
 
     const int bpm = presetTempoToBpm (tempo);
-    forEachEngine (block,
-                   [this, bpm] (PlaybackEngine& engine)
-                   {
-                       engine.enableMidiOutput (midiOutputEnabled);
-                       engine.setTempo (bpm);
-                   });
+    block.forEachEngine (
+        [this, bpm] (PlaybackEngine& engine)
+        {
+            engine.enableMidiOutput (midiOutputEnabled);
+            engine.setTempo (bpm);
+        });
 }
 
 void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
@@ -269,19 +259,19 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
     if (coordinator != nullptr)
         coordinator->stopPattern (index);
     else
-        forEachEngine (block, [] (PlaybackEngine& engine) { engine.stop(); });
+        block.forEachEngine ([] (PlaybackEngine& engine) { engine.stop(); });
     emptyTransposedNoteStacks (block);
 
     // The stop queued a note-off for every sounding note on the engines, which die with the block before any audio
     // block could send them: the processor's own output queue takes them to the next audio block instead.
     PlaybackEngine::PendingMidiEvent event;
-    forEachEngine (block,
-                   [this, &event] (PlaybackEngine& engine)
-                   {
-                       while (engine.popResolvedNoteOff (event))
-                           if (event.type == kNoteOffEvent)
-                               handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
-                   });
+    block.forEachEngine (
+        [this, &event] (PlaybackEngine& engine)
+        {
+            while (engine.popResolvedNoteOff (event))
+                if (event.type == kNoteOffEvent)
+                    handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
+        });
 }
 
 void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)

@@ -136,11 +136,7 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
             blocksStoppingThroughRoute.end())
             continue;
 
-        if (destination->engine != nullptr)
-            destination->engine->stopPreservingTriggerPosition();
-        for (auto& bankEngine : destination->bankEngines)
-            if (bankEngine != nullptr)
-                bankEngine->stopPreservingTriggerPosition();
+        destination->forEachEngine ([] (PlaybackEngine& engine) { engine.stopPreservingTriggerPosition(); });
 
         // A stop callback may have changed the list.
         if (block < (int) blocks.size() && blocks[(size_t) block] != nullptr)

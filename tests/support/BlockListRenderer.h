@@ -32,34 +32,24 @@ public:
             if (block == nullptr)
                 continue;
             block->pushPatternSyncModeToEngines();
-            forEachEngine (*block, [this] (PlaybackEngine& engine) { engine.setPlayHead (&playHead); });
+            block->forEachEngine ([this] (PlaybackEngine& engine) { engine.setPlayHead (&playHead); });
         }
 
         for (auto& block : blocks)
         {
             if (block == nullptr)
                 continue;
-            forEachEngine (*block,
-                           [&] (PlaybackEngine& engine)
-                           {
-                               scratch.clear();
-                               engine.processBlock (audio, numSamples, &scratch);
-                               midi.addEvents (scratch, 0, numSamples, 0);
-                           });
+            block->forEachEngine (
+                [&] (PlaybackEngine& engine)
+                {
+                    scratch.clear();
+                    engine.processBlock (audio, numSamples, &scratch);
+                    midi.addEvents (scratch, 0, numSamples, 0);
+                });
         }
     }
 
 private:
-    template <typename Action>
-    static void forEachEngine (BlockEngine& block, Action&& action)
-    {
-        if (block.engine != nullptr)
-            action (*block.engine);
-        for (auto& bankEngine : block.bankEngines)
-            if (bankEngine != nullptr)
-                action (*bankEngine);
-    }
-
     juce::AudioPlayHead& playHead;
     std::vector<std::unique_ptr<BlockEngine>>& blocks;
     juce::MidiBuffer scratch;
