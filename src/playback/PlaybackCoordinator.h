@@ -183,6 +183,10 @@ private:
                                         int velocity, bool authorised);
     void releaseInternalDestinationsOfBlock (int destination, int source, int sourceBank, std::vector<int>& followUps);
     bool stopDestinationEngine (PlaybackEngine& engine);
+    // A polyphonic bank starting on a new note: its step count from 0, a new allocation token, its pattern rebuilt
+    // from the note.
+    void startBankAfresh (int block, BlockEngine& blockEngine, int bank, PlaybackEngine& bankEngine, int note,
+                          bool keepPosition);
 
     BlockList& blocks;
     ZoneBehaviours& multiPatternBehaviours;

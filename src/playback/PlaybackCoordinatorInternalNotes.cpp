@@ -160,9 +160,7 @@ bool PlaybackCoordinator::startPolyphonicBankFromSource (int destination, int so
 
     if (!wasPlaying || previous != note)
     {
-        blockEngine->bankStepCounts[(size_t) bank].store (0);
-        blockEngine->bankAllocationTokens[(size_t) bank].fetch_add (1);
-        rebuildPatternBank (destination, bank, *engine, note, true, nullptr);
+        startBankAfresh (destination, *blockEngine, bank, *engine, note, true);
         engine->restartPatternPositionForNewRoot();
     }
 
@@ -213,9 +211,7 @@ void PlaybackCoordinator::handleSeparatedInternalPatternBankNote (int destinatio
 
         if (!wasPlaying || note != heldNote)
         {
-            blockEngine->bankStepCounts[b].store (0);
-            blockEngine->bankAllocationTokens[b].fetch_add (1);
-            rebuildPatternBank (destination, bank, *engine, note, true, nullptr);
+            startBankAfresh (destination, *blockEngine, bank, *engine, note, true);
             engine->restartPatternPositionForNewRoot();
         }
 

@@ -160,6 +160,14 @@ int PlaybackCoordinator::allocatePolyBankMatchingInternalSource (int block, int 
 //======================================================================================================================
 // External and route notes
 
+void PlaybackCoordinator::startBankAfresh (int block, BlockEngine& blockEngine, int bank, PlaybackEngine& bankEngine,
+                                           int note, bool keepPosition)
+{
+    blockEngine.bankStepCounts[(size_t) bank].store (0);
+    blockEngine.bankAllocationTokens[(size_t) bank].fetch_add (1);
+    rebuildPatternBank (block, bank, bankEngine, note, keepPosition, nullptr);
+}
+
 void PlaybackCoordinator::firePolyphonicBlock (int block, int note, int velocity, int channel)
 {
     auto* blockEngine = blockAt (block);
@@ -183,9 +191,7 @@ void PlaybackCoordinator::firePolyphonicBlock (int block, int note, int velocity
     // A repeated note whose bank still plays only retriggers it; anything else starts the bank afresh.
     if (!wasPlaying || previous != note)
     {
-        blockEngine->bankStepCounts[(size_t) bank].store (0);
-        blockEngine->bankAllocationTokens[(size_t) bank].fetch_add (1);
-        rebuildPatternBank (block, bank, *bankEngine, note, false, nullptr);
+        startBankAfresh (block, *blockEngine, bank, *bankEngine, note, false);
     }
 
     bankEngine->triggerFromMatrix (note, std::clamp (velocity, 1, 127));
@@ -237,9 +243,7 @@ void PlaybackCoordinator::handleMatrixPolyNote (int block, bool isNoteOn, int no
 
     if (!bankEngine->isPlaying() || changed)
     {
-        blockEngine->bankStepCounts[(size_t) bank].store (0);
-        blockEngine->bankAllocationTokens[(size_t) bank].fetch_add (1);
-        rebuildPatternBank (block, bank, *bankEngine, note, false, nullptr);
+        startBankAfresh (block, *blockEngine, bank, *bankEngine, note, false);
     }
 
     bankEngine->triggerFromMatrix (note, std::clamp (velocity, 1, 127));
