@@ -180,25 +180,8 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
 
     if (isTrigMode())
     {
-        if (sequence.steps.empty())
-            return;
-
-        const int previousTrigger = lastTriggerNote.exchange (note);
-        const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
-
-        state.playing = true;
-        if (state.stepIndex >= getStepCount())
-            state.stepIndex = 0;
-
-        if (midiOutputEnabled)
-        {
-            enqueueTriggerRequest (restart);
-            return;
-        }
-
-        if (restart)
-            resetPosition();
-        advanceStep();
+        if (!sequence.steps.empty())
+            triggerNextStep (note);
         return;
     }
 
@@ -231,21 +214,7 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
     if (state.playing)
         return;
 
-    startedByHeldNote = true;
-    state.playing = true;
-    resetPosition();
-    if (sequence.steps.empty())
-        return;
-
-    if (midiOutputEnabled)
-    {
-        schedule.pendingReset = true;
-        schedule.anchorPpq = anchorOfThisNote();
-    }
-    else
-    {
-        startStandaloneStepping();
-    }
+    startHeldPattern (anchorOfThisNote());
 }
 
 void PlaybackEngine::handleMidiNoteOff (int note)
@@ -287,22 +256,7 @@ void PlaybackEngine::triggerFromMatrix (int note, int velocity)
 
     if (isTrigMode())
     {
-        const int previousTrigger = lastTriggerNote.exchange (note);
-        const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
-
-        state.playing = true;
-        if (state.stepIndex >= getStepCount())
-            state.stepIndex = 0;
-
-        if (midiOutputEnabled)
-        {
-            enqueueTriggerRequest (restart);
-            return;
-        }
-
-        if (restart)
-            resetPosition();
-        advanceStep();
+        triggerNextStep (note);
         return;
     }
 
@@ -310,14 +264,41 @@ void PlaybackEngine::triggerFromMatrix (int note, int velocity)
     if (state.playing)
         return;
 
+    startHeldPattern (-1.0);
+}
+
+void PlaybackEngine::triggerNextStep (int note)
+{
+    const int previousTrigger = lastTriggerNote.exchange (note);
+    const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
+
+    state.playing = true;
+    if (state.stepIndex >= getStepCount())
+        state.stepIndex = 0;
+
+    if (midiOutputEnabled)
+    {
+        enqueueTriggerRequest (restart);
+        return;
+    }
+
+    if (restart)
+        resetPosition();
+    advanceStep();
+}
+
+void PlaybackEngine::startHeldPattern (double anchorPpq)
+{
     startedByHeldNote = true;
     state.playing = true;
     resetPosition();
+    if (sequence.steps.empty())
+        return;
 
     if (midiOutputEnabled)
     {
         schedule.pendingReset = true;
-        schedule.anchorPpq = -1.0;
+        schedule.anchorPpq = anchorPpq;
     }
     else
     {

@@ -495,6 +495,11 @@ private:
     void resetMailbox();
     void dispatchDrainedLedger();
     void startStandaloneStepping();
+    // A note in a trigger mode: the next step plays, after a restart when Trig Refresh takes a different note.
+    void triggerNextStep (int note);
+    // A held note starting a stopped pattern from its first step; in the audio-block half the step lands on the
+    // anchor (-1 for none).
+    void startHeldPattern (double anchorPpq);
     void performStop (bool notifyStopped);
     void rescheduleAfterTimingChange();
     void pushImmediate (const PendingMidiEvent& event);
