@@ -1,5 +1,7 @@
 #include "model/DirectionReadWalk.h"
 
+#include "model/PositiveModulo.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -15,10 +17,6 @@ std::span<const int> stepsOrSingleForward (std::span<const int> steps)
     return steps.empty() ? std::span<const int> (kSingleForwardStep) : steps;
 }
 
-int wrapPosition (std::int64_t position, int positionCount)
-{
-    return (int) (((position % positionCount) + positionCount) % positionCount);
-}
 } // namespace
 
 std::vector<int> walkDirectionRead (int positionCount, std::span<const int> steps, int directionRead)
@@ -58,7 +56,7 @@ std::vector<int> walkDirectionRead (int positionCount, std::span<const int> step
     positions.push_back (0);
     for (std::int64_t move = 0; move < moveLimit; ++move)
     {
-        position = wrapPosition ((std::int64_t) position + steps[(std::size_t) pickStep (move)], positionCount);
+        position = (int) positiveModulo ((std::int64_t) position + steps[(std::size_t) pickStep (move)], positionCount);
         const auto state = stateIndex (position, (move + 1) % phaseCount);
         if (visited[state])
             break;
@@ -81,7 +79,7 @@ std::vector<int> walkRandomDirectionRead (int positionCount, std::span<const int
     while ((int) positions.size() < positionCount)
     {
         const int step = steps[(std::size_t) random.nextInt ((int) steps.size())];
-        position = wrapPosition ((std::int64_t) position + step, positionCount);
+        position = (int) positiveModulo ((std::int64_t) position + step, positionCount);
         positions.push_back (position);
     }
     return positions;

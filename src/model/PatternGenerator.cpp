@@ -1,15 +1,9 @@
 #include "model/PatternGenerator.h"
 
+#include "model/PositiveModulo.h"
+
 #include <cstdint>
 #include <numeric>
-
-namespace
-{
-int wrapPitchClass (std::int64_t value)
-{
-    return (int) (((value % 12) + 12) % 12);
-}
-} // namespace
 
 int PatternGenerator::predictLength (const std::vector<int>& intervals)
 {
@@ -40,7 +34,7 @@ std::vector<int> PatternGenerator::generateSequence (const std::vector<int>& int
     std::int64_t previous = start;
     for (int j = 1; j < length; ++j)
     {
-        const int value = wrapPitchClass (previous + intervals[(std::size_t) (j - 1) % intervals.size()]);
+        const int value = pitchClassOf (previous + intervals[(std::size_t) (j - 1) % intervals.size()]);
         sequence.push_back (value);
         previous = value;
     }

@@ -1,15 +1,12 @@
 #include "model/SequenceRouting.h"
 
+#include "model/PositiveModulo.h"
+
 #include <algorithm>
 #include <array>
 
 namespace
 {
-int pitchClassOf (int note)
-{
-    return ((note % 12) + 12) % 12;
-}
-
 int routeNoteToBank (const SequenceSettings& settings, int note, const std::array<int, 12>& midiTransposeBanks,
                      int rootBank, const std::array<int, 11>& fixedKnobBanks, int globalBank)
 {

@@ -1,6 +1,7 @@
 #include "model/StepFxAssignment.h"
 
 #include "model/DirectionReadWalk.h"
+#include "model/PositiveModulo.h"
 #include "model/RunningStickyValues.h"
 #include "model/SequenceRouting.h"
 #include "model/StepClockResolution.h"
@@ -23,11 +24,6 @@ constexpr int kSoft = 1;
 constexpr int kSticky = 2;
 constexpr int kRandomAlternates = 1;
 constexpr int kRoundRobinAlternates = 2;
-
-int wrapIndex (std::int64_t index, std::int64_t size)
-{
-    return (int) (((index % size) + size) % size);
-}
 
 // Rows visited when each user row moves on by its own step direction; a row already visited ends the walk.
 std::vector<int> userRowsByStepDirection (const std::vector<IntervalEntry>& rows, int rowCount, juce::Random& random)
@@ -53,7 +49,7 @@ std::vector<int> userRowsByStepDirection (const std::vector<IntervalEntry>& rows
         }
         else
         {
-            next = wrapIndex ((std::int64_t) row + direction, rowCount);
+            next = (int) positiveModulo ((std::int64_t) row + direction, rowCount);
         }
         if (next == row)
             break;
@@ -452,7 +448,7 @@ RowLookup lookUpRow (const StepBuildInputs& in, const StepTraversal& t, const St
         if (in.stepFxMode == kFollowPattern)
         {
             const std::int64_t sequenceIndex = display.sequenceIndex >= 0 ? display.sequenceIndex : stepIndex;
-            lookup.position = wrapIndex (sequenceIndex + t.startStep, rowCount);
+            lookup.position = (int) positiveModulo (sequenceIndex + t.startStep, rowCount);
             lookup.row = lookup.position % foldCount;
         }
         else

@@ -1,5 +1,6 @@
 #include "model/StepStackResolution.h"
 
+#include "model/PositiveModulo.h"
 #include "model/SequenceRouting.h"
 
 #include <algorithm>
@@ -34,10 +35,6 @@ std::int64_t saturatingMultiply (std::int64_t a, std::int64_t b)
     return product;
 }
 
-std::int64_t wrapIndex (std::int64_t index, std::int64_t size)
-{
-    return ((index % size) + size) % size;
-}
 } // namespace
 
 StepStackResolver::StepStackResolver (const SequenceSettings& sequenceSettings, const StepTraversal& traversal,
@@ -81,8 +78,8 @@ int StepStackResolver::stackEntryNote (const StackBank& bank, const StackEntry& 
     }
 
     const auto size = (std::int64_t) stackList.size();
-    const std::int64_t anchor = (position >= 0 && position < size) ? position : wrapIndex (stepIndex, size);
-    return stackList[(std::size_t) wrapIndex (anchor + entry.offset, size)].note;
+    const std::int64_t anchor = (position >= 0 && position < size) ? position : positiveModulo (stepIndex, size);
+    return stackList[(std::size_t) positiveModulo (anchor + entry.offset, size)].note;
 }
 
 void StepStackResolver::fillBankNotes (PlaybackStep& step, int bankIndex, int sequenceIndex, int stepIndex) const

@@ -1,6 +1,7 @@
 #include "model/StepTraversal.h"
 
 #include "model/DirectionReadWalk.h"
+#include "model/PositiveModulo.h"
 #include "model/SequenceRouting.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ constexpr int kReplacementSearchDistance = 24;
 constexpr int kLoopOn = 0;
 constexpr int kStepFxFollowPattern = 1;
 constexpr int kRandomDirectionRead = 3;
-
-int pitchClassOf (std::int64_t note)
-{
-    return (int) (((note % 12) + 12) % 12);
-}
 
 std::int64_t ceilDivide (std::int64_t numerator, std::int64_t denominator)
 {

@@ -1,5 +1,6 @@
 #include "playback/PlaybackEngine.h"
 
+#include "model/PositiveModulo.h"
 #include "playback/StandaloneStepPlan.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace
 {
 using StandaloneStepPlan::atLeastOneMs;
-
-int positiveModulo (int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
 
 // Holds the processor lock, when the engine was given one, for the work of a timer tick or a delayed action.
 class OptionalScopedLock
@@ -149,7 +145,7 @@ void PlaybackEngine::advanceStep()
     // The Loop modes follow the Clock Read: an unread position only moves the clock on.
     if (!trigMode)
     {
-        position = positiveModulo (schedule.clockPositionCounter, readCount);
+        position = (int) positiveModulo (schedule.clockPositionCounter, readCount);
         tick = schedule.clockTickCounter;
         ++schedule.clockTickCounter;
         ++schedule.clockPositionCounter;

@@ -1,6 +1,7 @@
 #include "playback/PlaybackEngine.h"
 
 #include "model/ModelConversions.h"
+#include "model/PositiveModulo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,6 @@ double positiveLengthOr (double value, double minimum)
     return std::isfinite (value) && value >= minimum ? value : minimum;
 }
 
-int positiveModulo (int value, int divisor)
-{
-    return ((value % divisor) + divisor) % divisor;
-}
 } // namespace
 
 //======================================================================================================================
@@ -103,7 +100,7 @@ bool PlaybackEngine::advanceTraversalAfterFiredStep (int firedIndex)
     }
 
     if (directed)
-        state.stepIndex = std::max (0, std::min (stepCount - 1, base + positiveModulo (target, window)));
+        state.stepIndex = std::max (0, std::min (stepCount - 1, base + (int) positiveModulo (target, window)));
 
     return passEnded;
 }
