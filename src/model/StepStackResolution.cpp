@@ -1,5 +1,6 @@
 #include "model/StepStackResolution.h"
 
+#include "model/KeyboardRange.h"
 #include "model/PositiveModulo.h"
 #include "model/SequenceRouting.h"
 
@@ -8,16 +9,9 @@
 
 namespace
 {
-constexpr int kLowestNote = 21;
-constexpr int kHighestNote = 108;
 constexpr int kReachMethod = 1;
 constexpr int kRandomRelation = 1;
 constexpr int kSlotCount = 4;
-
-int clampToKeyboard (std::int64_t note)
-{
-    return (int) std::clamp<std::int64_t> (note, kLowestNote, kHighestNote);
-}
 
 std::int64_t floorDivide (std::int64_t numerator, std::int64_t denominator)
 {

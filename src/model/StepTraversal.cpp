@@ -1,6 +1,7 @@
 #include "model/StepTraversal.h"
 
 #include "model/DirectionReadWalk.h"
+#include "model/KeyboardRange.h"
 #include "model/PositiveModulo.h"
 #include "model/SequenceRouting.h"
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-constexpr int kLowestNote = 21;
-constexpr int kHighestNote = 108;
 constexpr int kMaxTraversalRows = 10000;
 constexpr int kReplacementSearchDistance = 24;
 constexpr int kLoopOn = 0;
@@ -28,16 +27,11 @@ std::int64_t ceilDivide (std::int64_t numerator, std::int64_t denominator)
 // Moves a note by whole octaves into the keyboard: first down, then up.
 int foldIntoKeyboard (std::int64_t note)
 {
-    if (note > kHighestNote)
-        note -= 12 * ceilDivide (note - kHighestNote, 12);
-    if (note < kLowestNote)
-        note += 12 * ceilDivide (kLowestNote - note, 12);
+    if (note > kHighestKeyboardNote)
+        note -= 12 * ceilDivide (note - kHighestKeyboardNote, 12);
+    if (note < kLowestKeyboardNote)
+        note += 12 * ceilDivide (kLowestKeyboardNote - note, 12);
     return (int) note;
-}
-
-int clampToKeyboard (std::int64_t note)
-{
-    return (int) std::clamp<std::int64_t> (note, kLowestNote, kHighestNote);
 }
 
 std::vector<TraversalInterval> collectIntervals (const StepBuildInputs& in)
@@ -98,9 +92,9 @@ int startingNoteOf (const StepBuildInputs& in)
         octave = played >= 0 ? played / 12 - 1 : 4;
 
     int note = 12 * (octave + 1) + pitchClassOf (in.rootPitchClass);
-    if (note < kLowestNote)
+    if (note < kLowestKeyboardNote)
         note += 12;
-    else if (note > kHighestNote)
+    else if (note > kHighestKeyboardNote)
         note -= 12;
     return clampToKeyboard (note);
 }
@@ -266,7 +260,7 @@ std::vector<int> cycleNotesOf (const StepTraversal& t, int patternLength)
     {
         const auto& interval = t.intervals[(std::size_t) row % n];
         note += interval.semitones;
-        if (note < kLowestNote || note > kHighestNote)
+        if (note < kLowestKeyboardNote || note > kHighestKeyboardNote)
             break;
         if (interval.skipRest != 1)
             notes.push_back ((int) note);

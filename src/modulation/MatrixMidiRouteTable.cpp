@@ -1,5 +1,7 @@
 #include "modulation/MatrixMidiRouteTable.h"
 
+#include "model/KeyboardRange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -7,9 +9,6 @@
 
 namespace
 {
-constexpr int kKeyboardLow = 21;
-constexpr int kKeyboardHigh = 108;
-
 bool isTableBlock (int block)
 {
     return block >= 0 && block < MatrixMidiRouteTable::kSourceBlockCount;
@@ -42,11 +41,12 @@ bool MatrixMidiRouteTable::feeds (int sourceBlock, int destinationBlock) const
 int mapMatrixMidiRouteNote (int note, const MatrixMidiRoute& route)
 {
     const int source = std::clamp (note, 0, 127);
-    const int low = std::clamp (route.noteLow, kKeyboardLow, kKeyboardHigh);
-    const int high = std::clamp (route.noteHigh, kKeyboardLow, kKeyboardHigh);
+    const int low = clampToKeyboard (route.noteLow);
+    const int high = clampToKeyboard (route.noteHigh);
 
-    double position = source >= kKeyboardLow
-                          ? (double) (std::min (source, kKeyboardHigh) - kKeyboardLow) / (kKeyboardHigh - kKeyboardLow)
+    double position = source >= kLowestKeyboardNote
+                          ? (double) (std::min (source, kHighestKeyboardNote) - kLowestKeyboardNote) /
+                                (kHighestKeyboardNote - kLowestKeyboardNote)
                           : 0.0;
     if (route.amount < 0)
         position = 1.0 - position;
