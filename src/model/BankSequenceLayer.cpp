@@ -1,18 +1,23 @@
 #include "model/BankSequenceLayer.h"
 
+PatternWideSequenceFields PatternWideSequenceFields::of (const SequenceSettings& settings)
+{
+    return {settings.clockSyncMode, settings.voidOctaveShift, settings.voidSemitoneShift,
+            settings.voidShiftSemitoneMode, settings.voidVelocityEnabled};
+}
+
+void PatternWideSequenceFields::applyTo (SequenceSettings& settings) const
+{
+    settings.clockSyncMode = clockSyncMode;
+    settings.voidOctaveShift = voidOctaveShift;
+    settings.voidSemitoneShift = voidSemitoneShift;
+    settings.voidShiftSemitoneMode = voidShiftSemitoneMode;
+    settings.voidVelocityEnabled = voidVelocityEnabled;
+}
+
 void overlayBankSequenceLayer (SequenceSettings& target, const PatternBankSequenceState& layer)
 {
-    const int clockSyncMode = target.clockSyncMode;
-    const int voidOctaveShift = target.voidOctaveShift;
-    const int voidSemitoneShift = target.voidSemitoneShift;
-    const bool voidShiftSemitoneMode = target.voidShiftSemitoneMode;
-    const bool voidVelocityEnabled = target.voidVelocityEnabled;
-
+    const auto patternWide = PatternWideSequenceFields::of (target);
     target = layer;
-
-    target.clockSyncMode = clockSyncMode;
-    target.voidOctaveShift = voidOctaveShift;
-    target.voidSemitoneShift = voidSemitoneShift;
-    target.voidShiftSemitoneMode = voidShiftSemitoneMode;
-    target.voidVelocityEnabled = voidVelocityEnabled;
+    patternWide.applyTo (target);
 }

@@ -1,5 +1,6 @@
 #include "persistence/PatternSerializer.h"
 
+#include "model/BankSequenceLayer.h"
 #include "model/IntervalEntryBuilder.h"
 #include "model/PatternGenerator.h"
 #include "persistence/MatrixRowFields.h"
@@ -402,16 +403,12 @@ juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLay
     writeBool (tree, ID::stepFxBankSequenceLayersInitialised, layersInitialised);
     writeBool (tree, ID::completeSequenceOwnership, true);
 
-    // Pattern Sync and the void-pattern settings belong to the pattern, never to a bank.
-    const SequenceSettings defaults;
+    // A layer never owns the pattern-wide fields: they are written at their defaults.
+    const auto defaults = PatternWideSequenceFields::of (SequenceSettings{});
     for (int bank = 0; bank < StepFxPattern::kBankCount; ++bank)
     {
         auto layer = layers[(std::size_t) bank];
-        layer.clockSyncMode = defaults.clockSyncMode;
-        layer.voidOctaveShift = defaults.voidOctaveShift;
-        layer.voidSemitoneShift = defaults.voidSemitoneShift;
-        layer.voidShiftSemitoneMode = defaults.voidShiftSemitoneMode;
-        layer.voidVelocityEnabled = defaults.voidVelocityEnabled;
+        defaults.applyTo (layer);
 
         auto child = saveSequenceSettings (layer);
         writeInt (child, ID::layerBankIndex, bank);
