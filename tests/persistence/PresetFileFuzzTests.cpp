@@ -1,12 +1,10 @@
 #include "persistence/PresetSerializer.h"
-#include "persistence/XmlTreeReader.h"
 
 #include "support/FuzzInputs.h"
 #include "support/PersistenceFixtures.h"
+#include "support/ReaderFuzz.h"
 
 #include <gtest/gtest.h>
-
-#include <iostream>
 
 namespace
 {
@@ -53,28 +51,7 @@ TEST (PresetFileFuzz, AnyBytesReadWithoutHarmAndWhatLoadsSavesStably)
     }
 
     FuzzInputs inputs (0x9e5e7, texts, trees);
-    constexpr int kInputs = 1200;
-    int accepted = 0;
-    for (int i = 0; i < kInputs; ++i)
-    {
-        const auto bytes = inputs.next();
-        const auto text = XmlTreeReader::textFromBytes (bytes.getData(), bytes.getSize());
-        if (loadsAndSavesStably (PresetSerializer::presetFromXml (text)))
-            ++accepted;
-        if (loadsAndSavesStably (PresetSerializer::presetFromMemoryBlock (bytes.getData(), (int) bytes.getSize())))
-            ++accepted;
-        if (HasFailure())
-        {
-            ADD_FAILURE() << "input " << i << ": "
-                          << juce::String::toHexString (bytes.getData(),
-                                                        (int) juce::jmin<size_t> (bytes.getSize(), 512));
-            break;
-        }
-    }
-
-    std::cout << "[ fuzz     ] " << kInputs << " inputs, each through the XML text and the binary stream reader; "
-              << accepted << " loads accepted" << std::endl;
-    RecordProperty ("inputs", kInputs);
-    EXPECT_GT (accepted, kInputs / 5) << "the mutations must still reach the readers' inner parts";
+    velmo::test::fuzzTextAndBinaryReaders (inputs, 1200, PresetSerializer::presetFromXml,
+                                           PresetSerializer::presetFromMemoryBlock, loadsAndSavesStably);
 }
 } // namespace
