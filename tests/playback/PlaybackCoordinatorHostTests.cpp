@@ -2,6 +2,7 @@
 
 #include "support/BlockListRenderer.h"
 #include "support/CoordinatorRig.h"
+#include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,6 @@ using namespace velmo::test;
 
 constexpr std::int64_t kStep = 22050;
 constexpr int kVelocity = 90;
-
-// What a block playing the Init pattern from `root` sends between its start and the note-off that stops it: the
-// root at once, then one step per quarter note, and the sounding note's note-off when the pattern stops.
-HostEvents initPatternPlayed (int channel, int root, std::int64_t start, std::int64_t stop)
-{
-    HostEvents events{HostEvent::noteOn (start, root, kVelocity, channel)};
-    int note = root;
-    for (std::int64_t sample = start + kStep; sample < stop; sample += kStep)
-    {
-        events.push_back (HostEvent::noteOff (sample, note, channel));
-        note = root + (note - root + 1) % 12;
-        events.push_back (HostEvent::noteOn (sample, note, kVelocity, channel));
-    }
-    events.push_back (HostEvent::noteOff (stop, note, channel));
-    return events;
-}
-
-HostEvents notesOnChannel (const HostEvents& events, int channel)
-{
-    HostEvents result;
-    for (const auto& event : noteEvents (events))
-        if (event.channel == channel)
-            result.push_back (event);
-    return result;
-}
 
 // One played note: where it started and ended on the host's timeline, and which block the zone gave it to.
 struct PlayedNote
@@ -149,7 +125,8 @@ TEST_P (TwoOverlappingBlocksInAHost, EachChosenBlockPlaysItsNotesOnTheExactSampl
         {
             if (std::find (chosen.begin(), chosen.end(), block) == chosen.end())
                 continue;
-            const auto notes = initPatternPlayed (channelOf (block), played.note, played.start, played.stop);
+            const auto notes =
+                initPatternPlayed (played.note, kVelocity, channelOf (block), played.start, played.stop, kStep);
             expected.insert (expected.end(), notes.begin(), notes.end());
         }
         EXPECT_TRUE (sameEventsWithin (notesOnChannel (host->getEvents(), channelOf (block)), expected));

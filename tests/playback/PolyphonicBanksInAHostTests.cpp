@@ -2,6 +2,7 @@
 
 #include "support/BlockListRenderer.h"
 #include "support/CoordinatorRig.h"
+#include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
 
 #include <gtest/gtest.h>
@@ -16,30 +17,6 @@ using namespace velmo::test;
 
 constexpr std::int64_t kStep = 22050;
 constexpr int kVelocity = 90;
-
-// What a bank playing the Init pattern from `root` sends between its start and the stop that ends it.
-HostEvents initPatternPlayed (int channel, int root, std::int64_t start, std::int64_t stop)
-{
-    HostEvents events{HostEvent::noteOn (start, root, kVelocity, channel)};
-    int note = root;
-    for (std::int64_t sample = start + kStep; sample < stop; sample += kStep)
-    {
-        events.push_back (HostEvent::noteOff (sample, note, channel));
-        note = root + (note - root + 1) % 12;
-        events.push_back (HostEvent::noteOn (sample, note, kVelocity, channel));
-    }
-    events.push_back (HostEvent::noteOff (stop, note, channel));
-    return events;
-}
-
-HostEvents notesOnChannel (const HostEvents& events, int channel)
-{
-    HostEvents result;
-    for (const auto& event : noteEvents (events))
-        if (event.channel == channel)
-            result.push_back (event);
-    return result;
-}
 
 class PolyphonicBlockInAHost : public ::testing::TestWithParam<int>
 {
@@ -82,7 +59,7 @@ TEST_P (PolyphonicBlockInAHost, FourHeldNotesEachPlayTheirOwnRootOnTheirOwnBank)
     {
         SCOPED_TRACE (bank);
         EXPECT_TRUE (sameEventsWithin (notesOnChannel (host->getEvents(), bank + 1),
-                                       initPatternPlayed (bank + 1, roots[(size_t) bank], 0, stop)));
+                                       initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, 0, stop, kStep)));
     }
     EXPECT_TRUE (soundingNotes (host->getEvents()).empty());
 }
@@ -103,11 +80,12 @@ TEST_P (PolyphonicBlockInAHost, AStolenBankEndsItsNoteAndStartsTheNewRootWithout
         rig.coordinator.handleExternalNoteOff (note, 1);
     host->renderUntil (stop + kStep, *render);
 
-    auto expectedD = initPatternPlayed (4, 71, 0, steal);
-    const auto restarted = initPatternPlayed (4, 72, steal, stop);
+    auto expectedD = initPatternPlayed (71, kVelocity, 4, 0, steal, kStep);
+    const auto restarted = initPatternPlayed (72, kVelocity, 4, steal, stop, kStep);
     expectedD.insert (expectedD.end(), restarted.begin(), restarted.end());
     EXPECT_TRUE (sameEventsWithin (notesOnChannel (host->getEvents(), 4), expectedD));
-    EXPECT_TRUE (sameEventsWithin (notesOnChannel (host->getEvents(), 3), initPatternPlayed (3, 67, 0, stop)));
+    EXPECT_TRUE (
+        sameEventsWithin (notesOnChannel (host->getEvents(), 3), initPatternPlayed (67, kVelocity, 3, 0, stop, kStep)));
     EXPECT_TRUE (soundingNotes (host->getEvents()).empty());
 }
 

@@ -1,4 +1,5 @@
 #include "support/FakePlayHead.h"
+#include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
 #include "support/vst3/VelmoVst3Host.h"
 
@@ -62,24 +63,6 @@ TEST (Vst3Boundary, RendersSilenceWithANoteOnInTheBlock)
     plugin->releaseResources();
 }
 
-// The Init pattern from `root` between its start and the note-off that stops it, on channel 1: the root at once,
-// then the next chromatic note every quarter note.
-velmo::test::HostEvents initPatternPlayed (int root, int velocity, std::int64_t start, std::int64_t stop,
-                                           std::int64_t step)
-{
-    using velmo::test::HostEvent;
-    velmo::test::HostEvents events{HostEvent::noteOn (start, root, velocity)};
-    int note = root;
-    for (std::int64_t sample = start + step; sample < stop; sample += step)
-    {
-        events.push_back (HostEvent::noteOff (sample, note));
-        note = root + (note - root + 1) % 12;
-        events.push_back (HostEvent::noteOn (sample, note, velocity));
-    }
-    events.push_back (HostEvent::noteOff (stop, note));
-    return events;
-}
-
 class Vst3Playback : public ::testing::TestWithParam<std::tuple<double, int>>
 {
 };
@@ -128,7 +111,8 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     plugin->setPlayHead (nullptr);
 
     EXPECT_TRUE (velmo::test::sameEventsWithin (velmo::test::noteEvents (host.getEvents()),
-                                                initPatternPlayed (60, velocity, start, stop, step), 0));
+                                                velmo::test::initPatternPlayed (60, velocity, 1, start, stop, step),
+                                                0));
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)

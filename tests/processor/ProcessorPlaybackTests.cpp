@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "support/InitPatternEvents.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -20,21 +21,6 @@ constexpr int kVelocity = 90;
 std::int64_t quarterNoteSamples (double sampleRate)
 {
     return (std::int64_t) (sampleRate / 2.0); // 120 BPM
-}
-
-// The Init pattern from `root` between its start and the note-off that stops it, on channel 1.
-HostEvents initPatternPlayed (int root, std::int64_t start, std::int64_t stop, std::int64_t step)
-{
-    HostEvents events{HostEvent::noteOn (start, root, kVelocity)};
-    int note = root;
-    for (std::int64_t sample = start + step; sample < stop; sample += step)
-    {
-        events.push_back (HostEvent::noteOff (sample, note));
-        note = root + (note - root + 1) % 12;
-        events.push_back (HostEvent::noteOn (sample, note, kVelocity));
-    }
-    events.push_back (HostEvent::noteOff (stop, note));
-    return events;
 }
 
 class ProcessorInAHost : public ::testing::TestWithParam<std::tuple<double, int>>
@@ -63,7 +49,8 @@ TEST_P (ProcessorInAHost, AHostNotePlaysTheInitPatternFromTheBlockAfterItIsRoute
     const auto stop = rig.host.getSamplePosition();
     rig.renderUntil (stop + step * 2);
 
-    EXPECT_TRUE (sameEventsWithin (noteEvents (rig.events()), initPatternPlayed (60, start, stop, step), 0));
+    EXPECT_TRUE (
+        sameEventsWithin (noteEvents (rig.events()), initPatternPlayed (60, kVelocity, 1, start, stop, step), 0));
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
 }
 

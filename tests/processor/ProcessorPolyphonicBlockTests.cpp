@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "support/InitPatternEvents.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -18,29 +19,6 @@ namespace
 using namespace velmo::test;
 
 constexpr int kVelocity = 90;
-
-HostEvents initPatternPlayed (int channel, int root, std::int64_t start, std::int64_t stop, std::int64_t step)
-{
-    HostEvents events{HostEvent::noteOn (start, root, kVelocity, channel)};
-    int note = root;
-    for (std::int64_t sample = start + step; sample < stop; sample += step)
-    {
-        events.push_back (HostEvent::noteOff (sample, note, channel));
-        note = root + (note - root + 1) % 12;
-        events.push_back (HostEvent::noteOn (sample, note, kVelocity, channel));
-    }
-    events.push_back (HostEvent::noteOff (stop, note, channel));
-    return events;
-}
-
-HostEvents notesOnChannel (const HostEvents& events, int channel)
-{
-    HostEvents result;
-    for (const auto& event : noteEvents (events))
-        if (event.channel == channel)
-            result.push_back (event);
-    return result;
-}
 
 class PolyphonicBlockInTheProcessor : public ::testing::TestWithParam<std::tuple<double, int>>
 {
@@ -86,7 +64,8 @@ TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirO
     {
         SCOPED_TRACE ("bank " + std::to_string (bank));
         EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
-                                       initPatternPlayed (bank + 1, roots[(size_t) bank], start, stop, step), 0));
+                                       initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step),
+                                       0));
     }
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());

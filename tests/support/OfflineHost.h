@@ -93,6 +93,16 @@ inline HostEvents noteEvents (const HostEvents& events)
     return eventsOfKind (events, {HostEvent::Kind::noteOn, HostEvent::Kind::noteOff});
 }
 
+// The note-ons and note-offs on one channel, in order.
+inline HostEvents notesOnChannel (const HostEvents& events, int channel)
+{
+    HostEvents result;
+    for (const auto& event : noteEvents (events))
+        if (event.channel == channel)
+            result.push_back (event);
+    return result;
+}
+
 // The events whose sample time lies in [from, to).
 inline HostEvents eventsBetween (const HostEvents& events, std::int64_t from, std::int64_t to)
 {
