@@ -1,5 +1,6 @@
 #include "playback/PlaybackCoordinator.h"
 
+#include "support/BlockSettings.h"
 #include "support/CoordinatorRig.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 namespace
 {
 using velmo::test::CoordinatorRig;
+using velmo::test::setSeparateBankInput;
+using velmo::test::setStoredPlayMode;
 using BankNotes = std::array<int, BlockEngine::kBankCount>;
 
 constexpr int kA = 0;
@@ -23,20 +26,6 @@ void listenToPattern (BlockEngine& block, int source)
 {
     block.state.stepFx.midiInChannel = kPatternInput;
     block.state.stepFx.internalMidiSourceBlock = source;
-}
-
-void setSeparateBankInput (BlockEngine& block, int bank, int code, int sourceBlock = -1)
-{
-    auto& bankData = block.state.stepFx.banks[(size_t) bank];
-    bankData.separateMidiInput = true;
-    bankData.midiInOverrideChannel = code;
-    bankData.internalMidiSourceBlock = sourceBlock;
-}
-
-void setStoredPlayMode (BlockEngine& block, int storedPlayMode)
-{
-    block.state.sequenceSettings.sustainState = storedPlayMode;
-    block.resetStepFxBankSequenceLayersFromSequenceSettings();
 }
 
 void makeVoid (BlockEngine& block)

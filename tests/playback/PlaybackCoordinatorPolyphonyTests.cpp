@@ -1,5 +1,6 @@
 #include "playback/PlaybackCoordinator.h"
 
+#include "support/BlockSettings.h"
 #include "support/CoordinatorRig.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 namespace
 {
 using velmo::test::CoordinatorRig;
+using velmo::test::setSeparateBankInput;
+using velmo::test::setStoredPlayMode;
 using BankNotes = std::array<int, BlockEngine::kBankCount>;
 
 constexpr int kA = 0;
@@ -16,21 +19,6 @@ constexpr int kB = 1;
 constexpr int kC = 2;
 constexpr int kD = 3;
 constexpr int kStoredTrigFree = 3;
-
-void setSeparateBankInput (BlockEngine& block, int bank, int code, int sourceBlock = -1)
-{
-    auto& bankData = block.state.stepFx.banks[(size_t) bank];
-    bankData.separateMidiInput = true;
-    bankData.midiInOverrideChannel = code;
-    bankData.internalMidiSourceBlock = sourceBlock;
-}
-
-// The Play Mode as stored, for the main settings and every bank layer.
-void setStoredPlayMode (BlockEngine& block, int storedPlayMode)
-{
-    block.state.sequenceSettings.sustainState = storedPlayMode;
-    block.resetStepFxBankSequenceLayersFromSequenceSettings();
-}
 
 int queuedTriggers (PlaybackEngine& engine)
 {
