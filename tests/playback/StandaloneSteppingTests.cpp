@@ -55,6 +55,22 @@ PlaybackSequence sequenceOf (std::vector<PlaybackStep> steps)
     return sequence;
 }
 
+// An engine of the standalone application on its own virtual clock, for table cases that each need a fresh one; the
+// sample player records every note it is sent, stamped with the clock's time.
+struct ClockedEngine
+{
+    ClockedEngine()
+    {
+        sampler.now = [this] { return clock.now(); };
+        engine.setStepClock (&clock);
+        engine.sampler = &sampler;
+    }
+
+    VirtualStepClock clock; // outlives the engine
+    RecordingSamplerPort sampler;
+    PlaybackEngine engine;
+};
+
 // An engine of the standalone application on a virtual clock; the sample player records every note it is sent,
 // stamped with the clock's time.
 class StandaloneStepping : public ::testing::Test
@@ -203,24 +219,19 @@ TEST_F (StandaloneStepping, AFullGateIsLegatoInLoopOnButEndsAfterTheStepInTrigFr
 
     for (const auto& c : cases)
     {
-        VirtualStepClock caseClock;
-        RecordingSamplerPort caseSampler;
-        caseSampler.now = [&] { return caseClock.now(); };
-        PlaybackEngine caseEngine;
-        caseEngine.setStepClock (&caseClock);
-        caseEngine.sampler = &caseSampler;
-        caseEngine.setTempo (120);
-        caseEngine.setSubdivision (5);
-        caseEngine.setNoteLength (c.gate);
-        caseEngine.setSustainMode (c.mode);
-        caseEngine.setSequence (sequenceOf ({chordOn (60, {64, 67})}), false);
-        caseEngine.handleMidiNoteOn (60, 100);
-        caseClock.advanceTo (130);
+        ClockedEngine fresh;
+        fresh.engine.setTempo (120);
+        fresh.engine.setSubdivision (5);
+        fresh.engine.setNoteLength (c.gate);
+        fresh.engine.setSustainMode (c.mode);
+        fresh.engine.setSequence (sequenceOf ({chordOn (60, {64, 67})}), false);
+        fresh.engine.handleMidiNoteOn (60, 100);
+        fresh.clock.advanceTo (130);
 
         for (const int note : {60, 64, 67})
         {
-            EXPECT_EQ (caseSampler.timesOf (kOn, note).front(), 0) << note;
-            EXPECT_EQ (caseSampler.timesOf (kOff, note), Times{c.expectedOff})
+            EXPECT_EQ (fresh.sampler.timesOf (kOn, note).front(), 0) << note;
+            EXPECT_EQ (fresh.sampler.timesOf (kOff, note), Times{c.expectedOff})
                 << "note " << note << ", mode " << (int) c.mode << ", gate " << c.gate;
         }
     }
@@ -292,21 +303,16 @@ TEST_F (StandaloneStepping, RatchetHitsFollowTheirShapeInWholeMilliseconds)
 
     for (const auto& c : cases)
     {
-        VirtualStepClock caseClock;
-        RecordingSamplerPort caseSampler;
-        caseSampler.now = [&] { return caseClock.now(); };
-        PlaybackEngine caseEngine;
-        caseEngine.setStepClock (&caseClock);
-        caseEngine.sampler = &caseSampler;
-        caseEngine.setTempo (100);
-        caseEngine.setSubdivision (4);
-        caseEngine.setNoteLength (0.5f);
-        caseEngine.setSequence (sequenceOf ({ratchetsOn (60, c.count, c.timing)}), false);
-        caseEngine.play();
-        caseClock.advanceTo (299);
+        ClockedEngine fresh;
+        fresh.engine.setTempo (100);
+        fresh.engine.setSubdivision (4);
+        fresh.engine.setNoteLength (0.5f);
+        fresh.engine.setSequence (sequenceOf ({ratchetsOn (60, c.count, c.timing)}), false);
+        fresh.engine.play();
+        fresh.clock.advanceTo (299);
 
-        EXPECT_EQ (caseSampler.timesOf (kOn, 60), c.expectedOns) << c.name;
-        EXPECT_EQ (caseSampler.timesOf (kOff, 60), c.expectedOffs) << c.name;
+        EXPECT_EQ (fresh.sampler.timesOf (kOn, 60), c.expectedOns) << c.name;
+        EXPECT_EQ (fresh.sampler.timesOf (kOff, 60), c.expectedOffs) << c.name;
     }
 }
 
@@ -363,26 +369,21 @@ TEST_F (StandaloneStepping, DelayEchoesFollowTheirNoteValueOrTheirMilliseconds)
 
     for (const auto& c : cases)
     {
-        VirtualStepClock caseClock;
-        RecordingSamplerPort caseSampler;
-        caseSampler.now = [&] { return caseClock.now(); };
-        PlaybackEngine caseEngine;
-        caseEngine.setStepClock (&caseClock);
-        caseEngine.sampler = &caseSampler;
-        caseEngine.setTempo (c.tempo);
-        caseEngine.setSubdivision (3);
-        caseEngine.setNoteLength (0.5f);
-        caseEngine.setSustainMode (SustainMode::trigFree);
+        ClockedEngine fresh;
+        fresh.engine.setTempo (c.tempo);
+        fresh.engine.setSubdivision (3);
+        fresh.engine.setNoteLength (0.5f);
+        fresh.engine.setSustainMode (SustainMode::trigFree);
         auto step = ratchetsOn (60, 3, 5);
         step.ratchetDelaySyncValue = c.syncValue;
         step.ratchetDelayMs = c.delayMs;
-        caseEngine.setSequence (sequenceOf ({step}), false);
-        caseEngine.handleMidiNoteOn (60, 100);
-        caseClock.advanceTo (3000);
+        fresh.engine.setSequence (sequenceOf ({step}), false);
+        fresh.engine.handleMidiNoteOn (60, 100);
+        fresh.clock.advanceTo (3000);
 
-        EXPECT_EQ (caseSampler.timesOf (kOn, 60), c.expectedOns) << "sync " << c.syncValue;
-        EXPECT_EQ (caseSampler.timesOf (kOff, 60), c.expectedOffs) << "sync " << c.syncValue;
-        EXPECT_EQ (caseEngine.getBranchNoteCount (60), 0);
+        EXPECT_EQ (fresh.sampler.timesOf (kOn, 60), c.expectedOns) << "sync " << c.syncValue;
+        EXPECT_EQ (fresh.sampler.timesOf (kOff, 60), c.expectedOffs) << "sync " << c.syncValue;
+        EXPECT_EQ (fresh.engine.getBranchNoteCount (60), 0);
     }
 }
 
