@@ -9,6 +9,7 @@
 
 namespace
 {
+constexpr int kGlobalMatrixRouteCode = 17;
 constexpr int kPatternInputCode = 1000;
 constexpr int kFirstPoolInputCode = 1100; // MIDI In of pool k is 1100 + k
 constexpr int kFirstPoolSource = -2000;   // pool k sends as source -2000 - k
@@ -105,6 +106,14 @@ bool BlockEngine::inputNamesSource (const MidiInput& input, int source)
     if (source <= kFirstPoolSource && source > kFirstPoolSource - kPoolCount)
         return input.code == kFirstPoolInputCode + (kFirstPoolSource - source);
     return source >= 0 && input.code == kPatternInputCode && input.sourceBlock == source;
+}
+
+bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
+{
+    for (int bank = 0; bank < kBankCount; ++bank)
+        if (isBankActive (bank) && effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
+            return true;
+    return false;
 }
 
 int BlockEngine::inputClockMultiplier (int bank) const

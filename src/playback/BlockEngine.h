@@ -97,6 +97,8 @@ public:
     bool hasOwnMidiInput (int bank) const;
     // The input takes the notes of `source`: a block index, or -2000 - k for MIDI pool k.
     static bool inputNamesSource (const MidiInput& input, int source);
+    // Some active bank listens to the Global Matrix route.
+    bool anyActiveBankTakesGlobalMatrixRoute() const;
 
     bool isVoidPattern() const { return state.patternType == 1; }
     bool isPolyphonic() const { return state.stepFx.midiInputHandling == 1; }

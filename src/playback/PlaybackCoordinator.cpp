@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int kGlobalMatrixRouteCode = 17;
 constexpr float kNoteLength = 1.0f;
 
 int clampBank (int bank)
@@ -28,13 +27,6 @@ SequenceSettings settingsWithLayer (const PatternState& state, int layer)
     return settings;
 }
 
-bool anyActiveBankTakesTheRoute (const BlockEngine& block)
-{
-    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        if (block.isBankActive (bank) && block.effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
-            return true;
-    return false;
-}
 } // namespace
 
 PlaybackCoordinator::PlaybackCoordinator (BlockList& blockList, ZoneBehaviours& zoneBehaviours)
@@ -147,7 +139,7 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
     if (blockEngine != nullptr && blockEngine->isPolyphonic())
     {
         // Banks fed by the Global Matrix route all play the main pattern, at the live bank's rate.
-        if (anyActiveBankTakesTheRoute (*blockEngine))
+        if (blockEngine->anyActiveBankTakesGlobalMatrixRoute())
         {
             const int multiplier = blockEngine->inputClockMultiplier (blockEngine->liveBankIndex());
             for (auto& bankEngine : blockEngine->bankEngines)

@@ -19,12 +19,7 @@ constexpr int kGlobalMatrixRouteCode = 17;
 bool takesGlobalMatrixRoute (const BlockEngine& block)
 {
     if (block.isPolyphonic())
-    {
-        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-            if (block.isBankActive (bank) && block.effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
-                return true;
-        return false;
-    }
+        return block.anyActiveBankTakesGlobalMatrixRoute();
     return block.effectiveMidiInput (block.liveBankIndex()).code == kGlobalMatrixRouteCode;
 }
 } // namespace

@@ -77,13 +77,6 @@ private:
     bool pushed = false;
 };
 
-bool blockTakesGlobalMatrixRouteOnAnyActiveBank (const BlockEngine& block)
-{
-    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        if (block.isBankActive (bank) && block.effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
-            return true;
-    return false;
-}
 } // namespace
 
 //======================================================================================================================
@@ -224,7 +217,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
 
         if (block->isPolyphonic())
         {
-            if (blockTakesGlobalMatrixRouteOnAnyActiveBank (*block))
+            if (block->anyActiveBankTakesGlobalMatrixRoute())
                 postMatrixPolyEvent (destination, destinationNote, velocity);
             continue;
         }
