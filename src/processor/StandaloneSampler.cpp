@@ -224,14 +224,7 @@ void StandaloneSampler::changeFundamental (const Event& event)
 void StandaloneSampler::fadeOutAll()
 {
     for (auto& voice : voices)
-    {
-        if (!voice.active)
-            continue;
-
-        voice.level.target = 0.0f;
-        voice.released = true;
-        voice.fastFade = true;
-    }
+        startFastFade (voice);
 }
 
 void StandaloneSampler::changeVelocity (const Event& event)
@@ -250,15 +243,7 @@ void StandaloneSampler::renderNextBlock (juce::AudioBuffer<float>& buffer, int n
 
     // Voices beyond a lowered polyphony fade out quickly instead of stopping with a click.
     for (int i = currentSamplePolyphony(); i < kMaxVoices; ++i)
-    {
-        auto& voice = voices[(size_t) i];
-        if (!voice.active)
-            continue;
-
-        voice.level.target = 0.0f;
-        voice.released = true;
-        voice.fastFade = true;
-    }
+        startFastFade (voices[(size_t) i]);
 
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     auto* const* channels = buffer.getArrayOfWritePointers();
@@ -325,6 +310,16 @@ void StandaloneSampler::renderVoice (Voice& voice, float* const* channels, int n
             return;
         }
     }
+}
+
+void StandaloneSampler::startFastFade (Voice& voice)
+{
+    if (!voice.active)
+        return;
+
+    voice.level.target = 0.0f;
+    voice.released = true;
+    voice.fastFade = true;
 }
 
 void StandaloneSampler::endVoice (Voice& voice)

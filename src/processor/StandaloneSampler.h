@@ -164,6 +164,8 @@ private:
     Voice& allocateVoice();
     int currentSamplePolyphony() const;
     void renderVoice (Voice& voice, float* const* channels, int numChannels, int numSamples);
+    // A sounding voice goes silent within a few milliseconds instead of stopping with a click.
+    static void startFastFade (Voice& voice);
     static void endVoice (Voice& voice);
 
     Slot slot;
