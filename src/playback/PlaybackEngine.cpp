@@ -346,14 +346,9 @@ void PlaybackEngine::stop()
 
 void PlaybackEngine::performStop (bool notifyStopped)
 {
-    stopTimer();
     schedule.clockPositionCounter = 0;
     schedule.clockTickCounter = 0;
-    ++stepGeneration;
-    immediateQueue.clear();
-    pendingCount = 0;
-    dispatchDrainedLedger();
-    state.lastFiredStackNotes.clear();
+    cutNotes();
     ++branchGeneration;
     branchNoteCounts.fill (0); // their notes were in the ledger
 
