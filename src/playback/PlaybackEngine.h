@@ -508,6 +508,10 @@ private:
     bool keepsControllerOffMidi (int controller, int value, int outCode);
     void sendSamplerEvent (int type, int note, int velocity);
     void soundInternalNote (int outputNote, int velocity, int outCode);
+    // Without MIDI output: a note the engine sounds itself enters the ledger and sounds (a full ledger ends its
+    // oldest note first); its end releases the oldest matching record.
+    void startInternalNote (int sourceNote, int outputNote, int velocity, int outCode, int sourceId, bool publish);
+    void endInternalNote (int sourceNote, int sourceId);
     double clockModeLengthPpq() const;
     double baseLengthPpq (int stepIndex) const;
     int fitPositionsNeeded() const;

@@ -78,17 +78,7 @@ void PlaybackEngine::noteOn (int note, int velocity, int outCode, int sourceId)
         return;
     }
 
-    const int outputNote = applyGlobalTransposeToNote (note);
-    MidiNoteLedger::Record entered, overwritten;
-    if (!ledger.add (note, outputNote, 1, sourceId, internalRouteFor (outCode), publish, &entered, &overwritten))
-        return;
-
-    // With the ledger full the oldest note made room: it still has to end, before the new one sounds.
-    if (overwritten.active)
-        dispatchReleasedNote (overwritten);
-
-    publishInternalNoteEvent (true, entered, velocity);
-    soundInternalNote (outputNote, velocity, outCode);
+    startInternalNote (note, applyGlobalTransposeToNote (note), velocity, outCode, sourceId, publish);
 }
 
 void PlaybackEngine::noteOff (int note, int outCode, int sourceId)
@@ -106,8 +96,28 @@ void PlaybackEngine::noteOff (int note, int outCode, int sourceId)
         return;
     }
 
+    endInternalNote (note, sourceId);
+}
+
+void PlaybackEngine::startInternalNote (int sourceNote, int outputNote, int velocity, int outCode, int sourceId,
+                                        bool publish)
+{
+    MidiNoteLedger::Record entered, overwritten;
+    if (!ledger.add (sourceNote, outputNote, 1, sourceId, internalRouteFor (outCode), publish, &entered, &overwritten))
+        return;
+
+    // With the ledger full the oldest note made room: it still has to end, before the new one sounds.
+    if (overwritten.active)
+        dispatchReleasedNote (overwritten);
+
+    publishInternalNoteEvent (true, entered, velocity);
+    soundInternalNote (outputNote, velocity, outCode);
+}
+
+void PlaybackEngine::endInternalNote (int sourceNote, int sourceId)
+{
     MidiNoteLedger::Record released;
-    if (ledger.releaseOldest (note, sourceId, released))
+    if (ledger.releaseOldest (sourceNote, sourceId, released))
         dispatchReleasedNote (released);
 }
 
@@ -290,15 +300,7 @@ void PlaybackEngine::passthroughMidiNoteOn (int note, int velocity, int outCode,
         return;
     }
 
-    MidiNoteLedger::Record entered, overwritten;
-    if (!ledger.add (note, note, 1, -1, internalRouteFor (outCode), publish, &entered, &overwritten))
-        return;
-
-    if (overwritten.active)
-        dispatchReleasedNote (overwritten);
-
-    publishInternalNoteEvent (true, entered, velocity);
-    soundInternalNote (note, velocity, outCode);
+    startInternalNote (note, note, velocity, outCode, -1, publish);
 }
 
 void PlaybackEngine::passthroughMidiNoteOff (int note, int outCode)
@@ -314,9 +316,7 @@ void PlaybackEngine::passthroughMidiNoteOff (int note, int outCode)
         return;
     }
 
-    MidiNoteLedger::Record released;
-    if (ledger.releaseOldest (note, -1, released))
-        dispatchReleasedNote (released);
+    endInternalNote (note, -1);
 }
 
 void PlaybackEngine::passthroughMidiPressure (int note, int pressure, int outCode)
