@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/ChordOrder.h"
 #include "playback/HostBlockPosition.h"
 #include "playback/PlaybackEngine.h"
 #include "playback/RatchetShape.h"
@@ -22,7 +23,7 @@ public:
         int sourceId = -1; // 0 the main note, k the k-th stack note, -1 none
     };
 
-    static constexpr int kMaxEntrances = 16;
+    static constexpr int kMaxEntrances = ChordOrder::kMaxChordNotes;
     using Entrances = std::array<ChordEntrance, kMaxEntrances>;
 
     DawBlockScheduler (PlaybackEngine& engineToRender, int numSamples, juce::MidiBuffer& midiOut,

@@ -1,28 +1,20 @@
 #include "playback/DawBlockScheduler.h"
 
+#include "playback/ChordOrder.h"
+#include "playback/DelayEchoDistance.h"
+
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace
 {
 constexpr int kStackRatchetEntrances = 2;
 constexpr std::uint32_t kRatchetStateConstant = 0x6D2B79F5u;
 constexpr double kUnitScale = 1.0 / 16777216.0; // 2^-24
-constexpr int kLongestDelayMs = 5000;
 
 int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
 {
     return std::clamp (values.stackNoteCount, 0, (int) values.stackNotes.size());
-}
-
-// Ascending for a positive arpeggio time, descending for a negative one, as they are for none.
-void orderByArpeggioDirection (int* notes, int count, int arpMs)
-{
-    if (arpMs > 0)
-        std::sort (notes, notes + count);
-    else if (arpMs < 0)
-        std::sort (notes, notes + count, std::greater<int>());
 }
 } // namespace
 
@@ -60,10 +52,7 @@ int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step,
     }
 
     std::array<int, kMaxEntrances> notes{};
-    for (int k = 0; k < used; ++k)
-        notes[(size_t) k] = values.stackNotes[(size_t) k];
-    notes[(size_t) used] = step.note;
-    orderByArpeggioDirection (notes.data(), used + 1, values.arpMs);
+    ChordOrder::arpeggioOrder (step.note, values.stackNotes.data(), used, values.arpMs, notes);
 
     const double spacingPpq = std::abs (values.arpMs) * bpm / 60000.0;
     for (int j = 0; j <= used; ++j)
@@ -84,14 +73,9 @@ int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step,
 double PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeScalarStepValues& values) const
 {
     if (values.ratchetDelaySyncValue >= 1)
-    {
-        // Note values 1..8, then the same as triplets.
-        constexpr std::array<double, 8> noteValuesPpq{4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 8.0};
-        const int value = std::min (values.ratchetDelaySyncValue, 16);
-        return value <= 8 ? noteValuesPpq[(size_t) (value - 1)] : noteValuesPpq[(size_t) (value - 9)] * 2.0 / 3.0;
-    }
+        return DelayEchoDistance::syncedQuarterNotes (values.ratchetDelaySyncValue);
 
-    return std::clamp (values.ratchetDelayMs, 0, kLongestDelayMs) * bpm / 60000.0;
+    return DelayEchoDistance::clampedMs (values.ratchetDelayMs) * bpm / 60000.0;
 }
 
 //======================================================================================================================
@@ -133,28 +117,15 @@ void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackSte
                                                                const RuntimeScalarStepValues& values,
                                                                const RatchetShape& shape, double startPpq)
 {
-    const int used = std::min (stackNoteCountOf (values), kMaxEntrances - 1);
     std::array<int, kMaxEntrances> notes{};
-
-    if (values.arpMs != 0)
-    {
-        for (int k = 0; k < used; ++k)
-            notes[(size_t) k] = values.stackNotes[(size_t) k];
-        notes[(size_t) used] = step.note;
-        orderByArpeggioDirection (notes.data(), used + 1, values.arpMs);
-    }
-    else
-    {
-        notes[0] = step.note;
-        for (int k = 0; k < used; ++k)
-            notes[(size_t) k + 1] = values.stackNotes[(size_t) k];
-    }
+    const int noteCount = ChordOrder::entrancesModeNotes (step.note, values.stackNotes.data(),
+                                                          stackNoteCountOf (values), values.arpMs, notes);
 
     const int velocity = engine.effectiveVelocity (values);
     const int outCode = step.midiOutCode;
     for (int k = 0; k < shape.count; ++k)
     {
-        const int note = notes[(size_t) (k % (used + 1))];
+        const int note = notes[(size_t) (k % noteCount)];
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
         const double onset = startPpq + shape.offsets[(size_t) k];
         scheduleNoteOff (onset, note, outCode, -1);
@@ -208,10 +179,7 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
     }
 
     std::array<int, kMaxEntrances> chord{};
-    const int chordSize = std::min (stackCount, kMaxEntrances);
-    for (int k = 0; k < chordSize; ++k)
-        chord[(size_t) k] = values.stackNotes[(size_t) k];
-    orderByArpeggioDirection (chord.data(), chordSize, values.arpMs);
+    const int chordSize = ChordOrder::echoChordNotes (values.stackNotes.data(), stackCount, values.arpMs, chord);
 
     for (int k = 1; k < hitCount; ++k)
     {

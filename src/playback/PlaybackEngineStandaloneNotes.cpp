@@ -216,8 +216,8 @@ void PlaybackEngine::fireStandaloneRatchetStep (const PlaybackStep& step, const 
     {
         // The hits walk through the chord.
         std::array<int, StandaloneStepPlan::kMaxChordNotes> notes{};
-        const int noteCount = StandaloneStepPlan::entrancesModeNotes (step.note, values.stackNotes.data(), stackCount,
-                                                                      values.arpMs, notes);
+        const int noteCount =
+            ChordOrder::entrancesModeNotes (step.note, values.stackNotes.data(), stackCount, values.arpMs, notes);
         for (int j = 0; j < shape.count; ++j)
         {
             const int note = notes[(size_t) (j % noteCount)];
@@ -279,8 +279,7 @@ void PlaybackEngine::fireDelayRatchets (const PlaybackStep& step, const RuntimeS
     if (echoesWalkTheChord)
     {
         std::array<int, StandaloneStepPlan::kMaxChordNotes> notes{};
-        const int noteCount =
-            StandaloneStepPlan::echoChordNotes (values.stackNotes.data(), stackCount, values.arpMs, notes);
+        const int noteCount = ChordOrder::echoChordNotes (values.stackNotes.data(), stackCount, values.arpMs, notes);
         for (int k = 1; k < hits; ++k)
         {
             const auto cadence = applyPatternEventCadence (velocity, gate, true);

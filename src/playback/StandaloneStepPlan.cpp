@@ -1,9 +1,10 @@
 #include "playback/StandaloneStepPlan.h"
 
+#include "playback/DelayEchoDistance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 
 namespace StandaloneStepPlan
 {
@@ -11,35 +12,11 @@ namespace
 {
 // About twelve days: far beyond any step, far inside int.
 constexpr double kLongestMs = 1.0e9;
-constexpr int kLongestDelayMs = 5000;
 constexpr int kLongestArpeggioMs = 1 << 24;
 
 double heldInRange (double ms)
 {
     return std::isfinite (ms) ? std::clamp (ms, -kLongestMs, kLongestMs) : 0.0;
-}
-
-int usableStackCount (int stackCount)
-{
-    return std::clamp (stackCount, 0, kMaxChordNotes - 1);
-}
-
-void orderByArpeggio (int* notes, int count, int arpMs)
-{
-    if (arpMs > 0)
-        std::sort (notes, notes + count);
-    else if (arpMs < 0)
-        std::sort (notes, notes + count, std::greater<int>());
-}
-
-// The stack notes followed by the main note, in the arpeggio's order. Returns the count.
-int arpeggioOrder (int stepNote, const int* stackNotes, int stackCount, int arpMs, std::array<int, kMaxChordNotes>& out)
-{
-    const int used = usableStackCount (stackCount);
-    std::copy (stackNotes, stackNotes + used, out.begin());
-    out[(size_t) used] = stepNote;
-    orderByArpeggio (out.data(), used + 1, arpMs);
-    return used + 1;
 }
 } // namespace
 
@@ -61,7 +38,7 @@ int atLeastOneMs (double ms)
 Chord buildEntrances (int stepNote, const int* stackNotes, int stackCount, int arpMs)
 {
     Chord chord;
-    const int used = stackNotes != nullptr ? usableStackCount (stackCount) : 0;
+    const int used = stackNotes != nullptr ? std::clamp (stackCount, 0, kMaxChordNotes - 1) : 0;
 
     if (arpMs == 0 || used == 0)
     {
@@ -73,7 +50,7 @@ Chord buildEntrances (int stepNote, const int* stackNotes, int stackCount, int a
     }
 
     std::array<int, kMaxChordNotes> notes{};
-    chord.count = arpeggioOrder (stepNote, stackNotes, used, arpMs, notes);
+    chord.count = ChordOrder::arpeggioOrder (stepNote, stackNotes, used, arpMs, notes);
     const std::int64_t spacing = std::min<std::int64_t> (std::abs ((std::int64_t) arpMs), kLongestArpeggioMs);
     for (int j = 0; j < chord.count; ++j)
     {
@@ -83,40 +60,15 @@ Chord buildEntrances (int stepNote, const int* stackNotes, int stackCount, int a
     return chord;
 }
 
-int entrancesModeNotes (int stepNote, const int* stackNotes, int stackCount, int arpMs,
-                        std::array<int, kMaxChordNotes>& out)
-{
-    const int used = stackNotes != nullptr ? usableStackCount (stackCount) : 0;
-    if (arpMs != 0)
-        return arpeggioOrder (stepNote, stackNotes, used, arpMs, out);
-
-    out[0] = stepNote;
-    std::copy (stackNotes, stackNotes + used, out.begin() + 1);
-    return used + 1;
-}
-
-int echoChordNotes (const int* stackNotes, int stackCount, int arpMs, std::array<int, kMaxChordNotes>& out)
-{
-    const int used = stackNotes != nullptr ? std::clamp (stackCount, 0, kMaxChordNotes) : 0;
-    std::copy (stackNotes, stackNotes + used, out.begin());
-    orderByArpeggio (out.data(), used, arpMs);
-    return used;
-}
-
 int delayEchoDistanceMs (int syncValue, int delayMs, int tempo)
 {
     if (syncValue >= 1)
     {
-        // Note values 1..8 in quarter notes, then the same as triplets.
-        constexpr std::array<double, 8> noteValues{4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 8.0};
-        const int value = std::min (syncValue, 16);
-        const double quarterNotes =
-            value <= 8 ? noteValues[(size_t) (value - 1)] : noteValues[(size_t) (value - 9)] * 2.0 / 3.0;
         const double bpm = std::max (tempo, 1);
-        return std::max (1, (int) std::lrint (quarterNotes * 60000.0 / bpm));
+        return std::max (1, (int) std::lrint (DelayEchoDistance::syncedQuarterNotes (syncValue) * 60000.0 / bpm));
     }
 
-    return std::clamp (delayMs, 0, kLongestDelayMs);
+    return DelayEchoDistance::clampedMs (delayMs);
 }
 
 int glideBend (int update, int semitones)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/ChordOrder.h"
+
 #include <array>
 
 // The pure arithmetic of stepping on timers: whole milliseconds, the order and offsets of a step's chord, the echo
@@ -7,7 +9,7 @@
 // compute.
 namespace StandaloneStepPlan
 {
-constexpr int kMaxChordNotes = 16; // the main note and up to 15 stack notes
+constexpr int kMaxChordNotes = ChordOrder::kMaxChordNotes;
 constexpr int kGlideUpdates = 16;
 
 // Milliseconds as the timers count them: truncated toward zero. Values that are not finite give 0; huge ones are
@@ -38,15 +40,6 @@ struct Chord
 // stack order, all at 0. With one: the stack notes and the main note sorted ascending (arpMs > 0) or descending
 // (arpMs < 0), entrance j at j x |arpMs| ms; an entrance is main when its note is the step's note.
 Chord buildEntrances (int stepNote, const int* stackNotes, int stackCount, int arpMs);
-
-// The notes that ratchet hits walk through in Entrances mode: with an arpeggio the stack notes and the main note
-// sorted by its direction, without one the main note first and then the stack notes. Returns the count.
-int entrancesModeNotes (int stepNote, const int* stackNotes, int stackCount, int arpMs,
-                        std::array<int, kMaxChordNotes>& out);
-
-// The stack notes (without the main note) that delay echoes walk through: ascending, descending, or in stack order
-// without an arpeggio. Returns the count.
-int echoChordNotes (const int* stackNotes, int stackCount, int arpMs, std::array<int, kMaxChordNotes>& out);
 
 // The distance between delay echoes: for sync values 1 to 16 a note value at the tempo (at least 1 ms; 9 to 16 are
 // the triplets of 1 to 8, above 16 counts as 16), otherwise the delay in ms clamped to 0..5000.
