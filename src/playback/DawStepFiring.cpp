@@ -2,6 +2,7 @@
 
 #include "playback/ChordOrder.h"
 #include "playback/DelayEchoDistance.h"
+#include "playback/Xorshift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@
 namespace
 {
 constexpr int kStackRatchetEntrances = 2;
-constexpr std::uint32_t kRatchetStateConstant = 0x6D2B79F5u;
-constexpr double kUnitScale = 1.0 / 16777216.0; // 2^-24
 
 int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
 {
@@ -20,14 +19,7 @@ int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
 
 double PlaybackEngine::DawBlockScheduler::nextRatchetUnit()
 {
-    auto x = engine.random.ratchet;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    if (x == 0)
-        x = kRatchetStateConstant;
-    engine.random.ratchet = x;
-    return (double) (x & 0xFFFFFFu) * kUnitScale;
+    return Xorshift::unitFromLow24Bits (Xorshift::next (engine.random.ratchet, RandomStates::kRatchetConstant));
 }
 
 RatchetShape PlaybackEngine::DawBlockScheduler::makeRatchetShape (const RuntimeScalarStepValues& values,

@@ -194,10 +194,15 @@ public:
     // The four xorshift generators. A zero state is replaced by the generator's own constant.
     struct RandomStates
     {
-        std::uint32_t ratchet = 0x6D2B79F5u;      // ratchet timing and CC lane draws in audio blocks
-        std::uint32_t eventCadence = 0x9E3779B9u; // event-cadence draws
-        std::uint32_t direction = 0x243F6A88u;    // random directions
-        std::uint32_t stepFx = 0xA341316Cu;       // StepFX probabilities and stack choices
+        static constexpr std::uint32_t kRatchetConstant = 0x6D2B79F5u;
+        static constexpr std::uint32_t kEventCadenceConstant = 0x9E3779B9u;
+        static constexpr std::uint32_t kDirectionConstant = 0x243F6A88u;
+        static constexpr std::uint32_t kStepFxConstant = 0xA341316Cu;
+
+        std::uint32_t ratchet = kRatchetConstant;           // ratchet timing and CC lane draws in audio blocks
+        std::uint32_t eventCadence = kEventCadenceConstant; // event-cadence draws
+        std::uint32_t direction = kDirectionConstant;       // random directions
+        std::uint32_t stepFx = kStepFxConstant;             // StepFX probabilities and stack choices
 
         bool operator== (const RandomStates&) const = default;
     };

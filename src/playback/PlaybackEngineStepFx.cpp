@@ -1,17 +1,13 @@
 #include "playback/PlaybackEngine.h"
 
 #include "modulation/ModulationRangeRegistry.h"
+#include "playback/Xorshift.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr std::uint32_t kRatchetStateConstant = 0x6D2B79F5u;
-constexpr std::uint32_t kEventCadenceStateConstant = 0x9E3779B9u;
-constexpr std::uint32_t kDirectionStateConstant = 0x243F6A88u;
-constexpr std::uint32_t kStepFxStateConstant = 0xA341316Cu;
-
 constexpr int kModeOff = 0;
 constexpr int kModeSticky = 2;
 constexpr int kRelationRandom = 1;
@@ -27,18 +23,6 @@ constexpr int kDestinationRatchetType = 8;
 constexpr int kDestinationDuration = 9;
 
 constexpr float kLargestUnitBelowOne = 1.0f - 5.9604645e-8f; // 1 - 2^-24
-
-std::uint32_t nextXorshift (std::uint32_t& state, std::uint32_t zeroReplacement)
-{
-    auto x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    if (x == 0)
-        x = zeroReplacement;
-    state = x;
-    return x;
-}
 
 float gateOfFraction (float fraction, float noteLength)
 {
@@ -116,15 +100,15 @@ int heldValueInRange (const EventCadenceLane& lane, float held)
 
 void PlaybackEngine::setRandomStates (const RandomStates& states)
 {
-    random.ratchet = states.ratchet != 0 ? states.ratchet : kRatchetStateConstant;
-    random.eventCadence = states.eventCadence != 0 ? states.eventCadence : kEventCadenceStateConstant;
-    random.direction = states.direction != 0 ? states.direction : kDirectionStateConstant;
-    random.stepFx = states.stepFx != 0 ? states.stepFx : kStepFxStateConstant;
+    random.ratchet = states.ratchet != 0 ? states.ratchet : RandomStates::kRatchetConstant;
+    random.eventCadence = states.eventCadence != 0 ? states.eventCadence : RandomStates::kEventCadenceConstant;
+    random.direction = states.direction != 0 ? states.direction : RandomStates::kDirectionConstant;
+    random.stepFx = states.stepFx != 0 ? states.stepFx : RandomStates::kStepFxConstant;
 }
 
 float PlaybackEngine::nextStepFxProbabilityFloat()
 {
-    const auto x = nextXorshift (random.stepFx, kStepFxStateConstant);
+    const auto x = Xorshift::next (random.stepFx, RandomStates::kStepFxConstant);
     return (float) ((double) x * (1.0 / 4294967296.0));
 }
 
@@ -140,8 +124,8 @@ bool PlaybackEngine::stepFxChance (float probability)
 
 float PlaybackEngine::nextPatternEventRandomFloat()
 {
-    const auto x = nextXorshift (random.eventCadence, kEventCadenceStateConstant);
-    return (float) ((double) (x & 0xFFFFFFu) * (1.0 / 16777216.0));
+    return (float) Xorshift::unitFromLow24Bits (
+        Xorshift::next (random.eventCadence, RandomStates::kEventCadenceConstant));
 }
 
 int PlaybackEngine::nextDirectionRandomIndex (int count)
@@ -149,7 +133,7 @@ int PlaybackEngine::nextDirectionRandomIndex (int count)
     if (count < 2)
         return 0;
 
-    const auto x = nextXorshift (random.direction, kDirectionStateConstant);
+    const auto x = Xorshift::next (random.direction, RandomStates::kDirectionConstant);
     return (int) (((std::uint64_t) count * x) >> 32);
 }
 
