@@ -1,5 +1,6 @@
 #include "playback/DawBlockScheduler.h"
 
+#include "playback/Chance.h"
 #include "playback/EngineMidiEvents.h"
 #include "playback/MidiCcLanePlan.h"
 
@@ -16,7 +17,7 @@ void PlaybackEngine::DawBlockScheduler::fireCcLanes (const PlaybackStep& step, d
 void PlaybackEngine::DawBlockScheduler::fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory,
                                                     double startPpq, double stepLengthPpq, int outCode, int laneIndex)
 {
-    if (!MidiCcLanePlan::fires (lane.ccProb, [this] { return nextRatchetUnit(); }))
+    if (!chanceHits (lane.ccProb, [this] { return nextRatchetUnit(); }))
         return;
 
     const int value = std::clamp (lane.ccValue, 0, 127);

@@ -7,8 +7,8 @@
 #include <cmath>
 
 // What one firing of a controller lane sends over its step and where it leaves the lane's memory for that
-// controller, and whether the lane fires at all. Pure: the caller handles the internal controller, times the events
-// and stores the memory. The standalone timers and the audio-block scheduler both fire lanes by it.
+// controller. Pure: the caller decides the lane's chance, handles the internal controller, times the events and
+// stores the memory. The standalone timers and the audio-block scheduler both fire lanes by it.
 struct MidiCcLanePlan
 {
     enum Shape
@@ -45,17 +45,6 @@ struct MidiCcLanePlan
     static int controllerValue (double value)
     {
         return std::isfinite (value) ? (int) std::clamp (std::round (value), 0.0, 127.0) : 0;
-    }
-
-    // Whether a lane with this chance (0..1) fires: never at 0 or for a chance that is not a number, always at 1;
-    // drawUnit() gives a value in [0, 1) and is called only for a chance in between.
-    template <typename DrawUnit>
-    static bool fires (float chance, DrawUnit&& drawUnit)
-    {
-        const float probability = std::isnan (chance) ? 0.0f : std::clamp (chance, 0.0f, 1.0f);
-        if (probability <= 0.0f)
-            return false;
-        return probability >= 1.0f || probability > drawUnit();
     }
 
     // Where an event falls, as a fraction of the step.

@@ -1,5 +1,6 @@
 #include "playback/PlaybackEngine.h"
 
+#include "playback/Chance.h"
 #include "playback/EngineMidiEvents.h"
 #include "playback/MidiCcLanePlan.h"
 #include "playback/StandaloneStepPlan.h"
@@ -28,7 +29,7 @@ float PlaybackEngine::nextLaneUnit()
 void PlaybackEngine::fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory, double stepMs,
                                  int generation, int outCode, int laneIndex)
 {
-    if (!MidiCcLanePlan::fires (lane.ccProb, [this] { return nextLaneUnit(); }))
+    if (!chanceHits (lane.ccProb, [this] { return nextLaneUnit(); }))
         return;
 
     const int value = std::clamp (lane.ccValue, 0, 127);

@@ -1,6 +1,7 @@
 #include "playback/PlaybackEngine.h"
 
 #include "modulation/ModulationRangeRegistry.h"
+#include "playback/Chance.h"
 #include "playback/Xorshift.h"
 
 #include <algorithm>
@@ -114,12 +115,7 @@ float PlaybackEngine::nextStepFxProbabilityFloat()
 
 bool PlaybackEngine::stepFxChance (float probability)
 {
-    const float p = std::isnan (probability) ? 0.0f : std::clamp (probability, 0.0f, 1.0f);
-    if (p <= 0.0f)
-        return false;
-    if (p >= 1.0f)
-        return true;
-    return p > nextStepFxProbabilityFloat();
+    return chanceHits (probability, [this] { return nextStepFxProbabilityFloat(); });
 }
 
 float PlaybackEngine::nextPatternEventRandomFloat()
