@@ -108,6 +108,14 @@ bool BlockEngine::inputNamesSource (const MidiInput& input, int source)
     return source >= 0 && input.code == kPatternInputCode && input.sourceBlock == source;
 }
 
+int BlockEngine::indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id)
+{
+    for (size_t index = 0; index < blocks.size(); ++index)
+        if (blocks[index] != nullptr && blocks[index]->state.blockId == id)
+            return (int) index;
+    return -1;
+}
+
 bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
 {
     for (int bank = 0; bank < kBankCount; ++bank)

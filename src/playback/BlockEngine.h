@@ -10,8 +10,10 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 // One pattern block at run time: its stored state, the main engine that plays the live bank in Monophonic mode,
 // one engine per pattern bank A to D for the Polyphonic entrances, and the tables that say which bank holds
@@ -99,6 +101,9 @@ public:
     static bool inputNamesSource (const MidiInput& input, int source);
     // Some active bank listens to the Global Matrix route.
     bool anyActiveBankTakesGlobalMatrixRoute() const;
+
+    // The index of the first block in the list with the id, or -1.
+    static int indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id);
 
     bool isVoidPattern() const { return state.patternType == 1; }
     bool isPolyphonic() const { return state.stepFx.midiInputHandling == 1; }

@@ -461,13 +461,7 @@ void PlaybackCoordinator::panicAll()
 
 int PlaybackCoordinator::findBlockIndex (std::uint64_t blockId) const
 {
-    if (blockId == 0)
-        return -1;
-
-    for (int block = 0; block < (int) blocks.size(); ++block)
-        if (blocks[(size_t) block] != nullptr && blocks[(size_t) block]->state.blockId == blockId)
-            return block;
-    return -1;
+    return blockId == 0 ? -1 : BlockEngine::indexOfId (blocks, blockId);
 }
 
 bool PlaybackCoordinator::validBlockIndex (int block) const

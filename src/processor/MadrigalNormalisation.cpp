@@ -43,13 +43,6 @@ bool isMemberOfAny (const std::vector<MadrigalState>& madrigals, std::uint64_t i
                         [id] (const MadrigalState& madrigal) { return contains (madrigal.memberBlockIds, id); });
 }
 
-int blockIndexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id)
-{
-    for (size_t index = 0; index < blocks.size(); ++index)
-        if (blocks[index] != nullptr && blocks[index]->state.blockId == id)
-            return (int) index;
-    return -1;
-}
 } // namespace
 
 std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalState>& given,
@@ -128,7 +121,7 @@ void rewriteMadrigalMemberInputs (std::vector<MadrigalState>& madrigals,
     {
         for (const auto memberId : madrigal.memberBlockIds)
         {
-            const int member = blockIndexOfId (blocks, memberId);
+            const int member = BlockEngine::indexOfId (blocks, memberId);
             if (member < 0)
                 continue;
             auto& state = blocks[(size_t) member]->state;
@@ -169,7 +162,7 @@ void applyMadrigalMemberOutputs (const std::vector<MadrigalState>& madrigals,
     {
         for (const auto memberId : madrigal.memberBlockIds)
         {
-            const int member = blockIndexOfId (blocks, memberId);
+            const int member = BlockEngine::indexOfId (blocks, memberId);
             if (member < 0)
                 continue;
             auto& stepFx = blocks[(size_t) member]->state.stepFx;

@@ -9,20 +9,12 @@ bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)
     return std::find (ids.begin(), ids.end(), id) != ids.end();
 }
 
-int firstBlockWithId (const MadrigalRouting::BlockList& blocks, std::uint64_t id)
-{
-    for (size_t index = 0; index < blocks.size(); ++index)
-        if (blocks[index] != nullptr && blocks[index]->state.blockId == id)
-            return (int) index;
-    return -1;
-}
-
 // The member's block index when it may take the shared input, else -1.
 int eligibleBlock (const MadrigalState& madrigal, const MadrigalRouting::BlockList& blocks, std::uint64_t id)
 {
     if (id == 0 || contains (madrigal.membersNotReceivingInput, id))
         return -1;
-    const int block = firstBlockWithId (blocks, id);
+    const int block = BlockEngine::indexOfId (blocks, id);
     if (block < 0 || !blocks[(size_t) block]->state.active)
         return -1;
     return block;

@@ -14,14 +14,6 @@ enum class Visit
     finished
 };
 
-int firstBlockWithId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id)
-{
-    for (size_t index = 0; index < blocks.size(); ++index)
-        if (blocks[index] != nullptr && blocks[index]->state.blockId == id)
-            return (int) index;
-    return -1;
-}
-
 bool blockListensToPool (const BlockEngine& block, int pool)
 {
     const int code = kFirstPoolInputCode + pool;
@@ -51,7 +43,7 @@ bool midiPoolRoutingHasCycle (const std::array<MidiPoolState, MidiPoolState::kPo
         {
             if (id == 0)
                 continue;
-            if (const int block = firstBlockWithId (blocks, id); block >= 0)
+            if (const int block = BlockEngine::indexOfId (blocks, id); block >= 0)
                 edges[(size_t) block].push_back (poolNode);
         }
         for (int block = 0; block < blockCount; ++block)
