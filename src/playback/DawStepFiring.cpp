@@ -7,16 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr int kStackRatchetEntrances = 2;
-
-int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
-{
-    return std::clamp (values.stackNoteCount, 0, (int) values.stackNotes.size());
-}
-} // namespace
-
 double PlaybackEngine::DawBlockScheduler::nextRatchetUnit()
 {
     return Xorshift::unitFromLow24Bits (Xorshift::next (engine.random.ratchet, RandomStates::kRatchetConstant));
@@ -32,7 +22,7 @@ RatchetShape PlaybackEngine::DawBlockScheduler::makeRatchetShape (const RuntimeS
 int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step, const RuntimeScalarStepValues& values,
                                                        Entrances& out) const
 {
-    const int stackCount = stackNoteCountOf (values);
+    const int stackCount = values.soundingStackNoteCount();
     const int used = std::min (stackCount, kMaxEntrances - 1);
 
     if (values.arpMs == 0 || stackCount <= 0)
@@ -81,8 +71,8 @@ void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& st
 
     const auto shape = makeRatchetShape (values, stepLengthPpq, 1.0f);
     const int hits = shape.count;
-    const bool hasStackNotes = stackNoteCountOf (values) > 0;
-    const bool entrancesMode = values.stackRatchetMode == kStackRatchetEntrances;
+    const bool hasStackNotes = values.soundingStackNoteCount() > 0;
+    const bool entrancesMode = values.stackRatchetMode == RuntimeScalarStepValues::kStackRatchetEntrances;
     const bool delay = hits >= 2 && values.ratchetTiming == RatchetShape::delay;
 
     if (hits >= 2 && entrancesMode && !delay && hasStackNotes)
@@ -99,7 +89,7 @@ void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& st
     if (delay && entrancesMode && hasStackNotes)
         return;
 
-    for (int k = 0; k < stackNoteCountOf (values); ++k)
+    for (int k = 0; k < values.soundingStackNoteCount(); ++k)
         if (state.lastFiredStackNotes.size() < state.lastFiredStackNotes.capacity())
             state.lastFiredStackNotes.push_back (values.stackNotes[(size_t) k]);
 }
@@ -111,7 +101,7 @@ void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackSte
 {
     std::array<int, kMaxEntrances> notes{};
     const int noteCount = ChordOrder::entrancesModeNotes (step.note, values.stackNotes.data(),
-                                                          stackNoteCountOf (values), values.arpMs, notes);
+                                                          values.soundingStackNoteCount(), values.arpMs, notes);
 
     const int velocity = engine.effectiveVelocity (values);
     const int outCode = step.midiOutCode;
@@ -134,8 +124,9 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
     const double distance = delayEchoDistancePpq (values);
     Entrances entrances;
     const int entranceCount = buildEntrances (step, values, entrances);
-    const int stackCount = stackNoteCountOf (values);
-    const bool echoesWalkTheChord = stackCount > 0 && values.stackRatchetMode == kStackRatchetEntrances;
+    const int stackCount = values.soundingStackNoteCount();
+    const bool echoesWalkTheChord =
+        stackCount > 0 && values.stackRatchetMode == RuntimeScalarStepValues::kStackRatchetEntrances;
     const int velocity = engine.effectiveVelocity (values);
     const int outCode = step.midiOutCode;
 

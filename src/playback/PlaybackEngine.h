@@ -15,6 +15,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -135,6 +136,8 @@ public:
     // The values one crossing of a step plays.
     struct RuntimeScalarStepValues
     {
+        static constexpr int kStackRatchetEntrances = 2;
+
         int velocity = 100;
         bool velocityThrough = false;
         float gate = 1.0f;
@@ -148,7 +151,10 @@ public:
         int stackNoteCount = 0;
         int arpMs = 0;
         bool stackRatchet = false;
-        int stackRatchetMode = 0;
+        int stackRatchetMode = 0; // kStackRatchetEntrances: ratchet hits walk through the chord
+
+        // How many of stackNotes sound: stackNoteCount kept within the array.
+        int soundingStackNoteCount() const { return std::clamp (stackNoteCount, 0, (int) stackNotes.size()); }
 
         bool operator== (const RuntimeScalarStepValues&) const = default;
     };

@@ -12,13 +12,6 @@ namespace
 {
 using StandaloneStepPlan::atLeastOneMs;
 using StandaloneStepPlan::truncatedMs;
-
-constexpr int kStackRatchetEntrances = 2;
-
-int stackNoteCountOf (const PlaybackEngine::RuntimeScalarStepValues& values)
-{
-    return std::clamp (values.stackNoteCount, 0, (int) values.stackNotes.size());
-}
 } // namespace
 
 //======================================================================================================================
@@ -102,7 +95,7 @@ void PlaybackEngine::fireStandaloneNormalStep (const PlaybackStep& step, const R
 {
     state.lastFiredStackNotes.clear();
     const int velocity = effectiveVelocity (values);
-    const int stackCount = stackNoteCountOf (values);
+    const int stackCount = values.soundingStackNoteCount();
     bool cadenceSetAGate = false;
 
     if (values.arpMs == 0 || stackCount == 0)
@@ -193,7 +186,7 @@ void PlaybackEngine::fireStandaloneRatchetStep (const PlaybackStep& step, const 
 {
     const int hits = std::clamp (values.ratchetCount, 2, RatchetShape::kMaxHits);
     const int velocity = effectiveVelocity (values);
-    const int stackCount = stackNoteCountOf (values);
+    const int stackCount = values.soundingStackNoteCount();
 
     if (values.ratchetTiming == RatchetShape::delay)
     {
@@ -212,7 +205,7 @@ void PlaybackEngine::fireStandaloneRatchetStep (const PlaybackStep& step, const 
                                              return nextStandaloneUnit (*stepRandom);
                                          });
 
-    if (values.stackRatchetMode == kStackRatchetEntrances && stackCount > 0)
+    if (values.stackRatchetMode == RuntimeScalarStepValues::kStackRatchetEntrances && stackCount > 0)
     {
         // The hits walk through the chord.
         std::array<int, StandaloneStepPlan::kMaxChordNotes> notes{};
@@ -258,8 +251,9 @@ void PlaybackEngine::fireDelayRatchets (const PlaybackStep& step, const RuntimeS
 {
     state.lastFiredStackNotes.clear();
     const int velocity = effectiveVelocity (values);
-    const int stackCount = stackNoteCountOf (values);
-    const bool echoesWalkTheChord = stackCount > 0 && values.stackRatchetMode == kStackRatchetEntrances;
+    const int stackCount = values.soundingStackNoteCount();
+    const bool echoesWalkTheChord =
+        stackCount > 0 && values.stackRatchetMode == RuntimeScalarStepValues::kStackRatchetEntrances;
     const auto chord =
         StandaloneStepPlan::buildEntrances (step.note, values.stackNotes.data(), stackCount, values.arpMs);
 
