@@ -14,11 +14,6 @@ constexpr int kPatternInputCode = 1000;
 constexpr int kFirstPoolInputCode = 1100; // MIDI In of pool k is 1100 + k
 constexpr int kFirstPoolSource = -2000;   // pool k sends as source -2000 - k
 constexpr int kPoolCount = 8;
-
-int clampBank (int bank)
-{
-    return std::clamp (bank, 0, BlockEngine::kBankCount - 1);
-}
 } // namespace
 
 BlockEngine::BlockEngine() : engine (std::make_unique<PlaybackEngine>())

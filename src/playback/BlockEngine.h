@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,10 @@ public:
     // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with.
     std::array<std::deque<int>, kNoteCount> transposedNoteStacks;
     std::array<int, kNoteCount> heldNoteVelocities{};
+
+    // A bank number within 0..3, and whether a number names a bank at all.
+    static int clampBank (int bank) { return std::clamp (bank, 0, kBankCount - 1); }
+    static bool isBankIndex (int bank) { return bank >= 0 && bank < kBankCount; }
 
     BlockEngine();
     ~BlockEngine();

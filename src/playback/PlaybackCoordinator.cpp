@@ -9,21 +9,11 @@ namespace
 {
 constexpr float kNoteLength = 1.0f;
 
-int clampBank (int bank)
-{
-    return std::clamp (bank, 0, BlockEngine::kBankCount - 1);
-}
-
-bool isBankIndex (int bank)
-{
-    return bank >= 0 && bank < BlockEngine::kBankCount;
-}
-
 // The block's main settings overlaid with one bank layer; the pattern keeps its own sync and void settings.
 SequenceSettings settingsWithLayer (const PatternState& state, int layer)
 {
     auto settings = state.sequenceSettings;
-    overlayBankSequenceLayer (settings, state.bankSequenceLayers[(size_t) clampBank (layer)]);
+    overlayBankSequenceLayer (settings, state.bankSequenceLayers[(size_t) BlockEngine::clampBank (layer)]);
     return settings;
 }
 
@@ -172,7 +162,7 @@ bool PlaybackCoordinator::rebuildPatternBank (int block, int bank, PlaybackEngin
         return false;
 
     PatternCompileOptions options;
-    options.bank = clampBank (bank);
+    options.bank = BlockEngine::clampBank (bank);
     options.rootNote = std::clamp (rootNote, 0, 127);
     options.stepFxRowCount = -1;
     options.patternLength = -1;
@@ -206,7 +196,7 @@ bool PlaybackCoordinator::compileModulatedPatternBank (int block, int bank, int 
         return false;
 
     PatternCompileOptions options;
-    options.bank = clampBank (bank);
+    options.bank = BlockEngine::clampBank (bank);
     options.rootNote = std::clamp (rootNote, -1, 127);
     options.forceStepFxMode = true;
     out = blockEngine->compilePattern (block, options, compileHooks, *random);
@@ -235,7 +225,7 @@ bool PlaybackCoordinator::applyCompiledModulatedPatternBank (int block, int bank
     if (blockEngine == nullptr)
         return false;
 
-    bank = clampBank (bank);
+    bank = BlockEngine::clampBank (bank);
     auto* engine = blockEngine->bankEngines[(size_t) bank].get();
     if (engine == nullptr || !engine->isPlaying())
         return false;
@@ -295,7 +285,7 @@ void PlaybackCoordinator::applySettingsToPatternEngines (int block)
 
     // A prime bank gives its layer to every engine; otherwise each entrance plays its own layer.
     const int primeBank = state.stepFx.primeBank;
-    const bool hasPrimeBank = isBankIndex (primeBank);
+    const bool hasPrimeBank = BlockEngine::isBankIndex (primeBank);
 
     if (blockEngine->engine != nullptr)
     {
@@ -329,7 +319,7 @@ void PlaybackCoordinator::setPatternBankActive (int block, int bank, bool active
     if (blockEngine == nullptr)
         return;
 
-    bank = clampBank (bank);
+    bank = BlockEngine::clampBank (bank);
     blockEngine->state.stepFx.banks[(size_t) bank].patternBankActive = active;
 
     if (!active)
@@ -414,7 +404,7 @@ bool PlaybackCoordinator::resetPatternBankStep (int block, int bank, unsigned in
     if (blockEngine == nullptr)
         return false;
 
-    bank = clampBank (bank);
+    bank = BlockEngine::clampBank (bank);
     // The bank was started for another note since the request was made.
     if (token != blockEngine->bankAllocationTokens[(size_t) bank].load())
         return false;

@@ -12,11 +12,6 @@ namespace
 constexpr int kRouteInputCode = 17;
 constexpr int kBankCount = BlockEngine::kBankCount;
 
-bool isBank (int bank)
-{
-    return bank >= 0 && bank < kBankCount;
-}
-
 bool isNote (int note)
 {
     return note >= 0 && note < BlockEngine::kNoteCount;
@@ -107,7 +102,7 @@ int PlaybackCoordinator::allocatePolyBankMatchingInput (int block, int note, int
 
     // A note that already has a bank keeps it, or gets none.
     const int current = table[(size_t) note];
-    if (isBank (current))
+    if (BlockEngine::isBankIndex (current))
     {
         if (!blockEngine->isBankActive (current))
             return -1;
@@ -213,7 +208,7 @@ void PlaybackCoordinator::handleMatrixPolyNote (int block, bool isNoteOn, int no
     if (!isNoteOn)
     {
         const int bank = blockEngine->routeNoteBank[(size_t) note];
-        if (isBank (bank))
+        if (BlockEngine::isBankIndex (bank))
         {
             blockEngine->routeNoteBank[(size_t) note] = -1;
             blockEngine->bankNote[(size_t) bank] = -1;
@@ -274,7 +269,7 @@ bool PlaybackCoordinator::releaseExternalPolyphonicNote (int block, int note, in
     const bool viaRoute = channel < 0;
     auto& table = viaRoute ? blockEngine->routeNoteBank : blockEngine->channelNoteBank[(size_t) std::min (channel, 16)];
     const int bank = table[(size_t) note];
-    if (!isBank (bank))
+    if (!BlockEngine::isBankIndex (bank))
         return false;
 
     // The bank's source record, step count and token stay: a later Step Reset still compares the token.
