@@ -370,6 +370,67 @@ void PlaybackCoordinator::removeBlockFromNoteRecords (int block)
     directVoidHeldCounts.erase (block);
 }
 
+void PlaybackCoordinator::remapBlockIndices (const std::vector<int>& newIndexOfOldBlock)
+{
+    // Without this a block that moved would miss its own note-offs and releases, and another block that took its
+    // index would get them instead.
+    const auto newIndexOf = [&newIndexOfOldBlock] (int oldIndex) {
+        return oldIndex >= 0 && oldIndex < (int) newIndexOfOldBlock.size() ? newIndexOfOldBlock[(size_t) oldIndex] : -1;
+    };
+    // Pools (-2000 - k) are no block and keep their number.
+    const auto newSourceOf = [&newIndexOf] (int source) { return source >= 0 ? newIndexOf (source) : source; };
+
+    std::map<int, std::vector<int>> heldVoidNotes;
+    for (const auto& [key, list] : heldVoidNoteBlocks)
+    {
+        std::vector<int> moved;
+        for (const int block : list)
+            if (const int index = newIndexOf (block); index >= 0)
+                moved.push_back (index);
+        if (!moved.empty())
+            heldVoidNotes[key] = std::move (moved);
+    }
+    heldVoidNoteBlocks = std::move (heldVoidNotes);
+
+    const auto rekey = [&newIndexOf] (auto& records)
+    {
+        std::remove_reference_t<decltype (records)> moved;
+        for (auto& [block, record] : records)
+            if (const int index = newIndexOf (block); index >= 0)
+                moved[index] = std::move (record);
+        records = std::move (moved);
+    };
+    rekey (voidRouteSourceBanks);
+    rekey (directVoidHeldCounts);
+    rekey (authorisedRouteSources);
+
+    for (auto entry = authorisedRouteSources.begin(); entry != authorisedRouteSources.end();)
+    {
+        std::set<std::pair<int, int>> sources;
+        for (const auto& [source, sourceBank] : entry->second)
+            if (const int moved = newSourceOf (source); moved != -1)
+                sources.insert ({moved, sourceBank});
+        entry->second = std::move (sources);
+        entry = entry->second.empty() ? authorisedRouteSources.erase (entry) : std::next (entry);
+    }
+
+    for (auto& blockEngine : blocks)
+    {
+        if (blockEngine == nullptr)
+            continue;
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        {
+            auto& source = blockEngine->bankSourceBlock[(size_t) bank];
+            if (source < 0)
+                continue;
+            if (const int moved = newIndexOf (source); moved >= 0)
+                source = moved;
+            else
+                blockEngine->clearBankSourceRecord (bank);
+        }
+    }
+}
+
 void PlaybackCoordinator::stopAll()
 {
     for (int block = 0; block < (int) blocks.size(); ++block)

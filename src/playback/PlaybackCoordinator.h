@@ -96,6 +96,11 @@ public:
     int findBlockIndex (std::uint64_t blockId) const;
     bool validBlockIndex (int block) const;
 
+    // The list was reordered or shrank: every record kept by block index (held void notes, the sources that reached
+    // each block, the internal source of each bank) follows its block, and what names a block that left is
+    // forgotten. newIndexOfOldBlock gives each old index its new one, -1 for a block that left.
+    void remapBlockIndices (const std::vector<int>& newIndexOfOldBlock);
+
     //==================================================================================================================
     // Note routing to blocks.
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The routing state the processor keeps by block index follows a change of the block list: the MIDI pools' source
-// records, the madrigals' held targets and the notes still queued for the message thread. What a block that left
-// the list was holding gets its note-offs, since the block can no longer send them. Message thread.
+// records, the madrigals' held targets, the coordinator's note records and the notes still queued for the message
+// thread. What a block that left the list was holding gets its note-offs, since the block can no longer send them.
+// Message thread.
 
 namespace
 {
@@ -73,6 +74,13 @@ void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>
             handOver.matrixPolyFifo.push (note);
     }
 
+    if (coordinator != nullptr)
+    {
+        std::vector<int> coordinatorIndexOf (newIndexOfOldBlock.size());
+        for (int old = 0; old < (int) newIndexOfOldBlock.size(); ++old)
+            coordinatorIndexOf[(size_t) old] = newIndexOf (old);
+        coordinator->remapBlockIndices (coordinatorIndexOf);
+    }
     for (int pool = 0; pool < kMidiPoolCount; ++pool)
         remapMidiPoolRuntime (pool, newPoolSourceOf);
     remapMadrigalHeldTargets (newIndexOf);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -383,6 +384,57 @@ TEST_F (InternalNotes, ACycleBackIntoAnotherEngineOfTheReleasedBlockStillRelease
     EXPECT_FALSE (rig.bankEngine (looped, kA).isPlaying());
     EXPECT_FALSE (rig.bankEngine (downstream, kA).isPlaying());
     EXPECT_EQ (rig.block (downstream).bankNote[kA], -1);
+}
+
+TEST_F (InternalNotes, RecordsKeptByBlockIndexFollowTheirBlocksWhenTheListIsReordered)
+{
+    const int source = rig.addBlock();
+    const int polyphonic = rig.addBlock();
+    const int authorised = rig.addBlock();
+    const int passing = rig.addBlock();
+    rig.block (source).state.stepFx.midiInChannel = -1;
+    makePolyphonic (rig.block (polyphonic));
+    listenToPattern (rig.block (polyphonic), source);
+    rig.block (authorised).state.stepFx.midiInChannel = -1;
+    makeVoid (rig.block (passing));
+
+    noteOn (polyphonic, source, 64);
+    rig.coordinator.handleAuthorizedInternalPatternNote (authorised, source, -1, -1, true, 62, 100);
+    rig.coordinator.handleExternalNoteOn (60, 100, 1); // held by the void block
+    ASSERT_TRUE (rig.bankEngine (polyphonic, kA).isPlaying());
+    ASSERT_TRUE (rig.mainEngine (authorised).isPlaying());
+
+    // The list turns round: old index i is now 3 - i.
+    std::reverse (rig.blocks.begin(), rig.blocks.end());
+    rig.coordinator.wireAllEngineCallbacks();
+    rig.coordinator.remapBlockIndices ({3, 2, 1, 0});
+    const auto now = [] (int oldIndex) { return 3 - oldIndex; };
+    listenToPattern (rig.block (now (polyphonic)), now (source)); // the link follows, as the processor moves it
+
+    rig.coordinator.releaseInternalDestinationsForSource (now (source), -1);
+    EXPECT_FALSE (rig.bankEngine (now (polyphonic), kA).isPlaying());
+    EXPECT_FALSE (rig.mainEngine (now (authorised)).isPlaying());
+
+    rig.voidNotes.clear();
+    rig.coordinator.handleExternalNoteOff (60, 1);
+    EXPECT_EQ (rig.voidNotes, (std::vector<CoordinatorRig::VoidNote>{{now (passing), false, 60, 0}}));
+}
+
+TEST_F (InternalNotes, RecordsOfABlockThatLeftTheListAreForgotten)
+{
+    const int source = rig.addBlock();
+    const int polyphonic = rig.addBlock();
+    makePolyphonic (rig.block (polyphonic));
+    listenToPattern (rig.block (polyphonic), source);
+    rig.coordinator.handleAuthorizedInternalPatternNote (polyphonic, source, -1, -1, true, 64, 100);
+    ASSERT_EQ (rig.block (polyphonic).bankSourceBlock[kA], source);
+
+    rig.blocks.erase (rig.blocks.begin() + source);
+    rig.coordinator.remapBlockIndices ({-1, 0});
+
+    EXPECT_EQ (rig.block (0).bankSourceBlock[kA], -1);
+    EXPECT_EQ (rig.block (0).bankSourceBank[kA], BlockEngine::kNoSourceBank);
+    EXPECT_TRUE (rig.coordinator.getAuthorisedRouteSources().empty());
 }
 
 //======================================================================================================================

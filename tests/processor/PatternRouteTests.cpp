@@ -267,6 +267,32 @@ TEST_F (PatternRoutesInTheProcessor, AListenerHearsItsSourceOnlyAfterTheNextFlus
     EXPECT_TRUE (engine.isPlaying()) << "a source's note-off never stops its listener";
 }
 
+TEST_F (PatternRoutesInTheProcessor, APolyphonicListenerStillStopsWithItsSourceAfterTheArrangementReordersThem)
+{
+    const int source = rig.addPatternBlock (RoutingRig::kInputOff, 1);
+    const int listener = rig.addPatternBlock (kPatternInput, 2, source);
+    {
+        const juce::ScopedLock lock (processor.processorLock);
+        rig.block (listener).state.stepFx.midiInputHandling = 1;
+    }
+    route (source, true, 64);
+    rig.host.runAsyncWork();
+    ASSERT_TRUE (rig.block (listener).bankEngines[0]->isPlaying());
+
+    std::vector<PatternPresentation> arrangement;
+    for (const int index : {listener, 0, source})
+    {
+        PatternPresentation record;
+        record.blockId = rig.block (index).state.blockId;
+        arrangement.push_back (record);
+    }
+    ASSERT_TRUE (processor.synchronizePatternPresentation (arrangement));
+    ASSERT_EQ (rig.block (0).state.stepFx.internalMidiSourceBlock, 2) << "the link follows its source";
+
+    processor.stopPatternPlayback (2);
+    EXPECT_FALSE (rig.block (0).bankEngines[0]->isPlaying());
+}
+
 TEST_F (PatternRoutesInTheProcessor, PlayedNotesReachTheSourcesPoolsUnderTheirVoiceStreamAndLanesAreClampedTo31)
 {
     const int source = rig.addPatternBlock (RoutingRig::kInputOff, 1);
