@@ -275,10 +275,20 @@ void PlaybackCoordinator::handleExternalNoteOff (int note, int channel)
     for (int block = 0; block < (int) blocks.size(); ++block)
     {
         auto* blockEngine = blockAt (block);
-        if (blockEngine == nullptr || blockEngine->isVoidPattern() || !rangeHolds (*blockEngine, note))
+        if (blockEngine == nullptr || blockEngine->isVoidPattern())
             continue;
         if (excludedFromXYResolver && excludedFromXYResolver (block))
             continue;
+
+        if (!rangeHolds (*blockEngine, note))
+        {
+            // A polyphonic block moved away while the note was held: its bank table, not its range, says it holds
+            // the note, which would otherwise play on forever.
+            if (blockEngine->isPolyphonic() && releaseExternalPolyphonicNote (block, note, channel) &&
+                onActiveBankMaskChanged)
+                onActiveBankMaskChanged (block);
+            continue;
+        }
 
         if (blockEngine->isPolyphonic())
         {

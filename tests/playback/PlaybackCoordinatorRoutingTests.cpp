@@ -418,6 +418,26 @@ TEST (ExternalNoteOff, AHeldNoteStillEndsAfterTheBlocksInputOrLiveBankChanged)
     }
 }
 
+TEST (ExternalNoteOff, APolyphonicBankStillEndsItsNoteAfterTheBlocksRangeMovedAway)
+{
+    CoordinatorRig rig;
+    const int block = rig.addBlock();
+    rig.block (block).state.stepFx.midiInputHandling = 1;
+    rig.coordinator.handleExternalNoteOn (60, 100, 1);
+    ASSERT_TRUE (rig.bankEngine (block, 0).isPlaying());
+    rig.block (block).state.noteMin = rig.block (block).state.noteMax = 100;
+    rig.bankMaskChanges.clear();
+
+    rig.coordinator.handleExternalNoteOff (60, 5); // another channel's note-off is not this note's
+    EXPECT_TRUE (rig.bankEngine (block, 0).isPlaying());
+    EXPECT_TRUE (rig.bankMaskChanges.empty());
+
+    rig.coordinator.handleExternalNoteOff (60, 1);
+    EXPECT_FALSE (rig.bankEngine (block, 0).isPlaying());
+    EXPECT_EQ (rig.block (block).bankNote[0], -1);
+    EXPECT_EQ (rig.bankMaskChanges, std::vector<int>{block});
+}
+
 TEST (ExternalNoteOff, APatternFedBlockIsNotStoppedByAnExternalNoteOff)
 {
     CoordinatorRig rig;
