@@ -219,6 +219,23 @@ void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
     engine.pendingCount = kept;
 }
 
+// Removes every waiting note-on and note-off; controllers and pitch-wheel events keep their places and order.
+void PlaybackEngine::DawBlockScheduler::dropPendingNotes()
+{
+    auto& queue = engine.pendingQueue;
+    const auto count = (size_t) std::min<std::uint64_t> (engine.pendingCount, (std::uint64_t) kPendingQueueSize);
+    size_t kept = 0;
+
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const auto type = queue[slot].event.type;
+        if (type != kNoteOn && type != kNoteOff)
+            queue[kept++] = queue[slot];
+    }
+
+    engine.pendingCount = kept;
+}
+
 //======================================================================================================================
 // Ending notes
 

@@ -62,6 +62,7 @@ private:
     void drainResolvedNoteOffQueue();
     void drainImmediateQueue (bool noteOffsOnly);
     void renderPendingUpTo (double ppq);
+    void dropPendingNotes();
     void cutCurrentNotes();
     void endPreviousStepNotes (int sampleOffset);
     void centrePitchWheel (int outCode, int sampleOffset);

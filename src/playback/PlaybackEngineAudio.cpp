@@ -232,7 +232,10 @@ void PlaybackEngine::DawBlockScheduler::processTriggerMode()
         if (index < 0)
             break;
 
+        // The motion before is over: its notes end now, and its hits and note-offs still waiting are dropped, so
+        // that none of them starts after the cut or ends this motion's note of the same pitch early.
         cutCurrentNotes();
+        dropPendingNotes();
         const auto& step = engine.sequence.steps[(size_t) index];
         engine.currentOutCode = step.midiOutCode;
         const double length = engine.dawPpqPerStepForIndex (index, 0);

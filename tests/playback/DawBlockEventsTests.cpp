@@ -212,6 +212,31 @@ TEST (DawBlockEvents, EveryTriggerFiresAtTheBlockStartAndCutsTheOneBefore)
                     HostEvent::noteOff (512, 61), HostEvent::noteOn (512, 60, 100)}));
 }
 
+TEST (DawBlockEvents, ATriggerOfTheSamePitchSoundsItsWholeGateWhateverThePreviousOneLeftQueued)
+{
+    HostedEngine hosted (44100.0, 512);
+    auto& engine = *hosted.engine;
+    engine.setSustainMode (SustainMode::trigFree);
+    auto sequence = sequenceOfLength ({60}, 1.0); // 22050 samples, full gate
+    sequence.steps[0].hasStepFx = true;
+    sequence.steps[0].ratchetCountMode = 1;
+    sequence.steps[0].authoredRatchetCount = 2;
+    sequence.steps[0].probRatchet = 1.0f;
+    engine.setSequence (sequence, false);
+    hosted.renderBlocks (1);
+
+    engine.handleMidiNoteOn (60, 100); // hits at 512 and 11537, each 11025 long
+    hosted.renderBlocks (10);
+    engine.handleMidiNoteOn (60, 100); // at 5632: cuts the first hit; the second belonged to the cut step
+    hosted.renderUntil (60000);
+
+    EXPECT_EQ (noteEvents (hosted.host.getEvents()),
+               (HostEvents{HostEvent::noteOn (512, 60, 100), HostEvent::noteOff (5632, 60),
+                           HostEvent::noteOn (5632, 60, 100), HostEvent::noteOff (16657, 60),
+                           HostEvent::noteOn (16657, 60, 100), HostEvent::noteOff (27682, 60)}));
+    EXPECT_EQ (engine.getPendingEventCount(), 0u);
+}
+
 TEST (DawBlockEvents, AFullRingOfTriggersFiresInOneBlock)
 {
     HostedEngine hosted (44100.0, 512);
@@ -286,7 +311,8 @@ TEST (DawBlockEvents, AFullPendingQueueDropsNotesAndControllersButSendsNoteOffsA
     engine.setSustainMode (SustainMode::trigFree);
 
     // Every trigger sends twelve wobble lanes of eight points over sixteen quarter notes: the first point of each
-    // now, seven later, plus a note-off sixteen quarter notes on: 85 pending events a trigger.
+    // now, seven later, plus a note-off sixteen quarter notes on: 85 pending events a trigger, of which the next
+    // trigger drops the note-off.
     auto sequence = sequenceOfLength ({60}, 16.0);
     auto& step = sequence.steps[0];
     step.ccLaneCount = 12;
@@ -302,10 +328,10 @@ TEST (DawBlockEvents, AFullPendingQueueDropsNotesAndControllersButSendsNoteOffsA
         engine.handleMidiNoteOn (60, 100);
     hosted.renderBlocks (1);
 
-    // 48 triggers fill 4080 slots; the 49th fits 16 more controllers and loses 68 and its note-off; the 50th loses
-    // 84 controllers and its note-off.
+    // 48 triggers leave 84 x 48 + 1 = 4033 events; the 49th drops that note-off, fits 64 of its controllers and
+    // loses 20 and its note-off; the 50th loses 84 controllers and its note-off.
     EXPECT_EQ (engine.getPendingEventCount(), 4096u);
-    EXPECT_EQ (engine.getPendingOverflowCount(), 68u + 1u + 84u + 1u);
+    EXPECT_EQ (engine.getPendingOverflowCount(), 20u + 1u + 84u + 1u);
 
     const auto notes = noteEvents (hosted.host.getEvents());
     const auto lastSample = eventsBetween (notes, 1023, 1024);
