@@ -1,6 +1,7 @@
 #include "persistence/VelmoPaths.h"
 
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/XmlTreeReader.h"
 
 #include <optional>
 
@@ -37,10 +38,12 @@ std::optional<juce::File> folderFromStoredPath (const juce::String& storedPath)
     return juce::File (path);
 }
 
-// Parsed from text so that nothing in the file can make the parser read other files.
+// Parsed from text so that nothing in the file can make the parser read other files. The framework's parser
+// recurses once per nesting level and expands document type entities without limit, so a file it cannot read
+// safely counts as absent.
 std::unique_ptr<juce::XmlElement> readFileLocations (const juce::File& settingsFile)
 {
-    if (const auto text = readSmallTextFile (settingsFile))
+    if (const auto text = readSmallTextFile (settingsFile); text && XmlTreeReader::isSafeToParse (*text))
         return juce::parseXMLIfTagMatches (*text, kFileLocationsElement);
 
     return nullptr;

@@ -89,6 +89,12 @@ TEST_F (VelmoPathsTest, StoredFolderIsReadTrimmedAndUnusableEntriesFallBackToThe
         {"other element", "<FileLocations patternsPath=\"" + chosen.getFullPathName() + "\"/>", factory},
         {"not xml", "\x01\xff garbage <<", factory},
         {"empty file", "", factory},
+        {"nested deeper than any settings file",
+         "<VelmoFileLocations patternsPath=\"" + chosen.getFullPathName() + "\">" +
+             juce::String::repeatedString ("<a>", 100000) + "</VelmoFileLocations>",
+         factory},
+        {"self-referencing entity", "<!DOCTYPE x [<!ENTITY a \"&&a;\">]><VelmoFileLocations patternsPath=\"&a;\"/>",
+         factory},
     };
     for (const auto& c : cases)
     {
