@@ -192,6 +192,8 @@ void PlaybackEngine::DawBlockScheduler::handleHostJump()
     auto& schedule = engine.schedule;
     cutCurrentNotes();
     engine.pendingCount = 0;
+    // A start asked for at the old place is placed on the grid at the new one.
+    schedule.anchorPpq = -1.0;
 
     if (!engine.state.playing || engine.isTrigMode() || schedule.pendingReset || schedule.loopOffTailPending)
         return;

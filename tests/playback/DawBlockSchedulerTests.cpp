@@ -325,6 +325,30 @@ TEST_P (HostBlocks, ALocateForwardWithBeatSyncWaitsForTheNextBeatWithoutABurst)
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
 }
 
+TEST_P (HostBlocks, ANoteStillWaitingToStartWhenTheHostLoopsBackStartsOnTheGridAtTheNewPlace)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    installInitPattern (*hosted.engine, 60);
+    hosted.engine->setPatternSyncMode (1);
+    hosted.host.playHead.ppqPosition = 100.0;
+    hosted.host.playHead.ppqPositionOfLastBarStart = 100.0;
+    hosted.renderUntil (8192);
+
+    // The note arrived at the old place; before its start is placed the host loops back to quarter note 0.
+    hosted.lastNoteOnPpq = hosted.currentPpq();
+    hosted.engine->handleMidiNoteOn (60, 90);
+    const auto jumpAt = hosted.host.getSamplePosition();
+    hosted.host.playHead.ppqPosition = 0.0;
+    hosted.host.playHead.ppqPositionOfLastBarStart = 0.0;
+    const auto end = jumpAt + 22050 + 100;
+    hosted.renderUntil (end);
+
+    HostEvents expected;
+    addClockedStep (expected, jumpAt, -1, 60, 90);
+    addClockedStep (expected, jumpAt + 22050, 60, 61, 90);
+    EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
+}
+
 TEST (DawBlockScheduler, ATempoChangeInsideABlockIsNotTakenForAJump)
 {
     // The host reports each block's tempo at its start; a tempo doubled halfway through a block of 4096 samples
