@@ -90,7 +90,9 @@ void PlaybackEngine::DawBlockScheduler::run()
     if (handleTransportEdge())
         return;
 
-    if (hostPlaying && !followsPreviousBlock)
+    // Only a pattern's own steps are tied to the host's position; the notes a void pattern passes through belong
+    // to the player's hands and outlast a loop.
+    if (hostPlaying && !followsPreviousBlock && !engine.sequence.steps.empty())
         handleHostJump();
 
     drainResolvedNoteOffQueue();

@@ -349,6 +349,26 @@ TEST_P (HostBlocks, ANoteStillWaitingToStartWhenTheHostLoopsBackStartsOnTheGridA
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected));
 }
 
+TEST_P (HostBlocks, AHostLoopLeavesTheNotesAVoidPatternPassesThroughSounding)
+{
+    HostedEngine hosted (44100.0, blockSize());
+    auto& engine = *hosted.engine;
+    hosted.renderUntil (8192);
+
+    engine.passthroughMidiNoteOn (64, 100, 1, false); // the player holds the key through the loop
+    const auto heldFrom = hosted.host.getSamplePosition();
+    hosted.renderUntil (16384);
+    hosted.host.playHead.ppqPosition = 0.0;
+    hosted.host.playHead.ppqPositionOfLastBarStart = 0.0;
+    hosted.renderUntil (32768);
+    engine.passthroughMidiNoteOff (64, 1);
+    const auto releasedAt = hosted.host.getSamplePosition();
+    hosted.renderUntil (40960);
+
+    EXPECT_EQ (noteEvents (hosted.host.getEvents()),
+               (HostEvents{HostEvent::noteOn (heldFrom, 64, 100), HostEvent::noteOff (releasedAt, 64)}));
+}
+
 TEST (DawBlockScheduler, ATempoChangeInsideABlockIsNotTakenForAJump)
 {
     // The host reports each block's tempo at its start; a tempo doubled halfway through a block of 4096 samples
