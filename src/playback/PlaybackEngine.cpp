@@ -467,6 +467,7 @@ void PlaybackEngine::cutNotes()
 
 void PlaybackEngine::dispatchDrainedLedger()
 {
+    glideSourceNote = -1; // ended with the rest
     MidiNoteLedger::DrainBuffer drained;
     const int count = ledger.drain (drained);
     for (int index = 0; index < count; ++index)

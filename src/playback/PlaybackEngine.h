@@ -640,6 +640,9 @@ private:
     float nextLaneUnit();
 
     StandaloneStepClock* stepClock = nullptr;
+    // The note a glide still in flight came from: it sounds until the glide lands, or until the next step or a stop
+    // ends it when the glide never lands. -1 none.
+    int glideSourceNote = -1;
     const juce::CriticalSection* processorLock = nullptr;
     juce::Random* standaloneRandom = nullptr;
     // Delayed actions hold a weak reference to this: once the engine is gone they do nothing.

@@ -201,6 +201,9 @@ void PlaybackEngine::advanceStep()
     // left to end by themselves.
     if (!glide && previousNote >= 0)
         noteOffMainUnlessBranching (previousNote, -1, 0);
+    // A glide this step overtakes never lands, so the note it came from would sound on: it ends here instead.
+    if (glideSourceNote >= 0)
+        noteOffMainUnlessBranching (std::exchange (glideSourceNote, -1), -1, 0);
     endPreviousStackNotes();
     currentOutCode = step.midiOutCode;
     const int generation = ++stepGeneration;
@@ -271,6 +274,7 @@ void PlaybackEngine::finishLoopOffRun()
 void PlaybackEngine::scheduleGlide (int fromNote, int toNote, int portamento, double stepMs, int velocity,
                                     int generation)
 {
+    glideSourceNote = fromNote;
     const double updateSpacingMs = std::clamp (portamento, 0, 100) * 0.01 * stepMs / StandaloneStepPlan::kGlideUpdates;
     for (int k = 1; k <= StandaloneStepPlan::kGlideUpdates; ++k)
     {
@@ -294,6 +298,7 @@ void PlaybackEngine::applyGlideUpdate (int bend, int fromNote, int toNote, int v
 
     // The glide lands: the previous note ends and the target sounds again, its own earlier copy ended first so that
     // every note-on keeps exactly one note-off.
+    glideSourceNote = -1;
     noteOff (fromNote, -1, -1);
     noteOff (toNote, -1, -1);
     noteOn (toNote, velocity, -1, -1);

@@ -542,6 +542,23 @@ TEST_F (StandaloneGlide, ANewStepCancelsTheRestOfTheGlide)
     EXPECT_EQ (sampler.eventsOfType (kRetune).size(), 4u);
 }
 
+TEST_F (StandaloneGlide, ANewStepThatCutsAGlideShortAlsoEndsTheNoteItGlidedFrom)
+{
+    // The glide from 60 to 62 is cut at 50 ms, before it lands: the next step (60 again, without glide) must end
+    // the note the glide came from as well as the glide's own note, or the first voice, retuned to 62, goes on.
+    fireGlideTo (62);
+    clock.advanceTo (50);
+    engine->advanceStep();
+
+    EXPECT_EQ (offs (60), Times{50}) << "the note the glide came from";
+    EXPECT_EQ (offs (62), Times{50});
+    EXPECT_EQ (ons (60), (Times{0, 50}));
+    EXPECT_EQ (engine->getLedger().activeCount(), 1) << "only the new step's note sounds";
+
+    clock.advanceTo (400);
+    EXPECT_EQ (engine->getLedger().activeCount(), 1);
+}
+
 //======================================================================================================================
 // Controller lanes
 
