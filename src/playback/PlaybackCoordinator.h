@@ -180,6 +180,10 @@ private:
     void installCompiledPattern (PlaybackEngine& engine, const CompiledPattern& compiled, int clockMultiplier,
                                  bool keepPosition) const;
     void startMonophonicBlock (int block, int note, int velocity);
+    // The polyphonic allocation and start of an external note. A madrigal member takes the madrigal's input in place
+    // of its own, so for its notes (anyInput) every active bank qualifies whatever input it names.
+    int allocatePolyBankForExternalNote (int block, int note, int channel, bool viaRoute, bool anyInput);
+    void startPolyphonicBankForExternalNote (int block, int note, int velocity, int channel, bool anyInput);
     void releaseExternalHolds (int note, int channelRow);
     void removeBlockFromNoteRecords (int block);
     void handleInternalPatternNoteImpl (int destination, int source, int sourceBank, int sourceLane, bool isNoteOn,

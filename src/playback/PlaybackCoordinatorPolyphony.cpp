@@ -84,6 +84,12 @@ int takeBankForInternalNote (BlockEngine& block, int bank, int note, int source,
 
 int PlaybackCoordinator::allocatePolyBankMatchingInput (int block, int note, int channel, bool viaRoute)
 {
+    return allocatePolyBankForExternalNote (block, note, channel, viaRoute, false);
+}
+
+int PlaybackCoordinator::allocatePolyBankForExternalNote (int block, int note, int channel, bool viaRoute,
+                                                          bool anyInput)
+{
     auto* blockEngine = blockAt (block);
     if (blockEngine == nullptr)
         return -1;
@@ -96,6 +102,8 @@ int PlaybackCoordinator::allocatePolyBankMatchingInput (int block, int note, int
     {
         if (!blockEngine->isBankActive (bank))
             return false;
+        if (anyInput)
+            return true;
         return viaRoute ? blockEngine->effectiveMidiInput (bank).code == kRouteInputCode
                         : bankAcceptsExternalMidiInput (*blockEngine, bank, channel);
     };
@@ -165,13 +173,19 @@ void PlaybackCoordinator::startBankAfresh (int block, BlockEngine& blockEngine, 
 
 void PlaybackCoordinator::firePolyphonicBlock (int block, int note, int velocity, int channel)
 {
+    startPolyphonicBankForExternalNote (block, note, velocity, channel, false);
+}
+
+void PlaybackCoordinator::startPolyphonicBankForExternalNote (int block, int note, int velocity, int channel,
+                                                              bool anyInput)
+{
     auto* blockEngine = blockAt (block);
     if (blockEngine == nullptr)
         return;
 
     note = std::clamp (note, 0, 127);
     const auto previousNotes = blockEngine->bankNote; // before the allocation changes them
-    const int bank = allocatePolyBankMatchingInput (block, note, channel, false);
+    const int bank = allocatePolyBankForExternalNote (block, note, channel, false, anyInput);
     if (bank < 0)
         return;
     auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();

@@ -368,7 +368,7 @@ void PlaybackCoordinator::handleDirectExternalPatternNote (int block, bool isNot
     {
         if (isNoteOn)
         {
-            firePolyphonicBlock (block, note, velocity, channel);
+            startPolyphonicBankForExternalNote (block, note, velocity, channel, true);
             return;
         }
         releaseExternalPolyphonicNote (block, note, channel);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace
@@ -553,6 +554,25 @@ TEST (MadrigalMembers, DirectNotesIgnoreRangeChannelAndZoneButNeedAnActiveBlock)
     rig.coordinator.handleDirectExternalPatternNote (block, true, 91, 100, 9);
     rig.coordinator.handleDirectExternalPatternNote (7, true, 91, 100, 9);
     EXPECT_FALSE (rig.mainEngine (block).isPlaying());
+}
+
+TEST (MadrigalMembers, APolyphonicMemberGivesEachNoteABankWhateverItsOwnInputSays)
+{
+    // A member takes the madrigal's input in place of its own, which the madrigal switches off.
+    CoordinatorRig rig;
+    const int block = rig.addBlock (30, 40);
+    setMidiIn (rig.block (block), -1);
+    rig.block (block).state.stepFx.midiInputHandling = 1;
+    rig.block (block).state.stepFx.banks[1].patternBankActive = false;
+
+    for (const int note : {60, 64, 67})
+        rig.coordinator.handleDirectExternalPatternNote (block, true, note, 100, 3);
+    EXPECT_EQ (rig.block (block).bankNote, (std::array<int, 4>{60, -1, 64, 67}));
+    EXPECT_TRUE (rig.bankEngine (block, 2).isPlaying());
+
+    rig.coordinator.handleDirectExternalPatternNote (block, false, 64, 0, 3);
+    EXPECT_EQ (rig.block (block).bankNote, (std::array<int, 4>{60, -1, -1, 67}));
+    EXPECT_FALSE (rig.bankEngine (block, 2).isPlaying());
 }
 
 TEST (MadrigalMembers, AMemberSwitchedOffWhileHoldingANoteStillEndsIt)

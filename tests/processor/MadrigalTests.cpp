@@ -317,6 +317,28 @@ TEST_F (Madrigals, CombineGivesEveryEligibleMemberTheNoteWithoutAFlash)
     EXPECT_TRUE (flashes.empty());
 }
 
+TEST_F (Madrigals, APolyphonicMemberPlaysEachNoteOfTheSharedInputOnABankOfItsOwn)
+{
+    const int polyphonic = rig.addPatternBlock (1, 1);
+    {
+        const juce::ScopedLock lock (rig.processor().processorLock);
+        rig.block (polyphonic).state.stepFx.midiInputHandling = 1;
+    }
+    setMadrigals ({madrigalOf ({idOf (polyphonic)}, kCombine, 3)});
+    ASSERT_EQ (rig.block (polyphonic).state.stepFx.midiInChannel, -1) << "the member takes the shared input";
+
+    rig.noteOn (60, 3);
+    rig.noteOn (67, 3);
+    const auto& block = rig.block (polyphonic);
+    EXPECT_EQ (block.bankNote[0], 60);
+    EXPECT_EQ (block.bankNote[1], 67);
+    EXPECT_TRUE (block.bankEngines[1]->isPlaying());
+
+    rig.noteOff (67, 3);
+    EXPECT_EQ (block.bankNote[1], -1);
+    EXPECT_FALSE (block.bankEngines[1]->isPlaying());
+}
+
 TEST_F (Madrigals, ReplacingTheMadrigalsEndsTheNotesTheyHoldFirst)
 {
     setMadrigals ({madrigalOf ({idOf (members[0]), idOf (members[1])}, kCombine)});
