@@ -126,6 +126,11 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
     const int count = (int) state.blocks.size();
     hasPatternBlocks = true;
 
+    // What plays now was started under the old preset: the new ranges, inputs and ids may no longer lead a key's
+    // release to the engine it started, which would then play on forever. It ends now, as the editor's preset load
+    // ends it.
+    stopAllPlayback();
+
     // The first blocks keep their engines; surplus blocks end their notes and go, missing ones are made.
     destroyBlocksBeyond ((std::size_t) count);
     while ((int) blocks.size() < count)

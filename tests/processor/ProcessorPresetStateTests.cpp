@@ -354,4 +354,31 @@ TEST_F (PresetState, AppliedMadrigalsAreNormalisedAgainstTheBlocksInPlace)
     EXPECT_EQ (processor.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{idOf (0), idOf (1)}));
     EXPECT_EQ (processor.madrigals[1].memberBlockIds, (std::vector<std::uint64_t>{idOf (2)}));
 }
+
+// A restored preset ends what the old one plays: a pattern whose block the preset moves away from the held key would
+// otherwise never hear the key's release and play on forever.
+TEST (PresetStateInAHost, APatternPlayingWhenAPresetArrivesEndsWithItsKey)
+{
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (8);
+    ASSERT_TRUE (rig.mainEngine (0).isPlaying());
+
+    auto state = capture (processor);
+    state->blocks[0].blockId = 777001;
+    state->blocks[0].noteMin = 21;
+    state->blocks[0].noteMax = 59;
+    processor.applyPresetData (*state);
+    rig.renderBlocks (2);
+
+    rig.send (juce::MidiMessage::noteOff (1, 60));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (40);
+    EXPECT_FALSE (rig.mainEngine (0).isPlaying());
+    EXPECT_TRUE (soundingNotes (rig.events()).empty());
+}
 } // namespace
