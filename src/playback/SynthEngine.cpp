@@ -76,6 +76,13 @@ void SynthEngine::noteOn (int note, int velocity)
         slot->note = note;
         slot->level.current = levelForVelocity (velocity);
     }
+    else if (slot->note != note)
+    {
+        // A glide moved this voice to another note: played again, the note sounds at its own pitch (the phase
+        // carries on, so the change does not click).
+        slot->phaseIncrement = midiNoteToPhaseIncrement (note, sampleRate);
+        slot->note = note;
+    }
 
     auto& voice = *slot;
     voice.level.target = levelForVelocity (velocity);

@@ -542,6 +542,28 @@ TEST_F (StandaloneGlide, ANewStepCancelsTheRestOfTheGlide)
     EXPECT_EQ (sampler.eventsOfType (kRetune).size(), 4u);
 }
 
+TEST_F (StandaloneGlide, ANoteReplayedAfterAGlideSoundsAtItsOwnPitch)
+{
+    // On the sine: the glide from 60 retunes 60's voice to 62; when 60 comes round again while that voice still
+    // fades out, the note must sound as 60, not as 62.
+    sampler.loaded = false;
+    setTiming (150, 3); // 400 ms
+    auto gliding = stepOn (62);
+    gliding.portamento = 50;
+    play (sequenceOf ({stepOn (60), gliding, stepOn (60)}));
+    clock.advanceTo (790);
+    const auto retuned = engine->getSynth().findVoice (60);
+    ASSERT_TRUE (retuned.has_value());
+    ASSERT_EQ (retuned->note, 62) << "the glide moved every sounding voice to its target";
+
+    clock.advanceTo (800);
+    const auto replayed = engine->getSynth().findVoice (60);
+    ASSERT_TRUE (replayed.has_value());
+    EXPECT_TRUE (replayed->active && !replayed->released);
+    EXPECT_EQ (replayed->note, 60);
+    EXPECT_DOUBLE_EQ (replayed->phaseIncrement, SynthEngine::midiNoteToPhaseIncrement (60, 48000.0));
+}
+
 TEST_F (StandaloneGlide, ANewStepThatCutsAGlideShortAlsoEndsTheNoteItGlidedFrom)
 {
     // The glide from 60 to 62 is cut at 50 ms, before it lands: the next step (60 again, without glide) must end
