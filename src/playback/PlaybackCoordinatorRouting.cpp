@@ -280,26 +280,19 @@ void PlaybackCoordinator::handleExternalNoteOff (int note, int channel)
         if (excludedFromXYResolver && excludedFromXYResolver (block))
             continue;
 
-        if (!rangeHolds (*blockEngine, note))
-        {
-            // A polyphonic block moved away while the note was held: its bank table, not its range, says it holds
-            // the note, which would otherwise play on forever.
-            if (blockEngine->isPolyphonic() && releaseExternalPolyphonicNote (block, note, channel) &&
-                onActiveBankMaskChanged)
-                onActiveBankMaskChanged (block);
-            continue;
-        }
+        // The bank table, not the block's range or mode now, says whether a bank holds the note: a block moved away
+        // from it or switched to Monophonic while it was held still ends it, instead of playing on forever.
+        const bool inRange = rangeHolds (*blockEngine, note);
+        const bool wasPolyphonic = blockEngine->isPolyphonic();
+        const bool bankReleased = releaseExternalPolyphonicNote (block, note, channel);
+        if ((bankReleased || (inRange && wasPolyphonic)) && onActiveBankMaskChanged)
+            onActiveBankMaskChanged (block);
 
-        if (blockEngine->isPolyphonic())
-        {
-            releaseExternalPolyphonicNote (block, note, channel);
-            if (onActiveBankMaskChanged)
-                onActiveBankMaskChanged (block);
-        }
-        else if (blockAcceptsMidiInputChannel (*blockEngine, channel) && blockEngine->engine != nullptr)
-        {
+        // The release may have stopped engines whose callbacks changed the list.
+        blockEngine = blockAt (block);
+        if (blockEngine != nullptr && inRange && !wasPolyphonic &&
+            blockAcceptsMidiInputChannel (*blockEngine, channel) && blockEngine->engine != nullptr)
             blockEngine->engine->handleMidiNoteOff (note);
-        }
     }
 
     releaseExternalHolds (note, channelRowOf (channel));

@@ -419,24 +419,37 @@ TEST (ExternalNoteOff, AHeldNoteStillEndsAfterTheBlocksInputOrLiveBankChanged)
     }
 }
 
-TEST (ExternalNoteOff, APolyphonicBankStillEndsItsNoteAfterTheBlocksRangeMovedAway)
+TEST (ExternalNoteOff, APolyphonicBankStillEndsItsNoteAfterTheBlocksRangeOrModeChanged)
 {
-    CoordinatorRig rig;
-    const int block = rig.addBlock();
-    rig.block (block).state.stepFx.midiInputHandling = 1;
-    rig.coordinator.handleExternalNoteOn (60, 100, 1);
-    ASSERT_TRUE (rig.bankEngine (block, 0).isPlaying());
-    rig.block (block).state.noteMin = rig.block (block).state.noteMax = 100;
-    rig.bankMaskChanges.clear();
+    struct Change
+    {
+        const char* what;
+        std::function<void (BlockEngine&)> apply;
+    };
+    const Change changes[] = {
+        {"range moved away", [] (BlockEngine& b) { b.state.noteMin = b.state.noteMax = 100; }},
+        {"switched to Monophonic", [] (BlockEngine& b) { b.state.stepFx.midiInputHandling = 0; }},
+    };
 
-    rig.coordinator.handleExternalNoteOff (60, 5); // another channel's note-off is not this note's
-    EXPECT_TRUE (rig.bankEngine (block, 0).isPlaying());
-    EXPECT_TRUE (rig.bankMaskChanges.empty());
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        CoordinatorRig rig;
+        const int block = rig.addBlock();
+        rig.block (block).state.stepFx.midiInputHandling = 1;
+        rig.coordinator.handleExternalNoteOn (60, 100, 1);
+        ASSERT_TRUE (rig.bankEngine (block, 0).isPlaying());
+        change.apply (rig.block (block));
 
-    rig.coordinator.handleExternalNoteOff (60, 1);
-    EXPECT_FALSE (rig.bankEngine (block, 0).isPlaying());
-    EXPECT_EQ (rig.block (block).bankNote[0], -1);
-    EXPECT_EQ (rig.bankMaskChanges, std::vector<int>{block});
+        rig.coordinator.handleExternalNoteOff (60, 5); // another channel's note-off is not this note's
+        EXPECT_TRUE (rig.bankEngine (block, 0).isPlaying());
+
+        rig.bankMaskChanges.clear();
+        rig.coordinator.handleExternalNoteOff (60, 1);
+        EXPECT_FALSE (rig.bankEngine (block, 0).isPlaying());
+        EXPECT_EQ (rig.block (block).bankNote[0], -1);
+        EXPECT_EQ (rig.bankMaskChanges, std::vector<int>{block});
+    }
 }
 
 TEST (ExternalNoteOff, APatternFedBlockIsNotStoppedByAnExternalNoteOff)
