@@ -297,12 +297,15 @@ void PlaybackEngine::applyGlideUpdate (int bend, int fromNote, int toNote, int v
         return;
 
     // The glide lands: the previous note ends and the target sounds again, its own earlier copy ended first so that
-    // every note-on keeps exactly one note-off.
+    // every note-on keeps exactly one note-off. When the step's gate has already ended the target, the target stays
+    // ended: started again here, nothing would end it before the next step.
     glideSourceNote = -1;
     noteOff (fromNote, -1, -1);
-    noteOff (toNote, -1, -1);
-    noteOn (toNote, velocity, -1, -1);
-    state.lastFiredMainNote = toNote;
+    if (state.lastFiredMainNote == toNote)
+    {
+        noteOff (toNote, -1, -1);
+        noteOn (toNote, velocity, -1, -1);
+    }
 
     if (midiOutputEnabled)
         pushMidiPitchBendEvent (0, currentOutCode);

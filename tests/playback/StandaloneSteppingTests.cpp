@@ -542,6 +542,25 @@ TEST_F (StandaloneGlide, ANewStepCancelsTheRestOfTheGlide)
     EXPECT_EQ (sampler.eventsOfType (kRetune).size(), 4u);
 }
 
+TEST_F (StandaloneGlide, AGlideLandingAfterTheGateEndsTheNoteItCameFromWithoutSoundingTheTargetAgain)
+{
+    // Trig Free, 400 ms steps, gate 0.5: the second trigger glides from 60 to 62 over 80 % of its step. The gate
+    // ends 62 at 200 ms into the step; the landing at 320 ms ends 60 and must not start 62 again, which nothing
+    // would end before the next trigger.
+    setTiming (150, 3, 0.5f);
+    auto gliding = stepOn (62);
+    gliding.portamento = 80;
+    trigger (sequenceOf ({stepOn (60), gliding}));
+    clock.advanceTo (100);
+    engine->handleMidiNoteOn (60, 100);
+    clock.advanceTo (2000);
+
+    EXPECT_EQ (ons (62), Times{100});
+    EXPECT_EQ (offs (62), Times{300});
+    EXPECT_EQ (offs (60), Times{420});
+    EXPECT_EQ (engine->getLedger().activeCount(), 0) << "nothing sounds on after the step";
+}
+
 TEST_F (StandaloneGlide, ANoteReplayedAfterAGlideSoundsAtItsOwnPitch)
 {
     // On the sine: the glide from 60 retunes 60's voice to 62; when 60 comes round again while that voice still
