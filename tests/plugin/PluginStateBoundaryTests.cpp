@@ -2,11 +2,15 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/FuzzInputs.h"
+#include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <string>
 
 // The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
 // to the same preset and plays the same way; too little data changes nothing, a single pattern lands in block 0,
@@ -192,4 +196,68 @@ TEST (Vst3PluginState, RandomAndTruncatedStateNeverStopsTheInstancePlaying)
     EXPECT_FALSE (eventsOfKind (played, {HostEvent::Kind::noteOn}).empty()) << "the instance still plays";
     EXPECT_TRUE (soundingNotes (played).empty());
 }
+// A polyphonic block restored from the plug-in state: four host notes held together each take a pattern bank, and
+// each bank plays the "Init" pattern from its own root on its own channel (bank k on channel k + 1) through the
+// VST3 boundary, on the exact samples, until the notes are released.
+TEST (Vst3PluginState, FourHeldNotesOnAPolyphonicBlockEachPlayTheirOwnRootOnTheirOwnBank)
+{
+    constexpr int velocity = 90;
+    constexpr std::array<int, 4> roots{60, 64, 67, 71};
+    const auto step = (std::int64_t) (kSampleRate / 2.0); // a quarter note at 120 BPM
+
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto preset = presetOf (*plugin);
+    ASSERT_TRUE (preset != nullptr && !preset->blocks.empty());
+    auto& stepFx = preset->blocks.front().stepFx;
+    stepFx.midiInputHandling = 1;
+    for (int bank = 0; bank < 4; ++bank)
+    {
+        stepFx.banks[(size_t) bank].separateMidiOutput = true;
+        stepFx.banks[(size_t) bank].midiOutChannel = bank + 1;
+    }
+    setComponentState (*plugin, bytesOf (*preset));
+    ASSERT_EQ (presetOf (*plugin)->blocks.front().stepFx.midiInputHandling, 1);
+
+    OfflineHost host (kSampleRate, kBlockSize);
+    plugin->setPlayHead (&host.playHead);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (kSampleRate, kBlockSize);
+    juce::MidiBuffer incoming;
+    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+    {
+        midi.addEvents (incoming, 0, -1, 0);
+        incoming.clear();
+        plugin->processBlock (audio, midi);
+    };
+
+    host.renderBlocks (2, render);
+    for (size_t index = 0; index < roots.size(); ++index)
+        incoming.addEvent (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) velocity),
+                           kBlockSize / 8 * (int) (index + 1));
+    host.renderBlock (render);
+    waitForPluginMessageThread (200);
+    const auto start = host.getSamplePosition();
+
+    host.renderUntil (start + step * 5 / 2, render);
+    for (const int root : roots)
+        incoming.addEvent (juce::MidiMessage::noteOff (1, root), 0);
+    host.renderBlock (render);
+    waitForPluginMessageThread (200);
+    const auto stop = host.getSamplePosition();
+    host.renderUntil (stop + step, render);
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+
+    const auto played = noteEvents (host.getEvents());
+    for (int bank = 0; bank < 4; ++bank)
+    {
+        SCOPED_TRACE ("bank " + std::to_string (bank));
+        EXPECT_TRUE (sameEventsWithin (notesOnChannel (played, bank + 1),
+                                       initPatternPlayed (roots[(size_t) bank], velocity, bank + 1, start, stop, step),
+                                       0));
+    }
+    EXPECT_TRUE (soundingNotes (played).empty());
+}
+
 } // namespace
