@@ -255,11 +255,14 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
         }
     }
 
+    std::vector<int> retypedBlocks;
     const auto copyCount = std::min (list.size(), blocks.size());
     for (std::size_t index = 0; index < copyCount; ++index)
     {
         const auto& record = list[index];
         auto& state = blocks[index]->state;
+        if (state.patternType != record.patternType)
+            retypedBlocks.push_back ((int) index);
         if (record.blockId != kInvalidBlockId)
         {
             state.blockId = record.blockId;
@@ -284,5 +287,9 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     // With the links and callbacks current, the routing state kept by index follows.
     if (rebuild)
         remapRoutingStateForBlockOrder (newIndexOfOldBlock);
+
+    // A key's release is routed by the block's type: what a retyped block sounds under its old type would never end.
+    for (const int index : retypedBlocks)
+        stopPatternPlayback (index);
     return rebuild;
 }

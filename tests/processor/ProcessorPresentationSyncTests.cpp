@@ -281,4 +281,39 @@ TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANew
     EXPECT_EQ (processor.blocks[4].get(), engines[2]);
     EXPECT_EQ (sourceOf (4), 3) << "a link to a repeated id resolves to its last block";
 }
+
+// A block the arrangement turns from one pattern type into the other ends what it sounds under the old type: the
+// key's release, routed by the new type, would no longer reach it.
+class RetypedBlock : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RetypedBlock, EndsWhatItSoundedUnderItsOldType)
+{
+    const int oldType = GetParam();
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    rig.block (0).state.patternType = oldType;
+    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (8);
+    ASSERT_FALSE (soundingNotes (rig.events()).empty());
+
+    PatternPresentation retyped;
+    retyped.blockId = rig.block (0).state.blockId;
+    retyped.patternType = 1 - oldType;
+    EXPECT_FALSE (processor.synchronizePatternPresentation ({retyped}));
+
+    rig.send (juce::MidiMessage::noteOff (1, 60));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (40);
+    EXPECT_FALSE (rig.mainEngine (0).isPlaying());
+    EXPECT_TRUE (soundingNotes (rig.events()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (FromEitherType, RetypedBlock, ::testing::Values (0, 1),
+                          [] (const auto& info)
+                          { return std::string (info.param == 0 ? "IntervalToVoid" : "VoidToInterval"); });
 } // namespace
