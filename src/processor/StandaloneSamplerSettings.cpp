@@ -2,6 +2,7 @@
 
 #include "persistence/AtomicFileWriter.h"
 #include "persistence/VelmoPaths.h"
+#include "persistence/XmlTreeReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -81,7 +82,12 @@ std::unique_ptr<juce::XmlElement> parseSettingsFile (const juce::File& file)
     if (!file.existsAsFile() || file.getSize() > kMaxFileBytes)
         return nullptr;
 
-    return juce::XmlDocument::parse (file.loadFileAsString());
+    // JUCE's parser recurses per nesting level and expands entities: refuse what it can't read safely.
+    const auto text = file.loadFileAsString();
+    if (!XmlTreeReader::isSafeToParse (text))
+        return nullptr;
+
+    return juce::XmlDocument::parse (text);
 }
 
 const juce::XmlElement* findSlotZero (const juce::XmlElement& root)

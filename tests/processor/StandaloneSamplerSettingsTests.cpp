@@ -255,6 +255,10 @@ TEST_F (SettingsFile, ABadFileKeepsEveryDefault)
         {"a cut-off file",
          "<StandalonePlayback source=\"sample\" synthPolyphony=\"3\"><Slot index=\"0\" file=\"" + path},
         {"a file far larger than any settings file", validButHuge},
+        {"nested deeper than any settings file",
+         "<StandalonePlayback source=\"sample\" synthPolyphony=\"3\">" + juce::String::repeatedString ("<a>", 100000)},
+        {"a self-referencing entity",
+         "<!DOCTYPE x [<!ENTITY a \"&&a;\">]><StandalonePlayback source=\"sample\" synthPolyphony=\"&a;\"/>"},
     };
 
     {
