@@ -459,20 +459,33 @@ juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
     return preset;
 }
 
-bool PresetSerializer::loadPreset (const juce::ValueTree& tree, DeviceState& state)
+namespace
 {
-    const auto preset = StateMigration::migratePresetToCurrent (tree, kCurrentVersion);
+bool loadPresetTree (const juce::ValueTree& tree, DeviceState& state, bool acceptWithoutBlocks)
+{
+    const auto preset = StateMigration::migratePresetToCurrent (tree, PresetSerializer::kCurrentVersion);
     if (!preset.hasType (ID::PresetRoot))
         return false;
 
-    // Read into a fresh state that replaces the caller's only when the preset holds blocks.
+    // Read into a fresh state that replaces the caller's only when the preset is accepted.
     auto scratch = std::make_unique<DeviceState>();
     readPreset (preset, *scratch);
-    if (scratch->blocks.empty())
+    if (scratch->blocks.empty() && !acceptWithoutBlocks)
         return false;
 
     state = std::move (*scratch);
     return true;
+}
+} // namespace
+
+bool PresetSerializer::loadPreset (const juce::ValueTree& tree, DeviceState& state)
+{
+    return loadPresetTree (tree, state, false);
+}
+
+bool PresetSerializer::loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state)
+{
+    return loadPresetTree (tree, state, true);
 }
 
 std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> PresetSerializer::makeDefaultGlobalModMatrixRows()

@@ -114,6 +114,10 @@ public:
     // counters past every id read.
     static bool loadPreset (const juce::ValueTree& tree, DeviceState& state);
 
+    // loadPreset for the host's stored state, which also takes a Preset without blocks: the state saved while the
+    // arrangement held no pattern (its pools, madrigals, matrix rows and tempo are still the user's).
+    static bool loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state);
+
     // The 64 rows of a fresh Global Matrix.
     static std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> makeDefaultGlobalModMatrixRows();
 

@@ -244,7 +244,8 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // The bytes are read into a preset of their own first, without the lock: the audio thread waits for nothing but
     // making the result live, and bytes that are no preset change nothing.
     auto preset = std::make_unique<DeviceState>();
-    if (PresetSerializer::loadPreset (PresetSerializer::presetFromMemoryBlock (data, sizeInBytes), *preset))
+    if (PresetSerializer::loadPresetOrMidiThroughState (PresetSerializer::presetFromMemoryBlock (data, sizeInBytes),
+                                                        *preset))
     {
         applyPresetData (*preset);
         return;

@@ -119,6 +119,36 @@ TEST_F (PluginState, TheSavedStateRestoresIntoAFreshProcessorAsTheSamePreset)
     EXPECT_EQ (fresh.processor->currentPatternName, "High");
 }
 
+TEST_F (PluginState, AStateSavedWithoutPatternsRestoresAsTheMidiThroughStateWithEverythingElse)
+{
+    // The arrangement emptied: no pattern plays, but the pools, matrix rows, zone map and tempo are still the user's.
+    auto through = capture (processor);
+    through->blocks.clear();
+    through->focusedBlock = -1;
+    through->madrigals.clear();
+    through->name = "Through";
+    processor.applyPresetData (*through);
+    ASSERT_FALSE (processor.hasPatternBlocks);
+    const auto saved = capture (processor);
+
+    ProcessorHost fresh;
+    int announcements = 0;
+    fresh.processor->onStateRestored = [&announcements] { ++announcements; };
+    restore (*fresh.processor, stateBytes (processor));
+
+    EXPECT_EQ (announcements, 1);
+    EXPECT_FALSE (fresh.processor->hasPatternBlocks);
+    EXPECT_EQ (fresh.processor->blocks.size(), 1u);
+    EXPECT_EQ (fresh.processor->presetName, "Through");
+    EXPECT_EQ (*capture (*fresh.processor), *saved);
+    EXPECT_EQ (capture (*fresh.processor)->midiPools[3].midiOutChannel, 5);
+    EXPECT_EQ (capture (*fresh.processor)->tempo, 100.0);
+
+    // A preset file without blocks is still no preset.
+    auto file = std::make_unique<DeviceState>();
+    EXPECT_FALSE (PresetSerializer::loadPreset (PresetSerializer::savePreset (*saved), *file));
+}
+
 TEST_F (PluginState, FewerThanFourBytesChangeNothing)
 {
     const auto before = capture (processor);
@@ -138,12 +168,10 @@ TEST_F (PluginState, BytesThatHoldNeitherAPresetNorAPatternChangeNothing)
     const auto valid = presetBytes (*makeArrangedPreset());
     const juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);
     const auto otherTree = FuzzInputs::streamOf (juce::ValueTree ("Settings").setProperty ("name", "x", nullptr));
-    const auto presetWithoutBlocks =
-        FuzzInputs::streamOf (juce::ValueTree ("Preset").setProperty ("name", "x", nullptr));
     juce::MemoryBlock noise (4096);
     juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
 
-    const std::vector<juce::MemoryBlock> unreadable{truncated, otherTree, presetWithoutBlocks, noise};
+    const std::vector<juce::MemoryBlock> unreadable{truncated, otherTree, noise};
     for (const auto& bytes : unreadable)
     {
         restore (processor, bytes);
