@@ -216,6 +216,11 @@ void VelmoAudioProcessor::readIncomingMidi (const juce::MidiBuffer& incoming, co
 {
     for (const auto metadata : incoming)
     {
+        // Only channel messages (three bytes at most) mean anything here; a system exclusive dump would be copied to
+        // the heap by getMessage.
+        if (metadata.numBytes > 3)
+            continue;
+
         const auto message = metadata.getMessage();
         incomingMidiReader.read (message, metadata.samplePosition, timing);
 

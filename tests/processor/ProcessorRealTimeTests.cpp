@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 // processBlock allocates nothing in steady playback: sixteen blocks play a busy pattern while the host keeps sending
-// notes, controllers, pressure and pitch bend, and the message thread does its asynchronous work every 25 blocks.
+// notes, controllers, pressure, pitch bend and system exclusive dumps, and the message thread does its asynchronous
+// work every 25 blocks.
 
 namespace
 {
@@ -37,6 +40,7 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
     rig.renderBlock();
     rig.runAsyncWork();
 
+    const std::array<juce::uint8, 64> sysEx{0x7d, 0x01, 0x02};
     std::int64_t allocations = 0;
     std::int64_t events = 0;
     const auto renderCounting = [&] (int blocks)
@@ -46,6 +50,9 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
             rig.send (juce::MidiMessage::controllerEvent (1, 1, block % 128), 7);
             rig.send (juce::MidiMessage::pitchWheel (1, (block * 97) % 16384), 300);
             rig.send (juce::MidiMessage::channelPressureChange (1, block % 128), 400);
+            // A device dump now and then: longer than any message stored in place.
+            if (block % 100 == 50)
+                rig.send (juce::MidiMessage::createSysExMessage (sysEx.data(), (int) sysEx.size()), 200);
             // Below every block's range: routed, but none restarts.
             if (block % 50 == 0)
                 rig.send (juce::MidiMessage::noteOn (2, 10, (juce::uint8) 90), 100);
