@@ -2,8 +2,8 @@
 
 #include "processor/PluginProcessor.h"
 
-VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& processor)
-    : juce::AudioProcessorEditor (processor), velmoProcessor (processor)
+VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), velmoProcessor (owner)
 {
     setSize (960, 600);
 }

@@ -8,7 +8,7 @@ class VelmoAudioProcessor;
 class VelmoAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit VelmoAudioProcessorEditor (VelmoAudioProcessor& processor);
+    explicit VelmoAudioProcessorEditor (VelmoAudioProcessor& owner);
     ~VelmoAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;

@@ -90,5 +90,5 @@ TEST_P (PolyphonicBlockInAHost, AStolenBankEndsItsNoteAndStartsTheNewRootWithout
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, PolyphonicBlockInAHost, ::testing::Values (64, 512, 4096),
-                          [] (const auto& info) { return "Block" + std::to_string (info.param); });
+                          [] (const auto& testInfo) { return "Block" + std::to_string (testInfo.param); });
 } // namespace

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P (
         RuleCase{"EventAndRoundRobin", 1, 1, 2, none}, RuleCase{"EventXorCombine", 2, 1, 0, all},
         RuleCase{"EventXorIgnore", 2, 1, 1, all}, RuleCase{"EventToggleCombine", 3, 1, 0, {60, 64}},
         RuleCase{"EventToggleIgnore", 3, 1, 1, {60, 64}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //======================================================================================================================
 // The rules' edge cases

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P (PatternRoutes, ListenerRule,
                                                               b.state.stepFx.internalMidiSourceBlock = 2;
                                                           },
                                                           {}}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (PatternRoutes, ListenersComeInBlockOrderWithABlocksBanksBeforeTheBlockAndMadrigalMembersHearOnlyFellows)
 {

@@ -356,9 +356,9 @@ TEST_P (DestroyedBlock, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
 INSTANTIATE_TEST_SUITE_P (Ways, DestroyedBlock,
                           ::testing::Values (Destruction::presentationLeavesItOut, Destruction::presetHasFewerPatterns,
                                              Destruction::presetIsMidiThrough),
-                          [] (const auto& info)
+                          [] (const auto& testInfo)
                           {
-                              switch (info.param)
+                              switch (testInfo.param)
                               {
                               case Destruction::presentationLeavesItOut:
                                   return std::string ("PresentationLeavesItOut");

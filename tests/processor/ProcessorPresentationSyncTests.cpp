@@ -314,6 +314,6 @@ TEST_P (RetypedBlock, EndsWhatItSoundedUnderItsOldType)
 }
 
 INSTANTIATE_TEST_SUITE_P (FromEitherType, RetypedBlock, ::testing::Values (0, 1),
-                          [] (const auto& info)
-                          { return std::string (info.param == 0 ? "IntervalToVoid" : "VoidToInterval"); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param == 0 ? "IntervalToVoid" : "VoidToInterval"); });
 } // namespace

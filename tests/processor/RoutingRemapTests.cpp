@@ -139,7 +139,7 @@ TEST_F (RoutingRemap, MadrigalHeldTargetsFollowTheirMembersAndANoteFromARemovedS
 TEST_F (RoutingRemap, QueuedNotesFollowTheirBlocksAndNotesOfARemovedBlockAreDropped)
 {
     const int source = rig.addPatternBlock (RoutingRig::kInputOff, RoutingRig::kNoOutput);
-    const int listener = rig.addPatternBlock (RoutingRig::kPatternInput, 2, source);
+    ASSERT_EQ (rig.addPatternBlock (RoutingRig::kPatternInput, 2, source), 2) << "the listener";
     const int poly = rig.addPatternBlock (17, 3);
     auto& processor = rig.processor();
     {
