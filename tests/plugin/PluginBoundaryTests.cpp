@@ -1,6 +1,7 @@
 #include "support/FakePlayHead.h"
 #include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
+#include "support/vst3/HostedPlugin.h"
 #include "support/vst3/VelmoVst3Host.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST (Vst3Boundary, HostSeesVelmoIdentity)
     for (auto* parameter : plugin->getParameters())
     {
         const auto name = parameter->getName (64);
-        if (! name.startsWith ("MIDI CC ") && name != "Bypass")
+        if (!name.startsWith ("MIDI CC ") && name != "Bypass")
             ++ownParameters;
     }
     EXPECT_EQ (ownParameters, 0);
@@ -79,36 +80,22 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    velmo::test::OfflineHost host (sampleRate, blockSize);
-    plugin->setPlayHead (&host.playHead);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (sampleRate, blockSize);
-
-    juce::MidiBuffer incoming;
-    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
-    {
-        midi.addEvents (incoming, 0, -1, 0);
-        incoming.clear();
-        plugin->processBlock (audio, midi);
-    };
-
-    host.renderBlocks (2, render);
-    incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), blockSize / 3);
-    host.renderBlock (render);
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize);
+    const auto& host = session.host;
+    session.renderBlocks (2);
+    session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), blockSize / 3);
+    session.renderBlock();
     EXPECT_TRUE (host.getEvents().empty()) << "the host's note never leaves the plug-in directly";
 
     velmo::test::waitForPluginMessageThread (200);
     const auto start = host.getSamplePosition();
-    host.renderUntil (start + step * 7 / 2, render);
+    session.renderUntil (start + step * 7 / 2);
 
-    incoming.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
-    host.renderBlock (render);
+    session.send (juce::MidiMessage::noteOff (1, 60), 0);
+    session.renderBlock();
     velmo::test::waitForPluginMessageThread (200);
     const auto stop = host.getSamplePosition();
-    host.renderUntil (stop + step * 2, render);
-
-    plugin->releaseResources();
-    plugin->setPlayHead (nullptr);
+    session.renderUntil (stop + step * 2);
 
     EXPECT_TRUE (velmo::test::sameEventsWithin (velmo::test::noteEvents (host.getEvents()),
                                                 velmo::test::initPatternPlayed (60, velocity, 1, start, stop, step),

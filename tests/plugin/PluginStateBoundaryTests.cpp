@@ -4,6 +4,7 @@
 #include "support/FuzzInputs.h"
 #include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
+#include "support/vst3/HostedPlugin.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
 
@@ -53,39 +54,26 @@ std::unique_ptr<DeviceState> presetOf (juce::AudioPluginInstance& plugin)
 // Round Robin zone), held for two seconds, then released. Returns the note events that came out.
 HostEvents playPhrase (juce::AudioPluginInstance& plugin)
 {
-    OfflineHost host (kSampleRate, kBlockSize);
-    plugin.setPlayHead (&host.playHead);
-    plugin.enableAllBuses();
-    plugin.prepareToPlay (kSampleRate, kBlockSize);
-
-    juce::MidiBuffer incoming;
-    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
-    {
-        midi.addEvents (incoming, 0, -1, 0);
-        incoming.clear();
-        plugin.processBlock (audio, midi);
-    };
+    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    const auto& host = session.host;
     const auto sendAndRoute = [&] (const juce::MidiMessage& message, int offset)
     {
-        incoming.addEvent (message, offset);
-        host.renderBlock (render);
+        session.send (message, offset);
+        session.renderBlock();
         waitForPluginMessageThread (200);
     };
 
-    host.renderBlocks (2, render);
+    session.renderBlocks (2);
     sendAndRoute (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90), 17);
-    host.renderBlocks (5, render);
+    session.renderBlocks (5);
     sendAndRoute (juce::MidiMessage::noteOn (1, 76, (juce::uint8) 100), 100);
     sendAndRoute (juce::MidiMessage::noteOn (1, 100, (juce::uint8) 110), 200);
-    host.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate * 2, render);
+    session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate * 2);
     for (const int note : {40, 76, 100})
-        incoming.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-    host.renderBlock (render);
+        session.send (juce::MidiMessage::noteOff (1, note), 0);
+    session.renderBlock();
     waitForPluginMessageThread (200);
-    host.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate, render);
-
-    plugin.releaseResources();
-    plugin.setPlayHead (nullptr);
+    session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate);
     return noteEvents (host.getEvents());
 }
 
@@ -219,35 +207,23 @@ TEST (Vst3PluginState, FourHeldNotesOnAPolyphonicBlockEachPlayTheirOwnRootOnThei
     setComponentState (*plugin, bytesOf (*preset));
     ASSERT_EQ (presetOf (*plugin)->blocks.front().stepFx.midiInputHandling, 1);
 
-    OfflineHost host (kSampleRate, kBlockSize);
-    plugin->setPlayHead (&host.playHead);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (kSampleRate, kBlockSize);
-    juce::MidiBuffer incoming;
-    const auto render = [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
-    {
-        midi.addEvents (incoming, 0, -1, 0);
-        incoming.clear();
-        plugin->processBlock (audio, midi);
-    };
-
-    host.renderBlocks (2, render);
+    HostedPlugin session (*plugin, kSampleRate, kBlockSize);
+    const auto& host = session.host;
+    session.renderBlocks (2);
     for (size_t index = 0; index < roots.size(); ++index)
-        incoming.addEvent (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) velocity),
-                           kBlockSize / 8 * (int) (index + 1));
-    host.renderBlock (render);
+        session.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) velocity),
+                      kBlockSize / 8 * (int) (index + 1));
+    session.renderBlock();
     waitForPluginMessageThread (200);
     const auto start = host.getSamplePosition();
 
-    host.renderUntil (start + step * 5 / 2, render);
+    session.renderUntil (start + step * 5 / 2);
     for (const int root : roots)
-        incoming.addEvent (juce::MidiMessage::noteOff (1, root), 0);
-    host.renderBlock (render);
+        session.send (juce::MidiMessage::noteOff (1, root), 0);
+    session.renderBlock();
     waitForPluginMessageThread (200);
     const auto stop = host.getSamplePosition();
-    host.renderUntil (stop + step, render);
-    plugin->releaseResources();
-    plugin->setPlayHead (nullptr);
+    session.renderUntil (stop + step);
 
     const auto played = noteEvents (host.getEvents());
     for (int bank = 0; bank < 4; ++bank)
