@@ -90,9 +90,7 @@ TEST (ProcessorBlockListInAHost, ABlockAddedWhileRunningPlaysAtTheHostsRateWitho
     const int added = rig.processor->addBlock (60, 108);
     EXPECT_TRUE (rig.mainEngine (added).isMidiOutputEnabled());
 
-    rig.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
     rig.renderUntil (rig.host.getSamplePosition() + (std::int64_t) sampleRate * 2);
 
     const auto notes = eventsOfKind (rig.events(), {HostEvent::Kind::noteOn});
@@ -317,9 +315,7 @@ TEST_P (DestroyedBlock, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
         row.stackBankA = 0; // a chord: three notes sound at once
     processor.applyPlaybackSettingsToBlock (doomed);
 
-    rig.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90));
     rig.renderBlocks (4);
     ASSERT_FALSE (soundingNotes (rig.events()).empty()) << "the block plays";
 

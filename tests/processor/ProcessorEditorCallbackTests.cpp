@@ -40,9 +40,7 @@ TEST (ProcessorEditorCallbacks, TheCoordinatorsEventsReachTheEditor)
     editor.installOn (*rig.processor);
 
     rig.send (juce::MidiMessage::noteOn (7, 64, (juce::uint8) 100));
-    rig.send (juce::MidiMessage::noteOff (7, 64), 10);
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (7, 64), 10);
 
     EXPECT_EQ (editor.inputNotes, (std::vector<std::tuple<bool, int, int>>{{true, 64, 7}, {false, 64, 7}}));
     EXPECT_EQ (editor.auxiliaryNoteBlocks, (std::vector<int>{0}));

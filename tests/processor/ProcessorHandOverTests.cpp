@@ -150,9 +150,7 @@ TEST (ProcessorHandOver, AHundredControllersInOneBlockAskForOneUpdate)
     rig.processor->onModulationSourcesChanged = [&] { ++sourceRefreshes; };
 
     // With no editor listening, the numbers are consumed and dropped.
-    rig.send (juce::MidiMessage::controllerEvent (1, 74, 10));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 10));
     rig.processor->onMidiCCReceived = [&learnt] (int number) { learnt.push_back (number); };
     sourceRefreshes = 0;
 

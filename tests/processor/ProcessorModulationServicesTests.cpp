@@ -70,9 +70,7 @@ TEST (ProcessorModulationServices, PlayedNotesAndLanesBecomeTheBlocksSources)
 TEST (ProcessorModulationServices, EveryFiredStepAsksForTheRandomHoldWork)
 {
     ProcessorHost rig;
-    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     ASSERT_FALSE (rig.processor->isAsyncWorkPending());
 
     rig.renderBlock(); // fires the first step
@@ -141,9 +139,7 @@ TEST (ProcessorModulationServices, ALoopOffRunThatEndsInABlockReportsItsEndOnThe
         finishedDuringABlock = finishedDuringABlock || inBlock;
     };
 
-    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     for (int guard = 0; guard < 2000 && rig.mainEngine (0).getFinishedLoopOffRunCount() == 0; ++guard)
     {
         inBlock = true;

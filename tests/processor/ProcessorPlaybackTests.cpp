@@ -43,9 +43,7 @@ TEST_P (ProcessorInAHost, AHostNotePlaysTheInitPatternFromTheBlockAfterItIsRoute
     const auto start = rig.host.getSamplePosition();
     rig.renderUntil (start + step * 7 / 2);
 
-    rig.send (juce::MidiMessage::noteOff (1, 60));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (1, 60));
     const auto stop = rig.host.getSamplePosition();
     rig.renderUntil (stop + step * 2);
 
@@ -146,16 +144,12 @@ TEST (ProcessorPlayback, ReleasingTheHeldNoteOfAVoidBlockEndsTheNoteItsNoteOnSen
     std::vector<int> passedThrough;
     rig.processor->onPatternToPatternStep = [&] (int index) { passedThrough.push_back (index); };
 
-    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 33));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 33));
     rig.renderBlock();
 
     // The shifts change while the note is held; its note-off still ends the note that sounded.
     block.state.sequenceSettings.voidOctaveShift = -2;
-    rig.send (juce::MidiMessage::noteOff (1, 60));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (1, 60));
     rig.renderBlock();
 
     const auto blockSize = rig.host.getBlockSize();
@@ -216,9 +210,7 @@ TEST (ProcessorPlayback, StoppingAllPlaybackSilencesThePatternAndForgetsVoidNote
     rig.block (voidBlock).state.patternType = 1;
     rig.block (voidBlock).state.stepFx.midiOutChannel = 2;
 
-    rig.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) kVelocity));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 64, (juce::uint8) kVelocity));
     rig.renderBlocks (3);
     ASSERT_TRUE (rig.mainEngine (0).isPlaying());
     ASSERT_EQ (rig.block (voidBlock).transposedNoteStacks[64].size(), 1u);

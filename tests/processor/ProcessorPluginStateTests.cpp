@@ -60,13 +60,9 @@ void restore (VelmoAudioProcessor& processor, const juce::MemoryBlock& bytes)
 bool playsANote (ProcessorHost& rig, int note)
 {
     const auto before = eventsOfKind (rig.events(), {HostEvent::Kind::noteOn}).size();
-    rig.send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
     rig.renderUntil (rig.host.getSamplePosition() + (std::int64_t) rig.host.getSampleRate());
-    rig.send (juce::MidiMessage::noteOff (1, note));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (1, note));
     rig.renderBlocks (4);
     return eventsOfKind (rig.events(), {HostEvent::Kind::noteOn}).size() > before;
 }
@@ -354,9 +350,7 @@ TEST (PluginStateThreads, SavingAndRestoringOnAnotherThreadWhilePlayingIsSafe)
     int note = 40;
     while (!done)
     {
-        rig.send (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-        rig.renderBlock();
-        rig.runAsyncWork();
+        rig.sendAndRoute (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
         rig.send (juce::MidiMessage::noteOff (1, note));
         note = note == 100 ? 40 : note + 7;
     }

@@ -294,9 +294,7 @@ TEST_P (RetypedBlock, EndsWhatItSoundedUnderItsOldType)
     ProcessorHost rig;
     auto& processor = *rig.processor;
     rig.block (0).state.patternType = oldType;
-    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
     rig.renderBlocks (8);
     ASSERT_FALSE (soundingNotes (rig.events()).empty());
 
@@ -305,9 +303,7 @@ TEST_P (RetypedBlock, EndsWhatItSoundedUnderItsOldType)
     retyped.patternType = 1 - oldType;
     EXPECT_FALSE (processor.synchronizePatternPresentation ({retyped}));
 
-    rig.send (juce::MidiMessage::noteOff (1, 60));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (1, 60));
     rig.renderBlocks (40);
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());
     EXPECT_TRUE (soundingNotes (rig.events()).empty());

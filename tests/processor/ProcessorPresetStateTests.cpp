@@ -361,9 +361,7 @@ TEST (PresetStateInAHost, APatternPlayingWhenAPresetArrivesEndsWithItsKey)
 {
     ProcessorHost rig;
     auto& processor = *rig.processor;
-    rig.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
     rig.renderBlocks (8);
     ASSERT_TRUE (rig.mainEngine (0).isPlaying());
 
@@ -374,9 +372,7 @@ TEST (PresetStateInAHost, APatternPlayingWhenAPresetArrivesEndsWithItsKey)
     processor.applyPresetData (*state);
     rig.renderBlocks (2);
 
-    rig.send (juce::MidiMessage::noteOff (1, 60));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOff (1, 60));
     rig.renderBlocks (40);
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());
     EXPECT_TRUE (soundingNotes (rig.events()).empty());

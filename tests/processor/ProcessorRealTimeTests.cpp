@@ -36,9 +36,7 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
     rig.block (voidBlock).state.patternType = 1;
     rig.block (voidBlock).state.stepFx.midiOutChannel = 16;
 
-    rig.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
-    rig.renderBlock();
-    rig.runAsyncWork();
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
 
     const std::array<juce::uint8, 64> sysEx{0x7d, 0x01, 0x02};
     std::int64_t allocations = 0;

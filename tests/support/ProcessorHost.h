@@ -56,6 +56,15 @@ public:
         return runs;
     }
 
+    // A message sent in the next block, then the message thread's work it asks for (a played note reaches its
+    // blocks' engines there).
+    void sendAndRoute (const juce::MidiMessage& message, int sampleOffset = 0)
+    {
+        send (message, sampleOffset);
+        renderBlock();
+        runAsyncWork();
+    }
+
     // The block's MIDI as the host hands it over: the queued input, then whatever processBlock leaves in it.
     void processInto (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
     {
