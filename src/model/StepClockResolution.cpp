@@ -1,5 +1,7 @@
 #include "model/StepClockResolution.h"
 
+#include "model/ModelConversions.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -9,7 +11,6 @@ constexpr int kLpbMode = 1;
 constexpr int kFitMode = 2;
 constexpr int kSlotCount = 4;
 
-constexpr std::array<double, 10> kStepModeLengths{4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 8.0, 12.0, 16.0};
 constexpr std::array<double, 3> kLpbBeatUnitLengths{4.0, 2.0, 1.0};
 constexpr std::array<double, 5> kFitBarsPpq{32.0, 16.0, 8.0, 4.0, 2.0}; // "8 Bars" to "1/2 Bar"
 
@@ -50,7 +51,7 @@ double stepLengthOfClockBank (const ClockBank& bank)
                std::max (1, bank.clockReadValue);
     if (bank.clockModeState == kFitMode)
         return kFitBarsPpq[(std::size_t) std::clamp (bank.clockFitValue, 0, 4)] / (double) fitPositionCount (bank);
-    return kStepModeLengths[(std::size_t) (std::clamp (bank.clockResolutionValue, 1, 10) - 1)];
+    return stepLengthBeatsForClockResolution (bank.clockResolutionValue);
 }
 
 int rhythmOfClockBank (const ClockBank& bank)
