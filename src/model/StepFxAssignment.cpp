@@ -64,7 +64,8 @@ struct UserRowOrder
     bool used = false;
 };
 
-UserRowOrder userRowOrderOf (const StepBuildInputs& in, const StepTraversal& t, int rowCount, juce::Random& random)
+UserRowOrder userRowOrderOf (const StepBuildInputs& in, const PlaybackSequence& sequence, int rowCount,
+                             juce::Random& random)
 {
     UserRowOrder order;
     if (in.perStepDirection)
@@ -74,9 +75,10 @@ UserRowOrder userRowOrderOf (const StepBuildInputs& in, const StepTraversal& t, 
     }
     else if (in.userDefinedUsesDirection)
     {
-        const std::span<const int> steps (t.directionSteps.data(), (std::size_t) t.directionStepCount);
-        order.rows = t.directionRead == kRandomDirectionRead ? walkRandomDirectionRead (rowCount, steps, random)
-                                                             : walkDirectionRead (rowCount, steps, t.directionRead);
+        const std::span<const int> steps (sequence.directionSteps.data(), (std::size_t) sequence.directionStepCount);
+        order.rows = sequence.directionRead == kRandomDirectionRead
+                         ? walkRandomDirectionRead (rowCount, steps, random)
+                         : walkDirectionRead (rowCount, steps, sequence.directionRead);
         order.used = true;
     }
     if (order.used && order.rows.empty())
@@ -510,7 +512,7 @@ void assignStepFx (const StepBuildInputs& in, const StepTraversal& t, juce::Rand
     UserRowOrder order;
     if (in.stepFxMode == kUserDefined && rowCount >= 1)
     {
-        order = userRowOrderOf (in, t, rowCount, random);
+        order = userRowOrderOf (in, result, rowCount, random);
         const auto userLength = order.used ? (std::int64_t) order.rows.size() : (std::int64_t) rowCount;
         const std::int64_t aligned =
             std::max (passNotes, std::min<std::int64_t> (std::lcm (passNotes, userLength), kMaxRepeatedSteps));

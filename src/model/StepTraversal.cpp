@@ -329,10 +329,6 @@ StepTraversal traverseIntervalPattern (const StepBuildInputs& in, PatternBuildRe
     const int range = rangeOfDirectionBank (settings, directionBankIndex);
     t.method = methodOf (directionBank);
     t.cycleEndIsStep = t.method == TraversalMethod::Fill || settings.sustainState != kLoopOn;
-    t.directionStepCount = std::clamp (directionBank.stepKnobCount, 0, DirectionBank::kMaxSteps);
-    for (int i = 0; i < t.directionStepCount; ++i)
-        t.directionSteps[(std::size_t) i] = std::clamp (directionBank.stepValues[(std::size_t) i], -12, 12);
-    t.directionRead = std::clamp (directionBank.directionState, 0, 3);
     t.noteRoutedClockBank = resolveClockBankForNote (settings, in.runtimeState, playedNote);
 
     t.firstNote = firstNoteOf (in, startingNoteOf (in), startTransposition);
@@ -361,12 +357,14 @@ StepTraversal traverseIntervalPattern (const StepBuildInputs& in, PatternBuildRe
     t.stackNotes = t.cycleEndIsStep ? result.displayNotes : withoutCycleEnd (result.displayNotes);
 
     setTraversalSettings (in, directionBank, result);
-    const bool walksDirections = t.directionStepCount > 0 && !result.perStepDirection && !result.randomDirectionRead;
+    const bool walksDirections =
+        result.directionStepCount > 0 && !result.perStepDirection && !result.randomDirectionRead;
     if (walksDirections)
     {
         const auto order = walkDirectionRead (
             (int) result.displayNotes.size(),
-            std::span<const int> (t.directionSteps.data(), (std::size_t) t.directionStepCount), t.directionRead);
+            std::span<const int> (result.directionSteps.data(), (std::size_t) result.directionStepCount),
+            result.directionRead);
         std::vector<PianoNoteEntry> played;
         played.reserve (order.size());
         for (int position : order)

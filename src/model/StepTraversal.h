@@ -41,9 +41,6 @@ struct StepTraversal
     int firstNote = -1;
     TraversalMethod method = TraversalMethod::Once;
     bool cycleEndIsStep = true; // false when the Method is not Fill and the Play Mode is Loop On
-    std::array<int, DirectionBank::kMaxSteps> directionSteps{};
-    int directionStepCount = 0; // 0: the bank has no Direction Steps
-    int directionRead = 0;
     int noteRoutedClockBank = 0;
     std::vector<PianoNoteEntry> stackNotes; // the display notes stack positions count in
     std::array<ClockBank, SequenceSettings::kClockBankCount> fitClockBanks{}; // totals = playable step count
