@@ -1,15 +1,15 @@
 #include "model/StepTraversal.h"
 
 #include "model/DirectionReadWalk.h"
+#include "model/IntervalEntryBuilder.h"
 #include "model/KeyboardRange.h"
+#include "model/PatternGenerator.h"
 #include "model/PositiveModulo.h"
 #include "model/SequenceRouting.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <limits>
-#include <numeric>
 
 namespace
 {
@@ -50,18 +50,6 @@ std::vector<TraversalInterval> collectIntervals (const StepBuildInputs& in)
             intervals.push_back ({semitones, 0, -1});
     }
     return intervals;
-}
-
-int patternLengthOf (const std::vector<TraversalInterval>& intervals)
-{
-    std::int64_t remainder = 0;
-    for (const auto& interval : intervals)
-        remainder = (remainder + interval.semitones) % 12;
-    remainder = (remainder + 12) % 12;
-
-    const auto count = (std::int64_t) intervals.size();
-    const std::int64_t length = remainder == 0 ? count : count * 12 / std::gcd<std::int64_t> (12, remainder);
-    return (int) std::clamp<std::int64_t> (length, 1, std::numeric_limits<int>::max());
 }
 
 // Chromatic degree 0 to 11 of a played note above the Fixed mode Fundamental.
@@ -304,7 +292,8 @@ StepTraversal traverseIntervalPattern (const StepBuildInputs& in, PatternBuildRe
     if (n == 0)
         return t;
 
-    const int patternLength = patternLengthOf (t.intervals);
+    const int patternLength =
+        PatternGenerator::predictLength (in.entries.empty() ? in.legacyIntervals : buildLegacyIntervals (in.entries));
     result.patternLength = patternLength;
 
     if (playedNote >= 0)
