@@ -21,9 +21,6 @@ public:
     // step list. Needs the step's note, resolved stack slots, gate and arpeggio override.
     void resolve (PlaybackStep& step, int sequenceIndex, int stepIndex);
 
-    // Stack bank 0 to 11 that applies when no slot does.
-    int defaultStackBank() const { return defaultBank; }
-
 private:
     void fillBankNotes (PlaybackStep& step, int bankIndex, int sequenceIndex, int stepIndex) const;
     int stackEntryNote (const StackBank& bank, const StackEntry& entry, int stepNote, int sequenceIndex,
