@@ -61,25 +61,12 @@ bool PlaybackCoordinator::blockAcceptsMidiInputChannel (const BlockEngine& block
     if (block.isPolyphonic())
     {
         for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        {
-            if (!block.isBankActive (bank))
-                continue;
-            const int code = block.effectiveMidiInput (bank).code;
-            if (channel < 1 ? !isNeverExternal (code) : (code == kInputAll || code == channel))
+            if (bankAcceptsExternalMidiInput (block, bank, channel))
                 return true;
-        }
         return false;
     }
 
-    const int liveBank = block.liveBankIndex();
-    if (!block.isBankActive (liveBank))
-        return false;
-    const int code = block.effectiveMidiInput (liveBank).code;
-    if (code == kInputAll)
-        return true;
-    if (isNeverExternal (code))
-        return false;
-    return code == channel || channel < 1;
+    return bankAcceptsExternalMidiInput (block, block.liveBankIndex(), channel);
 }
 
 bool PlaybackCoordinator::bankAcceptsExternalMidiInput (const BlockEngine& block, int bank, int channel) const
