@@ -46,7 +46,7 @@ private:
     void placeFirstTickOnSyncGrid();
     void fireImmediateFirstStep();
     void processClockedSteps();
-    bool finishLoopOffIfTailDrained();
+    void finishLoopOffIfTailDrained();
     void runEndOfPlayback();
     void restartPosition();
     int findStepToFire (RuntimeScalarStepValues& values, bool loopOffEndsSearch, bool& reachedLoopOffEnd);

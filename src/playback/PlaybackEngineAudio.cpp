@@ -115,8 +115,7 @@ void PlaybackEngine::DawBlockScheduler::run()
         if (schedule.loopOffTailPending)
         {
             renderPendingUpTo (blockEndPpq);
-            if (engine.pendingCount == 0)
-                runEndOfPlayback();
+            finishLoopOffIfTailDrained();
         }
         else if (engine.isTrigMode())
         {
@@ -456,12 +455,10 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
 //======================================================================================================================
 // The end of a Loop Off run
 
-bool PlaybackEngine::DawBlockScheduler::finishLoopOffIfTailDrained()
+void PlaybackEngine::DawBlockScheduler::finishLoopOffIfTailDrained()
 {
-    const bool tailWasPending = engine.schedule.loopOffTailPending;
-    if (tailWasPending && engine.pendingCount == 0)
+    if (engine.schedule.loopOffTailPending && engine.pendingCount == 0)
         runEndOfPlayback();
-    return tailWasPending;
 }
 
 void PlaybackEngine::DawBlockScheduler::runEndOfPlayback()
