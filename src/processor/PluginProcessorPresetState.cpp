@@ -72,11 +72,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 {
     const juce::ScopedLock lock (processorLock);
 
-    for (int pool = 0; pool < kMidiPoolCount; ++pool)
-    {
-        releaseMidiPoolRuntimeVoices (pool);
-        midiPoolRuntimes[(std::size_t) pool].reset();
-    }
+    releaseAllMidiPools();
     retiredEngines.clear();
     retiredInternalMidiSources.clear();
     retiredBankInternalMidiSources.clear();
