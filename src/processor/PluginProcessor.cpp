@@ -24,9 +24,6 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
     installCoreModulationHooks();
     createDefaultBlock();
 
-    currentPatternName = "Init";
-    presetName = "Init";
-    presetUuid = juce::Uuid().toString();
     if (!blocks.empty() && blocks.front() != nullptr)
     {
         auto& first = blocks.front()->state;
