@@ -124,7 +124,6 @@ void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
             continue;
         block->prepareToPlay (sampleRate, samplesPerBlock);
         block->forEachEngine ([this] (PlaybackEngine& engine) { engine.enableMidiOutput (midiOutputEnabled); });
-        block->pushPatternSyncModeToEngines();
     }
 
     wireMatrixCallbacks();
