@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "model/IdCounters.h"
+#include "playback/EngineMidiEvents.h"
 #include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
 #include "processor/PresetTempo.h"
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr int kNoteOffEvent = 1; // PlaybackEngine::PendingMidiEvent::type
-
 bool validIndex (const VelmoAudioProcessor::BlockList& blocks, int index)
 {
     return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr;
@@ -269,7 +268,7 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
         [this, &event] (PlaybackEngine& engine)
         {
             while (engine.popResolvedNoteOff (event))
-                if (event.type == kNoteOffEvent)
+                if (event.type == EngineMidiEvents::kNoteOff)
                     handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
         });
 }

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "playback/EngineMidiEvents.h"
 #include "processor/VoidNoteTransposition.h"
 
 // The pass-through of a void block (pattern type 1): incoming notes go straight to its output, transposed by its
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr int kGlobalMatrixRouteCode = 17;
 constexpr int kVoidPatternSourceIdBase = 1100; // a block's main-engine voice stream: 1100 + 1000 x block
 } // namespace
 
@@ -45,7 +45,7 @@ void VelmoAudioProcessor::handleVoidPatternNote (int block, bool isNoteOn, int n
             {block, kVoidPatternSourceIdBase + 1000 * block, true, isNoteOn, outputNote, outputVelocity});
 
     const int outCode = blockEngine.state.stepFx.midiOutChannel;
-    if (outCode != kGlobalMatrixRouteCode)
+    if (outCode != EngineMidiEvents::kOutGlobalMatrixRoute)
         routeVoidPatternMidiNoteImmediately (block, isNoteOn, outputNote, outputVelocity);
 
     // The routes may have changed the list.
