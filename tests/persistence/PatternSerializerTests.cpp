@@ -1,5 +1,6 @@
 #include "persistence/PatternSerializer.h"
 
+#include "support/FuzzInputs.h"
 #include "support/PersistenceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 namespace
 {
+using velmo::test::FuzzInputs;
 using velmo::test::PatternFixture;
 
 juce::ValueTree parse (const char* xml)
@@ -28,16 +30,6 @@ PatternFixture loadFreshXml (const char* xml)
     return loadFresh (parse (xml));
 }
 
-juce::MemoryBlock toBinary (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream stream (block, false);
-        tree.writeToStream (stream);
-    }
-    return block;
-}
-
 TEST (PatternFile, EveryStoredFieldSurvivesXmlText)
 {
     const auto original = velmo::test::makeEditedPattern();
@@ -52,7 +44,7 @@ TEST (PatternFile, EveryStoredFieldSurvivesXmlText)
 TEST (PatternFile, EveryStoredFieldSurvivesTheBinaryStream)
 {
     const auto original = velmo::test::makeEditedPattern();
-    const auto bytes = toBinary (velmo::test::savePatternFixture (original));
+    const auto bytes = FuzzInputs::streamOf (velmo::test::savePatternFixture (original));
     const auto tree = PatternSerializer::patternFromMemoryBlock (bytes.getData(), (int) bytes.getSize());
     EXPECT_TRUE (loadFresh (tree) == original);
 }
@@ -87,7 +79,7 @@ TEST (PatternFile, GoldenFilePinsTheText)
 
     juce::MemoryBlock stored;
     ASSERT_TRUE (file.loadFileAsData (stored));
-    EXPECT_TRUE (stored == velmo::test::utf8Bytes (text)) << "the pattern text differs from " << file.getFullPathName();
+    EXPECT_TRUE (stored == FuzzInputs::bytesOf (text)) << "the pattern text differs from " << file.getFullPathName();
 
     const auto storedText = stored.toString();
     EXPECT_TRUE (storedText.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Patch version=\"4\""));

@@ -1,5 +1,6 @@
 #include "persistence/BinaryTreeReader.h"
 #include "persistence/XmlTreeReader.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,7 @@
 
 namespace
 {
-juce::MemoryBlock streamOf (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream stream (block, false);
-        tree.writeToStream (stream);
-    }
-    return block;
-}
+using velmo::test::FuzzInputs;
 
 juce::ValueTree treeWithEveryValueType()
 {
@@ -58,7 +51,7 @@ std::vector<char> nestedStream (int depth)
 TEST (BinaryTreeReader, WellFormedStreamsReadAsTheFrameworkReadsThem)
 {
     const auto tree = treeWithEveryValueType();
-    const auto bytes = streamOf (tree);
+    const auto bytes = FuzzInputs::streamOf (tree);
     const auto read = BinaryTreeReader::read (bytes.getData(), bytes.getSize());
     const auto framework = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     EXPECT_TRUE (read.isEquivalentTo (framework));
@@ -75,7 +68,7 @@ TEST (BinaryTreeReader, WellFormedStreamsReadAsTheFrameworkReadsThem)
 
 TEST (BinaryTreeReader, EveryTruncationIsRefused)
 {
-    const auto bytes = streamOf (treeWithEveryValueType());
+    const auto bytes = FuzzInputs::streamOf (treeWithEveryValueType());
     for (size_t size = 0; size < bytes.getSize(); ++size)
         EXPECT_FALSE (BinaryTreeReader::read (bytes.getData(), size).isValid()) << size;
 }

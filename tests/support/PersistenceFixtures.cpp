@@ -525,11 +525,6 @@ bool loadPatternFixture (const juce::ValueTree& tree, PatternFixture& pattern)
                                            &pattern.layersInitialised);
 }
 
-juce::MemoryBlock utf8Bytes (const juce::String& text)
-{
-    return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
 juce::File testDataFile (const juce::String& name)
 {
     return juce::File (VELMO_TEST_DATA_DIR).getChildFile (name);

@@ -51,9 +51,6 @@ std::unique_ptr<DeviceState> makeGoldenDeviceState();
 juce::ValueTree savePatternFixture (const PatternFixture& pattern);
 bool loadPatternFixture (const juce::ValueTree& tree, PatternFixture& pattern);
 
-// The UTF-8 bytes of a text, for comparisons with file content.
-juce::MemoryBlock utf8Bytes (const juce::String& text);
-
 // A file in tests/data.
 juce::File testDataFile (const juce::String& name);
 } // namespace velmo::test
