@@ -50,3 +50,19 @@ bool MatrixRowFields::hasReservedDestination (const ModMatrixRow& row)
 {
     return row.destinationId == kReservedDestination;
 }
+
+bool MatrixRowFields::isCadenceSource (int sourceId)
+{
+    return sourceId == 3 || sourceId == 10 || sourceId == 11;
+}
+
+MatrixRowFields::CadenceDetails MatrixRowFields::splitLegacyCadenceDetail (int oldDetail)
+{
+    if (oldDetail >= 1001 && oldDetail <= 5096)
+        return {1, oldDetail - 1000};
+    if (oldDetail == 3)
+        return {5, 1};
+    if (oldDetail == 2)
+        return {1, 4};
+    return {};
+}

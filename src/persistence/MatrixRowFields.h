@@ -23,4 +23,15 @@ void read (const juce::ValueTree& tree, ModMatrixRow& row);
 
 // A row aimed at the reserved destination reads as an empty row.
 bool hasReservedDestination (const ModMatrixRow& row);
+
+// The step-counting sources, whose rows carry a cadence mode and a quantity.
+bool isCadenceSource (int sourceId);
+
+// Rows written before the cadence sources had two details kept the mode and the quantity in one detail.
+struct CadenceDetails
+{
+    int mode = 1;
+    int quantity = 1;
+};
+CadenceDetails splitLegacyCadenceDetail (int oldDetail);
 } // namespace MatrixRowFields

@@ -117,20 +117,6 @@ juce::ValueTree savePatternMatrixRow (const ModMatrixRow& row, int index)
     return tree;
 }
 
-// Rows written before the cadence sources had two details kept the mode and the quantity in one detail.
-void convertLegacyCadenceDetail (ModMatrixRow& row)
-{
-    const int oldDetail = row.sourceDetailId;
-    row.sourceDetailId = 1;
-    row.sourceDetail2Id = 1;
-    if (oldDetail >= 1001 && oldDetail <= 5096)
-        row.sourceDetail2Id = oldDetail - 1000;
-    else if (oldDetail == 3)
-        row.sourceDetailId = 5;
-    else if (oldDetail == 2)
-        row.sourceDetail2Id = 4;
-}
-
 ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
 {
     ModMatrixRow row;
@@ -138,9 +124,12 @@ ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
     row.destinationBankTargetId = juce::jlimit (0, kMaxBankTarget, readInt (tree, ID::destinationBankTargetId, 0));
     readInto (tree, ID::enabled, row.enabled);
 
-    const bool cadenceSource = row.sourceId == 3 || row.sourceId == 10 || row.sourceId == 11;
-    if (cadenceSource && !isStored (tree, ID::sourceDetail2Id))
-        convertLegacyCadenceDetail (row);
+    if (MatrixRowFields::isCadenceSource (row.sourceId) && !isStored (tree, ID::sourceDetail2Id))
+    {
+        const auto details = MatrixRowFields::splitLegacyCadenceDetail (row.sourceDetailId);
+        row.sourceDetailId = details.mode;
+        row.sourceDetail2Id = details.quantity;
+    }
 
     if (MatrixRowFields::hasReservedDestination (row))
         return {};

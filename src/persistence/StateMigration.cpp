@@ -1,5 +1,6 @@
 #include "persistence/StateMigration.h"
 
+#include "persistence/MatrixRowFields.h"
 #include "persistence/MatrixRowText.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
@@ -112,22 +113,12 @@ void addPersistenceAndProbabilities (juce::ValueTree& row)
 // The step-counting sources kept their cadence mode and quantity in one detail.
 void splitCadenceDetail (juce::ValueTree& row)
 {
-    const int source = readInt (row, PresetID::sourceId, 1);
-    if (source != 3 && source != 10 && source != 11)
+    if (!MatrixRowFields::isCadenceSource (readInt (row, PresetID::sourceId, 1)))
         return;
 
-    const int oldDetail = readInt (row, PresetID::sourceDetailId, 1);
-    int mode = 1;
-    int quantity = 1;
-    if (oldDetail == 2)
-        quantity = 4;
-    else if (oldDetail == 3)
-        mode = 5;
-    else if (inRange (oldDetail, 1001, 5096))
-        quantity = oldDetail - 1000;
-
-    writeInt (row, PresetID::sourceDetailId, mode);
-    writeInt (row, PresetID::sourceDetail2Id, quantity);
+    const auto details = MatrixRowFields::splitLegacyCadenceDetail (readInt (row, PresetID::sourceDetailId, 1));
+    writeInt (row, PresetID::sourceDetailId, details.mode);
+    writeInt (row, PresetID::sourceDetail2Id, details.quantity);
 }
 
 // Octave Shift choices were octaves; they are semitones now.
