@@ -363,6 +363,8 @@ private:
     // Destroys blocks from the end of the list, each silenced first, until at most `count` remain.
     void destroyBlocksBeyond (std::size_t count);
     void releaseAllMidiPools();
+    // After every engine stopped: the madrigals' held targets, the void blocks' note stacks and the pools' voices go.
+    void releaseRoutingAfterStop();
     // The note and lane routes of a played note (lane -1 for the note route).
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
     // One madrigal note to one member, the way its note-on was delivered.

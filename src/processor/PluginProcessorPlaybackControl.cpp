@@ -76,11 +76,7 @@ void VelmoAudioProcessor::stopAllPlayback()
     const juce::ScopedLock lock (processorLock);
     if (coordinator != nullptr)
         coordinator->stopAll();
-    madrigalHeldTargets.clear();
-    for (auto& block : blocks)
-        if (block != nullptr)
-            emptyTransposedNoteStacks (*block);
-    releaseAllMidiPools();
+    releaseRoutingAfterStop();
 }
 
 void VelmoAudioProcessor::panicAllPlayback()
@@ -88,11 +84,7 @@ void VelmoAudioProcessor::panicAllPlayback()
     const juce::ScopedLock lock (processorLock);
     if (coordinator != nullptr)
         coordinator->panicAll();
-    madrigalHeldTargets.clear();
-    for (auto& block : blocks)
-        if (block != nullptr)
-            emptyTransposedNoteStacks (*block);
-    releaseAllMidiPools();
+    releaseRoutingAfterStop();
 
     if (!standaloneApplication)
         panicRequested.store (true);
@@ -102,6 +94,15 @@ void VelmoAudioProcessor::emptyTransposedNoteStacks (BlockEngine& block)
 {
     for (auto& stack : block.transposedNoteStacks)
         stack.clear();
+}
+
+void VelmoAudioProcessor::releaseRoutingAfterStop()
+{
+    madrigalHeldTargets.clear();
+    for (auto& block : blocks)
+        if (block != nullptr)
+            emptyTransposedNoteStacks (*block);
+    releaseAllMidiPools();
 }
 
 void VelmoAudioProcessor::releaseAllMidiPools()
