@@ -365,6 +365,9 @@ private:
     void releaseAllMidiPools();
     // After every engine stopped: the madrigals' held targets, the void blocks' note stacks and the pools' voices go.
     void releaseRoutingAfterStop();
+    // A note from outside offered to the MIDI pools (in a batch of its own unless one is open) and to the madrigals
+    // that listen to its channel.
+    void offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel);
     // The note and lane routes of a played note (lane -1 for the note route).
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
     // One madrigal note to one member, the way its note-on was delivered.

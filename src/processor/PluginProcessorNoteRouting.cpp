@@ -14,49 +14,37 @@ constexpr int kMadrigalExternalSourceKey = 2000; // a madrigal's source key for 
 
 void VelmoAudioProcessor::handleExternalNoteOn (int note, int velocity, int channel)
 {
-    const int clampedChannel = std::clamp (channel, 1, 16);
-    if (!inMidiPoolEventBatch)
-    {
-        beginMidiPoolEventBatch();
-        markMidiPoolEventBatchSource (kExternalSourceBase + clampedChannel);
-        finaliseMidiPoolEventBatchSelections();
-    }
-
-    processMidiPoolSourceEvent (
-        {kExternalSourceBase + clampedChannel, kExternalSourceIdBase + clampedChannel, false, true, note, velocity});
-
-    for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
-    {
-        const int input = madrigals[(size_t) madrigal].midiInChannel;
-        if (input == 0 || input == channel)
-            deliverMadrigalInput (madrigal, kMadrigalExternalSourceKey + channel, kExternalSourceIdBase + channel, -1,
-                                  false, true, channel, true, note, velocity);
-    }
-
+    offerExternalNoteToPoolsAndMadrigals (true, note, velocity, channel);
     if (coordinator != nullptr)
         coordinator->handleExternalNoteOn (note, velocity, channel);
 }
 
 void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
 {
+    offerExternalNoteToPoolsAndMadrigals (false, note, 0, channel);
+    if (coordinator != nullptr)
+        coordinator->handleExternalNoteOff (note, channel);
+}
+
+void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel)
+{
     const int clampedChannel = std::clamp (channel, 1, 16);
     if (!inMidiPoolEventBatch)
     {
         beginMidiPoolEventBatch();
+        if (isNoteOn)
+            markMidiPoolEventBatchSource (kExternalSourceBase + clampedChannel);
         finaliseMidiPoolEventBatchSelections();
     }
 
-    processMidiPoolSourceEvent (
-        {kExternalSourceBase + clampedChannel, kExternalSourceIdBase + clampedChannel, false, false, note, 0});
+    processMidiPoolSourceEvent ({kExternalSourceBase + clampedChannel, kExternalSourceIdBase + clampedChannel, false,
+                                 isNoteOn, note, velocity});
 
     for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
     {
         const int input = madrigals[(size_t) madrigal].midiInChannel;
         if (input == 0 || input == channel)
             deliverMadrigalInput (madrigal, kMadrigalExternalSourceKey + channel, kExternalSourceIdBase + channel, -1,
-                                  false, true, channel, false, note, 0);
+                                  false, true, channel, isNoteOn, note, velocity);
     }
-
-    if (coordinator != nullptr)
-        coordinator->handleExternalNoteOff (note, channel);
 }
