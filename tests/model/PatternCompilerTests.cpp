@@ -1,21 +1,13 @@
 #include "model/PatternCompiler.h"
+#include "support/InitPattern.h"
 #include "support/PatternBuildCall.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using velmo::test::initPatternState;
 using velmo::test::notesOf;
-
-// Fundamental 0 and one row of +1, default settings: the pattern a new block starts with.
-PatternState initPatternState()
-{
-    PatternState state;
-    IntervalPatternRow row;
-    row.semitones = 1;
-    state.intervalPattern.rows = {row};
-    return state;
-}
 
 PatternCompileOptions onRoot (int rootNote)
 {
