@@ -12,13 +12,6 @@ constexpr int kStepMode = 0;
 constexpr int kLpbMode = 1;
 constexpr int kFitMode = 2;
 
-PatternBuildCall patternOfNotes (int count)
-{
-    auto call = PatternBuildCall::forIntervals ({1});
-    call.cutStepCount = 12 - count;
-    return call;
-}
-
 IntervalEntry rowOnClockBank (int code)
 {
     IntervalEntry row;
@@ -119,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (StepClockResolution, FirstSlotBankTimesTheStep)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.stepFxEntries = {rowOnClockBank (2)};
     auto& bank = call.settings.clockBanks[2];
     bank.clockModeState = kLpbMode;
@@ -154,7 +147,7 @@ TEST (StepClockResolution, FitDividesItsSpanByThePlayableSteps)
 
 TEST (StepClockResolution, StepsWithoutAnOwnBankKeepNoLengthAndTheRoutedBanksRhythm)
 {
-    auto call = patternOfNotes (3);
+    auto call = PatternBuildCall::forAscendingNotes (3);
     call.settings.midiXposeClkBanks[0] = 1;
     call.settings.clockBanks[1].clockRhythmMode = 1;
     call.settings.clockBanks[1].clockSwingPercent = 5;
@@ -169,7 +162,7 @@ TEST (StepClockResolution, StepsWithoutAnOwnBankKeepNoLengthAndTheRoutedBanksRhy
 
 TEST (StepClockResolution, RandomSlotCodeDrawsAmongItsBanks)
 {
-    auto call = patternOfNotes (12);
+    auto call = PatternBuildCall::forAscendingNotes (12);
     call.stepFxEntries = {rowOnClockBank (-7)}; // C or D
     std::set<int> banks;
     for (juce::int64 seed = 1; seed <= 4; ++seed)
@@ -210,7 +203,7 @@ TEST (StepClockResolution, SlotProbabilityFallsBackToTheRunningSlot)
 
 TEST (StepClockResolution, StickySlotTimesLaterStepsWithoutAMode)
 {
-    auto call = patternOfNotes (3);
+    auto call = PatternBuildCall::forAscendingNotes (3);
     call.stepFxEntries = {rowOnClockBank (2), rowOnClockBank (3), IntervalEntry{}};
     call.stepFxEntries[0].clockBankModes[0] = 2;
     call.stepFxEntries[1].clockBankModes[0] = 0;
@@ -226,7 +219,7 @@ TEST (StepClockResolution, StickySlotTimesLaterStepsWithoutAMode)
 
 TEST (StepClockResolution, SeveralSlotsStepThroughTheirBanksAcrossPasses)
 {
-    auto call = patternOfNotes (3);
+    auto call = PatternBuildCall::forAscendingNotes (3);
     IntervalEntry row;
     row.clockBankCount = 2;
     row.clockBanks = {1, 3, -1, -1};
@@ -300,7 +293,7 @@ TEST (StepStackResolution, SemitoneNotesStayOnTheKeyboardAndTheGateLimitsThem)
     EXPECT_EQ (result.steps[0].stackNotes, (std::vector<int>{108, 97}));
     EXPECT_EQ (result.steps[0].stackBankNotes[0].count, 2);
 
-    auto many = patternOfNotes (1);
+    auto many = PatternBuildCall::forAscendingNotes (1);
     std::vector<StackEntry> entries;
     for (int i = 1; i <= 10; ++i)
         entries.push_back ({i, true});
@@ -310,7 +303,7 @@ TEST (StepStackResolution, SemitoneNotesStayOnTheKeyboardAndTheGateLimitsThem)
 
 TEST (StepStackResolution, GateOverrideOfZeroSilencesEveryBank)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.settings.stackBanks[0] = bankOf ({{3, true}});
     call.settings.stackBanks[7] = bankOf ({{5, true}});
     call.stepFxEntries.resize (1);
@@ -325,7 +318,7 @@ TEST (StepStackResolution, GateOverrideOfZeroSilencesEveryBank)
 
 TEST (StepStackResolution, TwoSlotsAlternateOverTheWholeSequence)
 {
-    auto call = patternOfNotes (3);
+    auto call = PatternBuildCall::forAscendingNotes (3);
     call.settings.stackBanks[1] = bankOf ({{3, true}});
     call.settings.stackBanks[2] = bankOf ({{7, true}});
     IntervalEntry row;
@@ -349,7 +342,7 @@ TEST (StepStackResolution, TwoSlotsAlternateOverTheWholeSequence)
 
 TEST (StepStackResolution, DefaultBankServesStepsWithoutSlots)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.settings.globalStkBankIdx = 5;
     call.settings.stackBanks[5] = bankOf ({{4, true}});
     call.settings.stackBanks[5].arpMs = -30;
@@ -370,7 +363,7 @@ TEST (StepStackResolution, DefaultBankServesStepsWithoutSlots)
 
 TEST (StepStackResolution, ArpeggioOverrideReplacesEveryBanksTime)
 {
-    auto call = patternOfNotes (1);
+    auto call = PatternBuildCall::forAscendingNotes (1);
     call.settings.stackBanks[0].arpMs = 40;
     call.stepFxEntries.resize (1);
     EXPECT_EQ (call.build().steps[0].arpMs, 40);

@@ -7,14 +7,6 @@ namespace
 {
 using velmo::test::PatternBuildCall;
 
-// A pattern of `count` ascending notes from 60 (at most 12), one per step, each with its own sequence index.
-PatternBuildCall patternOfNotes (int count)
-{
-    auto call = PatternBuildCall::forIntervals ({1});
-    call.cutStepCount = 12 - count;
-    return call;
-}
-
 std::vector<int> rowsOf (const PatternBuildResult& result)
 {
     std::vector<int> rows;
@@ -33,7 +25,7 @@ std::vector<int> lanesOf (const PatternBuildResult& result)
 
 TEST (StepFxAssignment, FoldRepeatsTheFirstRowsOverThePositions)
 {
-    auto call = patternOfNotes (8);
+    auto call = PatternBuildCall::forAscendingNotes (8);
     call.stepFxEntries.resize (8);
     call.foldStepCount = 3;
     const auto result = call.build();
@@ -47,7 +39,7 @@ TEST (StepFxAssignment, FoldRepeatsTheFirstRowsOverThePositions)
 
 TEST (StepFxAssignment, StartOffsetShiftsTheRowPositions)
 {
-    auto call = patternOfNotes (4);
+    auto call = PatternBuildCall::forAscendingNotes (4);
     call.settings.midiTransposeStartOffsets[0] = 2;
     call.stepFxEntries.resize (8);
     const auto result = call.build();
@@ -58,7 +50,7 @@ TEST (StepFxAssignment, StartOffsetShiftsTheRowPositions)
 
 TEST (StepFxAssignment, UserStepListAlignsWithTheNotesAndResetsStickyValuesEveryPass)
 {
-    auto call = patternOfNotes (4);
+    auto call = PatternBuildCall::forAscendingNotes (4);
     call.stepFxMode = kStepFxModeUserDefined;
     call.stepFxEntries.resize (3);
     call.stepFxEntries[0].velocity = 70;
@@ -82,7 +74,7 @@ TEST (StepFxAssignment, UserStepListAlignsWithTheNotesAndResetsStickyValuesEvery
 
 TEST (StepFxAssignment, UserStepListFollowsStepDirectionsOrTheDirectionBank)
 {
-    auto byStep = patternOfNotes (4);
+    auto byStep = PatternBuildCall::forAscendingNotes (4);
     byStep.stepFxMode = kStepFxModeUserDefined;
     byStep.perStepDirection = true;
     byStep.stepFxEntries.resize (4);
@@ -92,7 +84,7 @@ TEST (StepFxAssignment, UserStepListFollowsStepDirectionsOrTheDirectionBank)
     EXPECT_EQ (rowsOf (stepped), (std::vector<int>{0, 2, 0, 2}));
     EXPECT_EQ (stepped.passLength, 4);
 
-    auto follow = patternOfNotes (5);
+    auto follow = PatternBuildCall::forAscendingNotes (5);
     follow.stepFxMode = kStepFxModeUserDefined;
     follow.userDefinedUsesDirection = true;
     follow.stepFxEntries.resize (5);
@@ -106,7 +98,7 @@ TEST (StepFxAssignment, UserStepListFollowsStepDirectionsOrTheDirectionBank)
 
 TEST (StepFxAssignment, RoundRobinAlternatesStartOnTheAuthoredLane)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.stepFxEntries.resize (1);
     auto& row = call.stepFxEntries[0];
     row.alternateActiveMask = 0b101; // lanes 1 and 3
@@ -128,7 +120,7 @@ TEST (StepFxAssignment, RoundRobinAlternatesStartOnTheAuthoredLane)
 
 TEST (StepFxAssignment, AuthoredLaneFallsBackToTheHighestActiveLaneBelowIt)
 {
-    auto call = patternOfNotes (1);
+    auto call = PatternBuildCall::forAscendingNotes (1);
     call.stepFxEntries.resize (1);
     call.stepFxEntries[0].alternateActiveMask = 0b0011;
     call.stepFxEntries[0].alternateIndex = 4;
@@ -183,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, StepFxRandomAlternate,
 
 TEST (StepFxAssignment, RandomAlternatesRepeatTheListSixteenTimesAtMost4096Steps)
 {
-    auto small = patternOfNotes (3);
+    auto small = PatternBuildCall::forAscendingNotes (3);
     small.stepFxEntries.resize (1);
     small.stepFxEntries[0].alternateActiveMask = 0b11;
     small.stepFxEntries[0].alternatePlaybackMode = 1;
@@ -204,7 +196,7 @@ TEST (StepFxAssignment, RandomAlternatesRepeatTheListSixteenTimesAtMost4096Steps
 
 TEST (StepFxAssignment, StickyVelocityHoldsUntilThePassEnds)
 {
-    auto call = patternOfNotes (4);
+    auto call = PatternBuildCall::forAscendingNotes (4);
     call.velocityThrough = true;
     call.stepFxEntries.resize (4);
     call.stepFxEntries[1].velocity = 60;
@@ -228,7 +220,7 @@ TEST (StepFxAssignment, StickyVelocityHoldsUntilThePassEnds)
 
 TEST (StepFxAssignment, StickyDurationRestAndRatchetsCarryWithinThePass)
 {
-    auto call = patternOfNotes (3);
+    auto call = PatternBuildCall::forAscendingNotes (3);
     call.stepFxEntries.resize (3);
     auto& sticky = call.stepFxEntries[0];
     sticky.stepRest = 2;
@@ -261,7 +253,7 @@ TEST (StepFxAssignment, StickyDurationRestAndRatchetsCarryWithinThePass)
 
 TEST (StepFxAssignment, DurationWithoutModeTakesItsOwnValueOnlyAtAPassStart)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.stepFxMode = kStepFxModeUserDefined; // no implicit modes here
     call.stepFxEntries.resize (2);
     call.stepFxEntries[0].noteDurationOverride = 2.0f;
@@ -274,7 +266,7 @@ TEST (StepFxAssignment, DurationWithoutModeTakesItsOwnValueOnlyAtAPassStart)
 
 TEST (StepFxAssignment, ImplicitModesApplyOnlyToPatternFollowRowsWithoutAlternates)
 {
-    auto call = patternOfNotes (2);
+    auto call = PatternBuildCall::forAscendingNotes (2);
     call.stepFxEntries.resize (2);
     call.stepFxEntries[0].velocity = 80;
     call.stepFxEntries[0].ratchetMode = 2; // older combined ratchet mode
@@ -335,7 +327,7 @@ TEST (StepFxAssignment, MidiOutCodeOutsideTheKnownCodesIsChannelOne)
     const std::vector<std::pair<int, int>> cases{{0, 1}, {19, 1}, {-3, 1}, {16, 16}, {17, 17}, {18, 18}};
     for (const auto& [code, expected] : cases)
     {
-        auto call = patternOfNotes (1);
+        auto call = PatternBuildCall::forAscendingNotes (1);
         call.stepFxEntries.resize (1);
         call.stepFxEntries[0].midiOutChannel = code;
         EXPECT_EQ (call.build().steps[0].midiOutCode, expected) << "code " << code;
@@ -344,7 +336,7 @@ TEST (StepFxAssignment, MidiOutCodeOutsideTheKnownCodesIsChannelOne)
 
 TEST (StepFxAssignment, CcLanesAreCopiedClampedAndTheFirstTwoRepeated)
 {
-    auto call = patternOfNotes (1);
+    auto call = PatternBuildCall::forAscendingNotes (1);
     call.stepFxEntries.resize (1);
     auto& row = call.stepFxEntries[0];
     row.midiCcLaneCount = 3;
@@ -366,7 +358,7 @@ TEST (StepFxAssignment, CcLanesAreCopiedClampedAndTheFirstTwoRepeated)
 
 TEST (StepFxAssignment, StackSlotsTakeTheOlderFieldsWhereTheirOwnAreUnset)
 {
-    auto call = patternOfNotes (1);
+    auto call = PatternBuildCall::forAscendingNotes (1);
     call.stepFxEntries.resize (1);
     auto& row = call.stepFxEntries[0];
     row.stackBankA = 4;

@@ -46,6 +46,14 @@ struct PatternBuildCall
         return call;
     }
 
+    // `count` ascending notes from 60 (at most 12), one per step, each with its own sequence index.
+    static PatternBuildCall forAscendingNotes (int count)
+    {
+        auto call = forIntervals ({1});
+        call.cutStepCount = 12 - count;
+        return call;
+    }
+
     DirectionBank& directionBank() { return settings.directionBanks[0]; }
 
     void setRangeSemitones (int semitones)
