@@ -6,7 +6,8 @@
 // The values the modulation matrices read as their sources: incoming controllers, pressure, pitch bend and
 // velocity, and the notes and controller lanes the pattern blocks play. The processor writes them as MIDI and
 // pattern notes arrive, on the audio thread in the plug-in; the matrix reads them on the message thread. Every
-// value is an atomic, so each is always seen whole and no side waits for the other.
+// value is an atomic, so each is always seen whole and no side waits for the other. Atomics start at zero (C++20
+// value-initialises them), apart from the values given here.
 struct ModulationSourceValues
 {
     static constexpr int kControllerCount = 128;
@@ -28,8 +29,7 @@ struct ModulationSourceValues
     std::atomic<float> modWheelSourceValue{0.0f};
     std::atomic<float> pitchBendSourceValue{0.5f}; // centred
 
-    ModulationSourceValues();
-
+    ModulationSourceValues() = default;
     ModulationSourceValues (const ModulationSourceValues&) = delete;
     ModulationSourceValues& operator= (const ModulationSourceValues&) = delete;
 };
