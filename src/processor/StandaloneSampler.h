@@ -128,7 +128,6 @@ public:
     // Voice state, for the audio thread or while nothing renders.
     const Voice& getVoice (int index) const { return voices[(size_t) index]; }
     int activeVoiceCount() const;
-    double getOutputSampleRate() const { return outputSampleRate; }
 
     // Events lost to a full queue.
     std::int64_t droppedEventCount() const { return droppedEvents.load (std::memory_order_relaxed); }
