@@ -206,7 +206,6 @@ void PlaybackEngine::DawBlockScheduler::handleHostJump()
         return;
     }
 
-    schedule.anchorPpq = -1.0;
     placeFirstTickOnSyncGrid();
 }
 
