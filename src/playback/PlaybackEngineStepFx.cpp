@@ -46,14 +46,6 @@ struct EventCadenceLane
     int rangeMax = 0;
     int cadenceMode = 0;
     int cadenceCount = 1;
-
-    bool isValid() const
-    {
-        const bool knownSource = source == 3 || source == 10 || source == 11;
-        const bool eventMode = cadenceMode == 2 || cadenceMode == 3;
-        const bool hitDestination = destination >= 4 && destination <= 6;
-        return knownSource && eventMode && hitDestination && (source == kSourceRandom || amount != 0);
-    }
 };
 
 EventCadenceLane unpackEventCadence (std::uint64_t word)
@@ -381,14 +373,16 @@ PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int
     {
         auto& runtime = eventCadenceRuntime[(size_t) slot];
         const auto word = packedEventCadence[(size_t) slot];
-        const auto lane = unpackEventCadence (word);
 
-        if (word == 0 || !lane.isValid())
+        // A record that is not a usable lane packs as 0.
+        if (word == 0)
         {
             if (runtime.configured) // an unconfigured slot was never touched
                 runtime.reset();
             continue;
         }
+
+        const auto lane = unpackEventCadence (word);
 
         if (lane.cadenceMode == kCadenceRatchet && !ratchetHit)
             continue;
