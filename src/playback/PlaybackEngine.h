@@ -379,7 +379,6 @@ public:
     EventCadenceResult applyPatternEventCadence (int velocity, float gate, bool ratchetHit);
     void clearPatternEventCadenceRuntime();
     void resetStepFxProbabilityRuntime();
-    const StepFxRunningValues& getStepFxRunningValues() const { return sticky; }
     bool isStepFxResetPending() const { return stepFxResetPending; }
 
     float nextStepFxProbabilityFloat();
@@ -398,7 +397,6 @@ public:
     double stepDurationMs (int stepIndex, int tick) const;
     double noteDurationMs (int tick) const;
     double dawPpqPerStepForIndex (int stepIndex, int tick) const;
-    double dawPpqPerStep() const { return dawPpqPerStepForIndex (state.stepIndex, -1); }
     double rhythmScaleForTick (int tick, int rhythmMode, int swing) const;
     static double subdivisionFraction (int index);
     static double subdivisionBeats (int index);
