@@ -4,23 +4,16 @@
 
 namespace
 {
-constexpr int kPatternInputCode = 1000;
-
-bool namesSource (int code, int sourceBlock, int source)
-{
-    return code == kPatternInputCode && sourceBlock == source;
-}
-
 bool ownInputNamesSource (const BlockEngine& block, int source)
 {
-    return namesSource (block.state.stepFx.midiInChannel, block.state.stepFx.internalMidiSourceBlock, source);
+    return BlockEngine::inputNamesSource (block.patternMidiInput(), source);
 }
 
 // A bank that would play the block's notes from the source: no separate input, or a separate one naming it.
 bool bankFollowsSource (const BlockEngine& block, int bank, int source)
 {
-    const auto& data = block.state.stepFx.banks[(size_t) bank];
-    return !data.separateMidiInput || namesSource (data.midiInOverrideChannel, data.internalMidiSourceBlock, source);
+    return !block.state.stepFx.banks[(size_t) bank].separateMidiInput ||
+           BlockEngine::inputNamesSource (block.effectiveMidiInput (bank), source);
 }
 } // namespace
 
@@ -30,7 +23,7 @@ bool PatternListeners::bankListens (const BlockEngine& destination, int bank, in
         return false;
     const auto& data = destination.state.stepFx.banks[(size_t) bank];
     return data.patternBankActive && data.separateMidiInput &&
-           namesSource (data.midiInOverrideChannel, data.internalMidiSourceBlock, source) &&
+           BlockEngine::inputNamesSource (destination.effectiveMidiInput (bank), source) &&
            !ownInputNamesSource (destination, source);
 }
 

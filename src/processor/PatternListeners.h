@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
-// Who listens to a source block's notes (MIDI In 1000 naming it), in block order: a void block as a whole; a
-// pattern bank on a separate input of its own that names the source, when the block's own input does not; the
-// block as a whole when its own input names the source and a bank that would play follows it. A madrigal member
-// listens only to blocks of its own madrigal. The routes of played notes and of void pass-through share this rule.
+// Who listens to a source's notes, in block order. The source is a block index (heard through MIDI In 1000 naming
+// it) or a MIDI pool as -2000 - k (heard through the pool's input). A void block listens as a whole; a pattern bank
+// on a separate input of its own that names the source, when the block's own input does not; the block as a whole
+// when its own input names the source and a bank that would play follows it. A madrigal member listens only to
+// blocks of its own madrigal, so never to a pool. The routes of played notes, of void pass-through and of the pools
+// share this rule.
 struct PatternListeners
 {
     using BlockList = std::vector<std::unique_ptr<BlockEngine>>;
@@ -22,22 +24,26 @@ struct PatternListeners
                                 int source);
 
     // Calls visit (destination block, destination bank) for every listener of `source`, bank listeners of a block
-    // before the block itself. The block list must not change while it runs.
+    // before the block itself. A visit may deliver at once and so change the list: each test looks the block up
+    // afresh.
     template <typename Visit>
     static void forEach (const BlockList& blocks, const std::vector<MadrigalState>& madrigals, int source,
                          Visit&& visit)
     {
         for (int destination = 0; destination < (int) blocks.size(); ++destination)
         {
-            const auto* block = blocks[(size_t) destination].get();
+            const auto blockAt = [&blocks, destination]
+            { return destination < (int) blocks.size() ? blocks[(size_t) destination].get() : nullptr; };
+
+            const auto* block = blockAt();
             if (destination == source || block == nullptr || !madrigalsAdmit (madrigals, blocks, destination, source))
                 continue;
 
             if (!block->isVoidPattern())
                 for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-                    if (bankListens (*block, bank, source))
+                    if ((block = blockAt()) != nullptr && bankListens (*block, bank, source))
                         visit (destination, bank);
-            if (blockListens (*block, source))
+            if ((block = blockAt()) != nullptr && blockListens (*block, source))
                 visit (destination, -1);
         }
     }

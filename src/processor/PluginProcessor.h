@@ -370,6 +370,8 @@ private:
     void offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel);
     // The note and lane routes of a played note (lane -1 for the note route).
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
+    // A note of a void block or a pool (-2000 - k) to the patterns listening to it, at once.
+    void deliverToListeningPatternsNow (int source, int sourceBank, bool isNoteOn, int note, int velocity);
     // One madrigal note to one member, the way its note-on was delivered.
     void sendMadrigalNote (int target, const MadrigalHeldTargets::Key& key,
                            const MadrigalHeldTargets::Delivery& delivery, bool isNoteOn, int note, int velocity);

@@ -43,37 +43,6 @@ public:
 private:
     bool& flag;
 };
-
-// Whether a block's bank takes the pool on a separate input of its own.
-bool bankListensToPool (const BlockEngine& block, int bank, int code)
-{
-    const auto& data = block.state.stepFx.banks[(size_t) bank];
-    return data.patternBankActive && data.separateMidiInput && data.midiInOverrideChannel == code &&
-           code != block.state.stepFx.midiInChannel;
-}
-
-// Whether a bank follows the pattern's input of the pool: it has no separate input, or its separate input is the
-// same pool.
-bool bankFollowsPool (const BlockEngine& block, int bank, int code)
-{
-    const auto& data = block.state.stepFx.banks[(size_t) bank];
-    return !data.separateMidiInput || data.midiInOverrideChannel == code;
-}
-
-bool blockListensToPool (const BlockEngine& block, int code)
-{
-    if (block.state.stepFx.midiInChannel != code)
-        return false;
-    if (!block.isPolyphonic())
-    {
-        const int live = block.liveBankIndex();
-        return block.isBankActive (live) && bankFollowsPool (block, live, code);
-    }
-    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        if (block.isBankActive (bank) && bankFollowsPool (block, bank, code))
-            return true;
-    return false;
-}
 } // namespace
 
 //======================================================================================================================
@@ -344,36 +313,8 @@ void VelmoAudioProcessor::deliverMidiPoolNoteToPatterns (int pool, int sourceInd
         if (madrigals[(size_t) madrigal].midiInChannel == code)
             deliverMadrigalInput (madrigal, poolSource, sourceId, -1, false, false, -1, isNoteOn, note, velocity);
 
-    // Madrigal members hear the pool only through their madrigal. Each delivery may reach further blocks, so every
-    // block is looked up afresh.
-    const auto blockAt = [this] (int index) -> BlockEngine*
-    { return index < (int) blocks.size() ? blocks[(size_t) index].get() : nullptr; };
-
-    for (int index = 0; index < (int) blocks.size(); ++index)
-    {
-        const auto* block = blockAt (index);
-        if (block == nullptr || getMadrigalIndexForBlock (index) >= 0)
-            continue;
-
-        if (block->isVoidPattern())
-        {
-            if (block->state.stepFx.midiInChannel == code)
-                coordinator->handleInternalPatternNote (index, poolSource, sourceId, -1, isNoteOn, note, velocity);
-            continue;
-        }
-
-        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        {
-            block = blockAt (index);
-            if (block != nullptr && bankListensToPool (*block, bank, code))
-                coordinator->handleSeparatedInternalPatternBankNote (index, poolSource, sourceId, -1, bank, isNoteOn,
-                                                                     note, velocity);
-        }
-
-        block = blockAt (index);
-        if (block != nullptr && blockListensToPool (*block, code))
-            coordinator->handleInternalPatternNote (index, poolSource, sourceId, -1, isNoteOn, note, velocity);
-    }
+    // Madrigal members hear the pool only through their madrigal.
+    deliverToListeningPatternsNow (poolSource, sourceId, isNoteOn, note, velocity);
 }
 
 void VelmoAudioProcessor::releaseMidiPoolRuntimeVoices (int pool)

@@ -156,19 +156,24 @@ void VelmoAudioProcessor::routeVoidPatternMidiNoteImmediately (int voidBlock, bo
     note = std::clamp (note, 0, 127);
 
     deliverPatternSourceToMadrigals (voidBlock, -1, -1, false, isNoteOn, note, velocity);
+    deliverToListeningPatternsNow (voidBlock, -1, isNoteOn, note, velocity);
+}
 
-    PatternListeners::forEach (blocks, madrigals, voidBlock,
-                               [&] (int destination, int destinationBank)
-                               {
-                                   if (coordinator == nullptr)
-                                       return;
-                                   if (destinationBank >= 0)
-                                       coordinator->handleSeparatedInternalPatternBankNote (
-                                           destination, voidBlock, -1, -1, destinationBank, isNoteOn, note, velocity);
-                                   else
-                                       coordinator->handleInternalPatternNote (destination, voidBlock, -1, -1, isNoteOn,
-                                                                               note, velocity);
-                               });
+void VelmoAudioProcessor::deliverToListeningPatternsNow (int source, int sourceBank, bool isNoteOn, int note,
+                                                         int velocity)
+{
+    PatternListeners::forEach (
+        blocks, madrigals, source,
+        [&] (int destination, int destinationBank)
+        {
+            if (coordinator == nullptr)
+                return;
+            if (destinationBank >= 0)
+                coordinator->handleSeparatedInternalPatternBankNote (destination, source, sourceBank, -1,
+                                                                     destinationBank, isNoteOn, note, velocity);
+            else
+                coordinator->handleInternalPatternNote (destination, source, sourceBank, -1, isNoteOn, note, velocity);
+        });
 }
 
 //======================================================================================================================
