@@ -98,9 +98,14 @@ bool BlockEngine::hasOwnMidiInput (int bank) const
 
 bool BlockEngine::inputNamesSource (const MidiInput& input, int source)
 {
-    if (source <= kFirstPoolSource && source > kFirstPoolSource - kPoolCount)
+    if (isPoolSource (source))
         return input.code == kFirstPoolInputCode + (kFirstPoolSource - source);
     return source >= 0 && input.code == kPatternInputCode && input.sourceBlock == source;
+}
+
+bool BlockEngine::isPoolSource (int source)
+{
+    return source <= kFirstPoolSource && source > kFirstPoolSource - kPoolCount;
 }
 
 int BlockEngine::indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id)

@@ -104,6 +104,8 @@ public:
     bool hasOwnMidiInput (int bank) const;
     // The input takes the notes of `source`: a block index, or -2000 - k for MIDI pool k.
     static bool inputNamesSource (const MidiInput& input, int source);
+    // The source is MIDI pool k as -2000 - k, k 0..7.
+    static bool isPoolSource (int source);
     // Some active bank listens to the Global Matrix route.
     bool anyActiveBankTakesGlobalMatrixRoute() const;
 

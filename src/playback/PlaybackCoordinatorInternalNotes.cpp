@@ -8,15 +8,8 @@
 
 namespace
 {
-constexpr int kFirstPoolSource = -2000; // pool k sends as -2000 - k
-constexpr int kPoolCount = 8;
 constexpr int kPatternInputCode = 1000;
 constexpr int kBankCount = BlockEngine::kBankCount;
-
-bool isPoolSource (int source)
-{
-    return source <= kFirstPoolSource && source > kFirstPoolSource - kPoolCount;
-}
 
 void setPlayedRoot (BlockEngine& block, int note)
 {
@@ -241,7 +234,7 @@ void PlaybackCoordinator::handleSeparatedInternalPatternBankNote (int destinatio
 void PlaybackCoordinator::releaseInternalDestinationsForSource (int source, int sourceBank)
 {
     const bool sourceIsBlock = validBlockIndex (source);
-    if (!sourceIsBlock && !isPoolSource (source))
+    if (!sourceIsBlock && !BlockEngine::isPoolSource (source))
         return;
 
     // A release already running for this source and bank ends a routing cycle here.
