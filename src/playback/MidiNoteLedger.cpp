@@ -1,5 +1,7 @@
 #include "playback/MidiNoteLedger.h"
 
+#include <algorithm>
+
 namespace
 {
 // Keeps the older of two candidate slots; on equal serials the lower index (found first) stays.
@@ -29,6 +31,7 @@ bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourc
             *overwritten = records[(size_t) slot];
     }
 
+    usedSlots = std::max (usedSlots, slot + 1);
     auto& record = records[(size_t) slot];
     record.serial = takeNextSerial();
     record.sourceNote = sourceNote;
@@ -56,6 +59,8 @@ bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
     auto& record = records[(size_t) slot];
     out = record;
     record.active = false;
+    while (usedSlots > 0 && !records[(size_t) usedSlots - 1].active)
+        --usedSlots;
     return true;
 }
 
@@ -64,14 +69,16 @@ int MidiNoteLedger::drain (DrainBuffer& out)
     ScopedSpin lock (spinFlag);
 
     int count = 0;
-    for (auto& record : records)
+    for (int i = 0; i < usedSlots; ++i)
     {
+        auto& record = records[(size_t) i];
         if (!record.active)
             continue;
 
         out[(size_t) count++] = record;
         record.active = false;
     }
+    usedSlots = 0;
     return count;
 }
 
@@ -79,8 +86,9 @@ void MidiNoteLedger::clear()
 {
     ScopedSpin lock (spinFlag);
 
-    for (auto& record : records)
-        record.active = false;
+    for (int i = 0; i < usedSlots; ++i)
+        records[(size_t) i].active = false;
+    usedSlots = 0;
 }
 
 int MidiNoteLedger::activeCount() const
@@ -88,23 +96,23 @@ int MidiNoteLedger::activeCount() const
     ScopedSpin lock (spinFlag);
 
     int count = 0;
-    for (const auto& record : records)
-        count += record.active ? 1 : 0;
+    for (int i = 0; i < usedSlots; ++i)
+        count += records[(size_t) i].active ? 1 : 0;
     return count;
 }
 
 int MidiNoteLedger::findFreeSlot() const
 {
-    for (int i = 0; i < kCapacity; ++i)
+    for (int i = 0; i < usedSlots; ++i)
         if (!records[(size_t) i].active)
             return i;
-    return -1;
+    return usedSlots < kCapacity ? usedSlots : -1;
 }
 
 int MidiNoteLedger::findOldestSlot() const
 {
     int oldest = -1;
-    for (int i = 0; i < kCapacity; ++i)
+    for (int i = 0; i < usedSlots; ++i)
         if (records[(size_t) i].active)
             keepOlder (oldest, i, records);
     return oldest;
@@ -116,7 +124,7 @@ int MidiNoteLedger::findReleaseSlot (int sourceNote, int sourceId) const
     int withoutSlot = -1;
     int anySlot = -1;
 
-    for (int i = 0; i < kCapacity; ++i)
+    for (int i = 0; i < usedSlots; ++i)
     {
         const auto& record = records[(size_t) i];
         if (!record.active || record.sourceNote != sourceNote)

@@ -86,5 +86,8 @@ private:
 
     mutable std::atomic<std::uint8_t> spinFlag{0};
     std::array<Record, kCapacity> records{};
+    // One past the highest slot that may be active: every slot from here on is free, so the lookups, which run for
+    // every note on the audio thread, stop here instead of walking the whole table.
+    int usedSlots = 0;
     std::uint64_t nextSerial = 1;
 };
