@@ -397,6 +397,7 @@ public:
     double stepDurationMs (int stepIndex, int tick) const;
     double noteDurationMs (int tick) const;
     double dawPpqPerStepForIndex (int stepIndex, int tick) const;
+    double dawPpqPerStep() const { return dawPpqPerStepForIndex (state.stepIndex, -1); }
     double rhythmScaleForTick (int tick, int rhythmMode, int swing) const;
     static double subdivisionFraction (int index);
     static double subdivisionBeats (int index);
