@@ -2,6 +2,7 @@
 
 #include "model/BankSequenceLayer.h"
 #include "model/IntervalEntryBuilder.h"
+#include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "model/PatternGenerator.h"
 #include "model/PlaybackSequenceBuilder.h"
@@ -16,8 +17,6 @@ constexpr int kPolyphonic = 1;
 constexpr int kPatternBankDestination = 3;
 constexpr int kLpbMode = 1;
 constexpr int kFitMode = 2;
-constexpr int kMatrixRouteCode = 17;
-constexpr int kNoOutputCode = 18;
 
 bool isBankIndex (int bank)
 {
@@ -58,7 +57,7 @@ int midiOutCodeFor (const StepFxPattern& stepFx, int bank)
 {
     const auto& bankData = stepFx.banks[(std::size_t) std::clamp (bank, 0, PatternState::kBankCount - 1)];
     const int code = bankData.separateMidiOutput ? bankData.midiOutChannel : stepFx.midiOutChannel;
-    if (code == kMatrixRouteCode || code == kNoOutputCode)
+    if (code == MidiCodes::globalMatrixRoute || code == MidiCodes::noOutput)
         return code;
     return std::clamp (code, 1, 16);
 }

@@ -2,6 +2,7 @@
 
 #include "model/BankSequenceLayer.h"
 #include "model/IntervalEntryBuilder.h"
+#include "model/MidiCodes.h"
 #include "model/PatternGenerator.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/StateMigration.h"
@@ -19,10 +20,6 @@ namespace
 {
 constexpr int kMidiInOff = -1;
 constexpr int kMidiInAll = 0;
-constexpr int kMidiGlobalMatrixRoute = 17;
-constexpr int kMidiOutNone = 18;
-constexpr int kMidiInOtherPattern = 1000;
-constexpr int kMidiInFirstPool = 1100;
 constexpr int kMidiInLastPool = 1107;
 constexpr int kMaxBankTarget = 4;
 constexpr int kInternalMatrixController = 128;
@@ -154,7 +151,7 @@ juce::ValueTree saveStepFxBankData (const StepFxBankData& bank, int index)
     writeInt (tree, ID::midiInChannel, bank.midiInChannel);
 
     // A bank listening to another pattern cannot say which one in a pattern file (the preset keeps that).
-    const bool separateInput = bank.separateMidiInput && bank.midiInOverrideChannel != kMidiInOtherPattern;
+    const bool separateInput = bank.separateMidiInput && bank.midiInOverrideChannel != MidiCodes::otherPattern;
     writeBool (tree, ID::separateMidiInput, separateInput);
     writeInt (tree, ID::midiInOverrideChannel,
               separateInput ? PatternSerializer::storedMidiInCode (bank.midiInOverrideChannel) : 0);
@@ -304,8 +301,8 @@ StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
     {
         const bool anyBankOnGlobalRoute =
             std::any_of (stepFx.banks.begin(), stepFx.banks.end(),
-                         [] (const auto& bank) { return bank.midiInChannel == kMidiGlobalMatrixRoute; });
-        stepFx.midiInChannel = anyBankOnGlobalRoute ? kMidiGlobalMatrixRoute
+                         [] (const auto& bank) { return bank.midiInChannel == MidiCodes::globalMatrixRoute; });
+        stepFx.midiInChannel = anyBankOnGlobalRoute ? MidiCodes::globalMatrixRoute
                                                     : PatternSerializer::storedMidiInCode (liveBank.midiInChannel);
     }
 
@@ -367,17 +364,17 @@ void markBanksBToDInitialised (StepFxPattern& stepFx)
 
 int PatternSerializer::storedMidiInCode (int code)
 {
-    if (code == kMidiInOff || code == kMidiInAll || code == kMidiGlobalMatrixRoute)
+    if (code == kMidiInOff || code == kMidiInAll || code == MidiCodes::globalMatrixRoute)
         return code;
-    if (code == kMidiInOtherPattern || (code >= kMidiInFirstPool && code <= kMidiInLastPool))
+    if (code == MidiCodes::otherPattern || (code >= MidiCodes::firstPool && code <= kMidiInLastPool))
         return kMidiInAll;
     return juce::jlimit (1, 16, code);
 }
 
 int PatternSerializer::storedMidiOutCode (int code)
 {
-    if (code == kMidiGlobalMatrixRoute || code == kMidiOutNone)
-        return kMidiOutNone;
+    if (code == MidiCodes::globalMatrixRoute || code == MidiCodes::noOutput)
+        return MidiCodes::noOutput;
     return juce::jlimit (1, 16, code);
 }
 

@@ -1,6 +1,7 @@
 #include "persistence/PresetSerializer.h"
 
 #include "model/IdCounters.h"
+#include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
 #include "persistence/MatrixRowFields.h"
@@ -19,8 +20,6 @@ using namespace StoredValues;
 
 namespace
 {
-constexpr int kMidiInOtherPattern = 1000;
-constexpr int kMidiOutNone = 18;
 constexpr int kMaxPersistence = 16;
 
 // Ids are drawn one by one from 1, so no real file holds one near this. Taking a larger stored id would raise the
@@ -54,7 +53,7 @@ void writeId (juce::ValueTree& tree, const juce::Identifier& key, std::uint64_t 
 int readOutputChannel (const juce::ValueTree& tree, int fallback)
 {
     const int channel = readInt (tree, ID::midiOutChannel, fallback);
-    return channel >= 1 && channel <= 16 ? channel : kMidiOutNone;
+    return channel >= 1 && channel <= 16 ? channel : MidiCodes::noOutput;
 }
 
 // The fields a Global Matrix row is compared and stored by: all but the enabled flag and the bank target.
@@ -135,7 +134,7 @@ void loadBankMidiInputOverride (const juce::ValueTree& entry, StepFxBankData& ba
     readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
     readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
     bank.internalMidiSourceBlock =
-        bank.midiInOverrideChannel == kMidiInOtherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
+        bank.midiInOverrideChannel == MidiCodes::otherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
     bank.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (entry, ID::internalMidiClockMultiplier, 1));
 }
 
@@ -258,7 +257,7 @@ MidiPoolState loadMidiPool (const juce::ValueTree& poolTree, MidiPoolState pool)
     pool.sourceExternalChannelMask =
         (std::uint16_t) juce::jlimit (0, 65535, readInt (poolTree, ID::sourceExternalChannelMask, 0));
     pool.toggleSourceIndex = std::max (0, readInt (poolTree, ID::toggleSourceIndex, 0));
-    pool.midiOutChannel = readOutputChannel (poolTree, kMidiOutNone);
+    pool.midiOutChannel = readOutputChannel (poolTree, MidiCodes::noOutput);
     for (const auto& source : poolTree)
         if (source.hasType (ID::PoolPatternSource))
             if (const auto id = readId (source, ID::blockId); id != kInvalidBlockId)

@@ -2,6 +2,7 @@
 
 #include "model/BankSequenceLayer.h"
 #include "model/IdCounters.h"
+#include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "model/PatternCompiler.h"
 
@@ -9,10 +10,7 @@
 
 namespace
 {
-constexpr int kGlobalMatrixRouteCode = 17;
-constexpr int kPatternInputCode = 1000;
-constexpr int kFirstPoolInputCode = 1100; // MIDI In of pool k is 1100 + k
-constexpr int kFirstPoolSource = -2000;   // pool k sends as source -2000 - k
+constexpr int kFirstPoolSource = -2000; // pool k sends as source -2000 - k
 constexpr int kPoolCount = 8;
 } // namespace
 
@@ -93,14 +91,14 @@ bool BlockEngine::hasOwnMidiInput (int bank) const
     const auto pattern = patternMidiInput();
     if (bankData.midiInOverrideChannel != pattern.code)
         return true;
-    return pattern.code == kPatternInputCode && bankData.internalMidiSourceBlock != pattern.sourceBlock;
+    return pattern.code == MidiCodes::otherPattern && bankData.internalMidiSourceBlock != pattern.sourceBlock;
 }
 
 bool BlockEngine::inputNamesSource (const MidiInput& input, int source)
 {
     if (isPoolSource (source))
-        return input.code == kFirstPoolInputCode + (kFirstPoolSource - source);
-    return source >= 0 && input.code == kPatternInputCode && input.sourceBlock == source;
+        return input.code == MidiCodes::firstPool + (kFirstPoolSource - source);
+    return source >= 0 && input.code == MidiCodes::otherPattern && input.sourceBlock == source;
 }
 
 bool BlockEngine::isPoolSource (int source)
@@ -119,7 +117,7 @@ int BlockEngine::indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blo
 bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
 {
     for (int bank = 0; bank < kBankCount; ++bank)
-        if (isBankActive (bank) && effectiveMidiInput (bank).code == kGlobalMatrixRouteCode)
+        if (isBankActive (bank) && effectiveMidiInput (bank).code == MidiCodes::globalMatrixRoute)
             return true;
     return false;
 }
@@ -127,7 +125,7 @@ bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
 int BlockEngine::inputClockMultiplier (int bank) const
 {
     const auto input = effectiveMidiInput (bank);
-    if (input.code == kPatternInputCode && input.sourceBlock >= 0)
+    if (input.code == MidiCodes::otherPattern && input.sourceBlock >= 0)
         return normaliseClockMultiplier (input.clockMultiplier);
     return 1;
 }

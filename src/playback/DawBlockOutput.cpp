@@ -61,11 +61,11 @@ void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event
     int channel = 0;
     bool publish = event.publish;
 
-    if (event.channelCode == kOutGlobalMatrixRoute)
+    if (event.channelCode == MidiCodes::globalMatrixRoute)
     {
         route = MidiNoteLedger::OutputRoute::globalMatrixRoute;
     }
-    else if (event.channelCode == kOutNoMidi)
+    else if (event.channelCode == MidiCodes::noOutput)
     {
         if (!event.publish)
             return;
@@ -159,12 +159,13 @@ void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMid
 
 void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId)
 {
-    placeEvent (ppq, noteEvent (true, note, velocity, outCode, sourceId, outCode != kOutGlobalMatrixRoute, false));
+    placeEvent (ppq,
+                noteEvent (true, note, velocity, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false));
 }
 
 void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId)
 {
-    placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != kOutGlobalMatrixRoute, false));
+    placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false));
 }
 
 void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value, int outCode)
@@ -256,7 +257,7 @@ void PlaybackEngine::DawBlockScheduler::endPreviousStepNotes (int sampleOffset)
 {
     auto& state = engine.state;
     const int outCode = engine.currentOutCode;
-    const bool publish = outCode != kOutGlobalMatrixRoute;
+    const bool publish = outCode != MidiCodes::globalMatrixRoute;
 
     if (state.lastFiredMainNote >= 0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MidiCodes.h"
 #include "playback/PlaybackEngine.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ inline constexpr int kNoteOff = 1;
 inline constexpr int kController = 2;
 inline constexpr int kPitchWheel = 3;
 
-// Output codes beyond the sixteen channels.
-inline constexpr int kOutGlobalMatrixRoute = 17;
-inline constexpr int kOutNoMidi = 18;
-
 // The controller number that addresses the internal matrix controller rather than a MIDI controller.
 inline constexpr int kInternalController = 128;
 
@@ -31,7 +28,7 @@ inline int clampMidi (int value)
 // Note events keep the two route codes; anything else that is not a channel plays on channel 1.
 inline int noteChannelCode (int outCode)
 {
-    return outCode >= 1 && outCode <= kOutNoMidi ? outCode : 1;
+    return outCode >= 1 && outCode <= MidiCodes::noOutput ? outCode : 1;
 }
 
 // Controllers and the pitch wheel only ever go to a channel.
@@ -42,7 +39,7 @@ inline int controllerChannel (int outCode)
 
 inline bool isRouteCode (int outCode)
 {
-    return outCode == kOutGlobalMatrixRoute || outCode == kOutNoMidi;
+    return outCode == MidiCodes::globalMatrixRoute || outCode == MidiCodes::noOutput;
 }
 
 // A note event the ledger tracks: its clamped note is also the note its note-off is matched by.

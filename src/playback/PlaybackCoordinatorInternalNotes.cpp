@@ -1,3 +1,4 @@
+#include "model/MidiCodes.h"
 #include "playback/PlaybackCoordinator.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 
 namespace
 {
-constexpr int kPatternInputCode = 1000;
 constexpr int kBankCount = BlockEngine::kBankCount;
 
 void setPlayedRoot (BlockEngine& block, int note)
@@ -423,7 +423,7 @@ void PlaybackCoordinator::resetTrigCycleDescendantsForExternalStart (const std::
                 if (!block.state.stepFx.banks[(size_t) bank].separateMidiInput)
                     return true;
                 const auto input = block.effectiveMidiInput (bank);
-                return input.code == kPatternInputCode && input.sourceBlock == source;
+                return input.code == MidiCodes::otherPattern && input.sourceBlock == source;
             };
 
             bool anyOwn = false;

@@ -1,3 +1,4 @@
+#include "model/MidiCodes.h"
 #include "playback/PlaybackCoordinator.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace
 {
-constexpr int kRouteInputCode = 17;
 constexpr int kBankCount = BlockEngine::kBankCount;
 
 bool isNote (int note)
@@ -104,7 +104,7 @@ int PlaybackCoordinator::allocatePolyBankForExternalNote (int block, int note, i
             return false;
         if (anyInput)
             return true;
-        return viaRoute ? blockEngine->effectiveMidiInput (bank).code == kRouteInputCode
+        return viaRoute ? blockEngine->effectiveMidiInput (bank).code == MidiCodes::globalMatrixRoute
                         : bankAcceptsExternalMidiInput (*blockEngine, bank, channel);
     };
 

@@ -1,3 +1,4 @@
+#include "model/MidiCodes.h"
 #include "playback/PlaybackCoordinator.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@ namespace
 {
 constexpr int kInputOff = -1;
 constexpr int kInputAll = 0;
-constexpr int kInputGlobalMatrixRoute = 17;
-constexpr int kInputPattern = 1000;
 
 int clampNote (int note)
 {
@@ -34,7 +33,7 @@ int heldVoidNoteKey (int note, int channel)
 
 bool isNeverExternal (int code)
 {
-    return code == kInputOff || code == kInputGlobalMatrixRoute || code == kInputPattern;
+    return code == kInputOff || code == MidiCodes::globalMatrixRoute || code == MidiCodes::otherPattern;
 }
 
 bool rangeHolds (const BlockEngine& block, int note)

@@ -10,9 +10,9 @@ namespace
 {
 MidiNoteLedger::OutputRoute internalRouteFor (int outCode)
 {
-    if (outCode == kOutNoMidi)
+    if (outCode == MidiCodes::noOutput)
         return MidiNoteLedger::OutputRoute::none;
-    if (outCode == kOutGlobalMatrixRoute)
+    if (outCode == MidiCodes::globalMatrixRoute)
         return MidiNoteLedger::OutputRoute::globalMatrixRoute;
     return MidiNoteLedger::OutputRoute::standaloneSound;
 }
@@ -42,10 +42,10 @@ void PlaybackEngine::sendSamplerEvent (int type, int note, int velocity)
 
 void PlaybackEngine::soundInternalNote (int outputNote, int velocity, int outCode)
 {
-    if (outCode == kOutNoMidi)
+    if (outCode == MidiCodes::noOutput)
         return;
 
-    if (outCode == kOutGlobalMatrixRoute)
+    if (outCode == MidiCodes::globalMatrixRoute)
     {
         if (onGlobalMatrixNote)
             onGlobalMatrixNote (true, outputNote, velocity);
@@ -70,7 +70,7 @@ void PlaybackEngine::noteOn (int note, int velocity, int outCode, int sourceId)
     if (outCode < 0)
         outCode = currentOutCode;
     velocity = clampMidi (velocity);
-    const bool publish = outCode != kOutGlobalMatrixRoute;
+    const bool publish = outCode != MidiCodes::globalMatrixRoute;
 
     if (midiOutputEnabled)
     {
@@ -238,14 +238,14 @@ void PlaybackEngine::pushMidiNoteEvent (bool on, int note, int velocity, int out
 
 bool PlaybackEngine::keepsControllerOffMidi (int controller, int value, int outCode)
 {
-    if (controller == kInternalController || outCode == kOutGlobalMatrixRoute)
+    if (controller == kInternalController || outCode == MidiCodes::globalMatrixRoute)
     {
         if (onInternalCc)
             onInternalCc (ccLaneSourceOffset, clampMidi (value));
         return true;
     }
 
-    return outCode == kOutNoMidi;
+    return outCode == MidiCodes::noOutput;
 }
 
 void PlaybackEngine::pushMidiControllerEvent (int controller, int value, int outCode)
@@ -292,7 +292,7 @@ void PlaybackEngine::passthroughMidiNoteOn (int note, int velocity, int outCode,
 
     note = std::min (note, 127);
     velocity = clampMidi (velocity);
-    publish = publish && outCode != kOutGlobalMatrixRoute;
+    publish = publish && outCode != MidiCodes::globalMatrixRoute;
 
     if (midiOutputEnabled)
     {
@@ -321,7 +321,7 @@ void PlaybackEngine::passthroughMidiNoteOff (int note, int outCode)
 
 void PlaybackEngine::passthroughMidiPressure (int note, int pressure, int outCode)
 {
-    if (midiOutputEnabled || outCode == kOutGlobalMatrixRoute || outCode == kOutNoMidi || note < 0)
+    if (midiOutputEnabled || outCode == MidiCodes::globalMatrixRoute || outCode == MidiCodes::noOutput || note < 0)
         return;
 
     note = std::min (note, 127);

@@ -1,15 +1,13 @@
 #include "processor/MadrigalNormalisation.h"
 
 #include "model/IdCounters.h"
+#include "model/MidiCodes.h"
 
 #include <algorithm>
 
 namespace
 {
 constexpr int kInputOff = -1;
-constexpr int kPatternInputCode = 1000;
-constexpr int kFirstPoolInputCode = 1100;
-constexpr int kNoOutput = 18;
 
 bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)
 {
@@ -18,12 +16,12 @@ bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)
 
 bool isPoolInput (int code)
 {
-    return code >= kFirstPoolInputCode && code < kFirstPoolInputCode + MidiPoolState::kPoolCount;
+    return code >= MidiCodes::firstPool && code < MidiCodes::firstPool + MidiPoolState::kPoolCount;
 }
 
 bool isKnownInput (int code)
 {
-    return code == kInputOff || (code >= 0 && code <= 16) || code == kPatternInputCode || isPoolInput (code);
+    return code == kInputOff || (code >= 0 && code <= 16) || code == MidiCodes::otherPattern || isPoolInput (code);
 }
 
 // Keeps the ids that are members, in order, each once.
@@ -81,7 +79,7 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
 
         madrigal.toggleMemberIndex =
             std::clamp (madrigal.toggleMemberIndex, 0, std::max ((int) madrigal.memberBlockIds.size() - 1, 0));
-        if (madrigal.midiOutChannel != kNoOutput)
+        if (madrigal.midiOutChannel != MidiCodes::noOutput)
             madrigal.midiOutChannel = std::clamp (madrigal.midiOutChannel, 1, 16);
         if (!isKnownInput (madrigal.midiInChannel))
             madrigal.midiInChannel = kInputOff;
@@ -93,7 +91,7 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
     // pool that a member feeds would loop back into the madrigal.
     for (auto& madrigal : result)
     {
-        if (madrigal.midiInChannel == kPatternInputCode)
+        if (madrigal.midiInChannel == MidiCodes::otherPattern)
         {
             const auto source = madrigal.internalSourceBlockId;
             if (source == 0 || !contains (blockIds, source) || isMemberOfAny (result, source))
@@ -105,7 +103,7 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
         else if (isPoolInput (madrigal.midiInChannel))
         {
             const auto& poolSources =
-                pools[(size_t) (madrigal.midiInChannel - kFirstPoolInputCode)].patternSourceBlockIds;
+                pools[(size_t) (madrigal.midiInChannel - MidiCodes::firstPool)].patternSourceBlockIds;
             if (std::any_of (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(),
                              [&poolSources] (std::uint64_t id) { return contains (poolSources, id); }))
                 madrigal.midiInChannel = kInputOff;
@@ -133,14 +131,14 @@ void rewriteMadrigalMemberInputs (std::vector<MadrigalState>& madrigals,
                 cueBank.separateMidiInput ? cueBank.internalMidiSourceBlock : stepFx.internalMidiSourceBlock;
 
             const bool listensToFellowMember =
-                code == kPatternInputCode && source >= 0 && source < (int) blocks.size() &&
+                code == MidiCodes::otherPattern && source >= 0 && source < (int) blocks.size() &&
                 blocks[(size_t) source] != nullptr && blocks[(size_t) source]->state.blockId != 0 &&
                 blocks[(size_t) source]->state.blockId != memberId &&
                 contains (madrigal.memberBlockIds, blocks[(size_t) source]->state.blockId);
 
             if (listensToFellowMember)
             {
-                stepFx.midiInChannel = kPatternInputCode;
+                stepFx.midiInChannel = MidiCodes::otherPattern;
                 stepFx.internalMidiSourceBlock = source;
             }
             else
@@ -167,7 +165,7 @@ void applyMadrigalMemberOutputs (const std::vector<MadrigalState>& madrigals,
                 continue;
             auto& stepFx = blocks[(size_t) member]->state.stepFx;
             stepFx.midiOutChannel =
-                contains (madrigal.membersNotUsingOutput, memberId) ? kNoOutput : madrigal.midiOutChannel;
+                contains (madrigal.membersNotUsingOutput, memberId) ? MidiCodes::noOutput : madrigal.midiOutChannel;
             for (auto& bank : stepFx.banks)
             {
                 bank.separateMidiInput = false;

@@ -1,11 +1,11 @@
 #include "processor/MidiPoolCycleCheck.h"
+#include "model/MidiCodes.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace
 {
-constexpr int kFirstPoolInputCode = 1100; // MIDI In of pool k is 1100 + k
 
 enum class Visit
 {
@@ -16,7 +16,7 @@ enum class Visit
 
 bool blockListensToPool (const BlockEngine& block, int pool)
 {
-    const int code = kFirstPoolInputCode + pool;
+    const int code = MidiCodes::firstPool + pool;
     if (block.state.stepFx.midiInChannel == code)
         return true;
     if (block.isVoidPattern())

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/MidiCodes.h"
 #include "processor/MadrigalNormalisation.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr int kPatternInputCode = 1000;
 } // namespace
 
 void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& list)
@@ -154,7 +154,7 @@ void VelmoAudioProcessor::deliverPatternSourceToMadrigals (int blockIndex, int s
     for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
     {
         const auto& state = madrigals[(size_t) madrigal];
-        if (state.midiInChannel == kPatternInputCode && state.internalSourceBlockId == id)
+        if (state.midiInChannel == MidiCodes::otherPattern && state.internalSourceBlockId == id)
             deliverMadrigalInput (madrigal, blockIndex, sourceBank, lane, viaOrderedQueue, false, -1, isNoteOn, note,
                                   velocity);
     }

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/MidiCodes.h"
 #include "processor/MidiPoolCycleCheck.h"
 #include "processor/MidiPoolRules.h"
 
@@ -13,7 +14,6 @@
 namespace
 {
 constexpr int kFirstPoolSource = -2000; // pool k acts towards the coordinator as source -2000 - k
-constexpr int kFirstPoolInputCode = 1100;
 constexpr int kPoolCount = MidiPoolState::kPoolCount;
 
 bool isValidPool (int pool)
@@ -304,7 +304,7 @@ void VelmoAudioProcessor::deliverMidiPoolNoteToPatterns (int pool, int sourceInd
 
     note = std::clamp (note, 0, 127);
     velocity = isNoteOn ? std::clamp (velocity, 1, 127) : 0;
-    const int code = kFirstPoolInputCode + pool;
+    const int code = MidiCodes::firstPool + pool;
     const int poolSource = kFirstPoolSource - pool;
 
     postMidiPoolOutputEvent (pool, isNoteOn, note, velocity);

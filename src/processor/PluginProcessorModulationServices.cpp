@@ -1,3 +1,4 @@
+#include "model/MidiCodes.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr int kGlobalMatrixRouteCode = 17;
 
 // Whether a block takes the notes of Global Matrix routes: a polyphonic block through any active bank whose input
 // is the route, a monophonic one through its live bank.
@@ -20,7 +20,7 @@ bool takesGlobalMatrixRoute (const BlockEngine& block)
 {
     if (block.isPolyphonic())
         return block.anyActiveBankTakesGlobalMatrixRoute();
-    return block.effectiveMidiInput (block.liveBankIndex()).code == kGlobalMatrixRouteCode;
+    return block.effectiveMidiInput (block.liveBankIndex()).code == MidiCodes::globalMatrixRoute;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/MidiCodes.h"
 #include "processor/MidiPoolRules.h"
 #include "processor/PatternListeners.h"
 
@@ -17,7 +18,6 @@
 namespace
 {
 constexpr int kPatternSourceCount = 64;
-constexpr int kGlobalMatrixRouteCode = 17;
 
 thread_local bool inMatrixRoute = false;
 thread_local bool inInternalPatternRoute = false;
@@ -228,7 +228,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
         }
 
         // The live bank's active switch plays no part for the monophonic trigger.
-        if (block->effectiveMidiInput (block->liveBankIndex()).code != kGlobalMatrixRouteCode ||
+        if (block->effectiveMidiInput (block->liveBankIndex()).code != MidiCodes::globalMatrixRoute ||
             block->engine == nullptr)
             continue;
         block->state.runtimeState.lastPlayedMidiNote = destinationNote;

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "model/IdCounters.h"
+#include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
@@ -53,7 +54,7 @@ void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
         auto& captured = state.blocks.emplace_back (blocks[(std::size_t) index]->state);
         const auto& stepFx = captured.stepFx;
         captured.internalMidiSourceBlock =
-            stepFx.midiInChannel == kPatternMidiInputCode ? stepFx.internalMidiSourceBlock : -1;
+            stepFx.midiInChannel == MidiCodes::otherPattern ? stepFx.internalMidiSourceBlock : -1;
         captured.internalMidiClockMultiplier =
             captured.internalMidiSourceBlock < 0 ? 1 : normaliseClockMultiplier (stepFx.internalMidiClockMultiplier);
 
@@ -155,7 +156,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         setPatternInputSourceBlock (live, source);
         live.stepFx.internalMidiClockMultiplier = normaliseClockMultiplier (stored.internalMidiClockMultiplier);
         if (source >= 0)
-            live.stepFx.midiInChannel = kPatternMidiInputCode;
+            live.stepFx.midiInChannel = MidiCodes::otherPattern;
         for (auto& bank : live.stepFx.banks)
             if (bankTakesOwnPatternInput (bank))
                 bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);

@@ -45,7 +45,7 @@ void VelmoAudioProcessor::handleVoidPatternNote (int block, bool isNoteOn, int n
             {block, kVoidPatternSourceIdBase + 1000 * block, true, isNoteOn, outputNote, outputVelocity});
 
     const int outCode = blockEngine.state.stepFx.midiOutChannel;
-    if (outCode != EngineMidiEvents::kOutGlobalMatrixRoute)
+    if (outCode != MidiCodes::globalMatrixRoute)
         routeVoidPatternMidiNoteImmediately (block, isNoteOn, outputNote, outputVelocity);
 
     // The routes may have changed the list.
