@@ -37,6 +37,9 @@ struct ModMatrixRow
     // Whether the row can take effect at all.
     bool isActive() const;
 
+    // The step-counting sources, whose rows carry a cadence mode and a quantity.
+    static constexpr bool isCadenceSource (int sourceId) { return sourceId == 3 || sourceId == 10 || sourceId == 11; }
+
     bool operator== (const ModMatrixRow&) const = default;
 
 private:

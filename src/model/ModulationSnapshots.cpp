@@ -1,5 +1,7 @@
 #include "model/ModulationSnapshots.h"
 
+#include "model/ModMatrixRow.h"
+
 #include <algorithm>
 
 namespace
@@ -66,7 +68,7 @@ PatternRuntimeScalarSnapshot PatternRuntimeScalarSnapshot::fromPacked (std::uint
 
 std::uint64_t PatternEventCadenceSnapshot::packRecord (const Record& record)
 {
-    const bool knownSource = record.sourceId == 3 || record.sourceId == 10 || record.sourceId == 11;
+    const bool knownSource = ModMatrixRow::isCadenceSource (record.sourceId);
     const bool eventMode = record.cadenceMode == 2 || record.cadenceMode == 3;
     const bool hitDestination = record.destinationId >= 4 && record.destinationId <= 6;
     const bool moves = record.sourceId == 3 || record.amount != 0;

@@ -51,11 +51,6 @@ bool MatrixRowFields::hasReservedDestination (const ModMatrixRow& row)
     return row.destinationId == kReservedDestination;
 }
 
-bool MatrixRowFields::isCadenceSource (int sourceId)
-{
-    return sourceId == 3 || sourceId == 10 || sourceId == 11;
-}
-
 MatrixRowFields::CadenceDetails MatrixRowFields::splitLegacyCadenceDetail (int oldDetail)
 {
     if (oldDetail >= 1001 && oldDetail <= 5096)

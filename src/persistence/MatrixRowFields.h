@@ -24,9 +24,6 @@ void read (const juce::ValueTree& tree, ModMatrixRow& row);
 // A row aimed at the reserved destination reads as an empty row.
 bool hasReservedDestination (const ModMatrixRow& row);
 
-// The step-counting sources, whose rows carry a cadence mode and a quantity.
-bool isCadenceSource (int sourceId);
-
 // Rows written before the cadence sources had two details kept the mode and the quantity in one detail.
 struct CadenceDetails
 {

@@ -121,7 +121,7 @@ ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
     row.destinationBankTargetId = juce::jlimit (0, kMaxBankTarget, readInt (tree, ID::destinationBankTargetId, 0));
     readInto (tree, ID::enabled, row.enabled);
 
-    if (MatrixRowFields::isCadenceSource (row.sourceId) && !isStored (tree, ID::sourceDetail2Id))
+    if (ModMatrixRow::isCadenceSource (row.sourceId) && !isStored (tree, ID::sourceDetail2Id))
     {
         const auto details = MatrixRowFields::splitLegacyCadenceDetail (row.sourceDetailId);
         row.sourceDetailId = details.mode;

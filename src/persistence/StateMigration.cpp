@@ -113,7 +113,7 @@ void addPersistenceAndProbabilities (juce::ValueTree& row)
 // The step-counting sources kept their cadence mode and quantity in one detail.
 void splitCadenceDetail (juce::ValueTree& row)
 {
-    if (!MatrixRowFields::isCadenceSource (readInt (row, PresetID::sourceId, 1)))
+    if (!ModMatrixRow::isCadenceSource (readInt (row, PresetID::sourceId, 1)))
         return;
 
     const auto details = MatrixRowFields::splitLegacyCadenceDetail (readInt (row, PresetID::sourceDetailId, 1));
