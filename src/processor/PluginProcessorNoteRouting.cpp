@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/MidiPoolRules.h"
+
 #include <algorithm>
 
 // Where notes from outside enter the routing: the MIDI pools first, then the madrigals, then the coordinator. The
@@ -7,8 +9,7 @@
 
 namespace
 {
-constexpr int kExternalSourceBase = 63;          // external channel c is pool source 63 + c
-constexpr int kExternalSourceIdBase = 100000;    // and voice stream 100000 + c
+constexpr int kExternalSourceIdBase = 100000;    // external channel c's voice stream: 100000 + c
 constexpr int kMadrigalExternalSourceKey = 2000; // a madrigal's source key for external channel c: 2000 + c
 } // namespace
 
@@ -33,12 +34,12 @@ void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, i
     {
         beginMidiPoolEventBatch();
         if (isNoteOn)
-            markMidiPoolEventBatchSource (kExternalSourceBase + clampedChannel);
+            markMidiPoolEventBatchSource (MidiPoolRules::kExternalSourceBase + clampedChannel);
         finaliseMidiPoolEventBatchSelections();
     }
 
-    processMidiPoolSourceEvent ({kExternalSourceBase + clampedChannel, kExternalSourceIdBase + clampedChannel, false,
-                                 isNoteOn, note, velocity});
+    processMidiPoolSourceEvent ({MidiPoolRules::kExternalSourceBase + clampedChannel,
+                                 kExternalSourceIdBase + clampedChannel, false, isNoteOn, note, velocity});
 
     for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
     {
