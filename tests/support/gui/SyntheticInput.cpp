@@ -1,0 +1,114 @@
+#include "support/gui/SyntheticInput.h"
+
+namespace velmo::test
+{
+juce::MouseEvent SyntheticMouse::makeEvent (juce::Point<float> at, juce::ModifierKeys mods, int clicks,
+                                            bool wasDragged) const
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    return juce::MouseEvent (source, at, mods, juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &component,
+                             &component, juce::Time::getCurrentTime(), downPosition, downTime, clicks, wasDragged);
+}
+
+void SyntheticMouse::press (juce::Point<float> at, juce::ModifierKeys mods, int clicks)
+{
+    downPosition = lastPosition = at;
+    heldModifiers = mods;
+    downTime = juce::Time::getCurrentTime();
+    clickCount = clicks;
+    dragged = false;
+    component.mouseDown (makeEvent (at, mods, clicks, false));
+}
+
+void SyntheticMouse::drag (juce::Point<float> to)
+{
+    lastPosition = to;
+    dragged = dragged || to.getDistanceFrom (downPosition) > 0.0f;
+    component.mouseDrag (makeEvent (to, heldModifiers, clickCount, dragged));
+}
+
+void SyntheticMouse::release (juce::Point<float> at)
+{
+    lastPosition = at;
+    // On release the button is no longer down, but the keyboard modifiers still are.
+    component.mouseUp (makeEvent (at, heldModifiers, clickCount, dragged));
+}
+
+void SyntheticMouse::click (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    press (at, mods, 1);
+    release (at);
+}
+
+void SyntheticMouse::doubleClick (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    press (at, mods, 1);
+    release (at);
+    press (at, mods, 2);
+    release (at);
+    component.mouseDoubleClick (makeEvent (at, mods, 2, false));
+}
+
+void SyntheticMouse::dragFromTo (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods, int steps)
+{
+    press (from, mods);
+    for (int i = 1; i <= steps; ++i)
+        drag (from + (to - from) * ((float) i / (float) steps));
+    release (to);
+}
+
+void SyntheticMouse::wheel (juce::Point<float> at, float deltaX, float deltaY, juce::ModifierKeys mods)
+{
+    juce::MouseWheelDetails details;
+    details.deltaX = deltaX;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    lastPosition = at;
+    component.mouseWheelMove (makeEvent (at, mods, 1, false), details);
+}
+
+void SyntheticMouse::move (juce::Point<float> to)
+{
+    lastPosition = to;
+    component.mouseMove (makeEvent (to, {}, 1, false));
+}
+
+void SyntheticMouse::enter (juce::Point<float> at)
+{
+    lastPosition = at;
+    component.mouseEnter (makeEvent (at, {}, 1, false));
+}
+
+void SyntheticMouse::exit (juce::Point<float> at)
+{
+    lastPosition = at;
+    component.mouseExit (makeEvent (at, {}, 1, false));
+}
+
+juce::KeyPress keyPress (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
+{
+    return juce::KeyPress (keyCode, mods, character);
+}
+
+juce::KeyPress characterKey (juce::juce_wchar character, juce::ModifierKeys mods)
+{
+    return juce::KeyPress ((int) character, mods, character);
+}
+
+bool sendKey (juce::Component& component, const juce::KeyPress& key)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace velmo::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmo::test
+{
+inline juce::ModifierKeys leftButton (int extraFlags = 0)
+{
+    return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extraFlags);
+}
+inline juce::ModifierKeys rightButton (int extraFlags = 0)
+{
+    return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | extraFlags);
+}
+
+// Builds the mouse and key events a person would produce, and delivers them straight
+// to a component's handlers. Positions are in the component's own coordinates.
+class SyntheticMouse
+{
+public:
+    explicit SyntheticMouse (juce::Component& target) : component (target) {}
+
+    void press (juce::Point<float> at, juce::ModifierKeys mods = leftButton(), int clicks = 1);
+    void drag (juce::Point<float> to);
+    void release (juce::Point<float> at);
+    void releaseHere() { release (lastPosition); }
+
+    // Press, optional moves, release: the usual gesture, in one call.
+    void click (juce::Point<float> at, juce::ModifierKeys mods = leftButton());
+    void doubleClick (juce::Point<float> at, juce::ModifierKeys mods = leftButton());
+    void dragFromTo (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = leftButton(),
+                     int steps = 4);
+    void wheel (juce::Point<float> at, float deltaX, float deltaY, juce::ModifierKeys mods = {});
+    void move (juce::Point<float> to);
+    void enter (juce::Point<float> at);
+    void exit (juce::Point<float> at);
+
+    juce::MouseEvent makeEvent (juce::Point<float> at, juce::ModifierKeys mods, int clicks, bool dragged) const;
+
+private:
+    juce::Component& component;
+    juce::Point<float> downPosition;
+    juce::Point<float> lastPosition;
+    juce::ModifierKeys heldModifiers;
+    juce::Time downTime;
+    int clickCount = 1;
+    bool dragged = false;
+};
+
+juce::KeyPress keyPress (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
+juce::KeyPress characterKey (juce::juce_wchar character, juce::ModifierKeys mods = {});
+
+// Sends a key to the component as its peer would: keyPressed up the parent chain.
+bool sendKey (juce::Component& component, const juce::KeyPress& key);
+
+// Runs the message loop for a while, so posted calls, timers and repaints happen.
+void pumpMessages (int milliseconds = 20);
+} // namespace velmo::test
