@@ -66,3 +66,4 @@ target_include_directories(velmo_juce_headers INTERFACE
 # wrapper would open the audio device with no outputs.
 target_compile_definitions(Velmo_Standalone PRIVATE
   "JucePlugin_PreferredChannelConfigurations={0,2}")
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoResources.cmake)
