@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The round control of every page. It shows one integer value (held by its inner
+// slider) as a value arc and a label, and can carry two more values edited with
+// modifier gestures: a percentage (popup click or Alt) and a secondary value (popup
+// click). Owners configure it through its public members and callbacks; the knob never
+// knows what it edits.
+class CircleKnob : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    // The name is not used; it only documents the call site.
+    CircleKnob (const char* name, std::function<juce::String (int)> valueLabel);
+    ~CircleKnob() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // An inactive knob ignores the mouse and the wheel and is drawn veiled; switching
+    // drops a gesture in progress.
+    void setInteractive (bool shouldBeInteractive);
+    bool isInteractive() const { return interactive; }
+
+    // Text for the value; nothing is drawn while it is empty. A text starting with a
+    // notation symbol (code point U+10000 or above) draws the symbol from the notation
+    // font, a following "." as an augmentation dot and the rest small in the lower right.
+    std::function<juce::String (int)> valueLabel;
+    std::function<void (int)> onValueChange;
+    std::function<void (int)> onPercentChange;
+    std::function<void (int)> onSecondaryValueChange;
+    std::function<void()> onSecondaryClick;
+    std::function<void()> onToggle; // a plain click flipped `toggled` (only without onClick)
+    std::function<void()> onClick;
+    std::function<void (const juce::MouseEvent&)> onPopupClick;
+
+    bool toggled = false;
+    // Face colours 0..5: 0 steel blue (firebrick when toggled), 1 firebrick and popup
+    // clicks routed to onPopupClick, 2 dim grey until the value changes, 3 stone,
+    // 4 teal, 5 violet.
+    int ringStyle = 0;
+    bool popupClickEnabled = false;
+
+    bool percentEnabled = false;
+    int percent = 100;
+
+    bool secondaryEnabled = false;
+    int secondaryMin = 0;
+    int secondaryMax = 1000;
+    int secondaryValue = 0;
+    int secondaryStepPerPixel = 5;
+    std::function<juce::String (int)> secondaryValueLabel;
+
+    // Draws nothing: the knob paints itself.
+    struct TransparentLF : juce::LookAndFeel_V4
+    {
+        void drawRotarySlider (juce::Graphics&, int, int, int, int, float, float, float, juce::Slider&) override {}
+    };
+    TransparentLF transparentLookAndFeel;
+    // Holds the main value, its range and its interval.
+    juce::Slider slider;
+
+    bool isPercentDragActive() const { return percentDragActive; }
+    bool isSecondaryDragActive() const { return secondaryDragActive; }
+
+private:
+    void dropGesture();
+    juce::String currentText() const;
+    void paintText (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& text) const;
+
+    bool interactive = true;
+    bool dragged = false;
+    bool popupClickHandled = false;
+    bool percentDragActive = false;
+    int percentDragStart = 100;
+    bool secondaryDragActive = false;
+    int secondaryDragStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CircleKnob)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A small push button showing one icon as a near-black silhouette (only the image's
+// alpha counts). The owner sets the tooltip and `onClick`.
+class IconActionButton : public juce::Button
+{
+public:
+    IconActionButton();
+    ~IconActionButton() override;
+
+    // An invalid image returns the button to its placeholder ring.
+    void setIcon (juce::Image newIcon);
+    const juce::Image& getIcon() const { return icon; }
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    juce::Image icon;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconActionButton)
+};
