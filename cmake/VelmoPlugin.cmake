@@ -18,6 +18,9 @@ juce_add_plugin(Velmo
   NEEDS_WEB_BROWSER FALSE
   COPY_PLUGIN_AFTER_BUILD FALSE)
 
+include("${PROJECT_SOURCE_DIR}/cmake/MendedVst3Wrapper.cmake")
+velmo_mend_vst3_wrapper(Velmo_VST3)
+
 file(GLOB_RECURSE VELMO_SOURCES CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/src/*.cpp"
   "${PROJECT_SOURCE_DIR}/src/*.h")

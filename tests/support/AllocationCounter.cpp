@@ -9,9 +9,29 @@ namespace
 thread_local bool countingOnThisThread = false;
 std::atomic<std::int64_t> counted { 0 };
 
-inline void noteAllocation()
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+void countSanitizerAllocation (const volatile void*, std::size_t)
 {
     if (countingOnThisThread)
+        counted.fetch_add (1, std::memory_order_relaxed);
+}
+
+void ignoreSanitizerFree (const volatile void*) {}
+
+// Under AddressSanitizer every heap allocation in the process passes the sanitizer's allocator, a hosted plug-in's
+// included (it calls malloc without this binary's wrappers): allocations are counted there, and only there.
+const bool countedBySanitizer =
+    __sanitizer_install_malloc_and_free_hooks (countSanitizerAllocation, ignoreSanitizerFree) != 0;
+#else
+constexpr bool countedBySanitizer = false;
+#endif
+
+inline void noteAllocation()
+{
+    if (countingOnThisThread && !countedBySanitizer)
         counted.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace

@@ -6,7 +6,8 @@ namespace velmo::test
 {
 // Counts heap allocations made on the current thread while a ScopedAllocationCounting
 // is alive. Covers operator new and the C allocation functions (the test binaries link
-// with --wrap for them), so juce::HeapBlock growth is seen too.
+// with --wrap for them), so juce::HeapBlock growth is seen too. Under AddressSanitizer
+// the sanitizer's allocator counts them, which also sees those of a hosted plug-in.
 std::int64_t allocationsCounted();
 void resetAllocationsCounted();
 

@@ -9,25 +9,27 @@ namespace
 const char* const kPrivateDataMagic = "JUCEPrivateData";
 const char* const kComponentElement = "IComponent";
 
-// Removes what the framework's plug-in side appends: its private data, its size and the magic text.
-void removePrivateTrailer (juce::MemoryBlock& state)
+} // namespace
+
+juce::MemoryBlock withoutPrivateTrailer (juce::MemoryBlock state)
 {
     const auto magicSize = std::strlen (kPrivateDataMagic);
-    auto size = state.getSize();
-    if (size < magicSize + 2 * sizeof (juce::uint64))
-        return;
+    const auto trailerSize = magicSize + 2 * sizeof (juce::uint64);
+    const auto size = state.getSize();
+    if (size < trailerSize)
+        return state;
 
     const auto* bytes = static_cast<const char*> (state.getData());
     if (std::memcmp (bytes + size - magicSize, kPrivateDataMagic, magicSize) != 0)
-        return;
+        return state;
 
     juce::uint64 privateSize = 0;
     std::memcpy (&privateSize, bytes + size - magicSize - sizeof (juce::uint64), sizeof (juce::uint64));
     privateSize = juce::ByteOrder::swapIfBigEndian (privateSize);
-    size -= (size_t) privateSize + magicSize + 2 * sizeof (juce::uint64);
-    state.setSize (size);
+    if (privateSize <= size - trailerSize)
+        state.setSize (size - (size_t) privateSize - trailerSize);
+    return state;
 }
-} // namespace
 
 juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
 {
@@ -38,8 +40,7 @@ juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin)
     if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize()))
         if (const auto* component = xml->getChildByName (kComponentElement))
             state.fromBase64Encoding (component->getAllSubText());
-    removePrivateTrailer (state);
-    return state;
+    return withoutPrivateTrailer (std::move (state));
 }
 
 void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& bytes)

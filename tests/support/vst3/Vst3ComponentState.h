@@ -8,6 +8,10 @@ namespace velmo::test
 // VST3 instance's state: JUCE's host keeps the component state base64-encoded in an XML blob, and the plug-in side
 // of the framework appends a private trailer to it.
 
+// The processor's bytes of a whole component state: without the trailer the framework's plug-in side appends (its
+// private data, their size and a magic text), unchanged when there is none.
+juce::MemoryBlock withoutPrivateTrailer (juce::MemoryBlock state);
+
 // The processor's bytes of the instance's current state, without the framework's trailer.
 juce::MemoryBlock componentStateOf (juce::AudioPluginInstance& plugin);
 
