@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace EngineMidiEvents;
 
@@ -32,7 +33,8 @@ int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
 //======================================================================================================================
 // Writing events
 
-void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event, int sampleOffset)
+void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event, int sampleOffset,
+                                                   std::uint32_t noteId)
 {
     sampleOffset = std::clamp (sampleOffset, 0, numSamples - 1);
     const bool noteEvent = event.type == kNoteOn || event.type == kNoteOff;
@@ -51,7 +53,9 @@ void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event
     if (event.type == kNoteOff)
     {
         MidiNoteLedger::Record released;
-        if (ledger.releaseOldest (sourceNote, event.sourceId, released))
+        const bool found = noteId != 0 ? ledger.releaseNote (sourceNote, noteId, released)
+                                       : ledger.releaseOldest (sourceNote, event.sourceId, released);
+        if (found)
             emitReleasedNote (released, sampleOffset);
         return;
     }
@@ -78,7 +82,7 @@ void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event
     }
 
     MidiNoteLedger::Record entered, overwritten;
-    if (!ledger.add (sourceNote, outputNote, channel, event.sourceId, route, publish, &entered, &overwritten))
+    if (!ledger.add (sourceNote, outputNote, channel, event.sourceId, route, publish, &entered, &overwritten, noteId))
         return;
 
     // With every slot of the ledger sounding, the oldest note made room; it still has to end.
@@ -132,40 +136,60 @@ juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const Pendi
 // fires and up to the block's end (included) after the last one. So a note of one step never ends or starts across
 // a later step's notes, whatever the block size. With the queue full, an event due in this block goes out at once;
 // a later one is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
-void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event)
+void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event, std::uint32_t noteId)
 {
     if (ppq <= renderedUpToPpq && isDueInThisBlock (ppq))
     {
-        emitEvent (event, sampleOffsetOf (ppq));
+        emitEvent (event, sampleOffsetOf (ppq), noteId);
         return;
     }
 
     if (engine.pendingCount < (std::uint64_t) kPendingQueueSize)
     {
-        engine.pendingQueue[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event};
+        engine.pendingQueue[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event, noteId};
         return;
     }
 
     if (isDueInThisBlock (ppq))
     {
-        emitEvent (event, sampleOffsetOf (ppq));
+        emitEvent (event, sampleOffsetOf (ppq), noteId);
         return;
     }
 
     engine.pendingOverflowCount.fetch_add (1);
     if (event.type == kNoteOff)
-        emitEvent (event, numSamples - 1);
+        emitEvent (event, numSamples - 1, noteId);
 }
 
-void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId)
+std::uint32_t PlaybackEngine::DawBlockScheduler::nextNoteId()
+{
+    auto& last = engine.schedule.lastNoteId;
+    last = last == std::numeric_limits<std::uint32_t>::max() ? 1 : last + 1;
+    return last;
+}
+
+// The note-off never lies before its note-on, so that a note always starts before it ends.
+void PlaybackEngine::DawBlockScheduler::scheduleNote (double onPpq, double offPpq, int note, int velocity, int outCode,
+                                                      int sourceId)
+{
+    const auto noteId = nextNoteId();
+    scheduleNoteOn (onPpq, note, velocity, outCode, sourceId, noteId);
+    scheduleNoteOff (std::max (onPpq, offPpq), note, outCode, sourceId, noteId);
+}
+
+void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId,
+                                                        std::uint32_t noteId)
 {
     placeEvent (ppq,
-                noteEvent (true, note, velocity, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false));
+                noteEvent (true, note, velocity, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false),
+                noteId);
 }
 
-void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId)
+void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId,
+                                                         std::uint32_t noteId)
 {
-    placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false));
+    placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false),
+                noteId);
 }
 
 void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value, int outCode)
@@ -212,7 +236,7 @@ void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
     {
         const auto entry = queue[slot];
         if (entry.ppq <= renderedUpToPpq && isDueInThisBlock (entry.ppq))
-            emitEvent (entry.event, sampleOffsetOf (entry.ppq));
+            emitEvent (entry.event, sampleOffsetOf (entry.ppq), entry.noteId);
         else
             queue[kept++] = entry;
     }

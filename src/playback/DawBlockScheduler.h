@@ -55,10 +55,10 @@ private:
     // Placing events (DawBlockOutput.cpp).
     int sampleOffsetOf (double ppq) const;
     bool isDueInThisBlock (double ppq) const { return ppq < nextBlockDuePpq; }
-    void emitEvent (const PendingMidiEvent& event, int sampleOffset);
+    void emitEvent (const PendingMidiEvent& event, int sampleOffset, std::uint32_t noteId = 0);
     void emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset);
     static juce::MidiMessage eventToMessage (const PendingMidiEvent& event);
-    void placeEvent (double ppq, const PendingMidiEvent& event);
+    void placeEvent (double ppq, const PendingMidiEvent& event, std::uint32_t noteId = 0);
     void drainResolvedNoteOffQueue();
     void drainImmediateQueue (bool noteOffsOnly);
     void renderPendingUpTo (double ppq);
@@ -66,8 +66,13 @@ private:
     void cutCurrentNotes();
     void endPreviousStepNotes (int sampleOffset);
     void centrePitchWheel (int outCode, int sampleOffset);
-    void scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId);
-    void scheduleNoteOff (double ppq, int note, int outCode, int sourceId);
+    // A note a step plays: its note-on and its own note-off share a fresh note id, so that the note-off ends this
+    // note only and never a later note of the same pitch.
+    std::uint32_t nextNoteId();
+    void scheduleNote (double onPpq, double offPpq, int note, int velocity, int outCode, int sourceId);
+    void scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId, std::uint32_t noteId);
+    // Without a note id the note-off ends the oldest sounding note of its pitch and slot.
+    void scheduleNoteOff (double ppq, int note, int outCode, int sourceId, std::uint32_t noteId = 0);
     void scheduleController (double ppq, int controller, int value, int outCode);
 
     // Sounding a step (DawStepFiring.cpp).

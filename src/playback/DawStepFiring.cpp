@@ -111,8 +111,7 @@ void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackSte
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
         const double onset = startPpq + shape.offsets[(size_t) k];
         scheduleNoteOff (onset, note, outCode, -1);
-        scheduleNoteOn (onset, note, cadence.velocity, outCode, -1);
-        scheduleNoteOff (onset + cadence.gate * shape.lengths[(size_t) k], note, outCode, -1);
+        scheduleNote (onset, onset + cadence.gate * shape.lengths[(size_t) k], note, cadence.velocity, outCode, -1);
     }
 }
 
@@ -138,8 +137,8 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
 
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
         const double onset = startPpq + entrance.offsetPpq;
-        scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
-        scheduleNoteOff (onset + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+        scheduleNote (onset, onset + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity, outCode,
+                      entrance.sourceId);
     }
 
     if (!echoesWalkTheChord)
@@ -154,8 +153,8 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
             {
                 const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
                 const double onset = startPpq + entrance.offsetPpq + k * distance;
-                scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
-                scheduleNoteOff (onset + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+                scheduleNote (onset, onset + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity, outCode,
+                              entrance.sourceId);
             }
         }
         return;
@@ -169,13 +168,14 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
         const int note = chord[(size_t) ((k - 1) % chordSize)];
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
         const double onset = startPpq + k * distance;
-        scheduleNoteOn (onset, note, cadence.velocity, outCode, -1);
-        scheduleNoteOff (onset + cadence.gate * stepLengthPpq, note, outCode, -1);
+        scheduleNote (onset, onset + cadence.gate * stepLengthPpq, note, cadence.velocity, outCode, -1);
     }
 }
 
 // Every entrance sounds once for the gated step; the main note, and the stack notes when they ratchet too, repeat
-// as the ratchet shape says.
+// as the ratchet shape says. A hit ends at the latest where the next hit of its note starts: one channel cannot
+// sound a pitch twice, so a longer hit (Fr draws lengths up to 15 % over their share) would otherwise end the next
+// one early.
 void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step, const RuntimeScalarStepValues& values,
                                                         const RatchetShape& shape, double startPpq,
                                                         double stepLengthPpq)
@@ -196,15 +196,16 @@ void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step
             {
                 const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
                 const double onset = entranceStart + shape.offsets[(size_t) k];
-                scheduleNoteOn (onset, entrance.note, cadence.velocity, outCode, entrance.sourceId);
-                scheduleNoteOff (onset + cadence.gate * shape.lengths[(size_t) k], entrance.note, outCode,
-                                 entrance.sourceId);
+                double end = onset + cadence.gate * shape.lengths[(size_t) k];
+                if (k + 1 < shape.count)
+                    end = std::min (end, entranceStart + shape.offsets[(size_t) k + 1]);
+                scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
             }
             continue;
         }
 
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
-        scheduleNoteOn (entranceStart, entrance.note, cadence.velocity, outCode, entrance.sourceId);
-        scheduleNoteOff (entranceStart + cadence.gate * stepLengthPpq, entrance.note, outCode, entrance.sourceId);
+        scheduleNote (entranceStart, entranceStart + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity,
+                      outCode, entrance.sourceId);
     }
 }

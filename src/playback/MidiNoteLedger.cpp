@@ -13,7 +13,7 @@ void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Recor
 } // namespace
 
 bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourceId, OutputRoute route, bool publish,
-                          Record* entered, Record* overwritten)
+                          Record* entered, Record* overwritten, std::uint32_t noteId)
 {
     ScopedSpin lock (spinFlag);
 
@@ -41,6 +41,7 @@ bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourc
     record.route = route;
     record.publish = publish;
     record.active = true;
+    record.noteId = noteId;
 
     if (entered != nullptr)
         *entered = record;
@@ -56,12 +57,29 @@ bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
     if (slot < 0)
         return false;
 
+    release (slot, out);
+    return true;
+}
+
+bool MidiNoteLedger::releaseNote (int sourceNote, std::uint32_t noteId, Record& out)
+{
+    ScopedSpin lock (spinFlag);
+
+    const auto slot = findNoteSlot (sourceNote, noteId);
+    if (slot < 0)
+        return false;
+
+    release (slot, out);
+    return true;
+}
+
+void MidiNoteLedger::release (int slot, Record& out)
+{
     auto& record = records[(size_t) slot];
     out = record;
     record.active = false;
     while (usedSlots > 0 && !records[(size_t) usedSlots - 1].active)
         --usedSlots;
-    return true;
 }
 
 int MidiNoteLedger::drain (DrainBuffer& out)
@@ -142,6 +160,20 @@ int MidiNoteLedger::findReleaseSlot (int sourceNote, int sourceId) const
     if (withoutSlot >= 0)
         return withoutSlot;
     return anySlot;
+}
+
+int MidiNoteLedger::findNoteSlot (int sourceNote, std::uint32_t noteId) const
+{
+    if (noteId == 0)
+        return -1;
+
+    for (int i = 0; i < usedSlots; ++i)
+    {
+        const auto& record = records[(size_t) i];
+        if (record.active && record.noteId == noteId && record.sourceNote == sourceNote)
+            return i;
+    }
+    return -1;
 }
 
 std::uint64_t MidiNoteLedger::takeNextSerial()

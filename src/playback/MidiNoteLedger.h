@@ -36,6 +36,7 @@ public:
         OutputRoute route = OutputRoute::none;
         bool publish = false; // published to listening patterns; unpublish at its end
         bool active = false;
+        std::uint32_t noteId = 0; // the id its scheduler gave this one note and its own note-off; 0 none
     };
 
     using DrainBuffer = std::array<Record, kCapacity>;
@@ -46,11 +47,15 @@ public:
     // `active` flag tells whether anything was overwritten). Returns false only when no
     // slot could be chosen, which a full table never causes.
     bool add (int sourceNote, int outputNote, int channel, int sourceId, OutputRoute route, bool publish,
-              Record* entered, Record* overwritten);
+              Record* entered, Record* overwritten, std::uint32_t noteId = 0);
 
     // Takes the oldest active record of the note, preferring the same slot, then a record
     // without slot, then any slot. With sourceId -1 simply the oldest record of the note.
     bool releaseOldest (int sourceNote, int sourceId, Record& out);
+
+    // Takes the record entered with this note id (not 0), and no other: a note that already ended (cut, or ended by
+    // the next step) stays ended, and a later note of the same pitch keeps sounding.
+    bool releaseNote (int sourceNote, std::uint32_t noteId, Record& out);
 
     // Copies every active record, in slot order, to the front of out and ends them all.
     int drain (DrainBuffer& out);
@@ -82,6 +87,8 @@ private:
     int findFreeSlot() const;
     int findOldestSlot() const;
     int findReleaseSlot (int sourceNote, int sourceId) const;
+    int findNoteSlot (int sourceNote, std::uint32_t noteId) const;
+    void release (int slot, Record& out);
     std::uint64_t takeNextSerial();
 
     mutable std::atomic<std::uint8_t> spinFlag{0};

@@ -96,6 +96,7 @@ public:
     {
         double ppq = 0.0;
         PendingMidiEvent event;
+        std::uint32_t noteId = 0; // pairs a step's note-off with its own note-on; 0 none
     };
 
     struct TriggerRequest
@@ -252,6 +253,7 @@ public:
         // Where the last block rendered while the host played ended, so that a jump of the host shows.
         bool previousBlockEndKnown = false;
         double previousBlockEndPpq = 0.0;
+        std::uint32_t lastNoteId = 0; // the id of the last note a step scheduled; 0 is never given
     };
 
     // A Loop Off run that ended inside an audio block; its owner hears of it on the message thread.

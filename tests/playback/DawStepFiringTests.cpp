@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 // One step of a pattern, played from the host's first sample at 120 BPM and 44.1 kHz (22050 samples a quarter
@@ -153,6 +155,108 @@ TEST_P (StepFiring, ACertainControllerLaneDrawsNothingFromTheRatchetGenerator)
     EXPECT_FALSE (sameEventsWithin (play (step).notes, expectedFrHits (0.8)));
 }
 
+// How the receiving instrument hears one channel: a note-on starts its pitch, the next note-off of that pitch ends
+// it. Gives each heard note's length in samples, and counts note-ons that came while their pitch still sounded.
+struct HeardNotes
+{
+    std::vector<std::int64_t> lengths;
+    int restruck = 0;
+};
+
+HeardNotes hear (const HostEvents& notes)
+{
+    HeardNotes heard;
+    std::map<int, std::int64_t> soundingSince;
+    for (const auto& event : notes)
+    {
+        const auto sounding = soundingSince.find (event.data1);
+        if (event.kind == HostEvent::Kind::noteOn)
+        {
+            heard.restruck += sounding != soundingSince.end() ? 1 : 0;
+            soundingSince[event.data1] = event.sample;
+        }
+        else if (sounding != soundingSince.end())
+        {
+            heard.lengths.push_back (event.sample - sounding->second);
+            soundingSince.erase (sounding);
+        }
+    }
+    return heard;
+}
+
+// One pitch repeated with ratchets on every step, at full gate: the last hit of a step ends where the next step
+// starts, and in floating point its note-off can fall just after that tick. It must end its own hit, never the
+// next step's note of the same pitch. Fr hits, drawn up to 15 % longer than their share, end where the next hit
+// or the next step starts.
+TEST (StepFiringRepeatedNotes, EveryRatchetHitSoundsForItsShareOfTheStep)
+{
+    enum Kind
+    {
+        even = 1,
+        ruff = 2,
+        swing = 3,
+        fr = 4,
+        entrances,
+        clockSwing
+    };
+    constexpr int kSteps = 28;
+
+    for (const int blockSize : {64, 512})
+        for (const Kind kind : {even, ruff, swing, fr, entrances, clockSwing})
+            for (const double stepPpq : {1.0 / 3.0, 1.0 / 6.0})
+                for (int hits = 2; hits <= 8; ++hits)
+                {
+                    SCOPED_TRACE (::testing::Message() << "blocks of " << blockSize << ", kind " << (int) kind
+                                                       << ", step " << stepPpq << " ppq, " << hits << " hits");
+                    auto step = stepOn (60, stepPpq, 1.0f);
+                    step.ratchetCount = hits;
+                    step.ratchetTiming = kind <= fr ? (int) kind : (int) even;
+                    if (kind == entrances)
+                    {
+                        step.stackNotes = {67};
+                        step.stackRatchetMode = 2;
+                    }
+                    if (kind == clockSwing)
+                    {
+                        step.rhythm = 2;
+                        step.swingPercent = 60;
+                    }
+
+                    // The shortest hit any step of this kind plays, in samples.
+                    const double shortestStep = kind == clockSwing ? stepPpq * 0.8 : stepPpq;
+                    const double spacing = shortestStep / hits;
+                    double shortestHit = spacing;
+                    if (kind == ruff)
+                        shortestHit = shortestStep / 3.0 / (hits - 1);
+                    else if (kind == swing)
+                        shortestHit = shortestStep / ((hits + 1) / 2) / 3.0;
+                    else if (kind == fr)
+                        shortestHit = 0.85 * spacing;
+
+                    HostedEngine hosted (44100.0, blockSize);
+                    PlaybackSequence sequence;
+                    sequence.steps = {step};
+                    hosted.engine->setSequence (sequence, false);
+                    hosted.engine->setPatternSyncMode (1);
+                    hosted.lastNoteOnPpq = 0.0;
+                    hosted.engine->handleMidiNoteOn (48, 100);
+                    const auto end = (std::int64_t) (kSteps * stepPpq * kSamplesPerPpq) - 16;
+                    hosted.renderUntil (end);
+
+                    const auto notes = noteEvents (hosted.eventsBefore (end));
+                    const auto noteOns =
+                        std::count_if (notes.begin(), notes.end(),
+                                       [] (const HostEvent& event) { return event.kind == HostEvent::Kind::noteOn; });
+                    EXPECT_EQ (noteOns, kSteps * hits);
+
+                    const auto heard = hear (notes);
+                    EXPECT_EQ (heard.restruck, 0);
+                    const auto shortest = std::min_element (heard.lengths.begin(), heard.lengths.end());
+                    ASSERT_NE (shortest, heard.lengths.end());
+                    EXPECT_GE (*shortest, (std::int64_t) (shortestHit * kSamplesPerPpq) - 1);
+                }
+}
+
 //======================================================================================================================
 // Delay ratchets
 
@@ -208,6 +312,31 @@ TEST_P (StepFiring, AnUpwardArpeggioEntersLowestFirstEvery50Ms)
     const HostEvents expected{on (0, 60),      on (2205, 64),   on (4410, 67),
                               off (11025, 60), off (13230, 64), off (15435, 67)};
     EXPECT_TRUE (sameEventsWithin (play (step).notes, expected));
+}
+
+TEST (StepFiringChordSlots, AnArpeggioKeepsEachNoteInItsChordSlot)
+{
+    // Stack notes 67 then 64 over the main note 60: the arpeggio plays 60, 64, 67, and each note keeps the slot it
+    // has in the chord (0 the main note, k the k-th stack note), which is how its listeners and its note-off find it.
+    HostedEngine hosted;
+    std::vector<std::tuple<bool, int, int>> published; // on, slot, note
+    hosted.engine->onInternalSlotNote = [&published] (bool on, int slot, int note, int)
+    { published.emplace_back (on, slot, note); };
+    PlaybackSequence sequence;
+    sequence.steps = {stepOn (60, 1.0, 0.5f), stepOn (62, 1.0, 1.0f)};
+    sequence.steps[0].stackNotes = {67, 64};
+    sequence.steps[0].arpMs = 50;
+    sequence.steps[1].rest = true;
+    hosted.engine->setSequence (sequence, false);
+    hosted.engine->handleMidiNoteOn (48, 100);
+    hosted.renderUntil ((std::int64_t) kSamplesPerPpq);
+
+    const std::vector<std::tuple<bool, int, int>> expected{{true, 0, 60},  {true, 2, 64},  {true, 1, 67},
+                                                           {false, 0, 60}, {false, 2, 64}, {false, 1, 67}};
+    EXPECT_EQ (published, expected);
+    EXPECT_TRUE (sameEventsWithin (
+        noteEvents (hosted.eventsBefore ((std::int64_t) kSamplesPerPpq)),
+        {on (0, 60), on (2205, 64), on (4410, 67), off (11025, 60), off (13230, 64), off (15435, 67)}));
 }
 
 TEST_P (StepFiring, ADownwardArpeggioEntersHighestFirst)

@@ -125,6 +125,30 @@ TEST_F (MidiNoteLedgerRelease, MatchesTheSourceNoteAndReturnsTheWholeRecord)
     EXPECT_FALSE (released.publish);
 }
 
+TEST_F (MidiNoteLedgerRelease, ANoteIdEndsItsOwnNoteOrNothing)
+{
+    // Two hits of one pitch and slot; the older one was already ended by other means and came back as a new note.
+    Record entered;
+    Record overwritten;
+    ASSERT_TRUE (ledger->add (60, 60, 1, 0, Route::midiOut, true, &entered, &overwritten, 7));
+    const auto older = entered;
+    ASSERT_TRUE (ledger->add (60, 60, 1, 0, Route::midiOut, true, &entered, &overwritten, 8));
+    const auto newer = entered;
+    EXPECT_EQ (newer.noteId, 8u);
+
+    Record released;
+    ASSERT_TRUE (ledger->releaseNote (60, 8, released)) << "the newer note, although the older one sounds";
+    EXPECT_EQ (released.serial, newer.serial);
+    EXPECT_FALSE (ledger->releaseNote (60, 8, released)) << "a note ends once";
+    EXPECT_FALSE (ledger->releaseNote (61, 7, released)) << "the id belongs to another pitch";
+    EXPECT_FALSE (ledger->releaseNote (60, 0, released)) << "0 names no note";
+
+    ASSERT_TRUE (ledger->releaseOldest (60, 0, released));
+    EXPECT_EQ (released.serial, older.serial);
+    EXPECT_FALSE (ledger->releaseNote (60, 7, released)) << "its note-off comes after it ended: nothing more ends";
+    EXPECT_EQ (ledger->activeCount(), 0);
+}
+
 using MidiNoteLedgerOverflow = LedgerFixture;
 
 TEST_F (MidiNoteLedgerOverflow, TheNoteOverwrittenWhenFullIsHandedBackForItsNoteOff)
