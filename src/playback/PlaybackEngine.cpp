@@ -442,8 +442,11 @@ void PlaybackEngine::setCurrentStepIndex (int index)
     state.passStepCount = 0;
     state.directionReadCount = 0;
     state.lastFiredStepIndex = -1;
+    state.resetCcMemory();
 }
 
+// Every restart of the position also forgets where the controller lanes ended: the first step after it never
+// glides.
 void PlaybackEngine::resetPosition()
 {
     state.stepIndex = 0;
@@ -451,6 +454,7 @@ void PlaybackEngine::resetPosition()
     state.passStepCount = 0;
     state.directionReadCount = 0;
     state.lastFiredStepIndex = -1;
+    state.resetCcMemory();
     schedule.clockPositionCounter = 0;
     schedule.clockTickCounter = 0;
 }

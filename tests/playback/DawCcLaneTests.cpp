@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,92 @@ TEST_P (ControllerLanes, AGlideNeverStartsFromNothing)
     controllers = eventsOfKind (eventsBetween (hosted->host.getEvents(), restart, restart + 22050),
                                 {HostEvent::Kind::controller});
     EXPECT_EQ (controllers, (HostEvents{cc (restart, 100)}));
+}
+
+// Every restart of the position forgets where the lanes ended, so the first step after it never glides: the pattern
+// sends 0, glides to 127, and the restarted first step sends its 0 once at its tick.
+TEST (ControllerLanesRestart, TheFirstStepAfterAnyRestartSendsItsValueOnce)
+{
+    using Engine = PlaybackEngine;
+    struct Case
+    {
+        const char* name;
+        std::function<void (HostedEngine&)> start;
+        std::function<void (HostedEngine&)> restart;
+        std::int64_t restartAt = 22050 + 11025; // inside the gliding second step
+    };
+
+    const auto loopOnHeldNote = [] (HostedEngine& hosted) { hosted.engine->handleMidiNoteOn (48, 100); };
+    const Case cases[] = {
+        {"Step Reset in Loop On", loopOnHeldNote, [] (HostedEngine& hosted) { hosted.engine->resetStepPosition(); }},
+        {"a new root restarts the position", loopOnHeldNote,
+         [] (HostedEngine& hosted) { hosted.engine->restartPatternPositionForNewRoot(); }},
+        {"the step position set to the first step", loopOnHeldNote,
+         [] (HostedEngine& hosted) { hosted.engine->setCurrentStepIndex (0); }},
+        {"Trig Refresh restarted by another note",
+         [] (HostedEngine& hosted)
+         {
+             hosted.engine->setSustainMode (Engine::SustainMode::trigRefresh);
+             hosted.engine->handleMidiNoteOn (48, 100);
+             hosted.renderUntil (22050);
+             hosted.engine->handleMidiNoteOn (48, 100);
+         },
+         [] (HostedEngine& hosted) { hosted.engine->handleMidiNoteOn (50, 100); }},
+        {"the host stops and starts again", loopOnHeldNote,
+         [] (HostedEngine& hosted)
+         {
+             hosted.host.playHead.isPlaying = false;
+             hosted.renderBlocks (1);
+             hosted.host.playHead.isPlaying = true;
+         }},
+        {"a matrix trigger after a Loop Off run ended",
+         [] (HostedEngine& hosted)
+         {
+             hosted.engine->setInputMode (Engine::InputMode::fixed);
+             hosted.engine->setSustainMode (Engine::SustainMode::loopOff);
+             hosted.engine->play();
+         },
+         [] (HostedEngine& hosted)
+         {
+             ASSERT_FALSE (hosted.engine->isPlaying()) << "the run ended by itself";
+             hosted.engine->triggerFromMatrix (60, 100);
+         },
+         44100 + 2048},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        HostedEngine hosted (44100.0, 512);
+        auto first = stepWithLane (60, lane (0, 0, 50));
+        auto second = stepWithLane (61, lane (0, 127, 50));
+        first.ccLanes[0].ccNumber = second.ccLanes[0].ccNumber = 1;
+        PlaybackSequence sequence;
+        sequence.steps = {first, second};
+        hosted.engine->setSequence (sequence, false);
+
+        testCase.start (hosted);
+        hosted.renderUntil (testCase.restartAt);
+        const auto restartedAt = hosted.host.getSamplePosition();
+        const auto gliding = eventsOfKind (eventsBetween (hosted.host.getEvents(), 22050 + 1, restartedAt),
+                                           {HostEvent::Kind::controller});
+        EXPECT_GE (gliding.size(), 2u) << "the second step glides from 0";
+
+        testCase.restart (hosted);
+        hosted.renderUntil (restartedAt + 2 * 22050);
+        const auto events = eventsBetween (hosted.host.getEvents(), restartedAt, restartedAt + 2 * 22050);
+        const auto firstNote = std::find_if (events.begin(), events.end(),
+                                             [] (const HostEvent& event)
+                                             { return event.kind == HostEvent::Kind::noteOn && event.data1 == 60; });
+        ASSERT_NE (firstNote, events.end()) << "the first step plays again";
+        const auto tick = firstNote->sample;
+
+        const auto atTick = eventsOfKind (eventsBetween (events, tick, tick + 1), {HostEvent::Kind::controller});
+        EXPECT_NE (std::find (atTick.begin(), atTick.end(), cc (tick, 0, 1)), atTick.end());
+        EXPECT_TRUE (
+            eventsOfKind (eventsBetween (events, tick + 1, tick + 22050 - 100), {HostEvent::Kind::controller}).empty())
+            << "nothing glides within the step";
+    }
 }
 
 TEST_P (ControllerLanes, ARampToTheSameValueSendsItOnceAndAnyOtherRampsInSixteenSteps)
