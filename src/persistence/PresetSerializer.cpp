@@ -310,8 +310,9 @@ juce::ValueTree saveMadrigals (const std::vector<MadrigalState>& madrigals)
     return tree;
 }
 
-// Members must be blocks of this preset, each at most once, and at most four of them.
-void loadMadrigalMembers (const juce::ValueTree& tree, const std::set<std::uint64_t>& blockIds, MadrigalState& madrigal)
+// The first four non-zero member ids, as stored: whether each names a block of the preset, once, is judged where the
+// madrigals are applied, against the blocks as they then stand.
+void loadMadrigalMembers (const juce::ValueTree& tree, MadrigalState& madrigal)
 {
     for (const auto& member : tree)
     {
@@ -321,7 +322,7 @@ void loadMadrigalMembers (const juce::ValueTree& tree, const std::set<std::uint6
             continue;
 
         const auto id = readId (member, ID::blockId);
-        if (id == kInvalidBlockId || blockIds.count (id) == 0 || contains (madrigal.memberBlockIds, id))
+        if (id == kInvalidBlockId)
             continue;
 
         madrigal.memberBlockIds.push_back (id);
@@ -332,13 +333,8 @@ void loadMadrigalMembers (const juce::ValueTree& tree, const std::set<std::uint6
     }
 }
 
-void loadMadrigals (const juce::ValueTree& tree, const std::vector<PatternState>& blocks,
-                    std::vector<MadrigalState>& madrigals)
+void loadMadrigals (const juce::ValueTree& tree, std::vector<MadrigalState>& madrigals)
 {
-    std::set<std::uint64_t> blockIds;
-    for (const auto& block : blocks)
-        blockIds.insert (block.blockId);
-
     madrigals.clear();
     for (const auto& madrigalTree : tree)
     {
@@ -363,7 +359,7 @@ void loadMadrigals (const juce::ValueTree& tree, const std::vector<PatternState>
         madrigal.behaviourId = juce::jlimit (0, 3, readInt (madrigalTree, ID::behaviourId, 0));
         madrigal.toggleMemberIndex = juce::jlimit (0, 3, readInt (madrigalTree, ID::toggleMemberIndex, 0));
         madrigal.midiOutChannel = readOutputChannel (madrigalTree, 1);
-        loadMadrigalMembers (madrigalTree, blockIds, madrigal);
+        loadMadrigalMembers (madrigalTree, madrigal);
         madrigals.push_back (std::move (madrigal));
     }
 }
@@ -412,7 +408,7 @@ void readPreset (const juce::ValueTree& preset, DeviceState& state)
         loadMidiPools (pools, state.midiPools);
 
     if (const auto madrigals = preset.getChildWithName (ID::Madrigals); madrigals.isValid())
-        loadMadrigals (madrigals, state.blocks, state.madrigals);
+        loadMadrigals (madrigals, state.madrigals);
 
     if (const auto matrix = preset.getChildWithName (ID::GlobalModMatrix); matrix.isValid())
     {

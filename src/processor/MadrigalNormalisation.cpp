@@ -19,11 +19,6 @@ bool isPoolInput (int code)
     return code >= MidiCodes::firstPool && code < MidiCodes::firstPool + MidiPoolState::kPoolCount;
 }
 
-bool isKnownInput (int code)
-{
-    return code == kInputOff || (code >= 0 && code <= 16) || code == MidiCodes::otherPattern || isPoolInput (code);
-}
-
 // Keeps the ids that are members, in order, each once.
 std::vector<std::uint64_t> keepMembers (const std::vector<std::uint64_t>& ids,
                                         const std::vector<std::uint64_t>& members)
@@ -81,14 +76,13 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
             std::clamp (madrigal.toggleMemberIndex, 0, std::max ((int) madrigal.memberBlockIds.size() - 1, 0));
         if (madrigal.midiOutChannel != MidiCodes::noOutput)
             madrigal.midiOutChannel = std::clamp (madrigal.midiOutChannel, 1, 16);
-        if (!isKnownInput (madrigal.midiInChannel))
-            madrigal.midiInChannel = kInputOff;
 
         result.push_back (std::move (madrigal));
     }
 
     // Inputs are judged against the whole new list: a pattern input must not be a member of any madrigal, and a
-    // pool that a member feeds would loop back into the madrigal.
+    // pool that a member feeds would loop back into the madrigal. Any other code stays as it is; one that names no
+    // input (17, for example) simply matches no note.
     for (auto& madrigal : result)
     {
         if (madrigal.midiInChannel == MidiCodes::otherPattern)

@@ -111,7 +111,8 @@ TEST (PresetFileLegacy, Version8)
     EXPECT_EQ (madrigal.name, "Madrigal 1");
     EXPECT_EQ (madrigal.behaviourId, 3);
     EXPECT_EQ (madrigal.midiOutChannel, 1);
-    EXPECT_EQ (madrigal.memberBlockIds, (std::vector<std::uint64_t>{40, 41}));
+    EXPECT_EQ (madrigal.memberBlockIds, (std::vector<std::uint64_t>{40, 41, 99}))
+        << "as stored: 99 names no block and drops out only when the preset is applied";
     EXPECT_EQ (madrigal.membersNotReceivingInput, (std::vector<std::uint64_t>{40}));
 }
 

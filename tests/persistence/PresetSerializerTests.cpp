@@ -277,10 +277,10 @@ TEST (PresetFile, Madrigals)
     EXPECT_EQ (madrigals[0].name, "Madrigal 1");
     EXPECT_EQ (madrigals[0].midiOutChannel, 1);
     EXPECT_EQ (madrigals[0].midiInChannel, -1);
-    EXPECT_EQ (madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{1, 2, 3, 4}))
-        << "members are existing blocks, each once, at most four";
+    EXPECT_EQ (madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{1, 77, 1, 2}))
+        << "the first four non-zero ids as stored; whether they name blocks is judged when the preset is applied";
     EXPECT_EQ (madrigals[0].membersNotUsingOutput, (std::vector<std::uint64_t>{1}));
-    EXPECT_EQ (madrigals[0].membersNotReceivingInput, (std::vector<std::uint64_t>{3}));
+    EXPECT_TRUE (madrigals[0].membersNotReceivingInput.empty()) << "block 3 came after the fourth member";
 
     EXPECT_EQ (madrigals[1].madrigalId, 9000u);
     EXPECT_EQ (madrigals[1].name, "Named");

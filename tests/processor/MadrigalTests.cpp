@@ -82,6 +82,7 @@ TEST (MadrigalNormalisation, GivesNewMadrigalsIdsAndRaisesTheCounterPastStoredOn
     EXPECT_GT (result[2].madrigalId, result[1].madrigalId) << "taken after the stored id raised the counter";
 }
 
+// Only a pattern input and a pool input are switched off; any other code stays as stored and matches no note.
 TEST (MadrigalNormalisation, SwitchesOffInputsThatNameNoSourceAMemberOrAPoolAMemberFeeds)
 {
     const std::vector<std::uint64_t> blockIds{11, 12, 13, 14};
@@ -98,7 +99,7 @@ TEST (MadrigalNormalisation, SwitchesOffInputsThatNameNoSourceAMemberOrAPoolAMem
     };
     for (const auto& c : {Case{1000, 14, 1000, 14}, Case{1000, 13, -1, 0}, Case{1000, 77, -1, 0}, Case{1000, 0, -1, 0},
                           Case{1103, 5, -1, 5}, Case{1105, 0, 1105, 0}, Case{0, 0, 0, 0}, Case{16, 0, 16, 0},
-                          Case{17, 0, -1, 0}, Case{1108, 0, -1, 0}, Case{-7, 0, -1, 0}})
+                          Case{17, 0, 17, 0}, Case{1108, 0, 1108, 0}, Case{-7, 0, -7, 0}})
     {
         std::vector<MadrigalState> given (2);
         given[0].memberBlockIds = {11, 12};

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "model/IdCounters.h"
+#include "persistence/PresetSerializer.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,38 @@ TEST_F (PresetState, AppliedMadrigalsAreNormalisedAgainstTheBlocksInPlace)
     ASSERT_LE (processor.madrigals.size(), (size_t) MadrigalState::kMaxMadrigals);
     EXPECT_EQ (processor.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{idOf (0), idOf (1)}));
     EXPECT_EQ (processor.madrigals[1].memberBlockIds, (std::vector<std::uint64_t>{idOf (2)}));
+}
+
+// The preset reader takes a madrigal's first four non-zero member ids as stored; applying the preset keeps those that
+// name a block, once each. Blocks that never made it into the madrigal keep their own MIDI In and Out.
+TEST (PresetStateMadrigals, AppliedMembersAreTheStoredOnesThatNameABlockOnce)
+{
+    DeviceState loaded;
+    ASSERT_TRUE (PresetSerializer::loadPreset (PresetSerializer::presetFromXml (R"(<Preset version="13">
+        <Block blockId="1"/><Block blockId="2"/><Block blockId="3"/><Block blockId="4"/>
+        <Madrigals><Madrigal madrigalId="700" midiOutChannel="5">
+          <MadrigalMember blockId="99"/><MadrigalMember blockId="1"/><MadrigalMember blockId="1"/>
+          <MadrigalMember blockId="2"/><MadrigalMember blockId="3"/><MadrigalMember blockId="4"/>
+        </Madrigal></Madrigals></Preset>)"),
+                                               loaded));
+    ASSERT_EQ (loaded.madrigals.size(), 1u);
+    EXPECT_EQ (loaded.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{99, 1, 1, 2}));
+
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    processor.applyPresetData (loaded);
+
+    ASSERT_EQ (processor.madrigals.size(), 1u);
+    EXPECT_EQ (processor.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{1, 2}));
+    ASSERT_EQ (processor.blocks.size(), 4u);
+    for (const int member : {0, 1})
+        EXPECT_EQ (processor.blocks[(size_t) member]->state.stepFx.midiOutChannel, 5) << "member " << member;
+    for (const int other : {2, 3})
+    {
+        const auto& stepFx = processor.blocks[(size_t) other]->state.stepFx;
+        EXPECT_EQ (stepFx.midiInChannel, 0) << "block " << other;
+        EXPECT_EQ (stepFx.midiOutChannel, 1) << "block " << other;
+    }
 }
 
 // A restored preset ends what the old one plays: a pattern whose block the preset moves away from the held key would
