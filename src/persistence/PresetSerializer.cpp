@@ -4,6 +4,7 @@
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/FileText.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/StateMigration.h"
@@ -518,8 +519,6 @@ bool PresetSerializer::savePresetToFile (const DeviceState& state, const juce::F
 
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)
 {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
-        return false;
-    return loadPreset (presetFromXml (XmlTreeReader::textFromBytes (bytes.getData(), bytes.getSize())), state);
+    juce::String text;
+    return FileText::read (file, text) && loadPreset (presetFromXml (text), state);
 }

@@ -260,23 +260,3 @@ juce::ValueTree XmlTreeReader::read (const juce::String& text)
         return {};
     return juce::ValueTree::fromXml (*element);
 }
-
-juce::String XmlTreeReader::textFromBytes (const void* data, size_t numBytes)
-{
-    if (data == nullptr || numBytes == 0)
-        return {};
-
-    const auto* bytes = static_cast<const char*> (data);
-    if (numBytes >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb &&
-        (unsigned char) bytes[2] == 0xbf)
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
-
-    // A terminator after the bytes keeps the decoding of a broken sequence at the end inside the copy.
-    const auto length = juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max() - 1);
-    std::vector<char> copy (bytes, bytes + length);
-    copy.push_back (0);
-    return juce::String::fromUTF8 (copy.data(), (int) length);
-}

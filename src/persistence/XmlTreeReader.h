@@ -16,7 +16,4 @@ struct XmlTreeReader
     // Whether the text starts with one well-formed element nested at most kMaxDepth deep (what follows it is
     // ignored, as the parser ignores it) and holds no document type definition.
     static bool isSafeToParse (const juce::String& text);
-
-    // The text of a file's bytes as UTF-8 (a UTF-8 byte-order mark is skipped); never reads past the bytes.
-    static juce::String textFromBytes (const void* data, size_t numBytes);
 };

@@ -167,17 +167,4 @@ TEST (XmlTreeReader, NestingIsLimited)
     EXPECT_FALSE (XmlTreeReader::read (juce::String (hostile)).isValid());
 }
 
-TEST (XmlTreeReader, BytesBecomeTextWithoutReadingPastThem)
-{
-    EXPECT_EQ (XmlTreeReader::textFromBytes ("\xef\xbb\xbf<A/>", 7), "<A/>");
-    EXPECT_EQ (XmlTreeReader::textFromBytes ("<A/>", 4), "<A/>");
-    EXPECT_EQ (XmlTreeReader::textFromBytes (nullptr, 0), "");
-
-    // A broken multi-byte sequence at the very end of a heap block must not be completed from beyond it.
-    const std::vector<unsigned char> broken = {'<', 'A', '/', '>', 0xf0};
-    auto* heap = new unsigned char[broken.size()];
-    std::copy (broken.begin(), broken.end(), heap);
-    EXPECT_TRUE (XmlTreeReader::textFromBytes (heap, broken.size()).startsWith ("<A/>"));
-    delete[] heap;
-}
 } // namespace

@@ -1,6 +1,6 @@
 #include "support/ReaderFuzz.h"
 
-#include "persistence/XmlTreeReader.h"
+#include "persistence/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ void fuzzTextAndBinaryReaders (FuzzInputs& inputs, int count,
     for (int i = 0; i < count; ++i)
     {
         const auto bytes = inputs.next();
-        const auto text = XmlTreeReader::textFromBytes (bytes.getData(), bytes.getSize());
+        const auto text = FileText::fromBytes (bytes.getData(), bytes.getSize());
         if (loadsAndSavesStably (fromXml (text)))
             ++accepted;
         if (loadsAndSavesStably (fromBinary (bytes.getData(), (int) bytes.getSize())))

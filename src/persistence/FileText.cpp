@@ -1,0 +1,156 @@
+#include "persistence/FileText.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr juce::juce_wchar kReplacement = 0xfffd;
+
+juce::String fromCodePoints (std::vector<juce::juce_wchar>& codePoints)
+{
+    codePoints.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (codePoints.data()));
+}
+
+juce::String fromUtf16 (const std::uint8_t* bytes, size_t numBytes, bool bigEndian)
+{
+    const auto unitAt = [bytes, bigEndian] (size_t index) -> std::uint32_t
+    {
+        const std::uint32_t first = bytes[2 * index];
+        const std::uint32_t second = bytes[2 * index + 1];
+        return bigEndian ? (first << 8) | second : (second << 8) | first;
+    };
+
+    const size_t units = numBytes / 2; // an odd last byte is no character
+    std::vector<juce::juce_wchar> codePoints;
+    codePoints.reserve (units + 1);
+
+    for (size_t index = 0; index < units; ++index)
+    {
+        const auto unit = unitAt (index);
+        if (unit == 0)
+            break;
+
+        if (unit >= 0xd800 && unit <= 0xdbff && index + 1 < units)
+        {
+            const auto low = unitAt (index + 1);
+            if (low >= 0xdc00 && low <= 0xdfff)
+            {
+                codePoints.push_back ((juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                ++index;
+                continue;
+            }
+        }
+
+        // A surrogate without its partner is no character.
+        codePoints.push_back (unit >= 0xd800 && unit <= 0xdfff ? kReplacement : (juce::juce_wchar) unit);
+    }
+
+    return fromCodePoints (codePoints);
+}
+
+// Strict UTF-8 up to the first NUL: no overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut short.
+bool isValidUtf8 (const std::uint8_t* bytes, size_t numBytes, size_t& textBytes)
+{
+    size_t position = 0;
+    while (position < numBytes && bytes[position] != 0)
+    {
+        const auto lead = bytes[position];
+        if (lead < 0x80)
+        {
+            ++position;
+            continue;
+        }
+
+        int extra = 0;
+        std::uint32_t codePoint = 0;
+        std::uint32_t smallest = 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            extra = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            extra = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            extra = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (numBytes - position <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto continuation = bytes[position + (size_t) k];
+            if ((continuation & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (continuation & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        position += (size_t) extra + 1;
+    }
+
+    textBytes = position;
+    return true;
+}
+
+juce::String fromWindows1252 (const std::uint8_t* bytes, size_t numBytes)
+{
+    std::vector<juce::juce_wchar> codePoints;
+    codePoints.reserve (numBytes + 1);
+    for (size_t index = 0; index < numBytes && bytes[index] != 0; ++index)
+        codePoints.push_back (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (bytes[index]));
+    return fromCodePoints (codePoints);
+}
+} // namespace
+
+juce::String FileText::fromBytes (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return fromUtf16 (bytes + 2, numBytes - 2, bytes[0] == 0xfe);
+
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    size_t textBytes = 0;
+    if (isValidUtf8 (bytes, numBytes, textBytes))
+    {
+        const auto* text = reinterpret_cast<const char*> (bytes);
+        return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + textBytes));
+    }
+
+    return fromWindows1252 (bytes, numBytes);
+}
+
+bool FileText::read (const juce::File& file, juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+        return false;
+
+    text = fromBytes (bytes.getData(), bytes.getSize());
+    return true;
+}
