@@ -231,8 +231,7 @@ void readStepFxValues (const juce::ValueTree& tree, Record& record)
     readInto (tree, ID::probClockBank, record.probClockBank);
     readInto (tree, ID::probClockBankB, record.probClockBankB);
     readInto (tree, ID::probRatchet, record.probRatchet);
-    record.midiCcLaneCount =
-        readClamped (tree, ID::midiCcLaneCount, record.midiCcLaneCount, 0, IntervalEntry::kCcLaneCount);
+    readInto (tree, ID::midiCcLaneCount, record.midiCcLaneCount);
     record.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
 
     loadIndexedChildren (tree, ID::CcLane, ID::index, record.ccLanes, loadCcLane);

@@ -276,8 +276,8 @@ StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
     StepFxPattern stepFx;
     const bool hasMidiIn = isStored (tree, ID::midiInChannel);
     const bool hasMidiOut = isStored (tree, ID::midiOutChannel);
-    stepFx.liveBank = juce::jlimit (0, lastBank, readInt (tree, ID::liveBank, 0));
-    stepFx.cueBank = juce::jlimit (0, lastBank, readInt (tree, ID::cueBank, 0));
+    readInto (tree, ID::liveBank, stepFx.liveBank);
+    readInto (tree, ID::cueBank, stepFx.cueBank);
     stepFx.midiInChannel = PatternSerializer::storedMidiInCode (readInt (tree, ID::midiInChannel, 0));
     stepFx.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
     stepFx.midiInputHandling = readInt (tree, ID::midiInputHandling, 0) > 0 ? 1 : 0;
@@ -290,7 +290,7 @@ StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
             loadIndexedChildren (child, ID::MatrixRow, ID::index, stepFx.patternMatrix, loadPatternMatrixRow);
 
     // Trees from before the pattern had its own MIDI codes kept them in the banks.
-    const auto& liveBank = stepFx.banks[(std::size_t) stepFx.liveBank];
+    const auto& liveBank = stepFx.banks[(std::size_t) juce::jlimit (0, lastBank, stepFx.liveBank)];
     if (!hasMidiOut)
     {
         stepFx.midiOutChannel = PatternSerializer::storedMidiOutCode (liveBank.midiOutChannel);

@@ -49,7 +49,7 @@ DirectionBank loadDirectionBank (const juce::ValueTree& tree)
 {
     DirectionBank bank;
     readInto (tree, ID::directionState, bank.directionState);
-    bank.stepKnobCount = juce::jlimit (0, DirectionBank::kMaxSteps, readInt (tree, ID::stepKnobCount, 1));
+    readInto (tree, ID::stepKnobCount, bank.stepKnobCount);
     readInto (tree, ID::loopState, bank.loopState);
     readInto (tree, ID::rangeOctaves, bank.rangeOctaves);
     readInto (tree, ID::rangeSemitones, bank.rangeSemitones);
@@ -85,7 +85,7 @@ ClockBank loadClockBank (const juce::ValueTree& tree)
     readInto (tree, ID::clockFitValue, bank.clockFitValue);
     readInto (tree, ID::clockLinesPerBeat, bank.clockLinesPerBeat);
     readInto (tree, ID::clockLpbBeatUnit, bank.clockLpbBeatUnit);
-    bank.clockReadValue = juce::jlimit (0, ClockBank::kMaxClockReads, readInt (tree, ID::clockReadValue, 1));
+    readInto (tree, ID::clockReadValue, bank.clockReadValue);
     readInto (tree, ID::clockTotalSteps, bank.clockTotalSteps);
     readInto (tree, ID::durationLocked, bank.durationLocked);
     unpackClockCircles (readString (tree, ID::clockCircles), bank.clockCircles);
@@ -219,14 +219,6 @@ SequenceSettings PatternSerializer::loadSequenceSettings (const juce::ValueTree&
     {
         settings.globalStkBankIdx = -1;
     }
-
-    // The bank selectors index fixed arrays.
-    settings.selectedDirBank = juce::jlimit (0, SequenceSettings::kDirectionBankCount - 1, settings.selectedDirBank);
-    settings.globalDirBankIdx = juce::jlimit (0, SequenceSettings::kDirectionBankCount - 1, settings.globalDirBankIdx);
-    settings.selectedClkBank = juce::jlimit (0, SequenceSettings::kClockBankCount - 1, settings.selectedClkBank);
-    settings.globalClkBankIdx = juce::jlimit (0, SequenceSettings::kClockBankCount - 1, settings.globalClkBankIdx);
-    settings.selectedStkBank = juce::jlimit (0, SequenceSettings::kStackBankCount - 1, settings.selectedStkBank);
-    settings.globalStkBankIdx = juce::jlimit (-1, SequenceSettings::kStackBankCount - 1, settings.globalStkBankIdx);
 
     readInto (tree, ID::rootDirectionBank, settings.rootDirectionBank);
     readInto (tree, ID::rootClockBank, settings.rootClockBank);

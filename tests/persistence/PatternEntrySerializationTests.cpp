@@ -114,7 +114,7 @@ TEST (PatternFileEntry, ValuesAreClampedWhereTheFormatSays)
         {"midiOutChannel", "17", &IntervalEntry::midiOutChannel, 18},
         {"midiOutChannel", "0", &IntervalEntry::midiOutChannel, 1},
         {"midiOutChannel", "40", &IntervalEntry::midiOutChannel, 16},
-        {"midiCcLaneCount", "30", &IntervalEntry::midiCcLaneCount, 12},
+        {"midiCcLaneCount", "30", &IntervalEntry::midiCcLaneCount, 30}, // as found; a step uses at most 12
         {"stackBankCount", "0", &IntervalEntry::stackBankCount, 1},
         {"clockBankCount", "9", &IntervalEntry::clockBankCount, 4},
         {"velocity", "900", &IntervalEntry::velocity, 900},

@@ -1,10 +1,15 @@
 #include "persistence/PatternSerializer.h"
 
+#include "model/SequenceRouting.h"
+#include "playback/PatternSettingsToEngine.h"
+#include "playback/PlaybackEngine.h"
 #include "support/FuzzInputs.h"
+#include "support/PatternBuildCall.h"
 #include "support/PersistenceFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -141,6 +146,57 @@ TEST (PatternFile, BankListeningToAnotherPatternIsWrittenWithoutItsOwnInput)
     EXPECT_EQ ((int) bank (1)[PatternSerializer::ID::midiInOverrideChannel], 0);
 }
 
+// Values the file keeps "as found" stay as stored through a load and a save; where one picks a bank or divides a
+// length, the code that uses it keeps it in range as the pattern rules say.
+TEST (PatternFile, ValuesTakenAsFoundAreGuardedWhereTheyAreUsedAndWrittenBackAsRead)
+{
+    using ID = PatternSerializer::ID;
+    const auto tree = parse (R"(<Patch version="4">
+        <StepFx liveBank="9" cueBank="-2">
+          <Bank index="0"><PatternEntries><Entry midiCcLaneCount="20"/></PatternEntries></Bank>
+        </StepFx>
+        <SeqSettings selectedStkBank="3" globalStkBankIdx="14" stackGlobalPinned="1" selectedDirBank="7"
+                     globalClkBankIdx="6">
+          <DirBank index="0" stepKnobCount="9"/>
+          <ClkBank index="3" clockModeState="1" clockLpbBeatUnit="3" clockReadValue="40"/>
+        </SeqSettings></Patch>)");
+    const auto pattern = loadFresh (tree);
+    const auto& settings = pattern.sequenceSettings;
+
+    // A global stack bank outside the twelve leaves the selected one in charge.
+    EXPECT_EQ (settings.globalStkBankIdx, 14);
+    EXPECT_EQ (resolveDefaultStackBank (settings), 3);
+
+    // The global clock bank 6 counts as bank D, whose forty LPB lines to a quarter note make each step a fortieth.
+    PlaybackEngine engine;
+    applySettingsToEngine (engine, settings, 1, nullptr, 1.0f);
+    EXPECT_DOUBLE_EQ (engine.dawPpqPerStepForIndex (-1, 0), 1.0 / 40.0);
+
+    // A step row that says twenty controller lanes plays the twelve a step has.
+    auto call = velmo::test::PatternBuildCall::forAscendingNotes (1);
+    call.stepFxEntries = pattern.stepFx.banks[0].patternEntries;
+    ASSERT_EQ (call.stepFxEntries.size(), 1u);
+    EXPECT_EQ (call.stepFxEntries[0].midiCcLaneCount, 20);
+    EXPECT_EQ (call.build().steps.at (0).ccLaneCount, PlaybackStep::kMaxCcLanes);
+
+    const auto saved = velmo::test::savePatternFixture (pattern);
+    const auto stepFx = saved.getChildWithName (ID::StepFx);
+    const auto sequence = saved.getChildWithName (ID::SeqSettings);
+    EXPECT_EQ ((int) stepFx[ID::liveBank], 9);
+    EXPECT_EQ ((int) stepFx[ID::cueBank], -2);
+    EXPECT_EQ ((int) sequence[ID::globalStkBankIdx], 14);
+    EXPECT_EQ ((int) sequence[ID::selectedDirBank], 7);
+    EXPECT_EQ ((int) sequence[ID::globalClkBankIdx], 6);
+    EXPECT_EQ ((int) sequence.getChildWithName (ID::DirBank)[ID::stepKnobCount], 9);
+    const auto clockBankD = std::find_if (sequence.begin(), sequence.end(),
+                                          [] (const juce::ValueTree& child)
+                                          { return child.hasType (ID::ClkBank) && (int) child[ID::index] == 3; });
+    ASSERT_NE (clockBankD, sequence.end());
+    EXPECT_EQ ((int) (*clockBankD)[ID::clockReadValue], 40);
+    const auto entry = stepFx.getChildWithName (ID::Bank).getChildWithName (ID::PatternEntries).getChild (0);
+    EXPECT_EQ ((int) entry[ID::midiCcLaneCount], 20);
+}
+
 TEST (PatternFile, StepFxValuesAreClampedOnRead)
 {
     const auto pattern = loadFreshXml (R"(<Patch version="4"><StepFx liveBank="9" cueBank="-2" primeBank="7"
@@ -153,8 +209,8 @@ TEST (PatternFile, StepFxValuesAreClampedOnRead)
         <Bank index="4" mode="2"/>
       </StepFx></Patch>)");
     const auto& stepFx = pattern.stepFx;
-    EXPECT_EQ (stepFx.liveBank, 3);
-    EXPECT_EQ (stepFx.cueBank, 0);
+    EXPECT_EQ (stepFx.liveBank, 9) << "as found; where the live bank picks a bank it counts as bank D";
+    EXPECT_EQ (stepFx.cueBank, -2) << "as found";
     EXPECT_EQ (stepFx.primeBank, 3);
     EXPECT_EQ (stepFx.midiInputHandling, 1);
     EXPECT_EQ (stepFx.midiOutChannel, 18);

@@ -77,7 +77,7 @@ TEST (PatternFileSequenceSettings, GlobalStackBankPin)
         {R"(globalStkBankIdx="4" selectedStkBank="2" stackGlobalPinned="0")", -1},
         {R"(globalStkBankIdx="0" selectedStkBank="2" stackGlobalPinned="1")", 0},
         {R"(globalStkBankIdx="4" selectedStkBank="2")", 4},
-        {R"(globalStkBankIdx="40" stackGlobalPinned="1")", 11},
+        {R"(globalStkBankIdx="40" stackGlobalPinned="1")", 40},
     };
     for (const auto& c : cases)
     {
@@ -93,16 +93,26 @@ TEST (PatternFileSequenceSettings, GlobalStackBankPin)
     EXPECT_TRUE ((bool) PatternSerializer::saveSequenceSettings (settings)[ID::stackGlobalPinned]);
 }
 
-TEST (PatternFileSequenceSettings, BankSelectorsIndexTheirBanks)
+// The bank selectors are taken as found and written back as read; the code that picks a bank with them keeps it
+// inside its bank list.
+TEST (PatternFileSequenceSettings, BankSelectorsAreTakenAsFound)
 {
-    const auto settings = loadXml (R"(<SeqSettings selectedDirBank="7" globalDirBankIdx="-3" selectedClkBank="4"
-        globalClkBankIdx="99" selectedStkBank="12" globalStkBankIdx="-9" stackGlobalPinned="1"/>)");
-    EXPECT_EQ (settings.selectedDirBank, 3);
-    EXPECT_EQ (settings.globalDirBankIdx, 0);
-    EXPECT_EQ (settings.selectedClkBank, 3);
-    EXPECT_EQ (settings.globalClkBankIdx, 3);
-    EXPECT_EQ (settings.selectedStkBank, 11);
-    EXPECT_EQ (settings.globalStkBankIdx, -1);
+    const char* xml = R"(<SeqSettings selectedDirBank="7" globalDirBankIdx="-3" selectedClkBank="4"
+        globalClkBankIdx="99" selectedStkBank="12" globalStkBankIdx="-9" stackGlobalPinned="1"/>)";
+    const auto settings = loadXml (xml);
+    EXPECT_EQ (settings.selectedDirBank, 7);
+    EXPECT_EQ (settings.globalDirBankIdx, -3);
+    EXPECT_EQ (settings.selectedClkBank, 4);
+    EXPECT_EQ (settings.globalClkBankIdx, 99);
+    EXPECT_EQ (settings.selectedStkBank, 12);
+    EXPECT_EQ (settings.globalStkBankIdx, -9);
+
+    const auto written = PatternSerializer::saveSequenceSettings (settings);
+    for (const auto* key : {"selectedDirBank", "globalDirBankIdx", "selectedClkBank", "globalClkBankIdx",
+                            "selectedStkBank", "globalStkBankIdx"})
+        EXPECT_EQ ((int) written[juce::Identifier (key)],
+                   (int) PatternSerializer::patternFromXml (juce::String (xml))[juce::Identifier (key)])
+            << key;
 }
 
 TEST (PatternFileSequenceSettings, ClockCircles)
@@ -139,8 +149,8 @@ TEST (PatternFileSequenceSettings, ClockBankClamps)
         {R"(clockSwingPercent="5")", &ClockBank::clockSwingPercent, 10},
         {R"(clockSwingPercent="95")", &ClockBank::clockSwingPercent, 90},
         {R"(clockRhythmMode="3")", &ClockBank::clockRhythmMode, 2},
-        {R"(clockReadValue="33")", &ClockBank::clockReadValue, 32},
-        {R"(clockReadValue="-1")", &ClockBank::clockReadValue, 0},
+        {R"(clockReadValue="33")", &ClockBank::clockReadValue, 33}, // as found
+        {R"(clockReadValue="-1")", &ClockBank::clockReadValue, -1},
         {R"(clockFitValue="77")", &ClockBank::clockFitValue, 77},
     };
     for (const auto& c : cases)
@@ -170,7 +180,7 @@ TEST (PatternFileSequenceSettings, BankChildren)
     const auto first =
         loadXml (R"(<SeqSettings><DirBank index="1" stepValues="2,-1" stepKnobCount="9"/></SeqSettings>)");
     EXPECT_EQ (first.directionBanks[1].stepValues, (std::array<int, 8>{2, -1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ (first.directionBanks[1].stepKnobCount, 8);
+    EXPECT_EQ (first.directionBanks[1].stepKnobCount, 9) << "as found; the pattern reads at most eight steps";
 
     EXPECT_TRUE (settings.directionBanks[0] == DirectionBank{});
     EXPECT_TRUE (settings.directionBanks[3] == DirectionBank{}) << "index 4 is skipped";
