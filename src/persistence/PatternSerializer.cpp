@@ -83,7 +83,8 @@ juce::ValueTree saveIntervalInput (const IntervalPattern& pattern)
     return tree;
 }
 
-// The page holds at most 32 interval rows; further rows in a file are dropped.
+// Every Row child is read, in order, however many there are: the file's own size bounds them (the readers accept no
+// more children than the bytes can hold), and the step list built from them is bounded by the traversal.
 IntervalPattern loadIntervalInput (const juce::ValueTree& tree)
 {
     IntervalPattern pattern;
@@ -92,13 +93,8 @@ IntervalPattern loadIntervalInput (const juce::ValueTree& tree)
         pattern.fundamental = loadPatternRow (fundamental);
 
     for (const auto& child : tree)
-    {
-        if (!child.hasType (ID::Row))
-            continue;
-        if ((int) pattern.rows.size() >= IntervalPattern::kMaxRows)
-            break;
-        pattern.rows.push_back (loadPatternRow (child));
-    }
+        if (child.hasType (ID::Row))
+            pattern.rows.push_back (loadPatternRow (child));
     return pattern;
 }
 

@@ -1,5 +1,6 @@
 #include "persistence/PatternSerializer.h"
 
+#include "model/PatternCompiler.h"
 #include "model/SequenceRouting.h"
 #include "playback/PatternSettingsToEngine.h"
 #include "playback/PlaybackEngine.h"
@@ -378,8 +379,29 @@ TEST (PatternFile, IntervalInputRules)
         rows << "<Row semitones=\"" << i << "\"/>";
     const auto many =
         loadFresh (PatternSerializer::patternFromXml ("<Patch><IntervalInput>" + rows + "</IntervalInput></Patch>"));
-    ASSERT_EQ ((int) many.intervalPattern.rows.size(), IntervalPattern::kMaxRows);
-    EXPECT_EQ (many.intervalPattern.rows.back().semitones, 31);
+    ASSERT_EQ (many.intervalPattern.rows.size(), 40u) << "every row, however many the page would show";
+    EXPECT_EQ (many.intervalPattern.rows.back().semitones, 39);
+}
+
+// A file with thousands of rows loads them all, and the pattern built from them stays within the step list's
+// bounds.
+TEST (PatternFile, ThousandsOfRowsLoadAndBuildABoundedPattern)
+{
+    juce::String rows;
+    for (int i = 0; i < 3000; ++i)
+        rows << "<Row semitones=\"" << (i % 5 == 0 ? 1 : 0) << "\"/>";
+    PatternState state;
+    ASSERT_TRUE (PatternSerializer::loadPattern (
+        PatternSerializer::patternFromXml ("<Patch><IntervalInput>" + rows + "</IntervalInput></Patch>"),
+        state.intervalPattern, state.stepFx, state.sequenceSettings));
+    ASSERT_EQ (state.intervalPattern.rows.size(), 3000u);
+
+    PatternCompileOptions options;
+    options.rootNote = 60;
+    juce::Random random (1);
+    const auto compiled = PatternCompiler::compile (state, 0, options, {}, random);
+    EXPECT_FALSE (compiled.build.steps.empty());
+    EXPECT_LE (compiled.build.steps.size(), 10000u);
 }
 
 TEST (PatternFile, CutsAreCarriedOverToThePatternAsLoaded)
