@@ -60,6 +60,25 @@ juce::Image renderComponent (juce::Component& component, float scale)
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
 
+juce::Image renderScreenArea (juce::Rectangle<int> screenArea)
+{
+    juce::Image image (juce::Image::ARGB, screenArea.getWidth(), screenArea.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window == nullptr || !window->isVisible() || window->getWidth() <= 0 || window->getHeight() <= 0)
+            continue;
+        const auto bounds = window->getScreenBounds();
+        if (!bounds.intersects (screenArea))
+            continue;
+        g.drawImageAt (renderComponent (*window), bounds.getX() - screenArea.getX(), bounds.getY() - screenArea.getY());
+    }
+    return image;
+}
+
 juce::File screenshotRoot()
 {
 #ifdef VELMO_SCREENSHOT_DIR

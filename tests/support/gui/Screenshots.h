@@ -22,6 +22,9 @@ private:
 // Paints the component into an image at its current size (scale 1 unless given).
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
 
+// The screen as a person sees it within the area: every visible window on the desktop, painted in stacking order.
+juce::Image renderScreenArea (juce::Rectangle<int> screenArea);
+
 // Writes <build>/screenshots/<relativePath>; returns the file written.
 juce::File saveScreenshot (const juce::Image& image, const juce::String& relativePath);
 juce::File saveScreenshot (juce::Component& component, const juce::String& relativePath);

@@ -107,6 +107,25 @@ bool sendKey (juce::Component& component, const juce::KeyPress& key)
     return false;
 }
 
+bool sendKeyThroughPeer (juce::Component& window, const juce::KeyPress& key)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr && peer->handleKeyPress (key);
+}
+
+void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto local = peer->globalToLocal (screenPosition.toFloat());
+    const auto time = juce::Time::currentTimeMillis();
+    for (auto mods : {leftButton(), juce::ModifierKeys()})
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

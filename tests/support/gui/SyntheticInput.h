@@ -53,6 +53,14 @@ juce::KeyPress characterKey (juce::juce_wchar character, juce::ModifierKeys mods
 // Sends a key to the component as its peer would: keyPressed up the parent chain.
 bool sendKey (juce::Component& component, const juce::KeyPress& key);
 
+// Sends a key to a window on the desktop as the display would: through its peer, so the key listeners and the
+// focused component see it. (A bare virtual display has no window manager to route real keys.)
+bool sendKeyThroughPeer (juce::Component& window, const juce::KeyPress& key);
+
+// Presses and releases the left button at a point on the screen through the peer of the window under it, as a real
+// click arrives: components blocked by a modal one pass it on as an input attempt.
+void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition);
+
 // Runs the message loop for a while, so posted calls, timers and repaints happen.
 void pumpMessages (int milliseconds = 20);
 } // namespace velmo::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One folder of a file browser's tree as found on disk: its sub-folders and its files that match the wildcard,
+// each list sorted by full path ignoring case.
+struct BrowserFolder
+{
+    juce::File folder;
+    std::vector<BrowserFolder> subFolders;
+    std::vector<juce::File> files;
+};
+
+namespace FileBrowserFolders
+{
+// Full path ignoring case, then with case, so that the order is the same on every file system.
+bool comesBefore (const juce::File& a, const juce::File& b);
+void sortByPath (std::vector<juce::File>& files);
+
+// The tree below root (an empty tree when root is no folder). Links are followed, but each real folder is visited
+// once, so a link to a parent folder ends the walk instead of recursing without end. Hidden folders and files
+// count.
+BrowserFolder scanFolderTree (const juce::File& root, const juce::String& wildcard);
+
+// Every file of the tree, sorted by full path ignoring case.
+std::vector<juce::File> allFiles (const BrowserFolder& tree);
+
+// Fills one menu level, sub-folders first: each becomes a sub-menu named after it when it holds any item, then a
+// separator (when the level has both sub-folders and files), then its files, named without extension and ticked
+// when current. Ids come from nextId upward, depth first, and each is noted in idToFile.
+void buildMenu (juce::PopupMenu& menu, const BrowserFolder& folder, const juce::File& currentFile, int& nextId,
+                std::map<int, juce::File>& idToFile);
+
+// What typing matches a file by: its name, its path below root (with extension) and its hashtag text, each after a
+// blank, as in "Groove Live/Drums/Groove.vlmp #funk #live".
+juce::String quickSearchText (const juce::File& file, const juce::File& root,
+                              const std::map<std::string, juce::String>& hashtagsByPath);
+
+// The browser button's text: the current file's name, after its sub-folder path and " / " when it lies in a
+// sub-folder of root ("Live/Drums / Groove"); else the pending name, else "(no presets)".
+juce::String buttonText (const juce::File& currentFile, const juce::File& root, const juce::String& pendingName);
+} // namespace FileBrowserFolders
