@@ -88,7 +88,10 @@ public:
     {
         // While the ordinary menu shows, it closes by itself and its handler finds the target gone.
         if (quickSearch != nullptr)
+        {
+            focusBeforeSearchList = nullptr; // most likely inside the window that is going
             end (0, true);
+        }
     }
 
     // Listens for keys on whichever menu window is modal (the menu or one of its sub-menus).
@@ -210,7 +213,6 @@ private:
     juce::Colour textColour;
     juce::Time openedAt;
     std::vector<std::unique_ptr<MenuItemComponent>> rowComponents;
-    static constexpr int noMatchScore = QuickSearchMatching::noMatchScore;
     juce::Font font;
     QuickSearchLayout::Placement placement;
 };

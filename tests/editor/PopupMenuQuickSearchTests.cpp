@@ -80,11 +80,7 @@ struct MenuRig
         target->setBounds (20, 8, targetWidth, 24);
         pumpMessages (30);
         // As after a real click: the button has the focus (a menu closes itself while no window has it).
-        for (int i = 0; i < 20 && !target->hasKeyboardFocus (false); ++i)
-        {
-            target->grabKeyboardFocus();
-            pumpMessages (10);
-        }
+        giveKeyboardFocus (*target);
     }
 
     ~MenuRig()

@@ -124,11 +124,7 @@ struct BrowserRig
         bar.browser.refreshList();
         pumpMessages (30);
         // As after a real click: the button has the focus (a menu closes itself while no window has it).
-        for (int i = 0; i < 20 && !bar.browser.getButton().hasKeyboardFocus (false); ++i)
-        {
-            bar.browser.getButton().grabKeyboardFocus();
-            pumpMessages (10);
-        }
+        giveKeyboardFocus (bar.browser.getButton());
     }
 
     ~BrowserRig()
@@ -244,6 +240,8 @@ TEST (VelmoFileBrowserOnScreen, NearTheScreenBottomTheListOpensUpwardAndAMissSho
 {
     BrowserRig rig ({40, 920});
     rig.clickButton();
+    // The button holds the focus while its menu shows (on a bare display a stray focus event may take it).
+    ASSERT_TRUE (giveKeyboardFocus (rig.button()));
     type ("dr");
     auto* list = searchList();
     ASSERT_NE (list, nullptr);
@@ -262,7 +260,10 @@ TEST (VelmoFileBrowserOnScreen, NearTheScreenBottomTheListOpensUpwardAndAMissSho
     press (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (modalWindow(), nullptr);
     EXPECT_TRUE (rig.bar.chosen.empty());
-    // Keyboard focus goes back where it was before the list took it.
+    // Keyboard focus goes back where it was before the list took it (the display settles its own focus events
+    // first).
+    for (int i = 0; i < 30 && !rig.button().hasKeyboardFocus (false); ++i)
+        pumpMessages (10);
     EXPECT_TRUE (rig.button().hasKeyboardFocus (false));
 }
 

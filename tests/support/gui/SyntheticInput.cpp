@@ -126,6 +126,23 @@ void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition)
                                 time);
 }
 
+bool giveKeyboardFocus (juce::Component& component)
+{
+    int steadyChecks = 0;
+    for (int i = 0; i < 40 && steadyChecks < 3; ++i)
+    {
+        if (component.hasKeyboardFocus (false))
+            ++steadyChecks;
+        else
+        {
+            steadyChecks = 0;
+            component.grabKeyboardFocus();
+        }
+        pumpMessages (10);
+    }
+    return component.hasKeyboardFocus (false);
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -61,6 +61,10 @@ bool sendKeyThroughPeer (juce::Component& window, const juce::KeyPress& key);
 // click arrives: components blocked by a modal one pass it on as an input attempt.
 void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition);
 
+// Gives the component the keyboard focus as a click into its window would, and waits until the display's own focus
+// events have settled (windows of earlier tests may still report losing it). True when it holds the focus.
+bool giveKeyboardFocus (juce::Component& component);
+
 // Runs the message loop for a while, so posted calls, timers and repaints happen.
 void pumpMessages (int milliseconds = 20);
 } // namespace velmo::test
