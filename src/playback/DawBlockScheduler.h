@@ -6,6 +6,7 @@
 #include "playback/RatchetShape.h"
 
 #include <array>
+#include <limits>
 
 // One audio block of an engine with MIDI output. Built on the stack by PlaybackEngine::processBlock, it maps
 // quarter notes onto the block's samples, runs the engine's step machine for exactly the span of the block and
@@ -51,6 +52,10 @@ private:
     void restartPosition();
     int findStepToFire (RuntimeScalarStepValues& values, bool loopOffEndsSearch, bool& reachedLoopOffEnd);
     double tickAdvancePpq (double lengthPpq) const;
+    double nextTickPpq (double linePpq, double tickPpq, double lengthPpq) const;
+    bool stepLeftOnLine (double linePpq, double tickPpq, double lengthPpq) const;
+    void fireStepFromLine (const PlaybackStep& step, const RuntimeScalarStepValues& values, double linePpq,
+                           double tickPpq, double lengthPpq);
 
     // Placing events (DawBlockOutput.cpp).
     int sampleOffsetOf (double ppq) const;
@@ -88,6 +93,9 @@ private:
                          double startPpq, double stepLengthPpq);
     double delayEchoDistancePpq (const RuntimeScalarStepValues& values) const;
     double nextRatchetUnit();
+    // While a step that began on a grid line before the block is fired, the part of a note that lies before the
+    // block is cut off; a note over by then is dropped, unless it is the last of its entrance (false then).
+    bool keepSoundingPart (double& onPpq, double& offPpq, bool lastOfEntrance) const;
 
     // Controller lanes (DawCcLanes.cpp).
     void fireCcLanes (const PlaybackStep& step, double startPpq, double stepLengthPpq);
@@ -106,4 +114,11 @@ private:
     // Events from this time on round to the block's end sample, which is the next block's first: they wait for it.
     double nextBlockDuePpq = 0.0;
     double renderedUpToPpq = 0.0; // events due by this time go out at once, later ones wait in the pending queue
+    // The grid line of a first tick that the sync grid placed before this block, which fires at the block start; NaN
+    // when there is none.
+    double lateFirstTickPpq = std::numeric_limits<double>::quiet_NaN();
+    // While a step that began on such a line is fired: where its sound starts (the block start), and the share of its
+    // length that is left from there. No step is being cut while soundFromPpq is minus infinity.
+    double soundFromPpq = -std::numeric_limits<double>::infinity();
+    double soundShare = 1.0;
 };

@@ -34,9 +34,27 @@ void PlaybackEngine::DawBlockScheduler::fireCcLane (const PlaybackStep::CcLane& 
                                             [this] { return nextRatchetUnit(); });
     memory[(size_t) controller] = plan.memory;
 
+    // Of the values a step that began before the block would have sent already, only the last goes out, at the
+    // block start.
+    bool valueHeldBack = false;
+    int heldValue = 0;
     for (int k = 0; k < plan.count; ++k)
     {
         const auto& event = plan.events[(size_t) k];
-        scheduleController (startPpq + plan.fractionOf (event) * stepLengthPpq, controller, event.value, outCode);
+        const double ppq = startPpq + plan.fractionOf (event) * stepLengthPpq;
+        if (ppq < soundFromPpq)
+        {
+            valueHeldBack = true;
+            heldValue = event.value;
+            continue;
+        }
+        if (valueHeldBack)
+        {
+            scheduleController (soundFromPpq, controller, heldValue, outCode);
+            valueHeldBack = false;
+        }
+        scheduleController (ppq, controller, event.value, outCode);
     }
+    if (valueHeldBack)
+        scheduleController (soundFromPpq, controller, heldValue, outCode);
 }

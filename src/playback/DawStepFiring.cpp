@@ -52,6 +52,22 @@ int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step,
     return used + 1;
 }
 
+bool PlaybackEngine::DawBlockScheduler::keepSoundingPart (double& onPpq, double& offPpq, bool lastOfEntrance) const
+{
+    if (onPpq >= soundFromPpq)
+        return true;
+
+    if (offPpq <= soundFromPpq)
+    {
+        if (!lastOfEntrance)
+            return false;
+        // Over before the block began: the entrance still sounds, for its share of what is left of the step.
+        offPpq = soundFromPpq + (offPpq - onPpq) * soundShare;
+    }
+    onPpq = soundFromPpq;
+    return true;
+}
+
 double PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeScalarStepValues& values) const
 {
     if (values.ratchetDelaySyncValue >= 1)
@@ -109,9 +125,12 @@ void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackSte
     {
         const int note = notes[(size_t) (k % noteCount)];
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
-        const double onset = startPpq + shape.offsets[(size_t) k];
+        double onset = startPpq + shape.offsets[(size_t) k];
+        double end = onset + cadence.gate * shape.lengths[(size_t) k];
+        if (!keepSoundingPart (onset, end, k + 1 == shape.count))
+            continue;
         scheduleNoteOff (onset, note, outCode, -1);
-        scheduleNote (onset, onset + cadence.gate * shape.lengths[(size_t) k], note, cadence.velocity, outCode, -1);
+        scheduleNote (onset, end, note, cadence.velocity, outCode, -1);
     }
 }
 
@@ -136,9 +155,10 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
             continue;
 
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
-        const double onset = startPpq + entrance.offsetPpq;
-        scheduleNote (onset, onset + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity, outCode,
-                      entrance.sourceId);
+        double onset = startPpq + entrance.offsetPpq;
+        double end = onset + cadence.gate * stepLengthPpq;
+        if (keepSoundingPart (onset, end, true))
+            scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
     }
 
     if (!echoesWalkTheChord)
@@ -152,9 +172,10 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
             for (int k = 1; k < hitCount; ++k)
             {
                 const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
-                const double onset = startPpq + entrance.offsetPpq + k * distance;
-                scheduleNote (onset, onset + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity, outCode,
-                              entrance.sourceId);
+                double onset = startPpq + entrance.offsetPpq + k * distance;
+                double end = onset + cadence.gate * stepLengthPpq;
+                if (keepSoundingPart (onset, end, false))
+                    scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
             }
         }
         return;
@@ -167,8 +188,10 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
     {
         const int note = chord[(size_t) ((k - 1) % chordSize)];
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, true);
-        const double onset = startPpq + k * distance;
-        scheduleNote (onset, onset + cadence.gate * stepLengthPpq, note, cadence.velocity, outCode, -1);
+        double onset = startPpq + k * distance;
+        double end = onset + cadence.gate * stepLengthPpq;
+        if (keepSoundingPart (onset, end, false))
+            scheduleNote (onset, end, note, cadence.velocity, outCode, -1);
     }
 }
 
@@ -195,17 +218,20 @@ void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step
             for (int k = 0; k < shape.count; ++k)
             {
                 const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, k != 0);
-                const double onset = entranceStart + shape.offsets[(size_t) k];
+                double onset = entranceStart + shape.offsets[(size_t) k];
                 double end = onset + cadence.gate * shape.lengths[(size_t) k];
                 if (k + 1 < shape.count)
                     end = std::min (end, entranceStart + shape.offsets[(size_t) k + 1]);
-                scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
+                if (keepSoundingPart (onset, end, k + 1 == shape.count))
+                    scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
             }
             continue;
         }
 
         const auto cadence = engine.applyPatternEventCadence (velocity, values.gate, false);
-        scheduleNote (entranceStart, entranceStart + cadence.gate * stepLengthPpq, entrance.note, cadence.velocity,
-                      outCode, entrance.sourceId);
+        double onset = entranceStart;
+        double end = entranceStart + cadence.gate * stepLengthPpq;
+        if (keepSoundingPart (onset, end, true))
+            scheduleNote (onset, end, entrance.note, cadence.velocity, outCode, entrance.sourceId);
     }
 }

@@ -19,6 +19,11 @@ double PatternSyncGrid::gridLengthPpq (int mode, int numerator, int denominator)
 
 double PatternSyncGrid::firstTickPpq (const Placement& placement)
 {
+    return std::max (placement.blockStartPpq, gridTickPpq (placement));
+}
+
+double PatternSyncGrid::gridTickPpq (const Placement& placement)
+{
     const double blockStart = placement.blockStartPpq;
     const double anchor =
         std::isfinite (placement.anchorPpq) && placement.anchorPpq >= 0.0 ? placement.anchorPpq : blockStart;
@@ -34,7 +39,5 @@ double PatternSyncGrid::firstTickPpq (const Placement& placement)
     const double line = origin + std::floor ((anchor - origin) / grid) * grid;
     const double bpm = std::isfinite (placement.bpm) && placement.bpm > 0.0 ? placement.bpm : 120.0;
     const double tolerance = std::min (grid / 2.0, bpm / 60.0 * kLateStartSeconds);
-    const double firstTick = anchor - line <= tolerance ? line : line + grid;
-
-    return std::max (blockStart, firstTick);
+    return anchor - line <= tolerance ? line : line + grid;
 }

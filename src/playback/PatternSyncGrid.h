@@ -25,6 +25,10 @@ struct PatternSyncGrid
     // Quarter notes per grid line: 1 for beat sync, the bar's length for bar sync.
     static double gridLengthPpq (int mode, int numerator, int denominator);
 
+    // The grid line the first tick belongs to; it lies before the block start when the start came late onto a line
+    // that has already passed.
+    static double gridTickPpq (const Placement& placement);
+
     // The time of the first tick, at or after the block start.
     static double firstTickPpq (const Placement& placement);
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -301,7 +302,12 @@ void PlaybackEngine::DawBlockScheduler::placeFirstTickOnSyncGrid()
     placement.denominator = host.denominator;
     placement.lastBarStartPpq = host.lastBarStartPpq;
     placement.bpm = bpm;
-    engine.schedule.nextStepPpq = PatternSyncGrid::firstTickPpq (placement);
+
+    // A start that came late onto a line already passed fires at the block start, but the clock keeps the line's
+    // phase, so that the steps after it fall on the host's grid.
+    const double gridTick = PatternSyncGrid::gridTickPpq (placement);
+    engine.schedule.nextStepPpq = std::max (blockStartPpq, gridTick);
+    lateFirstTickPpq = gridTick < blockStartPpq ? gridTick : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Looks for the step the next motion plays, from the step index on; skipped steps move the index on. Returns -1
@@ -339,6 +345,42 @@ int PlaybackEngine::DawBlockScheduler::findStepToFire (RuntimeScalarStepValues& 
 double PlaybackEngine::DawBlockScheduler::tickAdvancePpq (double lengthPpq) const
 {
     return std::isfinite (lengthPpq) && lengthPpq > ppqPerSample ? lengthPpq : ppqPerSample;
+}
+
+// The tick after one that fires at tickPpq but belongs to the grid line linePpq (the same time, unless a start came
+// late onto a line already passed). The clock keeps the line's phase. When even that next tick has passed (steps
+// shorter than the lateness), the ticks missed are dropped and the clock goes on on the line's grid, at least a whole
+// step after this tick, so that no burst of catch-up notes plays.
+double PlaybackEngine::DawBlockScheduler::nextTickPpq (double linePpq, double tickPpq, double lengthPpq) const
+{
+    const double advance = tickAdvancePpq (lengthPpq);
+    if (linePpq >= tickPpq || stepLeftOnLine (linePpq, tickPpq, lengthPpq))
+        return linePpq + advance;
+
+    const double steps = std::ceil ((tickPpq + advance - linePpq) / advance - 1.0e-9);
+    return linePpq + std::max (steps, 1.0) * advance;
+}
+
+// Whether a tick that fires after the grid line it belongs to still has part of its step left: the next tick on
+// that line lies at least a sample after it.
+bool PlaybackEngine::DawBlockScheduler::stepLeftOnLine (double linePpq, double tickPpq, double lengthPpq) const
+{
+    return linePpq < tickPpq && linePpq + tickAdvancePpq (lengthPpq) >= tickPpq + ppqPerSample;
+}
+
+// The first step of a start that came late onto a grid line: it is played as if it had begun on the line, so its
+// ratchets, controller lanes and note ends keep their places on the grid, and only what lies before the block start
+// is cut off (the step is shortened, never moved).
+void PlaybackEngine::DawBlockScheduler::fireStepFromLine (const PlaybackStep& step,
+                                                          const RuntimeScalarStepValues& values, double linePpq,
+                                                          double tickPpq, double lengthPpq)
+{
+    soundFromPpq = tickPpq;
+    soundShare = lengthPpq > 0.0 ? std::clamp ((linePpq + lengthPpq - tickPpq) / lengthPpq, 0.0, 1.0) : 1.0;
+    fireCcLanes (step, linePpq, lengthPpq);
+    firePlaybackStep (step, values, linePpq, lengthPpq);
+    soundFromPpq = -std::numeric_limits<double>::infinity();
+    soundShare = 1.0;
 }
 
 void PlaybackEngine::DawBlockScheduler::fireImmediateFirstStep()
@@ -401,6 +443,9 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
     while (isDueInThisBlock (schedule.nextStepPpq))
     {
         const double tickPpq = schedule.nextStepPpq;
+        // The grid line this tick belongs to: its own time, unless a start came late onto a line already passed.
+        const double linePpq = lateFirstTickPpq < tickPpq ? lateFirstTickPpq : tickPpq;
+        lateFirstTickPpq = std::numeric_limits<double>::quiet_NaN();
         const int offset = sampleOffsetOf (tickPpq);
         renderPendingUpTo (tickPpq);
         const int position = schedule.clockPositionCounter % readCount;
@@ -411,7 +456,7 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
         if (!engine.clock.clockReadMask[(size_t) position] || state.stepIndex >= stepCount)
         {
             engine.broadcastClockTick (position);
-            schedule.nextStepPpq += tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+            schedule.nextStepPpq = nextTickPpq (linePpq, tickPpq, engine.dawPpqPerStepForIndex (-1, tick));
             continue;
         }
 
@@ -425,7 +470,7 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
         }
         if (index < 0)
         {
-            schedule.nextStepPpq += tickAdvancePpq (engine.dawPpqPerStepForIndex (-1, tick));
+            schedule.nextStepPpq = nextTickPpq (linePpq, tickPpq, engine.dawPpqPerStepForIndex (-1, tick));
             continue;
         }
 
@@ -435,11 +480,22 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
         engine.currentOutCode = step.midiOutCode;
         centrePitchWheel (step.midiOutCode, offset);
         const double length = engine.dawPpqPerStepForIndex (index, tick);
-        fireCcLanes (step, tickPpq, length);
-        firePlaybackStep (step, values, tickPpq, length);
+        const double nextPpq = nextTickPpq (linePpq, tickPpq, length);
+
+        // A step that began on a line already passed plays what is left of it; one shorter than the lateness has
+        // nothing left and plays whole from the block start.
+        if (stepLeftOnLine (linePpq, tickPpq, length))
+        {
+            fireStepFromLine (step, values, linePpq, tickPpq, length);
+        }
+        else
+        {
+            fireCcLanes (step, tickPpq, length);
+            firePlaybackStep (step, values, tickPpq, length);
+        }
         engine.broadcastStep (values.rest ? -1 : step.note, index, position);
         const bool passEnded = engine.advanceTraversalAfterFiredStep (index);
-        schedule.nextStepPpq += tickAdvancePpq (length);
+        schedule.nextStepPpq = nextPpq;
 
         if (loopOff && passEnded)
         {

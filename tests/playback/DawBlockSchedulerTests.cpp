@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,16 +140,22 @@ struct SyncCase
     const char* name;
     int syncMode;
     double anchorPpq;
-    std::int64_t firstTickSample; // -1: the block start, as an immediate first step
+    std::int64_t firstTickSample;  // -1: the block start, as an immediate first step
+    std::int64_t secondTickSample; // -1: one quarter note after the first
+    std::int64_t firstNoteOff;     // -1: at the second tick
 };
 
-// The note is handled at sample 49152 (quarter note 2.2291); 4/4, 120 BPM, tolerance 0.09 quarter notes.
+// The note is handled at sample 49152 (quarter note 2.2291); 4/4, 120 BPM, tolerance 0.09 quarter notes. A start
+// late onto a line fires at the block start and goes on on the line's grid: the second step falls on the next beat.
+// When even that beat has passed (the bar's first beat, here), the first step plays whole from the block start and
+// the grid picks up at least a step later.
 const SyncCase syncCases[] = {
-    {"free: the block start", 0, 2.2, -1},
-    {"beat, 0.2 late: the next beat, quarter note 3", 1, 2.2, 66150},
-    {"beat, 0.05 late: the beat just missed, which is the block start", 1, 2.05, 49152},
-    {"bar, 2.2 into the bar: the next bar, quarter note 4", 2, 2.2, 88200},
-    {"bar, 0.05 into the bar: the bar just missed, which is the block start", 2, 0.05, 49152},
+    {"free: the block start", 0, 2.2, -1, -1, -1},
+    {"beat, 0.2 late: the next beat, quarter note 3", 1, 2.2, 66150, -1, -1},
+    {"beat, 0.05 late: the beat just missed, which is the block start, then beat 3", 1, 2.05, 49152, 66150, -1},
+    {"bar, 2.2 into the bar: the next bar, quarter note 4", 2, 2.2, 88200, -1, -1},
+    {"bar, 0.05 into the bar: the bar just missed, which is the block start, a whole step, then beat 4", 2, 0.05, 49152,
+     88200, 49152 + 22050},
 };
 
 class PatternSyncStart : public ::testing::TestWithParam<std::tuple<SyncCase, int>>
@@ -166,7 +174,8 @@ TEST_P (PatternSyncStart, PlacesTheFirstStepOnTheGrid)
     hosted.lastNoteOnPpq = sync.anchorPpq;
     hosted.engine->handleMidiNoteOn (60, 90);
     const auto first = sync.firstTickSample < 0 ? noteHandled : sync.firstTickSample;
-    const auto end = first + 22050 + 100;
+    const auto second = sync.secondTickSample < 0 ? first + 22050 : sync.secondTickSample;
+    const auto end = second + 100;
     hosted.renderUntil (end);
 
     HostEvents expected;
@@ -174,12 +183,46 @@ TEST_P (PatternSyncStart, PlacesTheFirstStepOnTheGrid)
         addImmediateFirstStep (expected, first, 60, 90);
     else
         addClockedStep (expected, first, -1, 60, 90);
-    addClockedStep (expected, first + 22050, 60, 61, 90);
+    if (sync.firstNoteOff >= 0)
+        expected.push_back (HostEvent::noteOff (sync.firstNoteOff, 60));
+    addClockedStep (expected, second, sync.firstNoteOff >= 0 ? -1 : 60, 61, 90);
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected)) << sync.name;
 }
 
 INSTANTIATE_TEST_SUITE_P (GridsAndBlockSizes, PatternSyncStart,
                           ::testing::Combine (::testing::ValuesIn (syncCases), ::testing::ValuesIn (blockSizes)));
+
+// The controller lane of such a first step keeps its places on the grid too: of the values it would have sent before
+// the block, only the last goes out, at the block start.
+TEST (DawBlockScheduler, ALateStartSendsOnlyTheLastMissedLaneValueAtTheBlockStart)
+{
+    HostedEngine hosted (44100.0, 4096);
+    PlaybackSequence sequence;
+    PlaybackStep step;
+    step.note = 60;
+    step.lengthPpq = 1.0;
+    step.ccLaneCount = 1;
+    step.ccLanes[0].ccNumber = 74;
+    step.ccLanes[0].ccShape = 2; // eight wobble points, every eighth of the step: 64, 87, 96, 87, 64, 41, 32, 41
+    step.ccLanes[0].ccValue = 64;
+    sequence.steps = {step, step};
+    hosted.engine->setSequence (sequence, false);
+    hosted.engine->setPatternSyncMode (1);
+
+    // Beat line 22050, key 100 samples later, handled for the block at 24576: of the wobble's points, every 2756
+    // samples from the line, only the first lies before the block; it goes out at the block start.
+    hosted.renderUntil (24576);
+    hosted.lastNoteOnPpq = 1.0 + 100.0 / 22050.0;
+    hosted.engine->handleMidiNoteOn (60, 90);
+    hosted.renderUntil (44100);
+
+    const auto lane = eventsOfKind (hosted.eventsBefore (44100), {HostEvent::Kind::controller});
+    HostEvents expected{HostEvent::controller (24576, 74, 64)};
+    const int wobble[] = {87, 96, 87, 64, 41, 32, 41};
+    for (int k = 1; k < 8; ++k)
+        expected.push_back (HostEvent::controller (22050 + std::llround (k * 22050 / 8.0), 74, wobble[k - 1]));
+    EXPECT_TRUE (sameEventsWithin (lane, expected));
+}
 
 //======================================================================================================================
 // Transport
@@ -230,6 +273,7 @@ struct HostStartCase
     double startPpq;
     double lastBarPpq;
     std::int64_t firstTickAfterStart;
+    std::int64_t secondTickAfterStart; // -1: a quarter note after the first
 };
 
 class HostStartWithBarSync : public ::testing::TestWithParam<std::tuple<HostStartCase, int>>
@@ -251,7 +295,8 @@ TEST_P (HostStartWithBarSync, RestartsARunningPatternOnTheBarGrid)
     hosted.host.playHead.ppqPosition = start.startPpq;
     hosted.host.playHead.ppqPositionOfLastBarStart = start.lastBarPpq;
     const auto first = startAt + start.firstTickAfterStart;
-    const auto end = first + 22050 + 100;
+    const auto second = start.secondTickAfterStart < 0 ? first + 22050 : startAt + start.secondTickAfterStart;
+    const auto end = second + 100;
     hosted.renderUntil (end);
 
     // Stopped, the pattern ran on the engine clock at 120 BPM from the first block.
@@ -261,15 +306,98 @@ TEST_P (HostStartWithBarSync, RestartsARunningPatternOnTheBarGrid)
     addClockedStep (expected, 44100, 61, 62, 90);
     expected.push_back (HostEvent::noteOff (startAt, 62));
     addClockedStep (expected, first, -1, 60, 90);
-    addClockedStep (expected, first + 22050, 60, 61, 90);
+    addClockedStep (expected, second, 60, 61, 90);
     EXPECT_TRUE (sameEventsWithin (hosted.eventsBefore (end), expected)) << start.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (StartsAndBlockSizes, HostStartWithBarSync,
-                          ::testing::Combine (::testing::Values (HostStartCase{"on a bar line: at once", 4.0, 4.0, 0},
-                                                                 HostStartCase{"a beat into the bar: the next bar", 5.0,
-                                                                               4.0, 3 * 22050}),
-                                              ::testing::ValuesIn (blockSizes)));
+INSTANTIATE_TEST_SUITE_P (
+    StartsAndBlockSizes, HostStartWithBarSync,
+    ::testing::Combine (::testing::Values (HostStartCase{"on a bar line: at once", 4.0, 4.0, 0, -1},
+                                           HostStartCase{"1000 samples after a bar line: at once, then on the beat",
+                                                         4.0 + 1000.0 / 22050.0, 4.0, 0, 22050 - 1000},
+                                           HostStartCase{"a beat into the bar: the next bar", 5.0, 4.0, 3 * 22050, -1}),
+                        ::testing::ValuesIn (blockSizes)));
+
+// A start that came late onto a beat line plays its first step from the block start as if it had begun on the line:
+// only what lies before the block is cut off. Its note ends where its gate measured from the line ends; ratchet hits
+// keep their places on the grid, and a hit over before the block is dropped rather than crowded in.
+TEST (DawBlockScheduler, ALateStartShortensTheFirstStepAndKeepsItsHitsOnTheGrid)
+{
+    struct Case
+    {
+        const char* name;
+        int blockSize;
+        double stepPpq;
+        float gate;
+        int ratchets;
+        HostEvents expectedFirstStep; // note events before the second step
+    };
+    // The beat line is quarter note 1 (sample 22050); the key comes 100 samples after it. The first step fires at
+    // the first block start after the key: 22528 with 512-sample blocks, 24576 with 4096-sample blocks.
+    const Case cases[] = {
+        {"half gate: the note ends half a step after the line",
+         512,
+         1.0,
+         0.5f,
+         1,
+         {HostEvent::noteOn (22528, 60, 100), HostEvent::noteOff (33075, 60)}},
+        {"four ratchets: the first hit is shortened, the others stay on the grid",
+         512,
+         1.0,
+         1.0f,
+         4,
+         {HostEvent::noteOn (22528, 60, 100), HostEvent::noteOff (27563, 60), HostEvent::noteOn (27563, 60, 100),
+          HostEvent::noteOff (33075, 60), HostEvent::noteOn (33075, 60, 100), HostEvent::noteOff (38588, 60),
+          HostEvent::noteOn (38588, 60, 100)}},
+        {"eight ratchets on an eighth, 2526 samples late: the hit already over is dropped",
+         4096,
+         0.5,
+         1.0f,
+         8,
+         {HostEvent::noteOn (24576, 60, 100), HostEvent::noteOff (24806, 60), HostEvent::noteOn (24806, 60, 100),
+          HostEvent::noteOff (26184, 60), HostEvent::noteOn (26184, 60, 100), HostEvent::noteOff (27563, 60),
+          HostEvent::noteOn (27563, 60, 100), HostEvent::noteOff (28941, 60), HostEvent::noteOn (28941, 60, 100),
+          HostEvent::noteOff (30319, 60), HostEvent::noteOn (30319, 60, 100), HostEvent::noteOff (31697, 60),
+          HostEvent::noteOn (31697, 60, 100)}},
+        {"a tenth of an eighth, over before the block: it still sounds, for its share of what is left",
+         4096,
+         0.5,
+         0.1f,
+         1,
+         {HostEvent::noteOn (24576, 60, 100), HostEvent::noteOff (24576 + 850, 60)}},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        HostedEngine hosted (44100.0, testCase.blockSize);
+        PlaybackSequence sequence;
+        for (const int note : {60, 61})
+        {
+            PlaybackStep step;
+            step.note = note;
+            step.lengthPpq = testCase.stepPpq;
+            step.noteLengthOverride = testCase.gate;
+            step.ratchetCount = testCase.ratchets;
+            sequence.steps.push_back (step);
+        }
+        hosted.engine->setSequence (sequence, false);
+        hosted.engine->setPatternSyncMode (1);
+
+        const std::int64_t handled = 22050 + 100 + testCase.blockSize - (22050 + 100) % testCase.blockSize;
+        hosted.renderUntil (handled);
+        hosted.lastNoteOnPpq = 1.0 + 100.0 / 22050.0;
+        hosted.engine->handleMidiNoteOn (60, 90);
+        const auto secondStep = (std::int64_t) std::llround ((1.0 + testCase.stepPpq) * 22050.0);
+        hosted.renderUntil (secondStep + 1);
+
+        const auto notes = noteEvents (hosted.eventsBefore (secondStep));
+        EXPECT_TRUE (sameEventsWithin (notes, testCase.expectedFirstStep));
+        const auto second = noteEvents (eventsBetween (hosted.host.getEvents(), secondStep, secondStep + 1));
+        EXPECT_NE (std::find (second.begin(), second.end(), HostEvent::noteOn (secondStep, 61, 100)), second.end())
+            << "the second step starts on the grid";
+    }
+}
 
 //======================================================================================================================
 // Host jumps

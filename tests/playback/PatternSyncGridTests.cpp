@@ -69,6 +69,21 @@ TEST_P (SyncGridPlacement, PlacesTheFirstTickOnTheGrid)
 
 INSTANTIATE_TEST_SUITE_P (ToleranceTable, SyncGridPlacement, ::testing::ValuesIn (gridCases));
 
+// The line itself, for a start that came late onto a line already passed: the clock keeps its phase.
+TEST (PatternSyncGrid, TheGridTickIsTheLineEvenWhenItLiesBeforeTheBlock)
+{
+    PatternSyncGrid::Placement placement;
+    placement.mode = PatternSyncGrid::bar;
+    placement.lastBarStartPpq = 16.0;
+    placement.anchorPpq = 20.05;
+    placement.blockStartPpq = 20.07;
+    EXPECT_DOUBLE_EQ (PatternSyncGrid::gridTickPpq (placement), 20.0);
+    EXPECT_DOUBLE_EQ (PatternSyncGrid::firstTickPpq (placement), 20.07);
+
+    placement.anchorPpq = 20.2;
+    EXPECT_DOUBLE_EQ (PatternSyncGrid::gridTickPpq (placement), 24.0) << "too late: the next line, not clamped";
+}
+
 TEST (PatternSyncGrid, GridLengthIsABeatOrTheBar)
 {
     EXPECT_DOUBLE_EQ (PatternSyncGrid::gridLengthPpq (PatternSyncGrid::beat, 7, 8), 1.0);

@@ -1,8 +1,11 @@
+#include "persistence/PresetSerializer.h"
 #include "support/FakePlayHead.h"
+#include "support/InitPattern.h"
 #include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
 #include "support/vst3/HostedPlugin.h"
 #include "support/vst3/VelmoVst3Host.h"
+#include "support/vst3/Vst3ComponentState.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,47 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     EXPECT_TRUE (velmo::test::sameEventsWithin (velmo::test::noteEvents (host.getEvents()),
                                                 velmo::test::initPatternPlayed (60, velocity, 1, start, stop, step),
                                                 0));
+}
+
+// A pattern with Pattern Sync Beat, started by a key 1000 samples after beat 2 in a host at 120 BPM with 512-sample
+// blocks: the key counts as played on the beat, the first step comes at the block after the plug-in has handled it,
+// and steps 2 to 6 fall exactly on beats 3 to 7.
+TEST (Vst3PatternSync, ABeatSyncedPatternStartedJustAfterTheBeatGoesOnOnTheBeat)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    constexpr std::int64_t beat = 22050;
+    juce::String error;
+    auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    DeviceState preset;
+    preset.name = "Beat";
+    auto block = velmo::test::initPatternState();
+    block.blockId = 1;
+    block.sequenceSettings.clockSyncMode = 1;
+    block.resetStepFxBankSequenceLayersFromSequenceSettings();
+    preset.blocks = {block};
+    juce::MemoryBlock bytes;
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (preset), bytes);
+    velmo::test::setComponentState (*plugin, bytes);
+
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize);
+    const auto& host = session.host;
+    constexpr std::int64_t key = beat + 1000;
+    session.renderUntil (key - key % blockSize);
+    session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), (int) (key % blockSize));
+    session.renderBlock();
+    velmo::test::waitForPluginMessageThread (200);
+    const auto handled = host.getSamplePosition();
+    session.renderUntil (7 * beat + 100);
+
+    const auto noteOns = velmo::test::eventsOfKind (host.getEvents(), {velmo::test::HostEvent::Kind::noteOn});
+    ASSERT_GE (noteOns.size(), 6u);
+    EXPECT_EQ (noteOns[0], velmo::test::HostEvent::noteOn (handled, 60, 90));
+    for (int k = 1; k < 6; ++k)
+        EXPECT_EQ (noteOns[(size_t) k], velmo::test::HostEvent::noteOn ((k + 1) * beat, 60 + k, 90))
+            << "step " << k + 1;
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)

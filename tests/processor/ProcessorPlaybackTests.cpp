@@ -86,10 +86,13 @@ TEST_P (ProcessorInAHost, NotesRoutedInOneBatchEachStartFromWhereTheyWerePlayed)
     const auto routed = rig.host.getSamplePosition();
     rig.renderUntil (step * 3);
 
-    const auto starts = eventsOfKind (rig.events(), {HostEvent::Kind::noteOn});
-    ASSERT_GE (starts.size(), 2u);
-    EXPECT_EQ (starts[0], HostEvent::noteOn (routed, 48, kVelocity, 1)) << "late on beat 1: starts at once";
-    EXPECT_EQ (starts[1], HostEvent::noteOn (step * 2, 72, kVelocity, 2)) << "between beats: waits for beat 2";
+    const auto lowStarts = eventsOfKind (notesOnChannel (rig.events(), 1), {HostEvent::Kind::noteOn});
+    const auto highStarts = eventsOfKind (notesOnChannel (rig.events(), 2), {HostEvent::Kind::noteOn});
+    ASSERT_GE (lowStarts.size(), 2u);
+    ASSERT_GE (highStarts.size(), 1u);
+    EXPECT_EQ (lowStarts[0], HostEvent::noteOn (routed, 48, kVelocity, 1)) << "late on beat 1: starts at once";
+    EXPECT_EQ (lowStarts[1], HostEvent::noteOn (step * 2, 49, kVelocity, 1)) << "and goes on on the beat";
+    EXPECT_EQ (highStarts[0], HostEvent::noteOn (step * 2, 72, kVelocity, 2)) << "between beats: waits for beat 2";
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)
