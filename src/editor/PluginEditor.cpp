@@ -1,22 +1,292 @@
 #include "editor/PluginEditor.h"
 
+#include "model/DeviceState.h"
+#include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"
 
-VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), velmoProcessor (owner)
+namespace
 {
-    setSize (960, 600);
+// The processor's rule for notes played from the window: they enter as notes from outside, under its lock.
+class ProcessorKeyboardNoteSink : public KeyboardNoteSink
+{
+public:
+    explicit ProcessorKeyboardNoteSink (VelmoAudioProcessor& owner) : processor (owner) {}
+
+    void noteOn (int note, int velocity, int channel) override
+    {
+        const juce::ScopedLock lock (processor.processorLock);
+        processor.handleExternalNoteOn (note, velocity, channel);
+    }
+
+    void noteOff (int note, int channel) override
+    {
+        const juce::ScopedLock lock (processor.processorLock);
+        processor.handleExternalNoteOff (note, channel);
+    }
+
+private:
+    VelmoAudioProcessor& processor;
+};
+} // namespace
+
+VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner), velmoProcessor (owner), standalone (owner.runsStandalone()),
+      keyboardNoteSink (std::make_unique<ProcessorKeyboardNoteSink> (owner)),
+      standaloneKeyboard (*keyboardNoteSink, standalone), intervalInput (modelForPages().intervalPattern),
+      stepEffects (modelForPages().stepFx),
+      sequenceControls (modelForPages().sequenceSettings, modelForPages().runtimeState), presetHeader (standalone)
+{
+    setSize (WindowLayout::kNaturalWidth, WindowLayout::kNaturalHeight);
+
+    // Only the standalone window resizes (a constrainer makes the editor resizable); a host gets a fixed size.
+    if (standalone)
+    {
+        if (auto* existing = getConstrainer())
+            snapConstrainer.copyLimitsFrom (*existing);
+        setConstrainer (&snapConstrainer);
+    }
+
+    addKeyListener (this);
+
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &intervalInput, &stepEffects, &mandalaDisplay, &userComments, &presetHeader, &textDisplayPattern,
+             &dynamicDisplayViewport, &textDisplayStats, &kbDisplayIdentity, &kbDisplayPiano, &xyLoader,
+             &patternSettings, &sequenceControls, &horizontalSplitter, &verticalSplitter})
+        addAndMakeVisible (child);
+    kbDisplayIdentity.setVisible (false);
+    kbDisplayIdentity.setInterceptsMouseClicks (false, false);
+    horizontalSplitter.setAlwaysOnTop (true);
+    verticalSplitter.setAlwaysOnTop (true);
+
+    installSplitterHandlers();
+    reconcileFirstBlockId();
+
+    sequenceControls.setVisible (false);
+    stepEffects.setVisible (true);
+    patternSettings.setVisible (false);
+    dynamicDisplayViewport.setVisible (true);
+    userComments.setVisible (false);
+    textDisplayPattern.setVisible (true);
+    mandalaDisplay.setVisible (true);
+    kbDisplayIdentity.setVisible (false);
+    textDisplayStats.setVisible (true);
+    xyLoader.setVisible (true);
+
+    textDisplayStats.onPaneButtonClicked = [this] (TextDisplayStats::PaneButton button)
+    { toggleRightDisplayPane ((RightDisplayPane) button); };
+    updateRightDisplayHeaderToggles();
+
+    applyFocusedBlockSequenceLayer();
+    stepEffects.selectPatternByName (velmoProcessor.currentPatternName);
+    presetHeader.selectPresetByName (velmoProcessor.presetName);
+
+    {
+        auto state = std::make_unique<DeviceState>();
+        velmoProcessor.captureDeviceState (*state);
+        initialiseEditorViewFromProcessorState (*state);
+    }
+
+    patternSettings.configurePlayback (&velmoProcessor.standaloneSampler, standalone);
+
+    dynamicDisplayViewport.setViewedComponent (&kbDisplayDynamic, false);
+    dynamicDisplayViewport.setScrollBarsShown (true, false, false, false);
+
+    auto* sequence = &velmoProcessor.intervalSequence;
+    intervalInput.setIntervalSequence (sequence);
+    textDisplayPattern.setIntervalSequence (sequence);
+    kbDisplayDynamic.setIntervalSequence (sequence);
+    textDisplayStats.setIntervalSequence (sequence);
+    mandalaDisplay.setIntervalSequence (sequence);
+    kbDisplayIdentity.setIntervalSequence (sequence);
+    kbDisplayPiano.setIntervalSequence (sequence);
+
+    presetHeader.setPlaybackEngine (hasFocusedBlock() && !noPatternSelected
+                                        ? velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->engine.get()
+                                        : nullptr);
+    presetHeader.onKeyboardToggled = [this] (bool on) { setStandaloneKeyboardEnabled (on); };
+
+    loadPagesFromFocusedBlock();
+    resized();
 }
 
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
+    releaseAllStandaloneKeyboardNotes();
+    removeKeyListener (this);
     velmoProcessor.clearEditorCallbacks();
 }
 
-void VelmoAudioProcessorEditor::paint (juce::Graphics& g)
+bool VelmoAudioProcessorEditor::hasFocusedBlock() const
 {
-    g.fillAll (juce::Colour (0xff1b1d22));
-    g.setColour (juce::Colours::white);
-    g.setFont (28.0f);
-    g.drawFittedText ("Velmo", getLocalBounds(), juce::Justification::centred, 1);
+    const int focused = velmoProcessor.focusedBlockIndex;
+    return focused >= 0 && focused < (int) velmoProcessor.blocks.size() &&
+           velmoProcessor.blocks[(size_t) focused] != nullptr;
+}
+
+PatternState& VelmoAudioProcessorEditor::modelForPages()
+{
+    return hasFocusedBlock() ? velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state
+                             : placeholderPattern;
+}
+
+void VelmoAudioProcessorEditor::installSplitterHandlers()
+{
+    horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = topBandHeight; };
+    horizontalSplitter.onDrag = [this] (int distance)
+    {
+        const int snapped = WindowLayout::snapTopBandHeight (topBandHeightAtDragStart, distance, getHeight());
+        if (snapped == topBandHeight)
+            return;
+        topBandHeight = snapped;
+        resized();
+        repaint();
+    };
+
+    verticalSplitter.onDragStart = [this] { rightColumnWidthAtDragStart = rightColumnWidth; };
+    verticalSplitter.onDrag = [this] (int distance)
+    {
+        const int snapped = WindowLayout::snapRightColumnWidth (rightColumnWidthAtDragStart, distance, getWidth());
+        if (snapped == rightColumnWidth)
+            return;
+        rightColumnWidth = snapped;
+        resized();
+        repaint();
+    };
+}
+
+void VelmoAudioProcessorEditor::reconcileFirstBlockId()
+{
+    // The XY Loader made its first block before it knew the processor's; they are the same block.
+    if (velmoProcessor.blocks.empty() || velmoProcessor.blocks.front() == nullptr || xyLoader.blocks.empty())
+        return;
+    const auto id = velmoProcessor.blocks.front()->state.blockId;
+    if (id == kInvalidBlockId)
+        return;
+    xyLoader.blocks.front().id = id;
+    raiseIdCounterPast (blockIdCounter(), id);
+    xyLoader.rebuildMultiPatternRegions();
+}
+
+void VelmoAudioProcessorEditor::applyFocusedBlockSequenceLayer()
+{
+    if (!hasFocusedBlock())
+        return;
+    const juce::ScopedLock lock (velmoProcessor.processorLock);
+    auto& block = *velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex];
+    if (block.state.stepFxBankSequenceLayersInitialised)
+        block.applyStepFxBankSequenceLayerToSequenceSettings (block.state.stepFx.cueBank);
+    else
+        block.resetStepFxBankSequenceLayersFromSequenceSettings();
+}
+
+void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const DeviceState& state)
+{
+    const auto onSelection = std::exchange (xyLoader.onSelectedPatternChanged, nullptr);
+    xyLoader.rebuildFromPreset (state);
+    xyLoader.globalMatrixRows = state.globalMatrixRows;
+    xyLoader.multiPatternBehaviours = state.multiPatternBehaviours;
+    xyLoader.rebuildMultiPatternRegions();
+    xyLoader.syncModMatrixControls();
+    xyLoader.onSelectedPatternChanged = onSelection;
+    xyLoader.repaint();
+
+    presetHeader.selectPresetByName (state.name);
+
+    if (!state.blocks.empty() && hasFocusedBlock())
+    {
+        noPatternSelected = false;
+        const auto& focused = velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state;
+        stepEffects.setVoidPatternMode (focused.patternType == 1);
+        stepEffects.setSelectedPatternInfo (xyLoader.getSelectedPatternName(), xyLoader.getSelectedRangeText());
+    }
+    else
+    {
+        noPatternSelected = true;
+        presetHeader.setPlaybackEngine (nullptr);
+        intervalInput.setVisible (false);
+        stepEffects.setVisible (false);
+        sequenceControls.setVisible (false);
+        stepEffects.setVoidPatternMode (false);
+        stepEffects.setSelectedPatternInfo ("No Pattern - MIDI Through", {});
+    }
+}
+
+void VelmoAudioProcessorEditor::loadPagesFromFocusedBlock()
+{
+    if (noPatternSelected || !hasFocusedBlock())
+        return;
+
+    const auto wasSequenceUpdating = std::exchange (sequenceControls.updatingFromModel, true);
+    const auto wasIntervalsLoading = std::exchange (intervalInput.loadingFromModel, true);
+    const auto wasUpdating = std::exchange (updatingFromModel, true);
+
+    const auto& focused = velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state;
+    intervalInput.loadModelIntoWidgets();
+    stepEffects.reloadFromModel (false);
+    sequenceControls.refreshWidgetsFromModel();
+    sequenceControls.setMidiVelocityEnabled (focused.sequenceSettings.midiVelocityEnabled, false);
+    userComments.setCommentText (getUserCommentForBlock (velmoProcessor.focusedBlockIndex));
+    intervalInput.refreshPresentationFromModel();
+
+    sequenceControls.updatingFromModel = wasSequenceUpdating;
+    intervalInput.loadingFromModel = wasIntervalsLoading;
+    updatingFromModel = wasUpdating;
+}
+
+juce::String VelmoAudioProcessorEditor::getUserCommentForBlock (int blockIndex) const
+{
+    return velmoProcessor.getBlockUserComment (blockIndex);
+}
+
+//======================================================================================================================
+// The computer-keyboard piano.
+
+bool VelmoAudioProcessorEditor::isStandaloneKeyboardEnabled() const
+{
+    return standaloneKeyboard.isEnabled();
+}
+
+void VelmoAudioProcessorEditor::setStandaloneKeyboardEnabled (bool on)
+{
+    standaloneKeyboard.setEnabled (on);
+}
+
+int VelmoAudioProcessorEditor::getStandaloneKeyboardNoteForChar (wchar_t key) const
+{
+    return standaloneKeyboard.getNoteForChar (key);
+}
+
+void VelmoAudioProcessorEditor::handleStandaloneKeyboardNoteOn (wchar_t key, int note)
+{
+    standaloneKeyboard.handleNoteOn (key, note);
+}
+
+void VelmoAudioProcessorEditor::handleStandaloneKeyboardNoteOff (wchar_t key)
+{
+    standaloneKeyboard.handleNoteOff (key);
+}
+
+void VelmoAudioProcessorEditor::releaseAllStandaloneKeyboardNotes()
+{
+    standaloneKeyboard.releaseAllNotes();
+}
+
+void VelmoAudioProcessorEditor::changeStandaloneKeyboardOctave (int delta)
+{
+    standaloneKeyboard.changeOctave (delta);
+}
+
+void VelmoAudioProcessorEditor::changeStandaloneKeyboardVelocity (int delta)
+{
+    standaloneKeyboard.changeVelocity (delta);
+}
+
+bool VelmoAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return standaloneKeyboard.keyPressed (key);
+}
+
+bool VelmoAudioProcessorEditor::keyStateChanged (bool, juce::Component*)
+{
+    return standaloneKeyboard.keyStateChanged();
 }

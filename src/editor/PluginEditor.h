@@ -1,20 +1,156 @@
 #pragma once
 
+#include "editor/MajorSplitterComponent.h"
+#include "editor/NaturalSizeSnapConstrainer.h"
+#include "editor/PresetHeader.h"
+#include "editor/StandaloneKeyboardInput.h"
+#include "editor/WindowLayout.h"
+#include "model/PatternState.h"
+#include "pages/IntervalInputComponent.h"
+#include "pages/SequenceControls.h"
+#include "panes/KbDisplayDynamic.h"
+#include "panes/KbDisplayIdentity.h"
+#include "panes/KbDisplayPiano.h"
+#include "panes/MandalaDisplay.h"
+#include "panes/PatternSettings.h"
+#include "panes/TextDisplayPattern.h"
+#include "panes/TextDisplayStats.h"
+#include "panes/UserCommentsComponent.h"
+#include "stepfx/StepEffects.h"
+#include "xyloader/XYLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class VelmoAudioProcessor;
+#include <array>
+#include <memory>
+#include <vector>
 
-// The plug-in window. Until the pages exist it shows the instrument's name.
-class VelmoAudioProcessorEditor : public juce::AudioProcessorEditor
+class VelmoAudioProcessor;
+struct DeviceState;
+
+// The plug-in window: the header bar, the piano above the XY Loader, the StepFX page with the Intervals page or the
+// sequence panel laid over it, and the right column with the statistics strip over up to four stacked panes. Two
+// splitters and the dividers between the panes resize the regions. It owns every page by value and binds the
+// editing pages to the focused block's model inside the processor.
+class VelmoAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener, private juce::Timer
 {
 public:
+    // The right column's panes, in their fixed order; the statistics strip's buttons use the same numbers.
+    enum RightDisplayPane : int
+    {
+        dynamicDisplay = 0,
+        textDisplay = 1,
+        comments = 2,
+        settings = 3
+    };
+
+    using MajorSplitterComponent = ::MajorSplitterComponent;
+    using NaturalSizeSnapConstrainer = ::NaturalSizeSnapConstrainer;
+
     explicit VelmoAudioProcessorEditor (VelmoAudioProcessor& owner);
     ~VelmoAudioProcessorEditor() override;
 
+    //==================================================================================================================
+    // Layout.
+
+    void resized() override;
     void paint (juce::Graphics& g) override;
+    void layoutRightDisplayPanes (juce::Rectangle<int> area);
+    std::vector<RightDisplayPane> getVisibleRightDisplayPanes() const;
+    // Shows or hides one pane; any other value only refreshes the toggles and lays out again.
+    void toggleRightDisplayPane (RightDisplayPane pane);
+    void updateRightDisplayHeaderToggles();
+
+    // Dragging the dividers between the panes (these events reach the window only between its children).
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    //==================================================================================================================
+    // The computer-keyboard piano of the standalone application.
+
+    bool isStandaloneKeyboardEnabled() const;
+    // The header's keyboard button: on only in the standalone application; off releases every held key.
+    void setStandaloneKeyboardEnabled (bool on);
+    int getStandaloneKeyboardNoteForChar (wchar_t key) const;
+    void handleStandaloneKeyboardNoteOn (wchar_t key, int note);
+    void handleStandaloneKeyboardNoteOff (wchar_t key);
+    void releaseAllStandaloneKeyboardNotes();
+    void changeStandaloneKeyboardOctave (int delta);
+    void changeStandaloneKeyboardVelocity (int delta);
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+    using juce::Component::keyStateChanged;
+
+    //==================================================================================================================
+    // The first fill of the view from the processor's state.
+
+    void initialiseEditorViewFromProcessorState (const DeviceState& state);
+    juce::String getUserCommentForBlock (int blockIndex) const;
+
+    //==================================================================================================================
+    // Members, in the order they are built.
+
+    bool noPatternSelected = false;
+    bool updatingFromModel = false;
+
+    WindowLayout::PaneFlags rightPaneVisible{true, true, false, false};
+    WindowLayout::PaneHeights rightPaneHeights{170, 82, 82, 82};
+    WindowLayout::PaneHeights rightPaneHeightsAtDragStart{170, 82, 82, 82};
+    std::array<juce::Rectangle<int>, 3> paneDividerBounds;
+    int draggedPaneDivider = -1;
+    juce::Point<int> paneDragStart;
+
+    VelmoAudioProcessor& velmoProcessor;
+    const bool standalone;
+
+    // The computer keyboard's notes reach the processor through this sink.
+    std::unique_ptr<KeyboardNoteSink> keyboardNoteSink;
+    StandaloneKeyboardInput standaloneKeyboard;
+
+    NaturalSizeSnapConstrainer snapConstrainer;
+
+    int topBandHeight = WindowLayout::kDefaultTopBandHeight;
+    int rightColumnWidth = WindowLayout::kDefaultRightColumnWidth;
+    int topBandHeightAtDragStart = WindowLayout::kDefaultTopBandHeight;
+    int rightColumnWidthAtDragStart = WindowLayout::kDefaultRightColumnWidth;
+    MajorSplitterComponent horizontalSplitter{MajorSplitterComponent::Axis::horizontal};
+    MajorSplitterComponent verticalSplitter{MajorSplitterComponent::Axis::vertical};
+
+    juce::Rectangle<int> topBandBounds;
+    juce::Rectangle<int> rightColumnBounds;
+    juce::Rectangle<int> leftAreaBounds;
+
+    // The model the editing pages are bound to while the processor has no focused block.
+    PatternState placeholderPattern;
+
+    IntervalInputComponent intervalInput;
+    StepEffects stepEffects;
+    SequenceControls sequenceControls;
+    UserCommentsComponent userComments;
+    PresetHeader presetHeader;
+    TextDisplayPattern textDisplayPattern;
+    TextDisplayStats textDisplayStats;
+    KbDisplayIdentity kbDisplayIdentity;
+    KbDisplayPiano kbDisplayPiano;
+    XYLoader xyLoader;
+    PatternSettings patternSettings;
+    KbDisplayDynamic kbDisplayDynamic;
+    MandalaDisplay mandalaDisplay;
+    juce::Viewport dynamicDisplayViewport{juce::String()};
 
 private:
-    VelmoAudioProcessor& velmoProcessor;
+    // The focused block's state, or the placeholder when the processor has no focused block.
+    PatternState& modelForPages();
+    bool hasFocusedBlock() const;
+    void installSplitterHandlers();
+    void reconcileFirstBlockId();
+    void applyFocusedBlockSequenceLayer();
+    void loadPagesFromFocusedBlock();
+    void paintPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
+    void timerCallback() override {}
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessorEditor)
 };

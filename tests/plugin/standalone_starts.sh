@@ -6,11 +6,15 @@
 # It does so three times: with the HOME it was given, then with a fresh HOME whose
 # user folder holds a "StandalonePlayback.xml" naming a WAV sample (read when the
 # application starts), then with one holding a damaged "StandalonePlayback.xml".
+#
+# The first run also photographs the window as it opens: with VELMO_SCREENSHOT_DIR set,
+# window/standalone-default.png lands there (xwd, converted with netpbm).
 set -u
 app="$1"
 
 if [ "${2:-}" = "--inside-display" ]; then
   log="$3"
+  shot="${4:-}"
   # Leak reports are judged from the log below, not by the exit code.
   export LSAN_OPTIONS="${LSAN_OPTIONS:-}:exitcode=0"
   "$app" >"$log" 2>&1 &
@@ -18,6 +22,14 @@ if [ "${2:-}" = "--inside-display" ]; then
   for _ in $(seq 1 300); do
     if xwininfo -root -tree 2>/dev/null | grep -q '"Velmo"'; then
       sleep 1
+      if [ -n "$shot" ]; then
+        window=$(xwininfo -root -tree | grep '"Velmo"' | head -1 | awk '{print $1}')
+        mkdir -p "$(dirname "$shot")"
+        if ! xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null \
+           || [ "$(stat -c %s "$shot")" -lt 4000 ]; then
+          echo "no screenshot of the window"; kill -KILL "$pid"; exit 1
+        fi
+      fi
       kill -INT "$pid"
       for _ in $(seq 1 150); do
         kill -0 "$pid" 2>/dev/null || break
@@ -52,16 +64,16 @@ write_wav() {
   } >"$1"
 }
 
-# Runs the application once; a second argument is the HOME to give it.
+# Runs the application once; a second argument is the HOME to give it, a third the screenshot to take.
 run_once() {
-  local label="$1" home="${2:-}" log rc
+  local label="$1" home="${2:-}" shot="${3:-}" log rc
   log=$(mktemp)
   echo "== $label"
   if [ -n "$home" ]; then
     HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-      xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log"
+      xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log" "$shot"
   else
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log"
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$app" --inside-display "$log" "$shot"
   fi
   rc=$?
   cat "$log"
@@ -101,7 +113,9 @@ printf '<StandalonePlayback source="sample" synthPolyphony="-9e99" samplePolypho
   >"$damaged/Documents/Brenvalia/Velmo/StandalonePlayback.xml"
 
 status=0
-run_once "default settings" || status=1
+default_shot=""
+[ -n "${VELMO_SCREENSHOT_DIR:-}" ] && default_shot="$VELMO_SCREENSHOT_DIR/window/standalone-default.png"
+run_once "default settings" "" "$default_shot" || status=1
 run_once "StandalonePlayback.xml with a WAV sample" "$with_sample" || status=1
 run_once "damaged StandalonePlayback.xml" "$damaged" || status=1
 exit $status

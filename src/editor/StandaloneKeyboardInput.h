@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+
+// Where the computer keyboard's notes go: the window hands them to the processor as notes from outside.
+class KeyboardNoteSink
+{
+public:
+    virtual ~KeyboardNoteSink() = default;
+    virtual void noteOn (int note, int velocity, int channel) = 0;
+    virtual void noteOff (int note, int channel) = 0;
+};
+
+// The standalone application's computer-keyboard piano: two rows of keys from middle C, Shift+Z/X for the
+// octave and Shift+A/S for the velocity, played into a sink on channel 1. In a plug-in it does nothing.
+class StandaloneKeyboardInput
+{
+public:
+    static constexpr int kChannel = 1;
+    static constexpr int kMinOctave = -5;
+    static constexpr int kMaxOctave = 5;
+    static constexpr int kVelocityStep = 8;
+
+    // Whether a key (a lower-case character as key code) is held down now.
+    using KeyDownQuery = std::function<bool (int keyCode)>;
+
+    StandaloneKeyboardInput (KeyboardNoteSink& sink, bool standalone,
+                             KeyDownQuery isKeyDown = &juce::KeyPress::isKeyCurrentlyDown);
+
+    // The header's keyboard button: on only in the standalone application; off releases every held key.
+    void setEnabled (bool on);
+    bool isEnabled() const { return enabled && standalone; }
+
+    // The key's note at the current octave, clamped to 0..127; -1 for a key that plays nothing.
+    int getNoteForChar (wchar_t key) const;
+    void handleNoteOn (wchar_t key, int note);
+    void handleNoteOff (wchar_t key);
+    void releaseAllNotes();
+    void changeOctave (int delta);
+    void changeVelocity (int delta);
+
+    // True only for the events used.
+    bool keyPressed (const juce::KeyPress& key);
+    bool keyStateChanged();
+
+    int getOctave() const { return octave; }
+    int getVelocity() const { return velocity; }
+    const std::map<wchar_t, int>& getHeldKeys() const { return heldKeys; }
+
+private:
+    KeyboardNoteSink& sink;
+    const bool standalone;
+    KeyDownQuery isKeyDown;
+    bool enabled = false;
+    int octave = 0;
+    int velocity = 100;
+    // Each held key (lower case) and the note it started, so a key released after an octave change stops its own
+    // note.
+    std::map<wchar_t, int> heldKeys;
+};

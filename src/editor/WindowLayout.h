@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
+
+// The window's arithmetic, kept free of components so that it can be checked by tables: where the regions go for
+// a window size and the two splitter values, how the right column's panes share their height, and how the
+// splitters and pane dividers snap and move. The window applies the results to its children.
+namespace WindowLayout
+{
+inline constexpr int kNaturalWidth = 937;
+inline constexpr int kNaturalHeight = 659;
+inline constexpr int kDefaultTopBandHeight = 224;
+inline constexpr int kDefaultRightColumnWidth = 342;
+inline constexpr int kMinPaneHeight = 28;
+inline constexpr int kPaneGap = 5;
+inline constexpr int kPaneCount = 4;
+
+using PaneFlags = std::array<bool, kPaneCount>;
+using PaneHeights = std::array<int, kPaneCount>;
+
+// Every rectangle of the window for one size. Widths and heights are never negative; a region with nothing to
+// show is marked hidden and has empty bounds.
+struct Regions
+{
+    int topBandHeight = kDefaultTopBandHeight;       // the stored value after clamping
+    int rightColumnWidth = kDefaultRightColumnWidth; // likewise
+
+    juce::Rectangle<int> header;
+    juce::Rectangle<int> topBand;
+    juce::Rectangle<int> piano;
+    juce::Rectangle<int> xyLoader;
+    bool xyLoaderVisible = false;
+    juce::Rectangle<int> horizontalSplitter;
+    juce::Rectangle<int> verticalSplitter;
+    bool verticalSplitterVisible = false;
+
+    bool rightColumnShown = false;
+    juce::Rectangle<int> rightColumn;
+    juce::Rectangle<int> stats;
+    juce::Rectangle<int> identity;
+    bool identityVisible = false;
+    juce::Rectangle<int> paneArea;
+
+    juce::Rectangle<int> leftArea;
+    bool stepEffectsVisible = false;
+    juce::Rectangle<int> stepEffects;
+};
+
+Regions computeRegions (int width, int height, int topBandHeight, int rightColumnWidth, bool noPatternSelected);
+
+// The visible panes in their fixed order.
+std::vector<int> visiblePanes (const PaneFlags& visible);
+
+// The right column's panes stacked in an area: their bounds (empty when hidden; the settings pane inset by 2),
+// the gaps between them, and the heights actually given, which become the next weights.
+struct PaneStack
+{
+    std::array<juce::Rectangle<int>, kPaneCount> bounds;
+    std::array<juce::Rectangle<int>, kPaneCount - 1> dividers;
+    PaneHeights heights{};
+};
+
+PaneStack stackPanes (juce::Rectangle<int> area, const PaneFlags& visible, const PaneHeights& heights);
+
+// The heights after `pane` was switched on (it must be visible in `visible` already): it takes a share of the
+// column, the others keep their order and give up their excess over the minimum in proportion.
+PaneHeights shareHeightsForShownPane (int pane, const PaneFlags& visible, const PaneHeights& heights,
+                                      juce::Rectangle<int> rightColumn);
+
+// The heights after divider k was dragged by `distance` pixels (down positive) from the heights at the press.
+PaneHeights dragDivider (int divider, int distance, const PaneFlags& visible, const PaneHeights& heightsAtPress);
+
+// A splitter drag from the value at its press, with the snapping of the natural values and the ends.
+int snapTopBandHeight (int heightAtPress, int dragDistance, int windowHeight);
+int snapRightColumnWidth (int widthAtPress, int dragDistance, int windowWidth);
+} // namespace WindowLayout

@@ -1,0 +1,348 @@
+#include "model/IdCounters.h"
+#include "support/gui/EditorRig.h"
+#include "support/gui/GuiTestPrinters.h"
+#include "support/gui/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+using Rect = juce::Rectangle<int>;
+
+namespace
+{
+using Pane = VelmoAudioProcessorEditor::RightDisplayPane;
+
+// Every descendant of a component, depth first.
+void forEachDescendant (juce::Component& parent, const std::function<void (juce::Component&)>& visit)
+{
+    for (auto* child : parent.getChildren())
+    {
+        visit (*child);
+        forEachDescendant (*child, visit);
+    }
+}
+
+// Drags a splitter bar by a distance along its axis. The bar follows the layout while it is dragged, so each
+// position is where the pointer is on screen, seen from wherever the bar is at that moment.
+void dragSplitter (MajorSplitterComponent& splitter, int distance)
+{
+    SyntheticMouse mouse (splitter);
+    const juce::Point<int> start (4, 4);
+    const bool horizontal = splitter.getAxis() == MajorSplitterComponent::Axis::horizontal;
+    const auto onScreen = splitter.localPointToGlobal (start);
+    const auto target = onScreen + (horizontal ? juce::Point<int> (0, distance) : juce::Point<int> (distance, 0));
+
+    mouse.press (start.toFloat());
+    for (int step = 1; step <= 4; ++step)
+    {
+        const auto at = onScreen + (target - onScreen) * step / 4;
+        mouse.drag (splitter.getLocalPoint (nullptr, at).toFloat());
+    }
+    mouse.release (splitter.getLocalPoint (nullptr, target).toFloat());
+}
+
+struct WindowLayoutTest : ::testing::Test
+{
+    EditorRig rig;
+    VelmoAudioProcessorEditor& editor = rig.open();
+};
+} // namespace
+
+// The natural size with the default state places every region exactly.
+TEST_F (WindowLayoutTest, TheNaturalSizeLaysEveryRegionOutAtItsPlace)
+{
+    ASSERT_EQ (editor.getWidth(), 937);
+    ASSERT_EQ (editor.getHeight(), 659);
+
+    const std::vector<std::pair<const char*, std::pair<Rect, Rect>>> table{
+        {"header", {editor.presetHeader.getBounds(), {10, 4, 917, 52}}},
+        {"top band", {editor.topBandBounds, {10, 56, 917, 224}}},
+        {"piano", {editor.kbDisplayPiano.getBounds(), {17, 63, 903, 70}}},
+        {"XY Loader", {editor.xyLoader.getBounds(), {17, 133, 903, 140}}},
+        {"horizontal splitter", {editor.horizontalSplitter.getBounds(), {10, 276, 917, 9}}},
+        {"vertical splitter", {editor.verticalSplitter.getBounds(), {581, 280, 9, 369}}},
+        {"right column", {editor.rightColumnBounds, {585, 280, 342, 369}}},
+        {"statistics bar", {editor.textDisplayStats.getBounds(), {592, 287, 328, 24}}},
+        {"identity strip", {editor.kbDisplayIdentity.getBounds(), {696, 289, 112, 20}}},
+        {"dynamic display", {editor.dynamicDisplayViewport.getBounds(), {592, 316, 328, 216}}},
+        {"first divider", {editor.paneDividerBounds[0], {592, 532, 328, 5}}},
+        {"text display", {editor.textDisplayPattern.getBounds(), {592, 537, 328, 105}}},
+        {"left area", {editor.leftAreaBounds, {10, 280, 575, 369}}},
+        {"StepFX page", {editor.stepEffects.getBounds(), {17, 287, 561, 355}}},
+    };
+    for (const auto& [name, bounds] : table)
+        EXPECT_EQ (bounds.first, bounds.second) << name;
+
+    EXPECT_EQ (editor.rightPaneHeights[Pane::dynamicDisplay], 216);
+    EXPECT_EQ (editor.rightPaneHeights[Pane::textDisplay], 105);
+    EXPECT_TRUE (editor.kbDisplayIdentity.isVisible());
+    EXPECT_FALSE (editor.userComments.isVisible());
+    EXPECT_FALSE (editor.patternSettings.isVisible());
+    EXPECT_FALSE (editor.mandalaDisplay.isVisible());
+    EXPECT_EQ (editor.textDisplayStats.getPaneToggleStates(), (std::array<bool, 4>{true, true, false, false}));
+    // The Intervals view embeds the Intervals page across the StepFX page, below its title and tab rows.
+    EXPECT_TRUE (editor.intervalInput.isVisible());
+    EXPECT_EQ (editor.intervalInput.getBounds(), Rect (21, 361, 553, 277));
+    EXPECT_FALSE (editor.sequenceControls.isVisible());
+}
+
+TEST_F (WindowLayoutTest, ShowingTheCommentsTakesHalfTheColumnAndTheOthersGiveUpTheirExcessInProportion)
+{
+    editor.textDisplayStats.onPaneButtonClicked (TextDisplayStats::comments);
+
+    EXPECT_EQ (editor.rightPaneHeights[Pane::dynamicDisplay], 100);
+    EXPECT_EQ (editor.rightPaneHeights[Pane::textDisplay], 58);
+    EXPECT_EQ (editor.rightPaneHeights[Pane::comments], 158);
+    EXPECT_EQ (editor.dynamicDisplayViewport.getBounds(), Rect (592, 316, 328, 100));
+    EXPECT_EQ (editor.textDisplayPattern.getBounds(), Rect (592, 421, 328, 58));
+    EXPECT_EQ (editor.userComments.getBounds(), Rect (592, 484, 328, 158));
+    EXPECT_EQ (editor.paneDividerBounds[0], Rect (592, 416, 328, 5));
+    EXPECT_EQ (editor.paneDividerBounds[1], Rect (592, 479, 328, 5));
+    EXPECT_EQ (editor.textDisplayStats.getPaneToggleStates(), (std::array<bool, 4>{true, true, true, false}));
+
+    // Hiding it again gives its height back to the two displays.
+    editor.toggleRightDisplayPane (Pane::comments);
+    EXPECT_FALSE (editor.userComments.isVisible());
+    EXPECT_TRUE (editor.paneDividerBounds[1].isEmpty());
+    EXPECT_EQ (editor.dynamicDisplayViewport.getHeight() + 5 + editor.textDisplayPattern.getHeight(), 326);
+}
+
+TEST_F (WindowLayoutTest, TheSettingsPaneSitsInsetInItsShare)
+{
+    editor.toggleRightDisplayPane (Pane::settings);
+    const auto settings = editor.patternSettings.getBounds();
+    EXPECT_TRUE (editor.patternSettings.isVisible());
+    EXPECT_EQ (settings.getX(), 594);
+    EXPECT_EQ (settings.getWidth(), 324);
+    EXPECT_EQ (settings.getBottom(), 642 - 2);
+}
+
+TEST_F (WindowLayoutTest, AToggleOutsideTheFourPanesChangesNoFlagButLaysOutAgain)
+{
+    const auto flags = editor.rightPaneVisible;
+    editor.xyLoader.setBounds ({});
+    editor.toggleRightDisplayPane ((Pane) 7);
+    EXPECT_EQ (editor.rightPaneVisible, flags);
+    EXPECT_EQ (editor.xyLoader.getBounds(), Rect (17, 133, 903, 140));
+}
+
+TEST_F (WindowLayoutTest, ADividerDraggedBeyondWhatThePanesCanGiveStopsAtTheMinimumAndComesBackAtThePress)
+{
+    SyntheticMouse mouse (editor);
+    const juce::Point<float> press (700.0f, 534.0f); // inside the divider (592, 532, 328, 5)
+
+    mouse.press (press);
+    mouse.drag (press + juce::Point<float> (0.0f, 400.0f));
+    EXPECT_EQ (editor.textDisplayPattern.getHeight(), 28);
+    EXPECT_EQ (editor.dynamicDisplayViewport.getHeight(), 216 + 105 - 28);
+
+    mouse.drag (press + juce::Point<float> (0.0f, -400.0f));
+    EXPECT_EQ (editor.dynamicDisplayViewport.getHeight(), 28);
+    EXPECT_EQ (editor.textDisplayPattern.getHeight(), 105 + 216 - 28);
+
+    mouse.drag (press);
+    EXPECT_EQ (editor.dynamicDisplayViewport.getHeight(), 216);
+    EXPECT_EQ (editor.textDisplayPattern.getHeight(), 105);
+    mouse.release (press);
+    EXPECT_EQ (editor.draggedPaneDivider, -1);
+
+    // A press outside every divider drags nothing.
+    mouse.press ({700.0f, 300.0f});
+    mouse.drag ({700.0f, 500.0f});
+    EXPECT_EQ (editor.dynamicDisplayViewport.getHeight(), 216);
+}
+
+TEST_F (WindowLayoutTest, TheTopBandSnapsToItsNaturalHeightItsMinimumAndItsMaximum)
+{
+    struct Case
+    {
+        int draggedTo;
+        int expected;
+    };
+    std::vector<Case> cases{{98, 84}, {60, 84}, {99, 99}, {300, 300}, {458, 458}, {600, 473}};
+    for (int h = 210; h <= 238; ++h)
+        cases.push_back ({h, 224});
+    for (int h = 459; h <= 473; ++h)
+        cases.push_back ({h, 473});
+
+    for (const auto& c : cases)
+    {
+        dragSplitter (editor.horizontalSplitter, c.draggedTo - editor.topBandHeight);
+        EXPECT_EQ (editor.topBandHeight, c.expected) << "dragged to " << c.draggedTo;
+        EXPECT_EQ (editor.topBandBounds.getHeight(), c.expected) << "dragged to " << c.draggedTo;
+    }
+}
+
+TEST_F (WindowLayoutTest, ARightColumnDraggedNarrowEnoughClosesAndTheLeftAreaTakesTheWholeWidth)
+{
+    for (int width : {14, 5, 0})
+    {
+        dragSplitter (editor.verticalSplitter, editor.rightColumnWidth - width);
+        EXPECT_EQ (editor.rightColumnWidth, 0) << width;
+        EXPECT_TRUE (editor.rightColumnBounds.isEmpty());
+        for (auto* hidden : std::initializer_list<juce::Component*>{
+                 &editor.textDisplayStats, &editor.kbDisplayIdentity, &editor.dynamicDisplayViewport,
+                 &editor.textDisplayPattern, &editor.userComments, &editor.patternSettings})
+        {
+            EXPECT_FALSE (hidden->isVisible());
+            EXPECT_TRUE (hidden->getBounds().isEmpty());
+        }
+        for (const auto& divider : editor.paneDividerBounds)
+            EXPECT_TRUE (divider.isEmpty());
+        EXPECT_EQ (editor.leftAreaBounds, Rect (10, 280, 917, 369));
+        EXPECT_EQ (editor.stepEffects.getBounds(), Rect (17, 287, 903, 355));
+        dragSplitter (editor.verticalSplitter, editor.rightColumnWidth - 342);
+        ASSERT_EQ (editor.rightColumnWidth, 342);
+    }
+
+    // Dragging it open again snaps back to the natural width and shows everything.
+    EXPECT_TRUE (editor.textDisplayStats.isVisible());
+    EXPECT_TRUE (editor.kbDisplayIdentity.isVisible());
+}
+
+TEST_F (WindowLayoutTest, TheIdentityStripNeedsARightColumnOfAtLeast258Pixels)
+{
+    const std::vector<std::pair<int, bool>> cases{{257, false}, {258, true}, {300, true}, {100, false}};
+    for (const auto& [width, visible] : cases)
+    {
+        dragSplitter (editor.verticalSplitter, editor.rightColumnWidth - width);
+        ASSERT_EQ (editor.rightColumnWidth, width);
+        EXPECT_EQ (editor.kbDisplayIdentity.isVisible(), visible) << width;
+        EXPECT_EQ (editor.kbDisplayIdentity.getBounds().isEmpty(), !visible) << width;
+        EXPECT_TRUE (editor.textDisplayStats.isVisible()) << width;
+    }
+}
+
+// The StepFX page's view decides which panel the window lays over it, and a void pattern takes none.
+TEST_F (WindowLayoutTest, EachViewEmbedsItsPanelAndAVoidPatternEmbedsNothing)
+{
+    struct Case
+    {
+        StepEffects::View view;
+        bool intervals;
+        bool sequencePanel;
+        SequenceControls::PanelMode mode;
+    };
+    const std::vector<Case> cases{
+        {StepEffects::intervalsView, true, false, SequenceControls::Hidden},
+        {StepEffects::stepsView, false, true, SequenceControls::MidiUnified},
+        {StepEffects::clockView, false, true, SequenceControls::MidiUnified},
+        {StepEffects::stacksView, false, true, SequenceControls::Stack},
+        {StepEffects::midiView, false, false, SequenceControls::Hidden},
+        {StepEffects::patternMatrixView, false, true, SequenceControls::MidiUnified},
+    };
+    for (bool isVoid : {false, true})
+    {
+        editor.stepEffects.setVoidPatternMode (isVoid);
+        for (const auto& c : cases)
+        {
+            editor.stepEffects.switchView (c.view);
+            editor.resized();
+            EXPECT_EQ (editor.intervalInput.isVisible(), c.intervals && !isVoid) << c.view;
+            EXPECT_EQ (editor.sequenceControls.isVisible(), c.sequencePanel && !isVoid) << c.view;
+            EXPECT_EQ (editor.sequenceControls.getPanelMode(), isVoid ? SequenceControls::Hidden : c.mode) << c.view;
+            if (c.sequencePanel && !isVoid)
+            {
+                EXPECT_EQ (editor.sequenceControls.getBounds(), Rect (404, 361, 170, 277)) << c.view;
+            }
+            EXPECT_FALSE (editor.mandalaDisplay.isVisible());
+        }
+    }
+}
+
+TEST_F (WindowLayoutTest, NoChildEverGetsANegativeSize)
+{
+    for (int width = 0; width <= 1200; width += 37)
+        for (int height = 0; height <= 900; height += 37)
+        {
+            editor.setSize (width, height);
+            forEachDescendant (editor,
+                               [&] (juce::Component& child)
+                               {
+                                   EXPECT_GE (child.getWidth(), 0) << width << " x " << height;
+                                   EXPECT_GE (child.getHeight(), 0) << width << " x " << height;
+                               });
+            EXPECT_FALSE (editor.mandalaDisplay.isVisible());
+            EXPECT_GE (editor.topBandHeight, 84);
+            EXPECT_GE (editor.rightColumnWidth, 0);
+        }
+}
+
+// A window opened on the MIDI-through state (a preset without pattern blocks) has nothing to edit: the hint
+// takes the left area, the right column keeps its panes.
+TEST (WindowWithoutPattern, ShowsTheHintAndHidesTheVerticalSplitterAndTheIdentityStrip)
+{
+    EditorRig rig;
+    auto empty = std::make_unique<DeviceState>();
+    rig.processor().applyPresetData (*empty);
+    auto& editor = rig.open();
+
+    EXPECT_TRUE (editor.noPatternSelected);
+    EXPECT_EQ (editor.leftAreaBounds, Rect (10, 280, 575, 369));
+    for (auto* hidden : std::initializer_list<juce::Component*>{&editor.stepEffects, &editor.intervalInput,
+                                                                &editor.sequenceControls, &editor.kbDisplayIdentity,
+                                                                &editor.verticalSplitter, &editor.mandalaDisplay})
+        EXPECT_FALSE (hidden->isVisible());
+    EXPECT_TRUE (editor.textDisplayStats.isVisible());
+    EXPECT_TRUE (editor.dynamicDisplayViewport.isVisible());
+    EXPECT_TRUE (editor.textDisplayPattern.isVisible());
+    EXPECT_TRUE (editor.horizontalSplitter.isVisible());
+}
+
+// Without any block in the processor the pages are bound to a model of the window's own.
+TEST (WindowWithoutPattern, BindsThePagesToAPlaceholderWhenTheProcessorHasNoBlock)
+{
+    EditorRig rig;
+    {
+        const juce::ScopedLock lock (rig.processor().processorLock);
+        rig.processor().blocks.clear();
+    }
+    auto& editor = rig.open();
+
+    EXPECT_TRUE (editor.noPatternSelected);
+    EXPECT_EQ (editor.intervalInput.boundPattern, &editor.placeholderPattern.intervalPattern);
+    EXPECT_EQ (editor.stepEffects.getModel(), &editor.placeholderPattern.stepFx);
+    EXPECT_EQ (editor.sequenceControls.settings, &editor.placeholderPattern.sequenceSettings);
+    EXPECT_EQ (editor.presetHeader.getPlaybackEngine(), nullptr);
+}
+
+TEST (WindowOnAVoidBlock, StartsInVoidModeAndEmbedsNoPanel)
+{
+    EditorRig rig;
+    rig.processor().blocks.front()->state.patternType = 1;
+    auto& editor = rig.open();
+
+    EXPECT_TRUE (editor.stepEffects.isVoidPatternMode());
+    EXPECT_TRUE (editor.stepEffects.isVisible());
+    EXPECT_FALSE (editor.intervalInput.isVisible());
+    EXPECT_FALSE (editor.sequenceControls.isVisible());
+}
+
+TEST (WindowConstruction, BindsThePagesToTheFocusedBlockAndSharesItsIdWithTheXYLoader)
+{
+    EditorRig rig;
+    auto& processor = rig.processor();
+    auto& editor = rig.open();
+    auto& focused = processor.blocks[(size_t) processor.focusedBlockIndex]->state;
+
+    EXPECT_EQ (editor.intervalInput.boundPattern, &focused.intervalPattern);
+    EXPECT_EQ (editor.stepEffects.getModel(), &focused.stepFx);
+    EXPECT_EQ (editor.sequenceControls.settings, &focused.sequenceSettings);
+    EXPECT_EQ (editor.sequenceControls.runtime, &focused.runtimeState);
+    EXPECT_TRUE (focused.stepFxBankSequenceLayersInitialised);
+
+    ASSERT_EQ (editor.xyLoader.blocks.size(), processor.blocks.size());
+    EXPECT_EQ (editor.xyLoader.blocks.front().id, processor.blocks.front()->state.blockId);
+    EXPECT_GT (blockIdCounter().load(), processor.blocks.front()->state.blockId);
+    EXPECT_FALSE (editor.noPatternSelected);
+    EXPECT_EQ (editor.presetHeader.getPlaybackEngine(), processor.blocks.front()->engine.get());
+    EXPECT_FALSE (editor.isResizable()) << "a host gets a fixed size";
+}
+
+TEST (WindowConstruction, TheStandaloneWindowResizesAndSnapsToItsNaturalSize)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    EXPECT_TRUE (editor.isResizable());
+    EXPECT_EQ (editor.getConstrainer(), &editor.snapConstrainer);
+}
