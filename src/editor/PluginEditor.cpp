@@ -90,6 +90,8 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 
     dynamicDisplayViewport.setViewedComponent (&kbDisplayDynamic, false);
     dynamicDisplayViewport.setScrollBarsShown (true, false, false, false);
+    dynamicDisplayScrollBars =
+        std::make_unique<HoverFadingScrollBars> (dynamicDisplayViewport, dynamicDisplayViewport, 5000);
 
     auto* sequence = &velmoProcessor.intervalSequence;
     intervalInput.setIntervalSequence (sequence);

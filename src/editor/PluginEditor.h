@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HoverFadingScrollBars.h"
 #include "editor/MajorSplitterComponent.h"
 #include "editor/NaturalSizeSnapConstrainer.h"
 #include "editor/PresetHeader.h"
@@ -140,6 +141,7 @@ public:
     KbDisplayDynamic kbDisplayDynamic;
     MandalaDisplay mandalaDisplay;
     juce::Viewport dynamicDisplayViewport{juce::String()};
+    std::unique_ptr<HoverFadingScrollBars> dynamicDisplayScrollBars;
 
 private:
     // The focused block's state, or the placeholder when the processor has no focused block.
