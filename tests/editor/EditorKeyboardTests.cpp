@@ -43,3 +43,17 @@ TEST (EditorKeyboard, InAPlugInTheKeysAreNeverUsed)
     EXPECT_EQ (rig.processor().blocks.front()->engine->getHeldNote(), -1);
     EXPECT_FALSE (editor.presetHeader.keyboardButton.isVisible()) << "the toggle is the standalone's";
 }
+
+// Closing the window while a key is held must not leave its note sounding.
+TEST (EditorKeyboard, ClosingTheWindowReleasesTheHeldKeys)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    auto& engine = *rig.processor().blocks.front()->engine;
+    editor.setStandaloneKeyboardEnabled (true);
+    ASSERT_TRUE (editor.keyPressed (characterKey ('c'), &editor));
+    ASSERT_EQ (engine.getHeldNote(), 64);
+
+    rig.editor.reset();
+    EXPECT_EQ (engine.getHeldNote(), -1);
+}
