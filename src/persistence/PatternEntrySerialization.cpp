@@ -232,7 +232,7 @@ void readStepFxValues (const juce::ValueTree& tree, Record& record)
     readInto (tree, ID::probClockBankB, record.probClockBankB);
     readInto (tree, ID::probRatchet, record.probRatchet);
     readInto (tree, ID::midiCcLaneCount, record.midiCcLaneCount);
-    record.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
+    record.midiOutChannel = PatternSerializer::storedStepMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
 
     loadIndexedChildren (tree, ID::CcLane, ID::index, record.ccLanes, loadCcLane);
 

@@ -369,6 +369,14 @@ int PatternSerializer::storedMidiInCode (int code)
 
 int PatternSerializer::storedMidiOutCode (int code)
 {
+    // A pattern that feeds the Global Matrix route must still feed it after a save and a load.
+    if (code == MidiCodes::globalMatrixRoute || code == MidiCodes::noOutput)
+        return code;
+    return juce::jlimit (1, 16, code);
+}
+
+int PatternSerializer::storedStepMidiOutCode (int code)
+{
     if (code == MidiCodes::globalMatrixRoute || code == MidiCodes::noOutput)
         return MidiCodes::noOutput;
     return juce::jlimit (1, 16, code);

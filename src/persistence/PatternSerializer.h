@@ -282,9 +282,14 @@ public:
     static bool loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
                                         BankSequenceLayers& layers, StepFxPattern& stepFx);
 
-    // The pattern's MIDI In and Out codes as the file keeps them.
+    // The pattern's MIDI In and Out codes as the file keeps them; the Out rule holds for each bank's code too. Out
+    // code 17 (the Global Matrix route) and 18 (no output) both stay as they are.
     static int storedMidiInCode (int code);
     static int storedMidiOutCode (int code);
+
+    // A step entry's MIDI Out code as the file keeps it: 17 and 18 both read as 18. The compiler gives every step the
+    // code of its pattern or bank, so the step's own code routes nothing.
+    static int storedStepMidiOutCode (int code);
 
     // A controller number as the file keeps it: 0 to 127, or 128 for the internal matrix controller.
     static int storedControllerNumber (int number);

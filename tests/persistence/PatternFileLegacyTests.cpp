@@ -34,7 +34,7 @@ TEST (PatternFileLegacy, FirstVersionMidiCodesComeFromTheLiveBank)
 {
     const auto pattern = loadLegacyFile();
     EXPECT_EQ (pattern.stepFx.liveBank, 1);
-    EXPECT_EQ (pattern.stepFx.midiOutChannel, 18) << "bank B's 17 reads as 18";
+    EXPECT_EQ (pattern.stepFx.midiOutChannel, 17) << "bank B's Global Matrix route";
     EXPECT_EQ (pattern.stepFx.midiInChannel, 5);
     for (const auto& bank : pattern.stepFx.banks)
     {

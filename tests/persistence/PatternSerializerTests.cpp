@@ -59,7 +59,7 @@ TEST (PatternFile, SavingWhatWasLoadedGivesTheSameText)
 {
     auto pattern = velmo::test::makeEditedPattern();
     // Values the reader normalises, so the first load changes them and later saves must not.
-    pattern.stepFx.midiOutChannel = 17;
+    pattern.stepFx.midiOutChannel = 40;
     pattern.stepFx.banks[1].patternCutSourceStepCount = 0;
     pattern.stepFx.banks[0].patternEntries[0].ratchetCountMode = 0;
     pattern.stepFx.banks[0].patternEntries[0].ratchetTimingMode = 0;
@@ -110,7 +110,7 @@ TEST (PatternFile, PatternMidiCodesAreWrittenAsTheFileKeepsThem)
         int outCode;
         int writtenOut;
     };
-    const Case cases[] = {{-1, -1, 17, 18},  {0, 0, 18, 18},  {17, 17, 0, 1}, {1000, 0, 16, 16},
+    const Case cases[] = {{-1, -1, 17, 17},  {0, 0, 18, 18},  {17, 17, 0, 1}, {1000, 0, 16, 16},
                           {1103, 0, 25, 16}, {25, 16, -3, 1}, {-4, 1, 5, 5},  {1100, 0, 1, 1}};
     for (const auto& c : cases)
     {
@@ -214,9 +214,9 @@ TEST (PatternFile, StepFxValuesAreClampedOnRead)
     EXPECT_EQ (stepFx.cueBank, -2) << "as found";
     EXPECT_EQ (stepFx.primeBank, 3);
     EXPECT_EQ (stepFx.midiInputHandling, 1);
-    EXPECT_EQ (stepFx.midiOutChannel, 18);
+    EXPECT_EQ (stepFx.midiOutChannel, 17) << "the Global Matrix route stays";
     EXPECT_EQ (stepFx.banks[1].midiCcLaneCount, 12);
-    EXPECT_EQ (stepFx.banks[1].midiOutChannel, 18);
+    EXPECT_EQ (stepFx.banks[1].midiOutChannel, 17);
     EXPECT_EQ (stepFx.banks[1].midiInOverrideChannel, 0);
     EXPECT_EQ (stepFx.banks[1].midiCcLanes[0].ccNumber, 128);
     EXPECT_EQ (stepFx.banks[1].midiCcLanes[1].ccNumber, 127);
