@@ -15,16 +15,6 @@ bool inRange (std::int32_t value, std::int32_t low, std::int32_t high)
     return value >= low && value <= high;
 }
 
-bool isPatternNoteSource (std::int32_t sourceId)
-{
-    return inRange (sourceId, 10000, 19999);
-}
-
-bool isPatternMidiInDestination (std::int32_t destinationId)
-{
-    return inRange (destinationId, 30000, 39999);
-}
-
 bool isPoolToggleDestination (std::int32_t destinationId)
 {
     return inRange (destinationId, 50000, 50007);
@@ -34,14 +24,13 @@ bool isMadrigalToggleDestination (std::int32_t destinationId)
 {
     return inRange (destinationId, 51000, 51003);
 }
-
-// A pattern-note row whose detail selects notes acts as a gate rather than as a scaled value.
-bool isGatedRow (const ModMatrixRow& row)
-{
-    return isPatternNoteSource (row.sourceId) && (row.sourceDetailId == 1 || inRange (row.sourceDetailId, 1000, 1127) ||
-                                                  inRange (row.sourceDetailId, 2000, 2011));
-}
 } // namespace
+
+bool ModMatrixRow::isGated() const
+{
+    return isPatternNoteSource (sourceId) &&
+           (sourceDetailId == 1 || inRange (sourceDetailId, 1000, 1127) || inRange (sourceDetailId, 2000, 2011));
+}
 
 bool ModMatrixRow::isActive() const
 {
@@ -49,7 +38,7 @@ bool ModMatrixRow::isActive() const
         destinationId == kDestinationReserved)
         return false;
 
-    const bool gated = isGatedRow (*this);
+    const bool gated = isGated();
     if (!gated && sourceId != kSourceRandom && amount == 0)
         return false;
 

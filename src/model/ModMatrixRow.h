@@ -9,6 +9,7 @@ struct ModMatrixRow
 {
     static constexpr int kMaxEventChoices = 1024;
     static constexpr int kMaxZoneBlocks = 4;
+    static constexpr int kPatternLaneCount = 12;
 
     std::int32_t sourceId = 1;
     std::int32_t sourceDetailId = 1;
@@ -39,6 +40,22 @@ struct ModMatrixRow
 
     // The step-counting sources, whose rows carry a cadence mode and a quantity.
     static constexpr bool isCadenceSource (int sourceId) { return sourceId == 3 || sourceId == 10 || sourceId == 11; }
+
+    // The codes that name a pattern block k: its notes (10000 + k), its controller lane j (20000 + 100 k + j, j up to
+    // 11) and its MIDI In (30000 + k).
+    static constexpr bool isPatternNoteSource (int sourceId) { return sourceId >= 10000 && sourceId <= 19999; }
+    static constexpr bool isPatternLaneSource (int sourceId)
+    {
+        return sourceId >= 20000 && sourceId <= 29999 && (sourceId - 20000) % 100 < kPatternLaneCount;
+    }
+    static constexpr bool isPatternMidiInDestination (int destinationId)
+    {
+        return destinationId >= 30000 && destinationId <= 39999;
+    }
+
+    // A pattern-note row whose detail selects notes (any note 1, one note 1000 + n, one pitch class 2000 + c) acts as
+    // a gate rather than as a scaled value.
+    bool isGated() const;
 
     bool operator== (const ModMatrixRow&) const = default;
 

@@ -19,16 +19,22 @@ void MatrixMidiRouteTable::addRoute (int sourceBlock, int note, const MatrixMidi
 {
     if (!isTableBlock (sourceBlock) || !isTableBlock (route.destinationBlockIndex) || note < 0 || note >= kKeyNoteCount)
         return;
-    routes[(std::size_t) sourceBlock][(std::size_t) note].push_back (route);
+
+    const auto list = (std::size_t) listIndex (sourceBlock, note);
+    routeList.insert (routeList.begin() + (std::ptrdiff_t) listStarts[list + 1], route);
+    for (auto later = list + 1; later < listStarts.size(); ++later)
+        ++listStarts[later];
     destinationMasks[(std::size_t) sourceBlock] |= std::uint64_t{1} << route.destinationBlockIndex;
 }
 
-const std::vector<MatrixMidiRoute>& MatrixMidiRouteTable::routesFor (int sourceBlock, int keyNote) const
+std::span<const MatrixMidiRoute> MatrixMidiRouteTable::routesFor (int sourceBlock, int keyNote) const
 {
-    static const std::vector<MatrixMidiRoute> none;
     if (!isTableBlock (sourceBlock) || keyNote < 0 || keyNote >= kKeyNoteCount)
-        return none;
-    return routes[(std::size_t) sourceBlock][(std::size_t) keyNote];
+        return {};
+    const auto list = (std::size_t) listIndex (sourceBlock, keyNote);
+    const auto begin = std::min ((std::size_t) listStarts[list], routeList.size());
+    const auto end = std::clamp ((std::size_t) listStarts[list + 1], begin, routeList.size());
+    return {routeList.data() + begin, end - begin};
 }
 
 bool MatrixMidiRouteTable::feeds (int sourceBlock, int destinationBlock) const

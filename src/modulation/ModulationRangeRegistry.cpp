@@ -68,3 +68,56 @@ bool isPercentageScaledDestination (int destinationId)
     return destinationId == 4 || destinationId == 5 || destinationId == 6 || destinationId == 13 ||
            destinationId == 16 || isBetween (destinationId, 40000, 40007) || isBetween (destinationId, 52000, 52063);
 }
+
+namespace
+{
+juce::String letterFor (int value, bool lowerCase)
+{
+    const auto offset = (juce::juce_wchar) juce::jlimit (0, 25, value);
+    return juce::String::charToString ((juce::juce_wchar) (lowerCase ? 'a' : 'A') + offset);
+}
+
+juce::String signedValue (int value)
+{
+    return (value > 0 ? "+" : "") + juce::String (value);
+}
+} // namespace
+
+juce::String labelForModMatrixRangeValue (int destinationId, int value, ModMatrixRangeLabelStyle style)
+{
+    static const char* const durations[] = {"-", "1/8", "1/4", "1/2", "1", "2", "4", "8"};
+    const bool lowerCaseBanks = style == ModMatrixRangeLabelStyle::patternMatrix;
+
+    switch (destinationId)
+    {
+    case 2: // layer choice
+        return "L" + juce::String ((juce::int64) value + 1);
+    case 3: // pattern bank
+        return letterFor (value, false);
+    case 5:
+    case 6: // gate length in hundredths
+        return juce::String (value / 100.0, 2);
+    case 9: // duration
+        return isBetween (value, 0, 7) ? juce::String (durations[value]) : juce::String (value);
+    case 10:
+    case 11:
+    case 12: // bank choices
+        return letterFor (value, lowerCaseBanks);
+    case 13: // range in semitones
+        return juce::String (value) + "s";
+    case 15: // octave shift
+        return signedValue (value) + "o";
+    case 16: // stack arpeggio amount
+        return signedValue (value);
+    case 18: // step reset
+        return value > 0 ? "On" : "Off";
+    case 19: // alternate knob
+        return "A" + juce::String (juce::jlimit (1, 4, value));
+    default:
+        break;
+    }
+
+    if (isBetween (destinationId, 40000, 40007) || isBetween (destinationId, 52000, 52063)) // row amounts
+        return signedValue (value) + "%";
+    return juce::String (value);
+}

@@ -122,6 +122,13 @@ bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
     return false;
 }
 
+bool BlockEngine::takesGlobalMatrixRoute() const
+{
+    if (isPolyphonic())
+        return anyActiveBankTakesGlobalMatrixRoute();
+    return effectiveMidiInput (liveBankIndex()).code == MidiCodes::globalMatrixRoute;
+}
+
 int BlockEngine::inputClockMultiplier (int bank) const
 {
     const auto input = effectiveMidiInput (bank);

@@ -108,6 +108,9 @@ public:
     static bool isPoolSource (int source);
     // Some active bank listens to the Global Matrix route.
     bool anyActiveBankTakesGlobalMatrixRoute() const;
+    // Whether the block takes the notes of Global Matrix routes: a polyphonic block through any active bank whose
+    // input is the route, a monophonic one through its live bank.
+    bool takesGlobalMatrixRoute() const;
 
     // The index of the first block in the list with the id, or -1.
     static int indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id);

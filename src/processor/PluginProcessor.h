@@ -8,6 +8,8 @@
 #include "model/ModMatrixRow.h"
 #include "model/PatternCompileOptions.h"
 #include "modulation/MatrixMidiRouteTable.h"
+#include "modulation/MatrixPort.h"
+#include "modulation/ModMatrixRouting.h"
 #include "modulation/ModulationSourceValues.h"
 #include "modulation/VoidPatternModulation.h"
 #include "playback/BlockEngine.h"
@@ -31,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -169,11 +172,6 @@ public:
     // Points every engine at the processor's shared values and installs its note, controller and stop callbacks,
     // bound to the block's current index; the coordinator's own engine callbacks are wired with them. Takes the lock.
     void wireMatrixCallbacks();
-    // Rebuilds and publishes the Global Matrix MIDI route table.
-    void refreshMatrixRouteDestinationMask();
-    // Replaces the 64 Global Matrix rows and republishes the route table.
-    void setGlobalModMatrixRows (const std::array<ModMatrixRow, kGlobalMatrixRowCount>& rows);
-    std::shared_ptr<const MatrixMidiRouteTable> getMatrixMidiRouteTable() const;
 
     VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
     void refreshGlobalPatternEventSelections();
@@ -183,6 +181,29 @@ public:
     void refreshVoidPatternPressure();
     // Takes the lock itself around each part of its work.
     void advancePatternRandomHolds();
+
+    //==================================================================================================================
+    // Global Matrix rows and routes (message thread or the host's state thread; each takes the processor lock, only
+    // briefly: a route table is built outside it and swapped in under it).
+
+    // Rebuilds the route table from the rows and the current block ids and publishes it.
+    void refreshMatrixRouteDestinationMask();
+    // Publishes a table as the newest; the replaced one is released after the lock, on this thread.
+    void updateMatrixMidiRouteTable (MatrixMidiRouteTable table);
+    void publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table);
+    // Replaces the 64 Global Matrix rows, binds their pattern references to the current blocks, clears the zones'
+    // round-robin counters and republishes the route table.
+    void setGlobalModMatrixRows (const std::array<ModMatrixRow, kGlobalMatrixRowCount>& rows);
+    // Any thread; a reader keeps the table it loaded alive until it drops it.
+    std::shared_ptr<const MatrixMidiRouteTable> getMatrixMidiRouteTable() const;
+    // Republishes the route table and rewires the coordinator's engine callbacks, after a block's MIDI In or Out
+    // changed.
+    void refreshMidiRoutingState();
+    void refreshPlaybackEngineCallbacks();
+    // One range per block slot, for the zones; a madrigal member's is empty.
+    std::vector<ModMatrixPatternRange> getModMatrixPatternRanges() const;
+    // The blocks the matrix editors offer as sources and destinations: the first 64, in list order.
+    std::vector<MatrixPort> buildMatrixPortList() const;
 
     //==================================================================================================================
     // Block list (message thread; each takes the processor lock, which the host's state calls hold on their own
@@ -315,7 +336,8 @@ public:
     std::function<void()> onModulationSourcesChanged;
     std::function<void (int controllerNumber)> onMidiCCReceived;
 
-    std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable; // atomic loads and stores only
+    // Atomic loads and stores only; replaced under the processor lock.
+    std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable;
     juce::CriticalSection processorLock;
     IntervalSequence intervalSequence;
     BlockList blocks;
@@ -350,6 +372,22 @@ private:
     void refreshModulationSources();
     void passControllerNumbersToEditor();
     void wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank);
+
+    // What a route table is built from: the resolved routes of the rows, numbered when they were read.
+    struct MatrixRouteCapture
+    {
+        MatrixMidiRouteRows routeRows;
+        std::uint64_t revision = 0;
+    };
+    // The ids of the block slots in order, 0 for an empty slot.
+    std::vector<std::uint64_t> collectBlockIds() const;
+    // Lock held by the caller since it collected the ids.
+    MatrixRouteCapture captureMatrixRoutes (std::span<const std::uint64_t> ids);
+    void publishCapturedMatrixRoutes (const MatrixRouteCapture& capture);
+    void publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
+    // After a change of the block list: the rows' pattern references follow their blocks by id and the route
+    // table is republished; nothing else of the rows is reset.
+    void followBlockListWithGlobalMatrixRoutes();
     void handleEngineStopped (int block, int bank);
     void stopBlocksFedByGlobalMatrixRoute (int sourceBlock);
     void emptyTransposedNoteStacks (BlockEngine& block);
@@ -387,9 +425,9 @@ private:
     juce::MidiBuffer engineScratchMidi;
     juce::MidiBuffer outputMidi;
     bool midiOutputEnabled = false;
-    // The replaced route table, kept until the next one replaces it, so that a route still reading it on the
-    // audio thread never frees it there.
-    std::shared_ptr<const MatrixMidiRouteTable> retiredMatrixMidiRouteTable;
+    // Route tables are numbered when their rows are captured; an older table never replaces a newer one.
+    std::uint64_t matrixRouteRevision = 0;
+    std::uint64_t publishedMatrixRouteRevision = 0;
     // Blocks whose engines a Global Matrix source's stop is stopping now, so that routes in a circle end.
     std::vector<int> blocksStoppingThroughRoute;
 

@@ -68,6 +68,8 @@ int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 
     if (coordinator != nullptr)
         coordinator->setTempoForAll (presetTempoToBpm (tempo));
+    // A row that names this index without an id takes the new block's.
+    followBlockListWithGlobalMatrixRoutes();
     return count - 1;
 }
 

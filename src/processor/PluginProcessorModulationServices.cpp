@@ -4,25 +4,12 @@
 #include <algorithm>
 
 // What the processor offers the modulation matrix and takes from it: the compile hooks, the engines' note, lane and
-// stop callbacks that publish pattern notes as sources and route them on, the Global Matrix route table, and the
-// re-evaluations that run when sources change.
+// stop callbacks that publish pattern notes as sources and route them on, and the re-evaluations that run when
+// sources change. The Global Matrix rows and their route table are in PluginProcessorMatrixRoutes.cpp.
 //
-// The matrix itself is not built yet. Until it is, the compile hooks are empty (every pattern compiles
-// unmodulated), the published route table holds no route, a void pattern passes notes with its own velocity and
-// shifts, and the re-evaluations have nothing to re-evaluate. Each such stand-in below says so.
-
-namespace
-{
-
-// Whether a block takes the notes of Global Matrix routes: a polyphonic block through any active bank whose input
-// is the route, a monophonic one through its live bank.
-bool takesGlobalMatrixRoute (const BlockEngine& block)
-{
-    if (block.isPolyphonic())
-        return block.anyActiveBankTakesGlobalMatrixRoute();
-    return block.effectiveMidiInput (block.liveBankIndex()).code == MidiCodes::globalMatrixRoute;
-}
-} // namespace
+// The matrix evaluation is not built yet. Until it is, the compile hooks are empty (every pattern compiles
+// unmodulated), a void pattern passes notes with its own velocity and shifts, and the re-evaluations have nothing to
+// re-evaluate. Each such stand-in below says so.
 
 void VelmoAudioProcessor::installCoreModulationHooks()
 {
@@ -125,7 +112,7 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
     {
         auto* destination = blocks[(size_t) block].get();
         if (block == sourceBlock || destination == nullptr || !table->feeds (sourceBlock, block) ||
-            !takesGlobalMatrixRoute (*destination))
+            !destination->takesGlobalMatrixRoute())
             continue;
         if (std::find (blocksStoppingThroughRoute.begin(), blocksStoppingThroughRoute.end(), block) !=
             blocksStoppingThroughRoute.end())
@@ -138,30 +125,6 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
             blocks[(size_t) block]->clearMatrixPolyAllocations();
     }
     blocksStoppingThroughRoute.pop_back();
-}
-
-void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
-{
-    // Stand-in until the matrix exists: the table holds no route.
-    auto table = std::make_shared<const MatrixMidiRouteTable>();
-    retiredMatrixMidiRouteTable =
-        std::atomic_exchange (&matrixMidiRouteTable, std::shared_ptr<const MatrixMidiRouteTable> (std::move (table)));
-}
-
-void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow, kGlobalMatrixRowCount>& rows)
-{
-    // Stand-in until the matrix exists: the rows carry no route ids to re-resolve and no held values or event
-    // choices to clear.
-    if (&rows != &globalModMatrixRows)
-        globalModMatrixRows = rows;
-    if (coordinator != nullptr)
-        coordinator->clearRoundRobinCounters();
-    refreshMatrixRouteDestinationMask();
-}
-
-std::shared_ptr<const MatrixMidiRouteTable> VelmoAudioProcessor::getMatrixMidiRouteTable() const
-{
-    return std::atomic_load (&matrixMidiRouteTable);
 }
 
 VoidPatternModulation VelmoAudioProcessor::evaluateVoidPatternModulation (int blockIndex, int, int velocity)

@@ -191,7 +191,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
 
     note = std::clamp (note, 0, 127);
     const int keyNote = triggerNote >= 0 ? std::min (triggerNote, 127) : note;
-    const auto& routes = table->routesFor (sourceBlock, keyNote);
+    const auto routes = table->routesFor (sourceBlock, keyNote);
     if (routes.empty())
         return;
 

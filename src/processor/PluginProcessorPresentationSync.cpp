@@ -287,6 +287,8 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     // With the links and callbacks current, the routing state kept by index follows.
     if (rebuild)
         remapRoutingStateForBlockOrder (newIndexOfOldBlock);
+    else
+        followBlockListWithGlobalMatrixRoutes(); // the records may have given blocks new ids
 
     // A key's release is routed by the block's type: what a retyped block sounds under its old type would never end.
     for (const int index : retypedBlocks)

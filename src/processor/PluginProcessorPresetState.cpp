@@ -216,9 +216,8 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         presetUuid = {};
         currentPatternName = "Init";
         currentPatternUuid = {};
-        globalModMatrixRows.fill (ModMatrixRow{});
         multiPatternBehaviours.clear();
-        refreshMatrixRouteDestinationMask();
+        setGlobalModMatrixRows (*std::make_unique<std::array<ModMatrixRow, kGlobalMatrixRowCount>>());
         hasPatternBlocks = true;
 
         auto& first = blocks.front()->state;

@@ -94,6 +94,9 @@ void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>
         stillQueued |= AsyncWorkSignal::matrixPolyNotes;
     if (stillQueued != 0)
         requestAsyncWork (stillQueued);
+
+    // A Global Matrix route follows its blocks by id, or it would fire from whichever block now holds the old index.
+    followBlockListWithGlobalMatrixRoutes();
 }
 
 void VelmoAudioProcessor::remapMidiPoolRuntime (int pool, const std::function<int (int)>& newSourceOf)

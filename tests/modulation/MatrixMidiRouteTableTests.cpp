@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 // The Global Matrix MIDI route records: mapping a note through one route, and the table's lists and masks.
 
 namespace
 {
+std::vector<MatrixMidiRoute> routesOf (const MatrixMidiRouteTable& table, int source, int note)
+{
+    const auto routes = table.routesFor (source, note);
+    return {routes.begin(), routes.end()};
+}
+
 TEST (MatrixMidiRouteMapping, StretchesTheKeyboardOntoTheRangeAndBlendsByTheAmount)
 {
     struct Case
@@ -35,15 +43,15 @@ TEST (MatrixMidiRouteMapping, StretchesTheKeyboardOntoTheRangeAndBlendsByTheAmou
 TEST (MatrixMidiRouteTable, KeepsRoutesInTheirOrderPerSourceAndNoteAndMarksTheirDestinations)
 {
     MatrixMidiRouteTable table;
+    table.addRoute (3, 61, {1, 100, 21, 108});
     table.addRoute (3, 60, {5, 100, 21, 108});
     table.addRoute (3, 60, {63, -40, 30, 40});
-    table.addRoute (3, 61, {1, 100, 21, 108});
     table.addRoute (64, 60, {5, 100, 21, 108});
     table.addRoute (3, 128, {5, 100, 21, 108});
     table.addRoute (3, 60, {64, 100, 21, 108});
 
-    EXPECT_EQ (table.routesFor (3, 60), (std::vector<MatrixMidiRoute>{{5, 100, 21, 108}, {63, -40, 30, 40}}));
-    EXPECT_EQ (table.routesFor (3, 61).size(), 1u);
+    EXPECT_EQ (routesOf (table, 3, 60), (std::vector<MatrixMidiRoute>{{5, 100, 21, 108}, {63, -40, 30, 40}}));
+    EXPECT_EQ (routesOf (table, 3, 61), (std::vector<MatrixMidiRoute>{{1, 100, 21, 108}}));
     EXPECT_TRUE (table.routesFor (3, 62).empty());
     EXPECT_TRUE (table.routesFor (64, 60).empty());
     EXPECT_TRUE (table.routesFor (3, -1).empty());
