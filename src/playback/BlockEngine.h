@@ -58,6 +58,8 @@ public:
     // Global Matrix poly allocation.
     int matrixPolyAllocationCount = 0;
     std::array<int, kNoteCount> matrixPolyNoteBank{};
+    // How often this block's stop has stopped the blocks it feeds through the Global Matrix route (any thread).
+    std::atomic<std::uint32_t> globalMatrixRouteStops{0};
 
     // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with.
     std::array<std::deque<int>, kNoteCount> transposedNoteStacks;

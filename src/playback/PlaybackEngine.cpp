@@ -184,6 +184,8 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
             triggerNextStep (note);
         return;
     }
+    // The key the Global Matrix routes this engine's notes by, whatever note its pattern plays from it.
+    lastTriggerNote.store (note);
 
     const auto anchorOfThisNote = [this] { return lastNoteOnPpqSource != nullptr ? *lastNoteOnPpqSource : -1.0; };
 
@@ -259,6 +261,7 @@ void PlaybackEngine::triggerFromMatrix (int note, int velocity)
         triggerNextStep (note);
         return;
     }
+    lastTriggerNote.store (note);
 
     // A trigger never cuts sounding notes and never restarts a running pattern.
     if (state.playing)

@@ -324,7 +324,8 @@ public:
     int getHeldNote() const { return heldNote; }
     int getHeldVelocity() const { return heldVelocity; }
     bool wasStartedByHeldNote() const { return startedByHeldNote; }
-    // The note of the previous trigger, clamped to 0..127; -1 after a stop.
+    // The note of the latest note-on or matrix trigger (in Trig modes, of the latest trigger), clamped to 0..127; -1
+    // after a stop.
     int getCurrentTriggerNote() const;
 
     //==================================================================================================================

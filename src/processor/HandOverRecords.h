@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The records that travel through the processor's hand-over queues between the audio thread and the message
 // thread. Posters clamp every field to its range before writing (ProcessorHandOver).
 
@@ -19,6 +21,10 @@ struct PendingMatrixPolyNote
     int blockIndex = -1;
     int note = 0;     // 0..127
     int velocity = 0; // 1..127
+    // The block whose note the Global Matrix routed here (0 none) and how often its stop had ended its routes when
+    // the note was routed: a note routed before its source stopped is not delivered after the stop.
+    std::uint64_t sourceBlockId = 0;
+    std::uint32_t sourceRouteStops = 0;
 };
 
 // A note a MIDI pool sends straight to the plug-in's output in the next audio block.

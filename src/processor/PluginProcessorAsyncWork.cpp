@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/IdCounters.h"
+
 #include <algorithm>
 
 // The hand-over between the audio thread and the message thread: the posters, the publication of pattern notes and
@@ -161,10 +163,21 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
 
 void VelmoAudioProcessor::deliverMatrixPolyNotes()
 {
-    // Every record stands for a note-on; without a coordinator the records are consumed and dropped.
+    // Every record stands for a note-on; without a coordinator the records are consumed and dropped. A note whose
+    // source has stopped since it was routed is dropped too: the stop already stopped its destination, which would
+    // otherwise start again and play on with nothing left to stop it.
     handOver.matrixPolyFifo.consumeEach (
         [this] (const PendingMatrixPolyNote& note)
         {
+            if (note.sourceBlockId != kInvalidBlockId)
+            {
+                const auto source =
+                    std::find_if (blocks.begin(), blocks.end(),
+                                  [&note] (const auto& block)
+                                  { return block != nullptr && block->state.blockId == note.sourceBlockId; });
+                if (source == blocks.end() || (*source)->globalMatrixRouteStops.load() != note.sourceRouteStops)
+                    return;
+            }
             if (coordinator != nullptr)
                 coordinator->handleMatrixPolyNote (note.blockIndex, true, note.note, note.velocity);
         });

@@ -101,6 +101,10 @@ void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
 
 void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
 {
+    // Poly notes this block routed before now, still on their way to the message thread, are dropped there.
+    if (sourceBlock >= 0 && sourceBlock < (int) blocks.size() && blocks[(size_t) sourceBlock] != nullptr)
+        blocks[(size_t) sourceBlock]->globalMatrixRouteStops.fetch_add (1);
+
     const auto table = getMatrixMidiRouteTable();
     if (table == nullptr)
         return;

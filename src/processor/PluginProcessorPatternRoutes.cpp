@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/IdCounters.h"
 #include "model/MidiCodes.h"
 #include "processor/MidiPoolRules.h"
 #include "processor/PatternListeners.h"
@@ -213,6 +214,11 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
     }
 
     velocity = std::clamp (velocity, 1, 127);
+    // A routed poly note waits for the message thread; it carries its source's stop count, so that a note routed
+    // before the source stopped does not start its destination after the stop has stopped it.
+    const auto* source = sourceBlock < (int) blocks.size() ? blocks[(size_t) sourceBlock].get() : nullptr;
+    const auto sourceId = source != nullptr ? source->state.blockId : kInvalidBlockId;
+    const auto sourceStops = source != nullptr ? source->globalMatrixRouteStops.load() : 0u;
     for (int destination = 0; destination < blockCount; ++destination)
     {
         const int destinationNote = mapped[(size_t) destination];
@@ -223,7 +229,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
         if (block->isPolyphonic())
         {
             if (block->anyActiveBankTakesGlobalMatrixRoute())
-                postMatrixPolyEvent (destination, destinationNote, velocity);
+                handOver.postMatrixPolyEvent (destination, destinationNote, velocity, sourceId, sourceStops);
             continue;
         }
 

@@ -136,6 +136,21 @@ TEST_F (MidiEngine, StopPreservingTriggerPositionKeepsTheStepAndTheTriggerNote)
     EXPECT_EQ (takeTriggerRestarts(), (std::vector<bool>{false}));
 }
 
+// The Global Matrix routes a Loop-mode engine's notes by the key that started it, not by each note it plays.
+TEST_F (MidiEngine, InLoopModesTheTriggerNoteIsTheLatestKeyOrMatrixTriggerUntilAStop)
+{
+    configure (InputMode::midiTranspose, SustainMode::loopOn);
+    engine->handleMidiNoteOn (40, 100);
+    EXPECT_EQ (engine->getCurrentTriggerNote(), 40);
+
+    engine->triggerFromMatrix (52, 100); // running: the pattern goes on, the key is the trigger's
+    EXPECT_EQ (engine->getCurrentTriggerNote(), 52);
+    EXPECT_TRUE (takeTriggerRestarts().empty()) << "a Loop mode queues no trigger";
+
+    engine->stop();
+    EXPECT_EQ (engine->getCurrentTriggerNote(), -1);
+}
+
 TEST_F (MidiEngine, StopPreservingTriggerPositionIsAPlainStopInLoopModes)
 {
     configure (InputMode::fixed, SustainMode::loopOn);

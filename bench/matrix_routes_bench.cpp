@@ -1,0 +1,136 @@
+#include "processor/PluginProcessor.h"
+
+#include "VelmoBenchMain.h"
+
+#include <chrono>
+#include <memory>
+
+// The two costs of the Global Matrix MIDI route: rebuilding and publishing the route table on the message thread
+// after the rows or the blocks changed (64 any-note route rows, 8192 routes), with the part of it that holds the
+// processor lock and so keeps the audio thread waiting; and one note routed on the audio thread through 64 routes on
+// its key, against the 1451 us budget of a 64-sample block at 44.1 kHz.
+
+namespace
+{
+constexpr int kSources = 8;
+constexpr int kDestinations = 4;
+
+// Blocks 0..7 send on the route; blocks 8..11 take it. Row r routes any note of block r % 8 (or, with
+// `oneSource`, of block 0) to block 8 + r % 4.
+std::unique_ptr<VelmoAudioProcessor> makeRoutedProcessor (bool oneSource)
+{
+    auto processor = std::make_unique<VelmoAudioProcessor>();
+    {
+        const juce::ScopedLock lock (processor->processorLock);
+        while ((int) processor->blocks.size() < kSources + kDestinations)
+            processor->blocks.push_back (std::make_unique<BlockEngine>());
+        for (int index = 0; index < kSources + kDestinations; ++index)
+        {
+            auto& stepFx = processor->blocks[(size_t) index]->state.stepFx;
+            stepFx.midiInChannel = index < kSources ? 0 : 17;
+            stepFx.midiOutChannel = index < kSources ? 17 : 2;
+        }
+    }
+    processor->prepareToPlay (44100.0, 64);
+    for (int index = kSources; index < kSources + kDestinations; ++index)
+        processor->rebuildPattern (index, false);
+
+    auto rows = std::make_unique<GlobalMatrixRows>();
+    for (int index = 0; index < 64; ++index)
+    {
+        auto& row = (*rows)[(size_t) index];
+        row.sourceId = 10000 + (oneSource ? 0 : index % kSources);
+        row.destinationId = 30000 + kSources + index % kDestinations;
+        row.rangeMin = 36 + index % 24;
+        row.rangeMax = 84;
+    }
+    processor->setGlobalModMatrixRows (*rows);
+    return processor;
+}
+
+double microsecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+// The whole refresh: the rows resolved under the lock, the table built outside it, swapped in under it, and the
+// old table released after it.
+static void routeTableBuildAndPublish (benchmark::State& state)
+{
+    auto processor = makeRoutedProcessor (false);
+    for (auto _ : state)
+        processor->refreshMatrixRouteDestinationMask();
+    state.counters["routes"] = (double) processor->getMatrixMidiRouteTable()->routeList.size();
+    state.counters["budget_us"] = 1000.0;
+}
+BENCHMARK (routeTableBuildAndPublish)->Unit (benchmark::kMicrosecond);
+
+// The parts of the refresh that hold the processor lock: collecting the ids and resolving the 64 rows, then the
+// swap. Reported as the longest and the mean time held over the iterations.
+static void routeTableLockHeld (benchmark::State& state)
+{
+    auto processor = makeRoutedProcessor (false);
+    auto table = processor->getMatrixMidiRouteTable();
+    double longest = 0.0;
+    double total = 0.0;
+    std::int64_t count = 0;
+    for (auto _ : state)
+    {
+        double held = 0.0;
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const juce::ScopedLock lock (processor->processorLock);
+            std::vector<std::uint64_t> ids;
+            ids.reserve (processor->blocks.size());
+            for (const auto& block : processor->blocks)
+                ids.push_back (block->state.blockId);
+            benchmark::DoNotOptimize (resolveMatrixMidiRouteRows (processor->globalModMatrixRows, ids));
+            held += microsecondsSince (start);
+        }
+        {
+            // The retired table is the one kept in `table`, so the swap frees nothing here, as under the lock.
+            const auto start = std::chrono::steady_clock::now();
+            const juce::ScopedLock lock (processor->processorLock);
+            benchmark::DoNotOptimize (std::atomic_exchange (&processor->matrixMidiRouteTable, table));
+            held += microsecondsSince (start);
+        }
+        longest = std::max (longest, held);
+        total += held;
+        ++count;
+    }
+    state.counters["held_max_us"] = longest;
+    state.counters["held_mean_us"] = count > 0 ? total / (double) count : 0.0;
+    state.counters["budget_us"] = 20.0;
+}
+BENCHMARK (routeTableLockHeld)->Unit (benchmark::kMicrosecond);
+
+// Replacing the rows as an edit does: the 64 rows (8 KB each) are copied and re-bound under the lock.
+static void setGlobalMatrixRows (benchmark::State& state)
+{
+    auto processor = makeRoutedProcessor (false);
+    auto rows = std::make_unique<GlobalMatrixRows> (processor->globalModMatrixRows);
+    for (auto _ : state)
+        processor->setGlobalModMatrixRows (*rows);
+}
+BENCHMARK (setGlobalMatrixRows)->Unit (benchmark::kMicrosecond);
+
+// One note of block 0 through its 64 routes to four destinations, as its engine hands it over on the audio thread.
+static void routedNoteSixtyFourRoutesOnOneKey (benchmark::State& state)
+{
+    auto processor = makeRoutedProcessor (true);
+    const juce::ScopedLock lock (processor->processorLock);
+    if (processor->getMatrixMidiRouteTable()->routesFor (0, 60).size() != 64)
+        state.SkipWithError ("expected 64 routes on the key");
+
+    int note = 0;
+    for (auto _ : state)
+    {
+        processor->routeMatrixMidiNoteFromBlock (0, true, 48 + note, 100, 60);
+        note = (note + 1) % 24;
+    }
+    state.counters["budget_us"] = 5.0;
+}
+BENCHMARK (routedNoteSixtyFourRoutesOnOneKey)->Unit (benchmark::kMicrosecond);
+
+VELMO_BENCHMARK_MAIN();

@@ -1,0 +1,221 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/RoutingRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Global Matrix rows in the live processor: a row from one pattern's notes to another's MIDI In makes the other play
+// when the first plays, routes follow their patterns by block id when the list changes, a stopped source stops what it
+// feeds, and a pattern on the route (MIDI Out 17) stays on it through the processor's state and refreshes.
+
+namespace
+{
+using namespace velmo::test;
+
+constexpr int kChannelOne = 1;
+constexpr int kGlobalRoute = 17;
+
+// Block 0 of the rig is silent; the tests add the blocks they play.
+class GlobalMatrixRouting : public ::testing::Test
+{
+protected:
+    VelmoAudioProcessor& processor() { return rig.processor(); }
+
+    // Row `index` routes any note of block `from` onto 60..72 of block `to`'s MIDI In.
+    void routeAnyNote (int index, int from, int to)
+    {
+        auto& row = (*rows)[(size_t) index];
+        row.sourceId = 10000 + from;
+        row.sourceDetailId = 1;
+        row.destinationId = 30000 + to;
+        row.rangeMin = 60;
+        row.rangeMax = 72;
+    }
+
+    void applyRows() { processor().setGlobalModMatrixRows (*rows); }
+
+    // A polyphonic destination: each routed note takes a bank, compiled for the note on the message thread.
+    int addRouteDestination (int outChannel)
+    {
+        const int index = rig.addPatternBlock (kGlobalRoute, outChannel);
+        const juce::ScopedLock lock (processor().processorLock);
+        rig.block (index).state.stepFx.midiInputHandling = 1;
+        return index;
+    }
+
+    // A host key on channel 1 and what the following second of playing sends.
+    HostEvents playKey (int note)
+    {
+        const auto start = rig.host.events().size();
+        rig.host.sendAndRoute (juce::MidiMessage::noteOn (kChannelOne, note, (juce::uint8) 100));
+        for (int block = 0; block < 86; ++block)
+        {
+            rig.host.renderBlock();
+            rig.host.runAsyncWork();
+        }
+        rig.host.sendAndRoute (juce::MidiMessage::noteOff (kChannelOne, note));
+        rig.host.renderBlocks (20);
+        const auto& all = rig.host.events();
+        return noteEvents (HostEvents (all.begin() + (std::ptrdiff_t) start, all.end()));
+    }
+
+    static std::vector<int> noteOnsOn (const HostEvents& events, int channel)
+    {
+        return RoutingRig::noteOnNotes (RoutingRig::onChannel (events, channel));
+    }
+
+    RoutingRig rig;
+    std::unique_ptr<GlobalMatrixRows> rows = std::make_unique<GlobalMatrixRows>();
+};
+
+TEST_F (GlobalMatrixRouting, AKeyOnTheSourcePlaysTheDestinationFromTheMappedNoteAndTheSourceSendsNothing)
+{
+    const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    const int destination = addRouteDestination (2);
+    routeAnyNote (0, source, destination);
+    applyRows();
+
+    const auto played = playKey (40);
+    const auto destinationNotes = noteOnsOn (played, 2);
+    ASSERT_FALSE (destinationNotes.empty());
+    EXPECT_EQ (destinationNotes.front(), 63) << "40 stretched from the keyboard onto 60..72";
+    EXPECT_EQ (RoutingRig::onChannel (played, 2).size(), played.size()) << "only the destination sends";
+    EXPECT_TRUE (soundingNotes (played).empty())
+        << "the source's step in the block of the key's release routed a note the release must not start";
+}
+
+TEST_F (GlobalMatrixRouting, AStoppedSourceStopsTheBlocksItsRowsFeedButNotAnotherBlockOnTheRoute)
+{
+    const int source = rig.addPatternBlock (RoutingRig::kInputOff, kGlobalRoute);
+    const int fed = addRouteDestination (2);
+    const int notFed = addRouteDestination (3);
+    routeAnyNote (5, source, fed);
+    applyRows();
+    ASSERT_TRUE (processor().getMatrixMidiRouteTable()->feeds (source, fed));
+
+    rig.host.mainEngine (source).handleMidiNoteOn (60, 100);
+    for (const int index : {fed, notFed})
+        rig.block (index).bankEngines[1]->handleMidiNoteOn (60, 100);
+    rig.block (fed).matrixPolyAllocationCount = 2;
+
+    rig.host.mainEngine (source).stop();
+    EXPECT_FALSE (rig.block (fed).bankEngines[1]->isPlaying());
+    EXPECT_EQ (rig.block (fed).matrixPolyAllocationCount, 0);
+    EXPECT_TRUE (rig.block (notFed).bankEngines[1]->isPlaying());
+}
+
+// Blocks: 0 silent, A (key on channel 1, route out), X (the same, no rows), B and C (route in, channels 2 and 3).
+// Row: A to B. While A is out of the list, X holds A's old index and C holds B's: a route kept by index would play C.
+TEST_F (GlobalMatrixRouting, ARouteFollowsItsSourceOutOfTheListAndBackByItsId)
+{
+    const int a = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    const int b = addRouteDestination (2);
+    addRouteDestination (3);
+    routeAnyNote (0, a, b);
+    applyRows();
+    const auto idOfA = rig.block (a).state.blockId;
+    ASSERT_EQ (processor().globalModMatrixRows[0].sourceBlockId, idOfA) << "bound when the rows were set";
+
+    std::vector<PatternPresentation> arrangement;
+    for (const auto& block : processor().blocks)
+        arrangement.push_back ({block->state.blockId});
+
+    processor().removeBlock (a);
+    EXPECT_EQ (processor().globalModMatrixRows[0].sourceId, 10064);
+    EXPECT_EQ (processor().globalModMatrixRows[0].destinationId, 30000 + b - 1);
+    auto played = playKey (40);
+    EXPECT_TRUE (noteOnsOn (played, 2).empty());
+    EXPECT_TRUE (noteOnsOn (played, 3).empty()) << "no route from the block that took A's index";
+
+    ASSERT_TRUE (processor().synchronizePatternPresentation (arrangement));
+    ASSERT_EQ (processor().blockIndexForId (idOfA), a);
+    EXPECT_EQ (processor().globalModMatrixRows[0].sourceId, 10000 + a);
+    played = playKey (40);
+    const auto destinationNotes = noteOnsOn (played, 2);
+    ASSERT_FALSE (destinationNotes.empty());
+    EXPECT_EQ (destinationNotes.front(), 63);
+    EXPECT_TRUE (noteOnsOn (played, 3).empty());
+
+    // Reordered: the route keeps its blocks.
+    std::swap (arrangement[(size_t) a], arrangement.back());
+    ASSERT_TRUE (processor().synchronizePatternPresentation (arrangement));
+    const int movedA = processor().blockIndexForId (idOfA);
+    EXPECT_EQ (processor().globalModMatrixRows[0].sourceId, 10000 + movedA);
+    EXPECT_TRUE (processor().getMatrixMidiRouteTable()->feeds (movedA, b));
+}
+
+TEST_F (GlobalMatrixRouting, ARowNamingNoBlockRoutesNothingAndRangesAndPortsDescribeTheBlocks)
+{
+    const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    routeAnyNote (0, source, source + 1); // no block there
+    applyRows();
+    EXPECT_EQ (processor().globalModMatrixRows[0].destinationId, 30064);
+    EXPECT_EQ (processor().getMatrixMidiRouteTable()->destinationMasks[(size_t) source], 0u);
+
+    const int added = processor().addBlock (40, 80);
+    EXPECT_EQ (processor().getMatrixMidiRouteTable()->destinationMasks[(size_t) source], 0u)
+        << "a row is bound when it is set, not by a block that comes later";
+
+    MadrigalState madrigal;
+    madrigal.memberBlockIds = {rig.block (0).state.blockId};
+    processor().setMadrigalStates ({madrigal});
+    const auto ranges = processor().getModMatrixPatternRanges();
+    ASSERT_EQ (ranges.size(), 3u);
+    EXPECT_EQ (ranges[0], (ModMatrixPatternRange{128, -1})) << "a madrigal member";
+    EXPECT_EQ (ranges[1], (ModMatrixPatternRange{21, 108}));
+    EXPECT_EQ (ranges[2], (ModMatrixPatternRange{40, 80}));
+
+    const auto ports = processor().buildMatrixPortList();
+    ASSERT_EQ (ports.size(), 3u);
+    EXPECT_EQ (ports[2].label, "New Pattern 3");
+    EXPECT_EQ (ports[2].blockId, rig.block (added).state.blockId);
+    EXPECT_FALSE (ports[1].acceptsGlobalMatrixMidi);
+}
+
+// What the editor does when the window opens or the focus moves, and the host's save and restore, leave a pattern on
+// the Global Matrix route on it; the window's pages, once they exist, keep this test green.
+TEST_F (GlobalMatrixRouting, APatternOnTheRouteStaysOnItThroughTheStateAndTheRefreshesOfAFocusChange)
+{
+    const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    const int destination = addRouteDestination (2);
+    routeAnyNote (0, source, destination);
+    applyRows();
+
+    juce::MemoryBlock saved;
+    processor().getStateInformation (saved);
+    ProcessorHost restored;
+    restored.processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    auto& fresh = *restored.processor;
+    ASSERT_EQ (fresh.blocks.size(), 3u);
+
+    fresh.refreshPlaybackEngineCallbacks();
+    fresh.refreshMidiRoutingState();
+    std::vector<PatternPresentation> arrangement;
+    for (const auto& block : fresh.blocks)
+        arrangement.push_back ({block->state.blockId, 0, block->state.noteMin, block->state.noteMax});
+    fresh.synchronizePatternPresentation (arrangement);
+    {
+        auto state = std::make_unique<DeviceState>();
+        fresh.captureDeviceState (*state);
+        fresh.applyPresetData (*state);
+    }
+    EXPECT_EQ (restored.block (source).state.stepFx.midiOutChannel, kGlobalRoute);
+
+    const auto start = restored.events().size();
+    restored.sendAndRoute (juce::MidiMessage::noteOn (kChannelOne, 40, (juce::uint8) 100));
+    for (int block = 0; block < 40; ++block)
+    {
+        restored.renderBlock();
+        restored.runAsyncWork();
+    }
+    const auto played =
+        noteEvents (HostEvents (restored.events().begin() + (std::ptrdiff_t) start, restored.events().end()));
+    const auto destinationNotes = noteOnsOn (played, 2);
+    ASSERT_FALSE (destinationNotes.empty());
+    EXPECT_EQ (destinationNotes.front(), 63);
+    EXPECT_EQ (RoutingRig::onChannel (played, 2).size(), played.size()) << "the source sends on no channel";
+}
+} // namespace
