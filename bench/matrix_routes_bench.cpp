@@ -2,8 +2,10 @@
 
 #include "VelmoBenchMain.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 // The two costs of the Global Matrix MIDI route: rebuilding and publishing the route table on the message thread
 // after the rows or the blocks changed (64 any-note route rows, 8192 routes), with the part of it that holds the
@@ -66,18 +68,31 @@ static void routeTableBuildAndPublish (benchmark::State& state)
 }
 BENCHMARK (routeTableBuildAndPublish)->Unit (benchmark::kMicrosecond);
 
+// Percentiles of the times one thread held the lock; the longest ones on a loaded machine are preemptions.
+void reportHeld (benchmark::State& state, std::vector<double>& held, double budget)
+{
+    if (held.empty())
+        return;
+    std::sort (held.begin(), held.end());
+    const auto at = [&held] (double fraction) { return held[(size_t) (fraction * (double) (held.size() - 1))]; };
+    state.counters["held_p50_us"] = at (0.5);
+    state.counters["held_p99_us"] = at (0.99);
+    state.counters["held_p999_us"] = at (0.999);
+    state.counters["held_max_us"] = held.back();
+    state.counters["budget_us"] = budget;
+}
+
 // The parts of the refresh that hold the processor lock: collecting the ids and resolving the 64 rows, then the
-// swap. Reported as the longest and the mean time held over the iterations.
+// swap, as refreshMatrixRouteDestinationMask does them.
 static void routeTableLockHeld (benchmark::State& state)
 {
     auto processor = makeRoutedProcessor (false);
     auto table = processor->getMatrixMidiRouteTable();
-    double longest = 0.0;
-    double total = 0.0;
-    std::int64_t count = 0;
+    std::vector<double> held;
+    held.reserve (1 << 20);
     for (auto _ : state)
     {
-        double held = 0.0;
+        double microseconds = 0.0;
         {
             const auto start = std::chrono::steady_clock::now();
             const juce::ScopedLock lock (processor->processorLock);
@@ -86,26 +101,24 @@ static void routeTableLockHeld (benchmark::State& state)
             for (const auto& block : processor->blocks)
                 ids.push_back (block->state.blockId);
             benchmark::DoNotOptimize (resolveMatrixMidiRouteRows (processor->globalModMatrixRows, ids));
-            held += microsecondsSince (start);
+            microseconds += microsecondsSince (start);
         }
         {
             // The retired table is the one kept in `table`, so the swap frees nothing here, as under the lock.
             const auto start = std::chrono::steady_clock::now();
             const juce::ScopedLock lock (processor->processorLock);
             benchmark::DoNotOptimize (std::atomic_exchange (&processor->matrixMidiRouteTable, table));
-            held += microsecondsSince (start);
+            microseconds += microsecondsSince (start);
         }
-        longest = std::max (longest, held);
-        total += held;
-        ++count;
+        if (held.size() < held.capacity())
+            held.push_back (microseconds);
     }
-    state.counters["held_max_us"] = longest;
-    state.counters["held_mean_us"] = count > 0 ? total / (double) count : 0.0;
-    state.counters["budget_us"] = 20.0;
+    reportHeld (state, held, 20.0);
 }
 BENCHMARK (routeTableLockHeld)->Unit (benchmark::kMicrosecond);
 
-// Replacing the rows as an edit does: the 64 rows (8 KB each) are copied and re-bound under the lock.
+// Replacing the rows as an edit does: the 64 rows (8 KB each) are copied and re-bound under the lock, the table is
+// built outside it. The second figure is the part under the lock.
 static void setGlobalMatrixRows (benchmark::State& state)
 {
     auto processor = makeRoutedProcessor (false);
@@ -114,6 +127,29 @@ static void setGlobalMatrixRows (benchmark::State& state)
         processor->setGlobalModMatrixRows (*rows);
 }
 BENCHMARK (setGlobalMatrixRows)->Unit (benchmark::kMicrosecond);
+
+static void setGlobalMatrixRowsLockHeld (benchmark::State& state)
+{
+    auto processor = makeRoutedProcessor (false);
+    auto rows = std::make_unique<GlobalMatrixRows> (processor->globalModMatrixRows);
+    std::vector<double> held;
+    held.reserve (1 << 20);
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const juce::ScopedLock lock (processor->processorLock);
+        processor->globalModMatrixRows = *rows;
+        std::vector<std::uint64_t> ids;
+        for (const auto& block : processor->blocks)
+            ids.push_back (block->state.blockId);
+        remapDynamicPatternRouteIds (processor->globalModMatrixRows, ids, true);
+        benchmark::DoNotOptimize (resolveMatrixMidiRouteRows (processor->globalModMatrixRows, ids));
+        if (held.size() < held.capacity())
+            held.push_back (microsecondsSince (start));
+    }
+    reportHeld (state, held, 20.0);
+}
+BENCHMARK (setGlobalMatrixRowsLockHeld)->Unit (benchmark::kMicrosecond);
 
 // One note of block 0 through its 64 routes to four destinations, as its engine hands it over on the audio thread.
 static void routedNoteSixtyFourRoutesOnOneKey (benchmark::State& state)

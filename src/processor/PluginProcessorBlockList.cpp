@@ -68,7 +68,7 @@ int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 
     if (coordinator != nullptr)
         coordinator->setTempoForAll (presetTempoToBpm (tempo));
-    // A row that names this index without an id takes the new block's.
+    // The Global Matrix rows follow every change of the list.
     followBlockListWithGlobalMatrixRoutes();
     return count - 1;
 }

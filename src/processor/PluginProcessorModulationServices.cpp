@@ -1,4 +1,3 @@
-#include "model/MidiCodes.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
