@@ -6,6 +6,8 @@
 #include "persistence/VelmoPaths.h"
 #include "playback/PlaybackEngine.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String kPresetWildcard ("*.vlmp");
@@ -392,8 +394,10 @@ void PresetHeader::paintBranding (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     auto drawCentred = [&g, scale] (const juce::Image& image, juce::Rectangle<int> area)
     {
-        const auto target = juce::Rectangle<float> ((float) image.getWidth() / scale, (float) image.getHeight() / scale)
-                                .withCentre (area.toFloat().getCentre());
+        auto target = juce::Rectangle<float> ((float) image.getWidth() / scale, (float) image.getHeight() / scale)
+                          .withCentre (area.toFloat().getCentre());
+        // On whole device pixels the prepared image is copied as it is, not resampled into a blur.
+        target.setPosition (std::round (target.getX() * scale) / scale, std::round (target.getY() * scale) / scale);
         g.drawImage (image, target, juce::RectanglePlacement::stretchToFit);
     };
     drawCentred (appIconPrepared, appIconArea);

@@ -131,3 +131,22 @@ TEST (BrandingArtwork, HeaderPreparesItsArtworkForThePixelScale)
     EXPECT_GT (doubled.getPixelAt (48, 52).getAlpha(), 200);
     EXPECT_EQ (doubled.getPixelAt (4, 52).getAlpha(), 0);
 }
+
+// Centred in an area of odd size, the artwork still lands on whole pixels, so its edges stay sharp.
+TEST (BrandingArtwork, HeaderDrawsTheArtworkOnWholePixels)
+{
+    velmo::test::TemporaryHome home;
+    PresetHeader header (false);
+    header.appIconSource = filled (100, 100, juce::Colours::darkblue);
+    header.setSize (917, 45); // icon area (4, 6, 40, 33): a 31-pixel square centred at x 24
+
+    const auto image = velmo::test::renderComponent (header);
+    for (int x = 4; x < 44; ++x)
+    {
+        const int alpha = image.getPixelAt (x, 22).getAlpha();
+        EXPECT_TRUE (alpha == 0 || alpha >= 250) << "x " << x << " alpha " << alpha;
+    }
+    EXPECT_EQ (image.getPixelAt (8, 22).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (9, 22).getAlpha(), 255);
+    EXPECT_EQ (image.getPixelAt (40, 22).getAlpha(), 0);
+}
