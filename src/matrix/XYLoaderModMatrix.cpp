@@ -23,3 +23,9 @@ bool XYLoader::handleIncomingMidiCCLearn (int)
 }
 
 void XYLoader::refreshDynamicPatternRouteIdsForCurrentBlocks() {}
+
+void XYLoader::layoutModMatrixControls() {}
+
+void XYLoader::setModMatrixControlsVisible (bool) {}
+
+void XYLoader::drawModMatrixView (juce::Graphics&) {}

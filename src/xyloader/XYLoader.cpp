@@ -1,38 +1,26 @@
 #include "xyloader/XYLoader.h"
 
-#include "editor/PlaceholderPainting.h"
 #include "model/IdCounters.h"
-#include "model/PositiveModulo.h"
+#include "model/NoteNames.h"
 
 #include <algorithm>
-#include <utility>
+
+// The arrangement's state: construction, the rebuild from a preset, names, selection, tools, lanes and the flash.
 
 namespace
 {
-const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-
-juce::File fileFromStoredPath (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
+constexpr double kFlashSeconds = 0.18;
+constexpr float kFlashStartAlpha = 0.62f;
+constexpr int kFlashTimerIntervalMs = 16;
 } // namespace
-
-juce::String XYLoader::PatternBlock::displayName() const
-{
-    if (name.isNotEmpty())
-        return name;
-    if (patternFile != juce::File())
-        return patternFile.getFileNameWithoutExtension();
-    return {};
-}
 
 XYLoader::XYLoader()
 {
     setWantsKeyboardFocus (true);
 
     PatternBlock first;
-    first.lowNote = 21;
-    first.highNote = 108;
+    first.lowNote = XYArrangement::kLowestNote;
+    first.highNote = XYArrangement::kHighestNote;
     first.lane = 0;
     first.selected = true;
     first.active = true;
@@ -42,26 +30,30 @@ XYLoader::XYLoader()
     blocks.push_back (first);
     selectedBlockIndex = 0;
 
+    assignLanes();
     rebuildMultiPatternRegions();
     syncModMatrixControls();
 }
 
+XYLoader::~XYLoader() = default;
+
+//======================================================================================================================
+// Names.
+
 juce::String XYLoader::noteNameForMidi (int note)
 {
-    return juce::String (kNoteNames[pitchClassOf (note)]) + juce::String (note / 12 - 1);
+    return ::noteNameForMidi (note);
 }
 
 std::array<ModMatrixRow, XYLoader::kGlobalMatrixRowCount> XYLoader::makeDefaultModMatrixRows()
 {
+    // A default-made row is the matrix's default row.
     return {};
 }
 
 juce::String XYLoader::getPatternNameForIndex (int index) const
 {
-    if (!isValidBlockIndex (index))
-        return "No Pattern Selected";
-    const auto name = blocks[(size_t) index].displayName();
-    return name.isNotEmpty() ? name : "New Pattern " + juce::String (index + 1);
+    return XYArrangement::patternNameForIndex (blocks, index);
 }
 
 juce::String XYLoader::getSelectedPatternName() const
@@ -71,7 +63,7 @@ juce::String XYLoader::getSelectedPatternName() const
 
 juce::String XYLoader::getRangeTextForBlock (const PatternBlock& block) const
 {
-    return noteNameForMidi (block.lowNote) + " - " + noteNameForMidi (block.highNote);
+    return XYArrangement::rangeText (block);
 }
 
 juce::String XYLoader::getSelectedRangeText() const
@@ -99,7 +91,7 @@ void XYLoader::setSelectedBlockPatternFile (const juce::File& file, bool notify)
     if (!isValidBlockIndex (selectedBlockIndex))
         return;
     auto& block = blocks[(size_t) selectedBlockIndex];
-    block.patternFile = file;
+    block.setPatternFile (file);
     if (block.name.isEmpty() && file != juce::File())
         block.name = file.getFileNameWithoutExtension();
     rebuildMultiPatternRegions();
@@ -120,6 +112,8 @@ void XYLoader::setSelectedBlockPatternName (const juce::String& name, bool notif
         sendSelectedPatternInfo();
     if (onStateChanged)
         onStateChanged();
+    if (ioViewShown)
+        refreshIoRoutingControls();
     repaint();
 }
 
@@ -127,29 +121,28 @@ void XYLoader::clearSelectedBlockPatternFileWithoutNotify()
 {
     if (!isValidBlockIndex (selectedBlockIndex))
         return;
-    blocks[(size_t) selectedBlockIndex].patternFile = juce::File();
+    blocks[(size_t) selectedBlockIndex].setPatternFile (juce::File());
     rebuildMultiPatternRegions();
     if (onStateChanged)
         onStateChanged();
     repaint();
 }
 
+//======================================================================================================================
+// Rebuilding from a preset.
+
 void XYLoader::rebuildFromPreset (const DeviceState& preset)
 {
     blocks.clear();
     madrigals = preset.madrigals;
+    selectedMadrigalIndex = madrigals.empty() ? -1 : 0;
+    madrigalViewShown = false;
     selectedBlockIndex = -1;
 
+    blocks.reserve (preset.blocks.size());
     for (const auto& state : preset.blocks)
     {
-        PatternBlock block;
-        block.lowNote = state.noteMin;
-        block.highNote = state.noteMax;
-        block.lane = std::clamp (state.laneIndex, 0, 3);
-        block.active = state.active;
-        block.type = state.patternType;
-        block.patternFile = fileFromStoredPath (state.patchFile);
-        block.name = state.blockName.isNotEmpty() ? state.blockName : state.name;
+        auto block = XYArrangement::blockFromStoredPattern (state);
         if (state.blockId != kInvalidBlockId)
         {
             block.id = state.blockId;
@@ -160,113 +153,158 @@ void XYLoader::rebuildFromPreset (const DeviceState& preset)
         blocks.push_back (block);
     }
 
+    // A list the lanes refuse (five blocks over one note, from a damaged preset) keeps its stored lanes.
+    assignLanes();
     rebuildMultiPatternRegions();
     syncModMatrixControls();
-    refreshIoRoutingControls();
+    syncIoControls();
+    syncMidiPoolControls();
+    syncMadrigalControls();
+    layoutIoControls();
+    layoutMidiPoolControls();
+    layoutMadrigalControls();
+    setMadrigalControlsVisible (false);
 
-    if (!blocks.empty())
-    {
-        selectedBlockIndex = std::clamp (preset.focusedBlock, 0, (int) blocks.size() - 1);
-        for (int i = 0; i < (int) blocks.size(); ++i)
-            blocks[(size_t) i].selected = i == selectedBlockIndex;
-    }
+    if (blocks.empty())
+        setToolMode (ToolMode::Draw);
+    else
+        selectBlock (std::clamp (preset.focusedBlock, 0, (int) blocks.size() - 1));
     repaint();
 }
 
-void XYLoader::rebuildMultiPatternRegions()
+//======================================================================================================================
+// Madrigal membership.
+
+int XYLoader::getMadrigalIndexForBlockId (std::uint64_t blockId) const
 {
-    syncMultiPatternControls();
+    return XYArrangement::madrigalIndexForBlockId (madrigals, blockId);
 }
 
-void XYLoader::syncMultiPatternControls() {}
-
-void XYLoader::refreshIoRoutingControls()
+bool XYLoader::blockIsInMadrigal (int blockIndex) const
 {
+    if (!isValidBlockIndex (blockIndex))
+        return false;
+    return getMadrigalIndexForBlockId (blocks[(size_t) blockIndex].id) >= 0;
+}
+
+int XYLoader::getBlockIndexForId (std::uint64_t blockId) const
+{
+    for (int i = 0; i < (int) blocks.size(); ++i)
+        if (blocks[(size_t) i].id == blockId)
+            return i;
+    return -1;
+}
+
+XYArrangement::MadrigalMemberTest XYLoader::madrigalMemberTest() const
+{
+    return XYArrangement::memberOfAnyMadrigal (madrigals);
+}
+
+//======================================================================================================================
+// Lanes and the note lookup.
+
+bool XYLoader::canAssignLanes (std::vector<PatternBlock>& candidate) const
+{
+    return XYArrangement::canAssignLanes (candidate, madrigalMemberTest());
+}
+
+void XYLoader::assignLanes()
+{
+    auto candidate = blocks;
+    if (canAssignLanes (candidate))
+        blocks = std::move (candidate);
+    layoutPatternBubbleIoControls();
+}
+
+bool XYLoader::rangesOverlap (const PatternBlock& a, const PatternBlock& b)
+{
+    return XYArrangement::rangesOverlap (a, b);
+}
+
+int XYLoader::getLaneCount() const
+{
+    return XYArrangement::laneCount (blocks, madrigalMemberTest());
+}
+
+std::vector<int> XYLoader::getBlockIndicesForNoteByLane (int note) const
+{
+    return XYArrangement::blockIndicesForNoteByLane (blocks, note, madrigalMemberTest());
+}
+
+int XYLoader::getBehaviourIdForNote (int note) const
+{
+    return XYArrangement::behaviourIdForNote (multiPatternRegions, note);
+}
+
+//======================================================================================================================
+// Tools and selection.
+
+void XYLoader::setToolMode (ToolMode mode)
+{
+    toolMode = mode;
+    ioViewShown = false;
+    poolViewShown = false;
+    modMatrixViewShown = false;
+    madrigalViewShown = false;
+    setModMatrixControlsVisible (false);
+    setIoControlsVisible (false);
+    setMidiPoolControlsVisible (false);
+    setMadrigalControlsVisible (false);
+    syncIoControls();
+    layoutPatternBubbleIoControls();
+    layoutMultiPatternControls();
     repaint();
 }
+
+void XYLoader::selectBlock (int index)
+{
+    if (!isValidBlockIndex (index))
+        return;
+    selectedBlockIndex = index;
+    for (int i = 0; i < (int) blocks.size(); ++i)
+        blocks[(size_t) i].selected = i == index;
+    sendSelectedPatternInfo();
+}
+
+//======================================================================================================================
+// The flash.
 
 void XYLoader::flashBlock (int index)
 {
     if (!isValidBlockIndex (index))
         return;
     flashBlockIndex = index;
+    flashStartTime = clock();
+    flashTimer.startTimer (kFlashTimerIntervalMs);
     repaint();
 }
 
-std::vector<int> XYLoader::getBlockIndicesForNoteByLane (int note) const
+bool XYLoader::isFlashTimerRunning() const
 {
-    std::vector<std::pair<int, int>> laneAndIndex;
-    for (int i = 0; i < (int) blocks.size(); ++i)
-    {
-        const auto& block = blocks[(size_t) i];
-        if (block.active && block.lowNote <= note && note <= block.highNote && madrigalIndexForBlock (i) < 0)
-            laneAndIndex.emplace_back (block.lane, i);
-    }
-    std::stable_sort (laneAndIndex.begin(), laneAndIndex.end(),
-                      [] (const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> indices;
-    for (const auto& [lane, index] : laneAndIndex)
-        indices.push_back (index);
-    return indices;
+    return flashTimer.isTimerRunning();
 }
 
-int XYLoader::madrigalIndexForBlock (int blockIndex) const
+float XYLoader::flashAlphaAfter (double seconds)
 {
-    if (!isValidBlockIndex (blockIndex) || blocks[(size_t) blockIndex].id == kInvalidBlockId)
-        return -1;
-    const auto id = blocks[(size_t) blockIndex].id;
-    for (int m = 0; m < (int) madrigals.size(); ++m)
-    {
-        const auto& members = madrigals[(size_t) m].memberBlockIds;
-        if (std::find (members.begin(), members.end(), id) != members.end())
-            return m;
-    }
-    return -1;
+    return kFlashStartAlpha - (float) (seconds * (kFlashStartAlpha / kFlashSeconds));
 }
 
-void XYLoader::notifyMadrigalsChanged()
+void XYLoader::advanceFlash()
 {
-    if (onMadrigalsChanged)
-        onMadrigalsChanged (madrigals);
+    if (flashBlockIndex >= 0 && (clock() - flashStartTime).inSeconds() >= kFlashSeconds)
+        stopFlash();
     repaint();
 }
 
-bool XYLoader::setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex)
+void XYLoader::stopFlash()
 {
-    const int madrigal = madrigalIndexForBlock (blockIndex);
-    if (madrigal < 0)
-        return false;
-
-    const bool validSource =
-        sourceBlockIndex >= 0 && sourceBlockIndex != blockIndex && madrigalIndexForBlock (sourceBlockIndex) == madrigal;
-    madrigals[(size_t) madrigal].setMemberReceivesMadrigalInput (blocks[(size_t) blockIndex].id, receivesMadrigalInput);
-    if (onSetPatternMidiIn)
-        onSetPatternMidiIn (blockIndex, validSource ? 1000 : -1, validSource ? sourceBlockIndex : -1);
-    notifyMadrigalsChanged();
-    return true;
+    flashBlockIndex = -1;
+    flashTimer.stopTimer();
 }
 
-bool XYLoader::setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput)
-{
-    const int madrigal = madrigalIndexForBlock (blockIndex);
-    if (madrigal < 0)
-        return false;
-    madrigals[(size_t) madrigal].setMemberUsesMadrigalOutput (blocks[(size_t) blockIndex].id, usesMadrigalOutput);
-    notifyMadrigalsChanged();
-    return true;
-}
+//======================================================================================================================
+// Mouse movement over the grid has no behaviour of its own.
 
-void XYLoader::paint (juce::Graphics& g)
-{
-    juce::StringArray lines;
-    for (int i = 0; i < (int) blocks.size(); ++i)
-    {
-        const auto& block = blocks[(size_t) i];
-        lines.add ((i == selectedBlockIndex ? "> " : "   ") + getPatternNameForIndex (i) + "   " +
-                   getRangeTextForBlock (block) + "   lane " + juce::String (block.lane) +
-                   (block.type == 1 ? "   Void" : "") + (block.active ? "" : "   [Off]"));
-    }
-    if (blocks.empty())
-        lines.add ("no blocks");
-    paintPlaceholder (g, getLocalBounds(), "XYLoader", lines);
-}
+void XYLoader::mouseMove (const juce::MouseEvent&) {}
+
+void XYLoader::mouseExit (const juce::MouseEvent&) {}

@@ -4,6 +4,7 @@
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
+#include "xyloader/XYArrangement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,31 +18,23 @@
 // One pattern port of the matrix editors; built by the processor's port list.
 struct MatrixPort;
 
-// Kind of a block: 0 interval pattern ("Intervals"), 1 void pattern that passes MIDI through ("Void").
-using PatternType = int;
-
-// The preset's pattern blocks laid over the 88 keys. Until its grid and views exist it keeps its working copies
-// (blocks, madrigals, Global Matrix rows, zone behaviours), answers the window's questions from them and lists
-// its blocks.
+// The preset's pattern blocks laid over the 88 keys A0..C8 as rounded bars in up to four lanes, with the zone strip
+// above and the toolbar below. It keeps working copies of the blocks, madrigals, pools, Global Matrix rows and zone
+// behaviours; every change leaves through its slots, and everything it needs of the engine comes through its
+// providers (it never calls the processor). The rules live in XYArrangement and the geometry in
+// XYKeyboardGeometry; the members below call them. Message thread only.
 class XYLoader : public juce::Component
 {
 public:
     static constexpr int kGlobalMatrixRowCount = DeviceState::kGlobalMatrixRowCount;
 
-    struct PatternBlock
-    {
-        int lowNote = 60;
-        int highNote = 72;
-        int lane = 0;
-        bool selected = false;
-        bool active = true;
-        std::uint64_t id = 0;
-        PatternType type = 0;
-        juce::String name;
-        juce::File patternFile;
+    using PatternBlock = XYPatternBlock;
+    using MultiPatternRegion = XYMultiPatternRegion;
 
-        // The name, else the pattern file's name without extension, else empty.
-        juce::String displayName() const;
+    enum class ToolMode
+    {
+        Select = 0,
+        Draw = 1
     };
 
     // One block's routing summary, built by the window for the routing views.
@@ -63,7 +56,7 @@ public:
     };
 
     XYLoader();
-    ~XYLoader() override = default;
+    ~XYLoader() override;
 
     // The twenty slots, in this order.
     std::function<void (const juce::String& name, const juce::String& rangeText, const juce::File& patternFile)>
@@ -88,14 +81,29 @@ public:
     std::function<void (int poolIndex, const MidiPoolState& state)> onSetMidiPoolState;
     std::function<void (const std::vector<MadrigalState>& madrigals)> onMadrigalsChanged;
 
+    // The tool of the block grid, and which view replaces the grid (at most one flag is set).
+    ToolMode toolMode = ToolMode::Select;
+    bool ioViewShown = false;
+    bool poolViewShown = false;
+    bool modMatrixViewShown = false;
+    bool madrigalViewShown = false;
+
     // Working copies, read and written by the window.
     bool warnBeforeDeletingMadrigal = true;
     std::vector<PatternBlock> blocks;
     std::vector<MadrigalState> madrigals;
+    int selectedMadrigalIndex = -1;
+    std::vector<MultiPatternRegion> multiPatternRegions;
+    bool syncingControls = false; // set while the views fill their widgets, so no handler reports a refill
+    std::array<MidiPoolState, MidiPoolState::kPoolCount> midiPoolStatesCache = makeDefaultMidiPoolStates();
     std::array<ModMatrixRow, kGlobalMatrixRowCount> globalMatrixRows = makeDefaultModMatrixRows();
     std::map<std::string, int> multiPatternBehaviours;
     int selectedBlockIndex = -1;
 
+    // The time the flash fades by; tests step it.
+    std::function<juce::Time()> clock = [] { return juce::Time::getCurrentTime(); };
+
+    // Names.
     static juce::String noteNameForMidi (int note);
     static std::array<ModMatrixRow, kGlobalMatrixRowCount> makeDefaultModMatrixRows();
     juce::String getPatternNameForIndex (int index) const;
@@ -103,18 +111,67 @@ public:
     juce::String getRangeTextForBlock (const PatternBlock& block) const;
     juce::String getSelectedRangeText() const;
 
+    // The selected block's name, range text and file, to `onSelectedPatternChanged`.
     void sendSelectedPatternInfo();
     void setSelectedBlockPatternFile (const juce::File& file, bool notify);
     void setSelectedBlockPatternName (const juce::String& name, bool notify);
     void clearSelectedBlockPatternFileWithoutNotify();
     void rebuildFromPreset (const DeviceState& preset);
 
+    // Membership of the madrigals.
+    int getMadrigalIndexForBlockId (std::uint64_t blockId) const;
+    bool blockIsInMadrigal (int blockIndex) const;
+    int getBlockIndexForId (std::uint64_t blockId) const;
+
+    // Lanes and the note lookup.
+    bool canAssignLanes (std::vector<PatternBlock>& candidate) const;
+    void assignLanes();
+    static bool rangesOverlap (const PatternBlock& a, const PatternBlock& b);
+    int getLaneCount() const;
+    static int getContentHeight() { return 110; }
+    std::vector<int> getBlockIndicesForNoteByLane (int note) const;
+    int getBehaviourIdForNote (int note) const;
+
+    // Geometry over the current bounds.
+    juce::Rectangle<float> keyBoundsForNote (int note) const;
+    juce::Rectangle<float> xForNoteLeft (int note) const;
+    juce::Rectangle<float> xForNoteRight (int note) const;
+    int noteAtX (int x) const;
+    juce::Rectangle<float> blockToRect (const PatternBlock& block) const;
+    juce::Rectangle<int> getPatternTypeButtonBounds (const PatternBlock& block) const;
+    bool getPatternBubbleIoBounds (const PatternBlock& block, juce::Rectangle<int>& midiIn,
+                                   juce::Rectangle<int>& midiOut) const;
+    juce::Rectangle<int> getZoneTabBounds (int zoneIndex) const;
+    juce::Rectangle<int> getToolbarBounds() const;
+    juce::Rectangle<int> getGridBounds() const;
+    juce::Rectangle<int> getHeaderStripBounds() const;
+    juce::Rectangle<int> getLaneAreaBounds() const;
+    juce::Rectangle<int> getSelectButtonBounds() const;
+    juce::Rectangle<int> getDrawButtonBounds() const;
+    juce::Rectangle<int> getMultiPatternButtonBounds() const;
+    juce::Rectangle<int> getIoButtonBounds() const;
+    juce::Rectangle<int> getMidiPoolButtonBounds() const;
+    juce::Rectangle<int> getMadrigalMinusButtonBounds() const;
+    juce::Rectangle<int> getMadrigalTabBounds (int tab) const;
+    juce::Rectangle<int> getMadrigalPlusButtonBounds() const;
+    juce::Rectangle<int> getModMatrixButtonBounds() const { return {}; }
+
+    // Choosing a tool also closes any view and returns to the block grid.
+    void setToolMode (ToolMode mode);
+    void selectBlock (int index);
+
+    // A short white flash over a block that received a note: it fades from 0.62 to nothing in 0.18 s.
+    void flashBlock (int index);
+    int getFlashBlockIndex() const { return flashBlockIndex; }
+    bool isFlashTimerRunning() const;
+    static float flashAlphaAfter (double seconds);
+    // The flash timer's tick (every 16 ms while a block flashes): ends the flash once its time is up.
+    void advanceFlash();
+
+    // Zones and the views' refills.
     void rebuildMultiPatternRegions();
     void syncMultiPatternControls();
     void refreshIoRoutingControls();
-    void flashBlock (int index);
-    int getFlashBlockIndex() const { return flashBlockIndex; }
-    std::vector<int> getBlockIndicesForNoteByLane (int note) const;
     bool setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex);
     bool setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput);
 
@@ -125,15 +182,58 @@ public:
     bool handleIncomingMidiCCLearn (int controllerNumber);
     void refreshDynamicPatternRouteIdsForCurrentBlocks();
 
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
-    // The first madrigal that lists the block (by index) as a member; -1 none.
-    int madrigalIndexForBlock (int blockIndex) const;
+    class FlashTimer : public juce::Timer
+    {
+    public:
+        explicit FlashTimer (XYLoader& loader) : owner (loader) {}
+        ~FlashTimer() override { stopTimer(); }
+        void timerCallback() override { owner.advanceFlash(); }
+
+    private:
+        XYLoader& owner;
+    };
+
     bool isValidBlockIndex (int index) const { return index >= 0 && index < (int) blocks.size(); }
+    XYArrangement::MadrigalMemberTest madrigalMemberTest() const;
     void notifyMadrigalsChanged();
+    void stopFlash();
+
+    // Painting of the block grid and the toolbar.
+    void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
+    void drawBlocks (juce::Graphics& g, juce::Rectangle<int> gridArea);
+    void drawFlash (juce::Graphics& g, juce::Rectangle<int> gridArea);
+    void drawZoneStrip (juce::Graphics& g);
+    void drawToolbar (juce::Graphics& g, juce::Rectangle<int> toolbar);
+
+    // The views' own painting, widgets and layout, and the zone tabs and bar combos: each view fills its hooks.
+    void drawIoView (juce::Graphics& g, bool asPools);
+    void drawModMatrixView (juce::Graphics& g);
+    void drawMadrigalView (juce::Graphics& g);
+    void layoutMultiPatternControls();
+    void layoutPatternBubbleIoControls();
+    void syncIoControls();
+    void layoutIoControls();
+    void setIoControlsVisible (bool visible);
+    void syncMidiPoolControls();
+    void layoutMidiPoolControls();
+    void setMidiPoolControlsVisible (bool visible);
+    void syncMadrigalControls();
+    void layoutMadrigalControls();
+    void setMadrigalControlsVisible (bool visible);
+    void layoutModMatrixControls();
+    void setModMatrixControlsVisible (bool visible);
 
     int flashBlockIndex = -1;
+    juce::Time flashStartTime;
+
+    // Declared last, so it is destroyed (and stopped) first.
+    FlashTimer flashTimer{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYLoader)
 };

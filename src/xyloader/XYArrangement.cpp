@@ -1,0 +1,186 @@
+#include "xyloader/XYArrangement.h"
+
+#include "model/NoteNames.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace
+{
+// A stored path names a file here only when it is absolute on this system; asking first keeps the framework's
+// relative-path assertion quiet for a preset written elsewhere.
+juce::File fileFromStoredPath (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool isValidIndex (const std::vector<XYPatternBlock>& blocks, int index)
+{
+    return index >= 0 && index < (int) blocks.size();
+}
+
+std::vector<char> memberFlags (const std::vector<XYPatternBlock>& blocks,
+                               const XYArrangement::MadrigalMemberTest& isMadrigalMember)
+{
+    std::vector<char> flags (blocks.size(), 0);
+    if (isMadrigalMember)
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            flags[i] = isMadrigalMember (blocks[i]) ? 1 : 0;
+    return flags;
+}
+} // namespace
+
+juce::String XYPatternBlock::displayName() const
+{
+    if (name.isNotEmpty())
+        return name;
+    if (patternFile != juce::File())
+        return patternFile.getFileNameWithoutExtension();
+    return {};
+}
+
+void XYPatternBlock::setPatternFile (const juce::File& file)
+{
+    patternFile = file;
+    storedPatchPath = file == juce::File() ? juce::String() : file.getFullPathName();
+}
+
+void XYPatternBlock::setStoredPatchPath (const juce::String& path)
+{
+    storedPatchPath = path;
+    patternFile = fileFromStoredPath (path);
+}
+
+juce::String XYPatternBlock::patchFilePath() const
+{
+    if (fileFromStoredPath (storedPatchPath) == patternFile)
+        return storedPatchPath;
+    return patternFile == juce::File() ? juce::String() : patternFile.getFullPathName();
+}
+
+namespace XYArrangement
+{
+int madrigalIndexForBlockId (const std::vector<MadrigalState>& madrigals, std::uint64_t blockId)
+{
+    if (blockId == 0)
+        return -1;
+    for (std::size_t m = 0; m < madrigals.size(); ++m)
+    {
+        const auto& members = madrigals[m].memberBlockIds;
+        if (std::find (members.begin(), members.end(), blockId) != members.end())
+            return (int) m;
+    }
+    return -1;
+}
+
+MadrigalMemberTest memberOfAnyMadrigal (const std::vector<MadrigalState>& madrigals)
+{
+    return [&madrigals] (const XYPatternBlock& block) { return madrigalIndexForBlockId (madrigals, block.id) >= 0; };
+}
+
+juce::String rangeText (const XYPatternBlock& block)
+{
+    return noteNameForMidi (block.lowNote) + " - " + noteNameForMidi (block.highNote);
+}
+
+juce::String patternNameForIndex (const std::vector<XYPatternBlock>& blocks, int index)
+{
+    if (!isValidIndex (blocks, index))
+        return "No Pattern Selected";
+    const auto name = blocks[(std::size_t) index].displayName();
+    return name.isNotEmpty() ? name : "New Pattern " + juce::String (index + 1);
+}
+
+juce::String blockLabelText (const std::vector<XYPatternBlock>& blocks, int index)
+{
+    if (!isValidIndex (blocks, index))
+        return {};
+    const auto& block = blocks[(std::size_t) index];
+    juce::String text;
+    if (!block.active)
+        text << "[Off] ";
+    text << patternNameForIndex (blocks, index);
+    if (block.patternFile == juce::File())
+        text << " (unsaved)";
+    return text + "  " + rangeText (block);
+}
+
+bool rangesOverlap (const XYPatternBlock& a, const XYPatternBlock& b)
+{
+    return a.highNote >= b.lowNote && b.highNote >= a.lowNote;
+}
+
+bool canAssignLanes (std::vector<XYPatternBlock>& candidate, const MadrigalMemberTest& isMadrigalMember)
+{
+    const auto members = memberFlags (candidate, isMadrigalMember);
+    for (std::size_t j = 0; j < candidate.size(); ++j)
+    {
+        if (members[j] != 0)
+            continue;
+        std::array<bool, kLaneCount> taken{};
+        for (std::size_t k = 0; k < j; ++k)
+        {
+            const int lane = candidate[k].lane;
+            if (members[k] == 0 && lane >= 0 && lane < kLaneCount && rangesOverlap (candidate[k], candidate[j]))
+                taken[(std::size_t) lane] = true;
+        }
+        const auto freeLane = std::find (taken.begin(), taken.end(), false);
+        if (freeLane == taken.end())
+            return false;
+        candidate[j].lane = (int) (freeLane - taken.begin());
+    }
+    return true;
+}
+
+int laneCount (const std::vector<XYPatternBlock>& blocks, const MadrigalMemberTest& isMadrigalMember)
+{
+    int count = 0;
+    for (const auto& block : blocks)
+        if (!(isMadrigalMember && isMadrigalMember (block)))
+            count = std::max (count, block.lane + 1);
+    return count;
+}
+
+std::vector<int> blockIndicesForNoteByLane (const std::vector<XYPatternBlock>& blocks, int note,
+                                            const MadrigalMemberTest& isMadrigalMember)
+{
+    std::vector<std::pair<int, int>> laneAndIndex;
+    for (int i = 0; i < (int) blocks.size(); ++i)
+    {
+        const auto& block = blocks[(std::size_t) i];
+        if (block.active && block.lowNote <= note && note <= block.highNote &&
+            !(isMadrigalMember && isMadrigalMember (block)))
+            laneAndIndex.emplace_back (block.lane, i);
+    }
+    // The lane is the only key; equal lanes (a list the lanes refused) keep list order.
+    std::stable_sort (laneAndIndex.begin(), laneAndIndex.end(),
+                      [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> indices;
+    indices.reserve (laneAndIndex.size());
+    for (const auto& entry : laneAndIndex)
+        indices.push_back (entry.second);
+    return indices;
+}
+
+int behaviourIdForNote (const std::vector<XYMultiPatternRegion>& regions, int note)
+{
+    for (const auto& region : regions)
+        if (region.startNote <= note && note <= region.endNote)
+            return region.behaviourId;
+    return kCombineBehaviour;
+}
+
+XYPatternBlock blockFromStoredPattern (const PatternState& state)
+{
+    XYPatternBlock block;
+    block.lowNote = state.noteMin;
+    block.highNote = state.noteMax;
+    block.lane = std::clamp (state.laneIndex, 0, kLaneCount - 1);
+    block.active = state.active;
+    block.type = state.patternType;
+    block.setStoredPatchPath (state.patchFile);
+    block.name = state.blockName.isNotEmpty() ? state.blockName : state.name;
+    return block;
+}
+} // namespace XYArrangement
