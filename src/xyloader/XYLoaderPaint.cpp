@@ -24,6 +24,7 @@ const juce::Colour kButtonUnlit{0xff2d2f33};
 constexpr float kLitAlpha = 0.94f;
 constexpr float kUnlitAlpha = 0.62f;
 constexpr float kCornerSize = 3.0f;
+constexpr int kNarrowestLabel = 4;
 
 // The bar's fill by its state: saved patterns grey or blue, unsaved ones slate or teal, switched-off ones brown.
 juce::Colour blockFill (const XYPatternBlock& block, bool selected)
@@ -50,13 +51,34 @@ juce::Font boldFont (float height)
     return juce::Font (height, juce::Font::bold);
 }
 
-// An icon's alpha drawn in the current colour, centred within the area and only ever scaled down.
-void drawTintedIcon (juce::Graphics& g, const juce::Image& icon, juce::Rectangle<int> area)
+// An icon's alpha drawn in the current colour, centred within the area and only ever scaled down. The scaled copy
+// is made once per size (through the image cache), so a repaint only copies pixels.
+void drawTintedIcon (juce::Graphics& g, const juce::String& iconName, juce::Rectangle<int> area)
 {
+    const auto icon = loadEmbeddedImage (iconName);
     if (!icon.isValid() || area.isEmpty())
         return;
-    g.drawImageWithin (icon, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                       juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, true);
+    const auto placed =
+        juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize)
+            .appliedTo (icon.getBounds().toFloat(), area.toFloat())
+            .toNearestInt();
+    if (placed.isEmpty())
+        return;
+
+    auto scaled = icon;
+    if (placed.getWidth() != icon.getWidth() || placed.getHeight() != icon.getHeight())
+    {
+        const auto key = ("xyloader icon " + iconName + " " + juce::String (placed.getWidth()) + "x" +
+                          juce::String (placed.getHeight()))
+                             .hashCode64();
+        scaled = juce::ImageCache::getFromHashCode (key);
+        if (!scaled.isValid())
+        {
+            scaled = icon.rescaled (placed.getWidth(), placed.getHeight(), juce::Graphics::highResamplingQuality);
+            juce::ImageCache::addImageToCache (scaled, key);
+        }
+    }
+    g.drawImageAt (scaled, placed.getX(), placed.getY(), true);
 }
 
 void fillButton (juce::Graphics& g, juce::Rectangle<int> button, bool lit)
@@ -71,7 +93,7 @@ void drawIconButton (juce::Graphics& g, juce::Rectangle<int> button, bool lit, c
         return;
     fillButton (g, button, lit);
     g.setColour (juce::Colours::white.withAlpha (lit ? kLitAlpha : kUnlitAlpha));
-    drawTintedIcon (g, loadEmbeddedImage (iconName),
+    drawTintedIcon (g, iconName,
                     {button.getX() + 6, button.getY() + 2, std::max (0, button.getWidth() - 12),
                      std::max (0, button.getHeight() - 4)});
 }
@@ -312,10 +334,14 @@ void XYLoader::drawBlocks (juce::Graphics& g, juce::Rectangle<int> gridArea)
         g.fillRect (juce::Rectangle<float> (bar.getX(), bar.getY(), 5.0f, (float) Geometry::kBlockHeight));
         g.fillRect (juce::Rectangle<float> (bar.getRight() - 5.0f, bar.getY(), 5.0f, (float) Geometry::kBlockHeight));
 
-        g.setFont (boldFont (10.0f));
-        g.setColour (juce::Colours::white.withAlpha (labelAlpha (block, selected)));
-        g.drawFittedText (XYArrangement::blockLabelText (blocks, index), Geometry::blockLabelBounds (bar),
-                          juce::Justification::centredLeft, 1);
+        // A box too narrow for a glyph would only show a squeezed dot.
+        if (const auto label = Geometry::blockLabelBounds (bar); label.getWidth() >= kNarrowestLabel)
+        {
+            g.setFont (boldFont (10.0f));
+            g.setColour (juce::Colours::white.withAlpha (labelAlpha (block, selected)));
+            g.drawFittedText (XYArrangement::blockLabelText (blocks, index), label, juce::Justification::centredLeft,
+                              1);
+        }
 
         const auto typeButton = Geometry::typeButtonBounds (bar);
         if (!typeButton.isEmpty())
@@ -389,7 +415,7 @@ void XYLoader::drawToolbar (juce::Graphics& g, juce::Rectangle<int> toolbar)
         const int iconWidth = std::min (contentWidth, 16);
         const int gap = std::min (contentWidth - iconWidth, 2);
         drawTintedIcon (
-            g, loadEmbeddedImage ("global_icon.png"),
+            g, "global_icon.png",
             {matrix.getX() + 6, matrix.getY() + 2, std::max (0, iconWidth - 4), std::max (0, matrix.getHeight() - 4)});
         g.drawFittedText (
             "Matrix",

@@ -267,3 +267,24 @@ TEST (XYLoaderScreenshots, ANarrowLoaderKeepsItsBars)
     expectFill (image, fillPoint (*shot.loader, shot.loader->blocks[2]), over (juce::Colour (0xff3d7a88), 0.75f),
                 "High");
 }
+
+// The most the lanes hold: four one-note bars on every key.
+TEST (XYLoaderScreenshots, EveryKeyFourDeep)
+{
+    auto preset = std::make_unique<DeviceState>();
+    for (int note = 21; note <= 108; ++note)
+        for (int layer = 0; layer < 4; ++layer)
+        {
+            PatternState block;
+            block.noteMin = block.noteMax = note;
+            block.active = (note + layer) % 5 != 0;
+            if (layer % 2 == 0)
+                block.patchFile = "/patterns/Layer.vlm";
+            preset->blocks.push_back (block);
+        }
+    preset->focusedBlock = 170;
+    Shot shot (preset.get());
+    const auto image = shot.render();
+    saveScreenshot (image, "xyloader/every-key-four-deep.png");
+    EXPECT_EQ (shot.loader->getLaneCount(), 4);
+}

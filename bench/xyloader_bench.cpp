@@ -1,0 +1,90 @@
+#include "xyloader/XYArrangement.h"
+#include "xyloader/XYLoader.h"
+
+#include "VelmoBenchMain.h"
+
+// The keyboard arrangement's message-thread costs that grow with the blocks: a full paint at the window's size
+// (903 x 140) of the largest arrangement the lanes allow (four one-note blocks on each of the 88 keys, 352 bars),
+// and of a busy preset of 24 blocks, against the 8 ms and 2 ms budgets; and the lane assignment that every edit runs
+// over the 352 blocks, against 1 ms.
+namespace
+{
+// Four one-note blocks per key, saved and unsaved, some switched off, one selected.
+std::vector<XYPatternBlock> fullKeyboardBlocks()
+{
+    std::vector<XYPatternBlock> blocks;
+    for (int note = XYArrangement::kLowestNote; note <= XYArrangement::kHighestNote; ++note)
+        for (int layer = 0; layer < XYArrangement::kLaneCount; ++layer)
+        {
+            XYPatternBlock block;
+            block.lowNote = block.highNote = note;
+            block.id = (std::uint64_t) blocks.size() + 1;
+            block.active = (note + layer) % 5 != 0;
+            if (layer % 2 == 0)
+                block.setPatternFile (juce::File ("/patterns/Layer " + juce::String (layer) + ".vlm"));
+            blocks.push_back (block);
+        }
+    return blocks;
+}
+
+// 24 blocks of an octave or so, six groups stacked four deep, named, wide enough for labels and type buttons.
+std::vector<XYPatternBlock> busyPresetBlocks()
+{
+    std::vector<XYPatternBlock> blocks;
+    for (int i = 0; i < 24; ++i)
+    {
+        XYPatternBlock block;
+        block.lowNote = 21 + (i / 4) * 14;
+        block.highNote = block.lowNote + 13 - (i % 4) * 3;
+        block.id = (std::uint64_t) i + 1;
+        block.name = "Pattern " + juce::String (i + 1);
+        block.type = i % 3 == 0 ? 1 : 0;
+        if (i % 2 == 0)
+            block.setPatternFile (juce::File ("/patterns/Pattern " + juce::String (i + 1) + ".vlm"));
+        blocks.push_back (block);
+    }
+    return blocks;
+}
+
+std::unique_ptr<XYLoader> loaderWith (std::vector<XYPatternBlock> blocks)
+{
+    auto loader = std::make_unique<XYLoader>();
+    loader->setSize (903, 140);
+    loader->blocks = std::move (blocks);
+    loader->assignLanes();
+    loader->selectBlock (loader->blocks.size() / 2);
+    return loader;
+}
+
+void paintArrangement (benchmark::State& state, std::vector<XYPatternBlock> blocks, double budgetMs)
+{
+    auto loader = loaderWith (std::move (blocks));
+    if (loader->getLaneCount() != XYArrangement::kLaneCount)
+        state.SkipWithError ("the blocks did not take four lanes");
+    juce::Image image (juce::Image::ARGB, loader->getWidth(), loader->getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        loader->paintEntireComponent (g, false);
+    }
+    state.counters["blocks"] = (double) loader->blocks.size();
+    state.counters["budget_ms"] = budgetMs;
+}
+BENCHMARK_CAPTURE (paintArrangement, blocks_352, fullKeyboardBlocks(), 8.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintArrangement, blocks_24, busyPresetBlocks(), 2.0)->Unit (benchmark::kMillisecond);
+
+void assignLanes (benchmark::State& state)
+{
+    auto loader = loaderWith (fullKeyboardBlocks());
+    for (auto _ : state)
+    {
+        loader->assignLanes();
+        benchmark::DoNotOptimize (loader->blocks.data());
+    }
+    state.counters["blocks"] = (double) loader->blocks.size();
+    state.counters["budget_ms"] = 1.0;
+}
+BENCHMARK (assignLanes)->Unit (benchmark::kMillisecond);
+} // namespace
+
+VELMO_BENCHMARK_MAIN()
