@@ -53,6 +53,13 @@ struct ModMatrixRow
         return destinationId >= 30000 && destinationId <= 39999;
     }
 
+    // The destinations that carry notes to a pattern or switch a MIDI pool or a madrigal, rather than move a value.
+    static constexpr bool isRoutingDestination (int destinationId)
+    {
+        return isPatternMidiInDestination (destinationId) || (destinationId >= 50000 && destinationId <= 50007) ||
+               (destinationId >= 51000 && destinationId <= 51003);
+    }
+
     // A pattern-note row whose detail selects notes (any note 1, one note 1000 + n, one pitch class 2000 + c) acts as
     // a gate rather than as a scaled value.
     bool isGated() const;

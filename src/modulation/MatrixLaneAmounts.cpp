@@ -25,12 +25,6 @@ bool isRoundRobinOrPendulum (int sourceId)
     return sourceId == 10 || sourceId == 11;
 }
 
-bool isRoutingDestination (int destinationId)
-{
-    return ModMatrixRow::isPatternMidiInDestination (destinationId) ||
-           (destinationId >= 50000 && destinationId <= 50007) || (destinationId >= 51000 && destinationId <= 51003);
-}
-
 // A Round Robin or Pendulum row steps in whole units of its destination: its amount reaches only half the
 // destination's span, and a lane's target is scaled down to that.
 int amountLimitFor (int sourceId, int destinationId)
@@ -44,12 +38,6 @@ int amountLimitFor (int sourceId, int destinationId)
 int scaledTarget (int target, int limit)
 {
     return limit <= 99 ? roundToInt (limit * (double) target / 100.0) : target;
-}
-
-const ModMatrixRow& inactiveRow()
-{
-    static const ModMatrixRow row;
-    return row;
 }
 
 // What one Global Matrix row was before the lane amounts: the reads of the whole pass come from these.
@@ -69,7 +57,7 @@ RowBefore rowBefore (const ModMatrixRow& row)
     else if (row.sourceId == 2)
         before.amountModulatable = row.sourceDetailId >= 1 && row.sourceDetailId <= 128;
     else if (before.gated)
-        before.amountModulatable = !isRoutingDestination (row.destinationId) &&
+        before.amountModulatable = !ModMatrixRow::isRoutingDestination (row.destinationId) &&
                                    row.eventBehaviorId == kCountChoicesBehaviour && row.eventChoiceCount >= 1;
     return before;
 }
@@ -149,7 +137,7 @@ GlobalLaneAmounts resolveGlobalMatrixLaneAmounts (ModulationEvaluator::RowList r
     GlobalLaneAmounts result;
     std::array<RowBefore, GlobalLaneAmounts::kRowCount> before{};
     for (size_t i = 0; i < before.size(); ++i)
-        before[i] = rowBefore (i < rows.size() && rows[i] != nullptr ? *rows[i] : inactiveRow());
+        before[i] = rowBefore (i < rows.size() && rows[i] != nullptr ? *rows[i] : inactiveMatrixRow());
 
     for (int j = 0; j < GlobalLaneAmounts::kRowCount; ++j)
     {

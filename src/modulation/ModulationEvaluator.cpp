@@ -1,5 +1,6 @@
 #include "modulation/ModulationEvaluator.h"
 
+#include "model/PositiveModulo.h"
 #include "modulation/MatrixArithmetic.h"
 #include "modulation/ModulationRangeRegistry.h"
 
@@ -263,12 +264,6 @@ int stackBankOf (const IntervalEntry& entry, const SequenceSettings& settings)
     return std::min (bank, kStackBankCount - 1);
 }
 
-int positiveModulo (int value, int divisor)
-{
-    const int remainder = value % divisor;
-    return remainder < 0 ? remainder + divisor : remainder;
-}
-
 // The direction bank whose range a Range row moves: the one the played note routes to, else the global one.
 int rangeDirectionBank (const SequenceSettings& settings, const PatternRuntimeState& runtime)
 {
@@ -284,7 +279,7 @@ int rangeDirectionBank (const SequenceSettings& settings, const PatternRuntimeSt
     }
     else
     {
-        const int degree = positiveModulo (pitchClass - std::clamp (settings.fundamentalPC, 0, 11), 12);
+        const int degree = pitchClassOf (pitchClass - std::clamp (settings.fundamentalPC, 0, 11));
         assigned = degree == 0 ? settings.rootDirectionBank : settings.fixedKnobDirBanks[(size_t) degree - 1];
     }
     return assigned < 0 ? globalBank : std::min (assigned, SequenceSettings::kDirectionBankCount - 1);
@@ -400,6 +395,24 @@ void applyRootNoteRow (PatternRuntimeState& runtime, const ModMatrixRow& row, do
     runtime.midiTransposeRoot = note;
 }
 
+// A pattern's last note read through a detail: a gate (1 or 0) for any note, one note or one pitch class, else the
+// note value itself.
+float patternNoteSourceValue (const ModulationSourceSnapshot& snapshot, int sourceId, int detail)
+{
+    if (!ModMatrixRow::isPatternNoteSource (sourceId) || sourceId - 10000 >= ModulationSourceSnapshot::kPatternCount)
+        return 0.0f;
+    const auto v = (float) clamp01 (snapshot.patternNote[(size_t) (sourceId - 10000)]);
+    const int note = std::clamp (roundToInt (v * 127.0), 0, 127);
+    const bool sounding = v > 0.0f;
+    if (detail == 1)
+        return sounding ? 1.0f : 0.0f;
+    if (detail >= 1000 && detail <= 1127)
+        return sounding && note == detail - 1000 ? 1.0f : 0.0f;
+    if (detail >= 2000 && detail <= 2011)
+        return sounding && note % 12 == detail - 2000 ? 1.0f : 0.0f;
+    return v;
+}
+
 int resolveChoice (const ModulationEvaluator& evaluator, ModulationEvaluator::RowList rows,
                    const ModulationSourceSnapshot& snapshot, int destinationId, int start, int count,
                    ModulationEvaluator::HeldValues held)
@@ -452,21 +465,7 @@ float ModulationEvaluator::getSourceValue01 (const ModulationSourceSnapshot& sna
     }
 
     if (ModMatrixRow::isPatternNoteSource (sourceId))
-    {
-        const int block = sourceId - 10000;
-        if (block >= ModulationSourceSnapshot::kPatternCount)
-            return 0.0f;
-        const float v = read (snapshot.patternNote[(size_t) block]);
-        const int note = std::clamp (roundToInt (v * 127.0), 0, 127);
-        const bool sounding = v > 0.0f;
-        if (sourceDetailId == 1)
-            return sounding ? 1.0f : 0.0f;
-        if (sourceDetailId >= 1000 && sourceDetailId <= 1127)
-            return sounding && note == sourceDetailId - 1000 ? 1.0f : 0.0f;
-        if (sourceDetailId >= 2000 && sourceDetailId <= 2011)
-            return sounding && note % 12 == sourceDetailId - 2000 ? 1.0f : 0.0f;
-        return v;
-    }
+        return patternNoteSourceValue (snapshot, sourceId, sourceDetailId);
 
     if (ModMatrixRow::isPatternLaneSource (sourceId))
     {
@@ -542,21 +541,7 @@ float ModulationEvaluator::rowValue (const ModulationSourceSnapshot& snapshot, c
 
 bool ModulationEvaluator::isGateOpen (const ModMatrixRow& row, const ModulationSourceSnapshot& snapshot)
 {
-    if (!row.isGated())
-        return true;
-    const int block = row.sourceId - 10000;
-    if (block < 0 || block >= ModulationSourceSnapshot::kPatternCount)
-        return false;
-
-    const double v = clamp01 (snapshot.patternNote[(size_t) block]);
-    if (!(v > 0.0))
-        return false;
-    const int note = std::clamp (roundToInt (v * 127.0), 0, 127);
-    if (row.sourceDetailId >= 1000 && row.sourceDetailId <= 1127)
-        return note == row.sourceDetailId - 1000;
-    if (row.sourceDetailId >= 2000 && row.sourceDetailId <= 2011)
-        return note % 12 == row.sourceDetailId - 2000;
-    return true;
+    return !row.isGated() || patternNoteSourceValue (snapshot, row.sourceId, row.sourceDetailId) > 0.0f;
 }
 
 void ModulationEvaluator::applyRowsToEntries (std::vector<IntervalEntry>& entries, RowList rows,
@@ -732,6 +717,17 @@ bool ModulationEvaluator::isStepResetHighForValue (const ModMatrixRow& row, floa
 }
 
 //======================================================================================================================
+
+const ModMatrixRow& inactiveMatrixRow()
+{
+    static const ModMatrixRow row = []
+    {
+        ModMatrixRow disabled;
+        disabled.enabled = false;
+        return disabled;
+    }();
+    return row;
+}
 
 std::vector<const ModMatrixRow*> matrixRowList (std::span<const ModMatrixRow> rows)
 {

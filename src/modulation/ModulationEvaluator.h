@@ -80,6 +80,9 @@ private:
                     HeldValues held) const;
 };
 
+// A row that never acts: what a pass puts in the place of a row it leaves out.
+const ModMatrixRow& inactiveMatrixRow();
+
 // The rows of a list in order, as the evaluator takes them.
 std::vector<const ModMatrixRow*> matrixRowList (std::span<const ModMatrixRow> rows);
 
