@@ -65,6 +65,14 @@ add_library(velmo_juce_headers INTERFACE)
 target_include_directories(velmo_juce_headers INTERFACE
   $<TARGET_PROPERTY:Velmo,INCLUDE_DIRECTORIES>)
 
+# Where a build asks whether a newer version exists: a JSON document with "version" and
+# "url", and the page opened when its link is not a web address. Empty (the default):
+# the program never asks.
+set(VELMO_UPDATE_URL "" CACHE STRING "Address of the update document; empty: no update check")
+set(VELMO_UPDATE_FALLBACK_URL "" CACHE STRING "Page opened when the update document's link is unusable")
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/editor/VelmoUpdateChecker.cpp" PROPERTIES
+  COMPILE_DEFINITIONS "VELMO_UPDATE_URL=\"${VELMO_UPDATE_URL}\";VELMO_UPDATE_FALLBACK_URL=\"${VELMO_UPDATE_FALLBACK_URL}\"")
+
 # The processor's default buses are inactive; without this the standalone
 # wrapper would open the audio device with no outputs.
 target_compile_definitions(Velmo_Standalone PRIVATE

@@ -1,4 +1,4 @@
-# Embedded resources: the notation fonts, the icons and the licence notices are
+# Embedded resources: the notation fonts, the icons, the licence notices and the manual are
 # compiled into the program as binary data (namespace VelmoBinaryData), linked into
 # the shared code. To embed another file, put it under src/resources/ and list it
 # below; the program finds it by its file name (resources/EmbeddedResources.h).
@@ -11,6 +11,7 @@ set(VELMO_EMBEDDED_RESOURCES
   "${VELMO_RESOURCE_DIR}/fonts/Bravura.otf"
   "${VELMO_RESOURCE_DIR}/fonts/BravuraText.otf"
   "${VELMO_RESOURCE_DIR}/licences/NOTICES"
+  "${VELMO_RESOURCE_DIR}/manual.txt"
   ${VELMO_EMBEDDED_ICONS})
 
 juce_add_binary_data(VelmoBinaryData

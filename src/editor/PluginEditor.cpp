@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/VelmoUpdateChecker.h"
 #include "model/DeviceState.h"
 #include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"
@@ -46,6 +47,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
         setConstrainer (&snapConstrainer);
     }
 
+    createHoverHelp();
     addKeyListener (this);
 
     for (auto* child : std::initializer_list<juce::Component*>{
@@ -87,6 +89,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     }
 
     patternSettings.configurePlayback (&velmoProcessor.standaloneSampler, standalone);
+    applyHelpSwitchesFromSettings();
 
     dynamicDisplayViewport.setViewedComponent (&kbDisplayDynamic, false);
     dynamicDisplayViewport.setScrollBarsShown (true, false, false, false);
@@ -109,10 +112,14 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 
     loadPagesFromFocusedBlock();
     resized();
+
+    VelmoUpdateChecker::checkForUpdates (this);
+    startTimer (1);
 }
 
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
+    stopTimer();
     releaseAllStandaloneKeyboardNotes();
     removeKeyListener (this);
     velmoProcessor.clearEditorCallbacks();
@@ -123,6 +130,11 @@ bool VelmoAudioProcessorEditor::hasFocusedBlock() const
     const int focused = velmoProcessor.focusedBlockIndex;
     return focused >= 0 && focused < (int) velmoProcessor.blocks.size() &&
            velmoProcessor.blocks[(size_t) focused] != nullptr;
+}
+
+void VelmoAudioProcessorEditor::timerCallback()
+{
+    updateManualTooltipDisplay();
 }
 
 PatternState& VelmoAudioProcessorEditor::modelForPages()

@@ -2,9 +2,11 @@
 
 #include "editor/HoverFadingScrollBars.h"
 #include "editor/MajorSplitterComponent.h"
+#include "editor/ManualHover.h"
 #include "editor/NaturalSizeSnapConstrainer.h"
 #include "editor/PresetHeader.h"
 #include "editor/StandaloneKeyboardInput.h"
+#include "editor/TooltipManager.h"
 #include "editor/WindowLayout.h"
 #include "model/PatternState.h"
 #include "pages/IntervalInputComponent.h"
@@ -92,6 +94,17 @@ public:
     juce::String getUserCommentForBlock (int blockIndex) const;
 
     //==================================================================================================================
+    // Hover help: the tooltip bubbles and the manual readout in the text pane.
+
+    // Once per timer tick: the manual section of the control the pointer rests on.
+    void updateManualTooltipDisplay();
+    // Forgets the hover and clears the readout.
+    void clearManualTooltipDisplay();
+    // The settings pane's two switches.
+    void setManualOn (bool on);
+    void setTooltipsOn (bool on);
+
+    //==================================================================================================================
     // Members, in the order they are built.
 
     bool noPatternSelected = false;
@@ -143,6 +156,13 @@ public:
     juce::Viewport dynamicDisplayViewport{juce::String()};
     std::unique_ptr<HoverFadingScrollBars> dynamicDisplayScrollBars;
 
+    // Exists exactly while tooltipsOn is set.
+    std::unique_ptr<TooltipManager> tooltipManager;
+    bool manualOn = true;
+    bool tooltipsOn = true;
+    int tooltipDelayMs = 3000;
+    ManualHover manualHover;
+
 private:
     // The focused block's state, or the placeholder when the processor has no focused block.
     PatternState& modelForPages();
@@ -152,7 +172,9 @@ private:
     void applyFocusedBlockSequenceLayer();
     void loadPagesFromFocusedBlock();
     void paintPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
-    void timerCallback() override {}
+    void createHoverHelp();
+    void applyHelpSwitchesFromSettings();
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessorEditor)
 };

@@ -21,6 +21,9 @@ public:
     void clearDisplayMidiSequenceOverride();
     void showManualText (const juce::String& title, const juce::String& text);
     void clearManualText();
+    bool isShowingManualText() const { return manualShown; }
+    const juce::String& getManualTitle() const { return manualTitle; }
+    const juce::String& getManualText() const { return manualText; }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updatePatternText(); }
 
     void paint (juce::Graphics& g) override;

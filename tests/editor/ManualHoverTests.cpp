@@ -1,0 +1,176 @@
+#include "editor/ManualHover.h"
+#include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+
+namespace
+{
+// A hover tracker on a fake clock and a fake pointer, recording what the text pane would show.
+struct HoverRig
+{
+    HoverRig() : hover (3000, {[this] { return underMouse; }, [this] { return nowMs; }})
+    {
+        hover.showEntry = [this] (const juce::String& title, const juce::String&)
+        {
+            shown = title;
+            ++shows;
+        };
+        hover.clearEntry = [this] { shown.clear(); };
+        gate.setTooltip ("Gate");
+        otherGate.setTooltip ("Gate");
+        fold.setTooltip ("Fold");
+        unknown.setTooltip ("Nothing in the manual");
+        gate.addAndMakeVisible (gateLabel);
+    }
+
+    void restOn (juce::Component* component, double atMs, bool manualOn = true)
+    {
+        underMouse = component;
+        nowMs = atMs;
+        hover.update (manualOn);
+    }
+
+    juce::Component* underMouse = nullptr;
+    double nowMs = 0.0;
+    ManualHover hover;
+    juce::String shown;
+    int shows = 0;
+    juce::TextButton gate, otherGate, fold, unknown;
+    juce::Component gateLabel;
+};
+} // namespace
+
+TEST (ManualHover, TheSectionAppearsAfterThreeSecondsOfRest)
+{
+    HoverRig rig;
+    rig.restOn (&rig.gateLabel, 1000.0); // a child of the Gate control: the control's tooltip counts
+    EXPECT_EQ (rig.hover.getOwner(), &rig.gate);
+    EXPECT_EQ (rig.hover.getStartMs(), 1000.0);
+    rig.restOn (&rig.gate, 3999.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "2999 ms is not yet enough";
+    rig.restOn (&rig.gate, 4000.0);
+    EXPECT_EQ (rig.shown, "Gate");
+    rig.restOn (&rig.gate, 9000.0);
+    EXPECT_EQ (rig.shown, "Gate") << "it stays while the pointer rests";
+}
+
+TEST (ManualHover, AnotherTooltipClearsAtOnceAndRestartsTheTime)
+{
+    HoverRig rig;
+    rig.restOn (&rig.gate, 0.0);
+    rig.restOn (&rig.gate, 3000.0);
+    ASSERT_EQ (rig.shown, "Gate");
+
+    rig.restOn (&rig.otherGate, 3500.0);
+    EXPECT_EQ (rig.shown, "Gate") << "the same text on another control keeps the time and the readout";
+    EXPECT_EQ (rig.hover.getStartMs(), 0.0);
+
+    rig.restOn (&rig.fold, 3600.0);
+    EXPECT_TRUE (rig.shown.isEmpty());
+    rig.restOn (&rig.fold, 6599.0);
+    EXPECT_TRUE (rig.shown.isEmpty());
+    rig.restOn (&rig.fold, 6600.0);
+    EXPECT_EQ (rig.shown, "Fold");
+
+    rig.restOn (nullptr, 6700.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "leaving every control clears";
+    EXPECT_EQ (rig.hover.getOwner(), nullptr);
+    EXPECT_TRUE (rig.hover.getTooltip().isEmpty());
+
+    rig.restOn (&rig.unknown, 7000.0);
+    rig.restOn (&rig.unknown, 20000.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "a tooltip without a section shows nothing";
+}
+
+TEST (ManualHover, TheManualSwitchedOffClearsOnTheNextTick)
+{
+    HoverRig rig;
+    rig.restOn (&rig.gate, 0.0);
+    rig.restOn (&rig.gate, 3000.0);
+    ASSERT_EQ (rig.shown, "Gate");
+    rig.restOn (&rig.gate, 3001.0, false);
+    EXPECT_TRUE (rig.shown.isEmpty());
+    EXPECT_TRUE (rig.hover.getTooltip().isEmpty());
+    rig.restOn (&rig.gate, 10000.0, false);
+    EXPECT_TRUE (rig.shown.isEmpty());
+    rig.restOn (&rig.gate, 10001.0);
+    rig.restOn (&rig.gate, 13000.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "switched on again, the time starts anew";
+    rig.restOn (&rig.gate, 13001.0);
+    EXPECT_EQ (rig.shown, "Gate");
+}
+
+//======================================================================================================================
+// The window's switches.
+
+TEST (ManualHover, TheWindowFollowsTheSettingsSwitches)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    ASSERT_NE (editor.tooltipManager, nullptr) << "tooltips are on at start";
+    EXPECT_EQ (editor.tooltipManager->getDelayMs(), 3000);
+    EXPECT_EQ (editor.tooltipManager->getTooltipWindow().getParentComponent(), &editor);
+    ASSERT_TRUE (editor.patternSettings.onManualToggled && editor.patternSettings.onTooltipsToggled);
+
+    editor.textDisplayPattern.showManualText ("Gate", "How long each note sounds.");
+    auto* first = editor.tooltipManager.get();
+    editor.patternSettings.onTooltipsToggled (true);
+    EXPECT_EQ (editor.tooltipManager.get(), first) << "on while on keeps the first manager";
+
+    editor.patternSettings.onTooltipsToggled (false);
+    EXPECT_FALSE (editor.tooltipsOn);
+    EXPECT_EQ (editor.tooltipManager, nullptr);
+    for (auto* child : editor.getChildren())
+        EXPECT_EQ (dynamic_cast<juce::TooltipWindow*> (child), nullptr) << "the bubble window has gone";
+    EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText()) << "the readout is the manual switch's business";
+
+    editor.patternSettings.onTooltipsToggled (true);
+    ASSERT_NE (editor.tooltipManager, nullptr);
+    EXPECT_EQ (editor.tooltipManager->getDelayMs(), 3000);
+    EXPECT_EQ (editor.tooltipManager->getTooltipWindow().getParentComponent(), &editor);
+
+    editor.patternSettings.onManualToggled (false);
+    EXPECT_FALSE (editor.manualOn);
+    EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
+}
+
+TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto& textButton = *editor.textDisplayStats.getChildComponent (1); // "T": the text pane's toggle
+    ASSERT_EQ (dynamic_cast<juce::TooltipClient&> (textButton).getTooltip(), "Text Display");
+
+    double now = 50000.0;
+    juce::Component* under = &textButton;
+    editor.manualHover.setProbes ({[&] { return under; }, [&] { return now; }});
+    // The window's own timer drives the hover; wait (bounded) for its ticks on a busy machine.
+    const auto pumpUntil = [] (std::function<bool()> done)
+    {
+        for (int waited = 0; !done() && waited < 3000; waited += 10)
+            pumpMessages (10);
+    };
+    pumpUntil ([&] { return editor.manualHover.getTooltip() == "Text Display"; });
+    EXPECT_EQ (editor.manualHover.getStartMs(), 50000.0);
+    EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
+    now += 3000.0;
+    pumpUntil ([&] { return editor.textDisplayPattern.isShowingManualText(); });
+    EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText());
+    EXPECT_EQ (editor.textDisplayPattern.getManualTitle(), "Text Display");
+    EXPECT_TRUE (editor.textDisplayPattern.getManualText().isNotEmpty());
+    {
+        OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+        pumpMessages (40);
+        const auto pane = renderComponent (editor.textDisplayPattern);
+        saveScreenshot (pane, "help/manual-readout.png");
+        EXPECT_GT (countPixelsMatching (pane, [] (juce::Colour c) { return c.getBrightness() > 0.8f; }), 60);
+    }
+
+    under = &editor.xyLoader; // no tooltip
+    pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
+    EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
+}
