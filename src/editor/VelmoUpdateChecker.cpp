@@ -11,27 +11,19 @@
 
 namespace
 {
-// A plug-in's library can outlive the framework (a host shuts it down, may unload us, may start it again), so the
-// worker is not left to static destruction: it is stopped when the framework shuts down.
-class UpdateCheckOwner : public juce::DeletedAtShutdown
-{
-public:
-    explicit UpdateCheckOwner (const UpdateCheckSettings& settings) : worker (settings) {}
-
-    ~UpdateCheckOwner() override
-    {
-        worker.stop();
-        if (instance == this)
-            instance = nullptr;
-    }
-
-    UpdateCheckWorker worker;
-    static inline UpdateCheckOwner* instance = nullptr;
-};
+// The process's one check, while the framework runs.
+UpdateCheckOwner* owner = nullptr;
 
 // Process-wide on purpose: a framework restarted by the host does not check again.
 std::atomic<bool> started{false};
 } // namespace
+
+UpdateCheckOwner::~UpdateCheckOwner()
+{
+    worker.stop();
+    if (owner == this)
+        owner = nullptr;
+}
 
 UpdateCheckSettings VelmoUpdateChecker::buildSettings()
 {
@@ -50,16 +42,16 @@ void VelmoUpdateChecker::checkForUpdates (juce::Component* parent, const UpdateC
 {
     if (parent == nullptr || settings.documentUrl.isEmpty())
         return;
-    if (UpdateCheckOwner::instance == nullptr)
+    if (owner == nullptr)
     {
         if (started.load())
             return; // checked already, before the framework was restarted
-        UpdateCheckOwner::instance = new UpdateCheckOwner (settings);
+        owner = new UpdateCheckOwner (settings);
     }
-    UpdateCheckOwner::instance->worker.setAlertParent (parent);
+    owner->worker.setAlertParent (parent);
     bool expected = false;
     if (started.compare_exchange_strong (expected, true))
-        UpdateCheckOwner::instance->worker.start();
+        owner->worker.start();
 }
 
 bool VelmoUpdateChecker::hasStarted()

@@ -18,3 +18,15 @@ public:
     // Whether a check has been started in this process.
     static bool hasStarted();
 };
+
+// Holds the process's update check. A plug-in's library can outlive the framework (a host shuts it down, may unload
+// the library, may start the framework again), so the worker is not left to static destruction: this object is
+// deleted when the framework shuts down, and stops the worker then, waiting at most the worker's stop limit.
+class UpdateCheckOwner : public juce::DeletedAtShutdown
+{
+public:
+    explicit UpdateCheckOwner (const UpdateCheckSettings& settings) : worker (settings) {}
+    ~UpdateCheckOwner() override;
+
+    UpdateCheckWorker worker;
+};

@@ -227,6 +227,18 @@ TEST (UpdateCheck, AServerThatNeverAnswersEndsTheCheckAndStoppingIsPrompt)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 3500.0);
         EXPECT_FALSE (worker.isRunning());
     }
+    {
+        // The framework's shutdown deletes the owner, which must not wait on the silent server for long.
+        static_assert (std::is_base_of_v<juce::DeletedAtShutdown, UpdateCheckOwner>);
+        auto* owner = new UpdateCheckOwner (rig.settings (server.url ("/update.json")));
+        owner->worker.setAlertParent (&rig.window);
+        owner->worker.start();
+        juce::Thread::sleep (300);
+        ASSERT_TRUE (owner->worker.isRunning());
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        delete owner;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 3500.0);
+    }
     pumpMessages (20);
     EXPECT_TRUE (rig.alerts.empty());
     EXPECT_FALSE (rig.stateFile().exists());
