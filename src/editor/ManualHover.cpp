@@ -7,6 +7,11 @@ ManualHover::ManualHover (int delayMs, Probes p) : delay (delayMs)
     setProbes (std::move (p));
 }
 
+juce::Component* ManualHover::componentWithin (juce::Component& window, juce::Component* candidate)
+{
+    return candidate != nullptr && (candidate == &window || window.isParentOf (candidate)) ? candidate : nullptr;
+}
+
 void ManualHover::setProbes (Probes newProbes)
 {
     probes = std::move (newProbes);

@@ -21,6 +21,9 @@ public:
     std::function<void()> clearEntry;
 
     explicit ManualHover (int delayMs = 3000, Probes probes = {});
+
+    // The candidate when it is the window or lies inside it, else none: each window explains only its own controls.
+    static juce::Component* componentWithin (juce::Component& window, juce::Component* candidate);
     void setProbes (Probes newProbes);
 
     // One tick of the hover logic.

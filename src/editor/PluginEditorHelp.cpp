@@ -8,10 +8,10 @@ void VelmoAudioProcessorEditor::createHoverHelp()
 
     ManualHover::Probes probes;
     // Only this window's controls: with two windows open, each text pane explains its own window.
-    probes.componentUnderMouse = [this]() -> juce::Component*
+    probes.componentUnderMouse = [this]
     {
-        auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-        return under != nullptr && (under == this || isParentOf (under)) ? under : nullptr;
+        return ManualHover::componentWithin (
+            *this, juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
     };
     manualHover = ManualHover (tooltipDelayMs, std::move (probes));
     manualHover.showEntry = [this] (const juce::String& title, const juce::String& text)

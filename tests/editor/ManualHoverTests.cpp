@@ -174,3 +174,18 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
     EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
 }
+
+TEST (ManualHover, OnlyTheWindowsOwnControlsAreExplained)
+{
+    juce::Component window, page, elsewhere;
+    juce::TextButton control, otherControl;
+    window.addAndMakeVisible (page);
+    page.addAndMakeVisible (control);
+    elsewhere.addAndMakeVisible (otherControl); // another window, say a second instance's
+
+    EXPECT_EQ (ManualHover::componentWithin (window, &control), &control);
+    EXPECT_EQ (ManualHover::componentWithin (window, &window), &window);
+    EXPECT_EQ (ManualHover::componentWithin (window, &otherControl), nullptr);
+    EXPECT_EQ (ManualHover::componentWithin (window, &elsewhere), nullptr);
+    EXPECT_EQ (ManualHover::componentWithin (window, nullptr), nullptr);
+}
