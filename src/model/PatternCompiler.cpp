@@ -77,37 +77,86 @@ bool PatternCompiler::initialiseBankFromAIfUnvisited (PatternState& state, int b
 CompiledPattern PatternCompiler::compile (PatternState& state, int blockIndex, const PatternCompileOptions& options,
                                           const PatternCompileHooks& hooks, juce::Random& random)
 {
+    PatternCompileSeeds seeds;
+    auto compiled = compileWithoutWriting (state, state.runtimeState, blockIndex, options, hooks, random, seeds);
+    applySeeds (state, seeds);
+    return compiled;
+}
+
+void PatternCompiler::applySeeds (PatternState& state, PatternCompileSeeds& seeds)
+{
+    if (isBankIndex (seeds.visitedBank))
+        std::swap (state.stepFx.banks[(std::size_t) seeds.visitedBank],
+                   seeds.stepFx.banks[(std::size_t) seeds.visitedBank]);
+    if (seeds.layersWritten)
+    {
+        std::swap (state.bankSequenceLayers, seeds.layers);
+        state.stepFxBankSequenceLayersInitialised = seeds.layersInitialised;
+    }
+    seeds.visitedBank = -1;
+    seeds.layersWritten = false;
+}
+
+CompiledPattern PatternCompiler::compileWithoutWriting (const PatternState& state,
+                                                        const PatternRuntimeState& runtimeState, int blockIndex,
+                                                        const PatternCompileOptions& options,
+                                                        const PatternCompileHooks& hooks, juce::Random& random,
+                                                        PatternCompileSeeds& seeds)
+{
+    seeds.visitedBank = -1;
+    seeds.layersWritten = false;
+
     CompiledPattern compiled;
     if (state.patternType == kVoidPattern)
         return compiled;
 
-    auto& stepFx = state.stepFx;
     const int requestedBank = std::min (options.bank, PatternState::kBankCount - 1);
-    const int askedBank = requestedBank >= 0 ? requestedBank : std::clamp (stepFx.liveBank, 0, 3);
+    const int askedBank = requestedBank >= 0 ? requestedBank : std::clamp (state.stepFx.liveBank, 0, 3);
 
     int resolvedBank = askedBank;
     if (hooks.resolvePatternBank)
     {
         resolvedBank = std::clamp (hooks.resolvePatternBank (askedBank, blockIndex), 0, 3);
-        if (stepFx.midiInputHandling != kPolyphonic && patternMatrixTargetsTheBank (stepFx))
+        if (state.stepFx.midiInputHandling != kPolyphonic && patternMatrixTargetsTheBank (state.stepFx))
             compiled.matrixPinnedBank = resolvedBank;
     }
 
-    if (resolvedBank >= 1)
-        initialiseBankFromAIfUnvisited (state, resolvedBank);
+    // A first visit or unseeded layers: the compile reads a written copy, which the seeds carry back.
+    const bool visitsBank = resolvedBank >= 1 && !state.stepFx.banks[(std::size_t) resolvedBank].patternBankInitialised;
+    const bool seedsLayers = options.applyBankSequenceLayer && !state.stepFxBankSequenceLayersInitialised;
+    const StepFxPattern* stepFxRead = &state.stepFx;
+    const auto* layersRead = &state.bankSequenceLayers;
+    if (visitsBank || seedsLayers)
+    {
+        PatternState written;
+        written.stepFx = state.stepFx;
+        written.sequenceSettings = state.sequenceSettings;
+        written.bankSequenceLayers = state.bankSequenceLayers;
+        written.stepFxBankSequenceLayersInitialised = state.stepFxBankSequenceLayersInitialised;
+        if (visitsBank)
+            initialiseBankFromAIfUnvisited (written, resolvedBank);
+        if (seedsLayers)
+            written.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+        seeds.visitedBank = visitsBank ? resolvedBank : -1;
+        seeds.layersWritten = written.bankSequenceLayers != state.bankSequenceLayers ||
+                              written.stepFxBankSequenceLayersInitialised != state.stepFxBankSequenceLayersInitialised;
+        seeds.stepFx = std::move (written.stepFx);
+        seeds.layers = std::move (written.bankSequenceLayers);
+        seeds.layersInitialised = written.stepFxBankSequenceLayersInitialised;
+        stepFxRead = &seeds.stepFx;
+        layersRead = &seeds.layers;
+    }
+    const auto& stepFx = *stepFxRead;
 
     // A prime bank supplies the rows and the layer of every bank.
     const int bank = isBankIndex (stepFx.primeBank) ? stepFx.primeBank : resolvedBank;
     compiled.bank = bank;
 
     compiled.settings = state.sequenceSettings;
-    compiled.runtimeState = state.runtimeState;
+    compiled.runtimeState = runtimeState;
     if (options.applyBankSequenceLayer)
-    {
-        if (!state.stepFxBankSequenceLayersInitialised)
-            state.resetStepFxBankSequenceLayersFromSequenceSettings();
-        overlayBankSequenceLayer (compiled.settings, state.bankSequenceLayers[(std::size_t) bank]);
-    }
+        overlayBankSequenceLayer (compiled.settings, (*layersRead)[(std::size_t) bank]);
 
     if (options.rootNote >= 0)
     {

@@ -93,11 +93,17 @@ void PlaybackEngine::setPatternSyncMode (int mode)
 
 void PlaybackEngine::setSequence (const PlaybackSequence& newSequence, bool keepPosition)
 {
+    auto copy = newSequence;
+    setSequence (std::move (copy), keepPosition);
+}
+
+void PlaybackEngine::setSequence (PlaybackSequence&& newSequence, bool keepPosition)
+{
     const bool hotSwap = (keepPosition && !newSequence.steps.empty()) || isTrigMode();
 
     if (hotSwap)
     {
-        sequence = newSequence;
+        std::swap (sequence, newSequence);
         const int stepCount = getStepCount();
         if (stepCount > 0)
         {
@@ -127,7 +133,7 @@ void PlaybackEngine::setSequence (const PlaybackSequence& newSequence, bool keep
     ++stepGeneration;
     pendingCount = 0;
     schedule.loopOffTailPending = false;
-    sequence = newSequence;
+    std::swap (sequence, newSequence);
     stepFxResetPending = true;
     state.stepIndex = 0;
     state.lastFiredMainNote = -1;

@@ -305,6 +305,9 @@ public:
     int getPatternSyncMode() const { return patternSyncMode; }
 
     void setSequence (const PlaybackSequence& newSequence, bool keepPosition);
+    // The same without a copy: the engine takes the steps and hands its previous sequence back in `sequenceToSwap`,
+    // so that the caller frees it where it likes (after the processor lock, never on the audio thread).
+    void setSequence (PlaybackSequence&& sequenceToSwap, bool keepPosition);
     const PlaybackSequence& getSequence() const { return sequence; }
     int getStepCount() const { return (int) sequence.steps.size(); }
 
