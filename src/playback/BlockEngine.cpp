@@ -203,5 +203,10 @@ CompiledPattern BlockEngine::compilePattern (int blockIndex, const PatternCompil
 
 bool BlockEngine::initialiseBankFromAIfUnvisited (int bank)
 {
-    return PatternCompiler::initialiseBankFromAIfUnvisited (state, bank);
+    const auto& visited = state.stepFx.banks[(size_t) clampBank (bank)].patternBankInitialised;
+    const bool wasVisited = visited;
+    const bool filled = PatternCompiler::initialiseBankFromAIfUnvisited (state, bank);
+    if (visited != wasVisited)
+        markChanged();
+    return filled;
 }

@@ -22,7 +22,8 @@
 //
 // Threads: the audio thread calls pushPatternSyncModeToEngines and prepareToPlay; everything else runs on the
 // message thread. Both hold the processor lock; the block has none of its own. Only the step counts and the
-// allocation tokens are touched without it, hence atomic.
+// allocation tokens are touched without it, hence atomic. A compile reads the state without the processor lock (the
+// model lock keeps other writers out), except the runtime state, which the audio thread writes.
 class BlockEngine
 {
 public:
@@ -40,6 +41,9 @@ public:
     };
 
     PatternState state;
+    // One more with every change of the state that a compile reads and with every compiled result installed on the
+    // block's engines, under the processor lock: a result compiled from an older generation is stale.
+    std::uint64_t generation = 0;
     std::unique_ptr<PlaybackEngine> engine;
     std::array<std::unique_ptr<PlaybackEngine>, kBankCount> bankEngines;
 
@@ -116,6 +120,9 @@ public:
 
     // The index of the first block in the list with the id, or -1.
     static int indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id);
+
+    // Call under the processor lock after changing the state outside the block's own operations.
+    void markChanged() { ++generation; }
 
     bool isVoidPattern() const { return state.patternType == 1; }
     bool isPolyphonic() const { return state.stepFx.midiInputHandling == 1; }

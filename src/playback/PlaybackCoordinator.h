@@ -3,7 +3,9 @@
 #include "model/CompiledPattern.h"
 #include "model/PatternCompileHooks.h"
 #include "model/PatternCompileOptions.h"
+#include "model/PatternCompiler.h"
 #include "playback/BlockEngine.h"
+#include "playback/ProcessorLock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,9 +23,10 @@
 // pattern banks, and stops, rewinds, re-tempos and silences the engines. It owns no block: it works on the
 // processor's block list and zone map by reference, and refers to blocks between calls only by id or index.
 //
-// Threads: every operation runs on the message thread while the caller holds the processor lock. Only the
-// engine step callbacks it installs run on the audio thread; they touch nothing but atomics and
-// onPatternStepFired.
+// Threads: every operation runs on the message thread (or a host thread restoring a state) while the caller holds the
+// processor lock, and the model lock where the caller has one. A compile lets go of the processor lock for its
+// duration when the caller holds it through ProcessorLock::ScopedHold (see "The compile path"). Only the engine step
+// callbacks it installs run on the audio thread; they touch nothing but atomics and onPatternStepFired.
 class PlaybackCoordinator
 {
 public:
@@ -58,9 +61,93 @@ public:
     void setExcludedFromXYResolver (std::function<bool (int blockIndex)> resolver);
     // Compiles and the zones' Random choice draw from this source; the system generator until a caller sets one.
     void setRandomSource (juce::Random& source) { random = &source; }
+    // The lock a compile lets go of while it runs; without one (a coordinator on its own) nothing is let go of.
+    void setProcessorLock (ProcessorLock* lock) { processorLock = lock; }
 
     void wireEngineCallbacks (int block);
     void wireAllEngineCallbacks();
+
+    //==================================================================================================================
+    // The compile path. Every compile, whoever asks for it (a host, internal or route note, an edit, a controller, a
+    // restore), takes the same four steps, so that the audio thread waits for the processor lock only while a
+    // finished result is put in place, never while a pattern compiles:
+    //   1. prepare (processor lock held): the job notes the block's id, index and generation, the bank's allocation
+    //      token, and copies what the audio thread may write (the runtime state).
+    //   2. compile (processor lock let go of, when the caller holds it through ProcessorLock::ScopedHold): the compiler
+    //      reads the block's stored state, which only holders of the model lock change, writes nothing the audio
+    //      thread reads (a first bank visit comes back as seeds), and makes the copies of the step list that further
+    //      engines or the caller need.
+    //   3. install (processor lock held): only when the block at that index still has the same id and generation and
+    //      the bank the same token. The seeds and the step lists are swapped in; nothing is allocated. A stale result
+    //      is dropped whole and, while the request still stands (same block kind, same bank allocation), compiled
+    //      again; a block that left, was made void, or a bank given to another note ends the request.
+    //   4. free (processor lock let go of again): the replaced step lists leave with the job, on this thread.
+    // compileAndInstall runs the four steps for one request and calls `install (BlockEngine&, PlaybackEngine&,
+    // CompileJob&)` for step 3; the rebuilds and the modulated forms below are built on it, and so should every new
+    // caller be. installCompiledSteps is the usual body of such an install step.
+
+    struct CompileRequest
+    {
+        int block = -1;
+        int bank = -1;                    // -1: the main engine's pattern; 0..3: that bank's
+        PlaybackEngine* engine = nullptr; // where the result goes; null: the main engine, or bank engine `bank`
+        PatternCompileOptions options;
+        bool keepCompiled = false;    // the caller reads `compiled` after the install, steps included
+        bool feedsRouteBanks = false; // a polyphonic block's route-17 bank engines get the main pattern too
+    };
+
+    struct CompileJob
+    {
+        CompileRequest request;
+        // Prepared under the lock.
+        std::uint64_t blockId = 0;
+        std::uint64_t generation = 0;
+        PlaybackEngine* engine = nullptr;
+        bool wasVoid = false;
+        bool checksBankToken = false;
+        unsigned int bankToken = 0;
+        bool copiesForRouteBanks = false;
+        PatternRuntimeState runtimeState;
+        // Made by the compile; after the install the step lists hold what the engines played before.
+        CompiledPattern compiled;
+        PatternCompileSeeds seeds;
+        PlaybackSequence engineSteps;
+        std::array<PlaybackSequence, BlockEngine::kBankCount> routeBankSteps;
+    };
+
+    template <typename InstallStep>
+    bool compileAndInstall (const CompileRequest& request, CompileJob& job, InstallStep&& install)
+    {
+        job.request = request;
+        for (int attempt = 0; attempt < kCompileAttempts; ++attempt)
+        {
+            if (!prepareCompile (job))
+                return false;
+            runCompileWithoutLock (job);
+
+            const auto freshness = checkCompile (job);
+            if (freshness == Freshness::fresh)
+            {
+                auto& blockEngine = *blocks[(size_t) job.request.block];
+                PatternCompiler::applySeeds (blockEngine.state, job.seeds);
+                blockEngine.markChanged();
+                install (blockEngine, *job.engine, job);
+                freeReplacedSteps (job, false);
+                return true;
+            }
+            freeReplacedSteps (job, true);
+            if (freshness == Freshness::ended)
+                return false;
+        }
+        return false;
+    }
+
+    // Swaps the job's step list into the engine (the old one stays in the job) and gives it the compiled settings
+    // and modulation snapshots.
+    void installCompiledSteps (PlaybackEngine& engine, CompileJob& job, int clockMultiplier, bool keepPosition) const;
+
+    // Frees what a job still holds, with the processor lock let go of where the caller's hold allows it.
+    void releaseJob (CompileJob& job) const;
 
     //==================================================================================================================
     // Compiling and installing. Those returning bool return false, changing nothing, for an index outside the
@@ -177,8 +264,8 @@ private:
 
     BlockEngine* blockAt (int block) const;
     int behaviourForZone (const std::string& zoneKey) const;
-    void installCompiledPattern (PlaybackEngine& engine, const CompiledPattern& compiled, int clockMultiplier,
-                                 bool keepPosition) const;
+    bool installPrecompiledPattern (BlockEngine& block, PlaybackEngine& engine, const CompiledPattern& compiled,
+                                    bool rewind);
     void startMonophonicBlock (int block, int note, int velocity);
     // The polyphonic allocation and start of an external note. A madrigal member takes the madrigal's input in place
     // of its own, so for its notes (anyInput) every active bank qualifies whatever input it names.
@@ -196,6 +283,19 @@ private:
     // from the note.
     void startBankAfresh (int block, BlockEngine& blockEngine, int bank, PlaybackEngine& bankEngine, int note,
                           bool keepPosition);
+
+    static constexpr int kCompileAttempts = 4;
+    enum class Freshness
+    {
+        fresh, // install it
+        stale, // the block changed while it compiled: compile again
+        ended  // the request no longer stands: drop it
+    };
+    bool prepareCompile (CompileJob& job);
+    void runCompileWithoutLock (CompileJob& job);
+    Freshness checkCompile (CompileJob& job) const;
+    PlaybackEngine* targetEngine (const BlockEngine& block, const CompileRequest& request) const;
+    void freeReplacedSteps (CompileJob& job, bool alsoTheResult) const;
 
     BlockList& blocks;
     ZoneBehaviours& multiPatternBehaviours;
@@ -215,4 +315,5 @@ private:
     std::set<const PlaybackEngine*> enginesStoppedInReleaseChain;
     std::map<std::uint64_t, ExternalHold> externalHoldsByBlockId;
     juce::Random* random = &juce::Random::getSystemRandom();
+    ProcessorLock* processorLock = nullptr;
 };

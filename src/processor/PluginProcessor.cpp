@@ -20,6 +20,7 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
       standaloneApplication (runMode == RunMode::standalone || (runMode == RunMode::detect && isRunningStandalone()))
 {
     coordinator = std::make_unique<PlaybackCoordinator> (blocks, multiPatternBehaviours);
+    coordinator->setProcessorLock (&processorLock);
     installCoordinatorCallbacks();
     installCoreModulationHooks();
     createDefaultBlock();

@@ -112,6 +112,21 @@ public:
     bool runsStandalone() const { return standaloneApplication; }
     bool isMidiOutputEnabled() const { return midiOutputEnabled; }
 
+    // How the message side (and a host thread restoring a state) changes the model: the model lock, then a counted
+    // hold of the processor lock, which a compile inside lets go of while it runs. Never on the audio thread.
+    class ScopedModelEdit
+    {
+    public:
+        explicit ScopedModelEdit (const VelmoAudioProcessor& processor)
+            : model (processor.modelLock), hold (processor.processorLock)
+        {
+        }
+
+    private:
+        const juce::ScopedLock model;
+        const ProcessorLock::ScopedHold hold;
+    };
+
     //==================================================================================================================
     // Forwards to the coordinator (message thread; each takes the processor lock). Without a coordinator they do
     // nothing and return false.
@@ -338,7 +353,11 @@ public:
 
     // Atomic loads and stores only; replaced under the processor lock.
     std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable;
-    juce::CriticalSection processorLock;
+    // The model lock: held by every message-side change of the model (and by a state restore on a host thread), always
+    // taken before the processor lock, never by the audio thread. A compile holds it while it lets go of the processor
+    // lock, so the audio thread waits for no compile and a restore waits at most for one.
+    mutable juce::CriticalSection modelLock;
+    ProcessorLock processorLock;
     IntervalSequence intervalSequence;
     BlockList blocks;
     StandaloneSampler standaloneSampler;

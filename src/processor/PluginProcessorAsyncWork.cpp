@@ -77,7 +77,7 @@ void VelmoAudioProcessor::handleAsyncUpdate()
                                           AsyncWorkSignal::midiPoolSources;
     if ((bits & routingWork) != 0)
     {
-        const juce::ScopedLock lock (processorLock);
+        const ScopedModelEdit edit (*this);
         // An engine that stopped in an earlier block releases what it drove before new notes are routed.
         if ((bits & AsyncWorkSignal::engineEndEvents) != 0)
             dispatchEngineEndEvents();
@@ -96,7 +96,7 @@ void VelmoAudioProcessor::handleAsyncUpdate()
 
     if ((bits & (AsyncWorkSignal::modulationSources | AsyncWorkSignal::controllerNumbers)) != 0)
     {
-        const juce::ScopedLock lock (processorLock);
+        const ScopedModelEdit edit (*this);
         if ((bits & AsyncWorkSignal::modulationSources) != 0)
             refreshModulationSources();
         if ((bits & AsyncWorkSignal::controllerNumbers) != 0)

@@ -35,7 +35,7 @@ int renumberLinkAfterRemoval (int source, int removed, bool& pointedAtRemoved)
 
 void VelmoAudioProcessor::createDefaultBlock()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     auto block = makeLiveBlock();
     block->state.noteMin = 21;
@@ -48,7 +48,7 @@ void VelmoAudioProcessor::createDefaultBlock()
 
 int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     auto block = makeLiveBlock();
     block->state.noteMin = noteMin;
@@ -75,7 +75,7 @@ int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 
 void VelmoAudioProcessor::removeBlock (int index)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
 
@@ -127,6 +127,7 @@ void VelmoAudioProcessor::removeBlock (int index)
         }
 
         block->pushInternalMidiClockMultiplierToEngines();
+        block->markChanged();
     }
 
     hasPatternBlocks = !blocks.empty();
@@ -145,13 +146,14 @@ void VelmoAudioProcessor::removeBlock (int index)
 
 void VelmoAudioProcessor::setBlockRange (int index, int noteMin, int noteMax)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
 
     auto& state = blocks[(size_t) index]->state;
     state.noteMin = noteMin;
     state.noteMax = noteMax;
+    blocks[(size_t) index]->markChanged();
 }
 
 // The names, the comment and the zone map are read by the host's state capture, which may run on another thread,
@@ -159,7 +161,7 @@ void VelmoAudioProcessor::setBlockRange (int index, int noteMin, int noteMax)
 
 void VelmoAudioProcessor::setBlockPatternIdentity (int index, const juce::String& name, const juce::String& uuid)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
 
@@ -179,7 +181,7 @@ void VelmoAudioProcessor::setBlockPatternIdentity (int index, const juce::String
 
 void VelmoAudioProcessor::setBlockUserComment (int index, const juce::String& text)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (validIndex (blocks, index))
         blocks[(size_t) index]->state.userComment = text;
 }
@@ -204,7 +206,7 @@ int VelmoAudioProcessor::blockIndexForId (std::uint64_t id) const
 
 void VelmoAudioProcessor::setMultiPatternBehaviours (const std::map<std::string, int>& behaviours)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (&behaviours != &multiPatternBehaviours)
         multiPatternBehaviours = behaviours;
     if (coordinator != nullptr)
@@ -213,7 +215,7 @@ void VelmoAudioProcessor::setMultiPatternBehaviours (const std::map<std::string,
 
 void VelmoAudioProcessor::resetBlockToInitPattern (int index)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
 
@@ -222,6 +224,7 @@ void VelmoAudioProcessor::resetBlockToInitPattern (int index)
     block.resetStepFxBankSequenceLayersFromSequenceSettings();
     block.pushPatternSyncModeToEngines();
     block.pushInternalMidiClockMultiplierToEngines();
+    block.markChanged();
 }
 
 //======================================================================================================================
@@ -252,7 +255,7 @@ void VelmoAudioProcessor::prepareBlockForPlayback (BlockEngine& block)
 
 void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
 
@@ -277,7 +280,7 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
 
 void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     const auto before = blocks.size();
     if (before <= count)
         return;

@@ -17,7 +17,7 @@ namespace
 void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& list)
 {
     // Held for the whole replacement, rewiring included: everything here changes what the audio thread reads.
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     // The old madrigals end what they hold before their members change, so no note is left hanging.
     for (const auto& entry : madrigalHeldTargets.takeAll())

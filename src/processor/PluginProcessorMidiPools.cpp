@@ -363,7 +363,7 @@ bool VelmoAudioProcessor::setMidiPoolState (int pool, const MidiPoolState& state
 {
     if (!isValidPool (pool))
         return false;
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     auto pools = midiPools;
     pools[(size_t) pool] = state;

@@ -239,6 +239,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
             continue;
         block->state.runtimeState.lastPlayedMidiNote = destinationNote;
         block->state.runtimeState.midiTransposeRoot = destinationNote;
+        block->markChanged(); // a compile under way read the old root
         block->engine->triggerFromMatrix (destinationNote, velocity);
     }
 }

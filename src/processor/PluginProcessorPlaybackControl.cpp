@@ -8,7 +8,7 @@
 bool VelmoAudioProcessor::rebuildPattern (int block, bool keepPosition, const PatternCompileOptions& options,
                                           CompiledPattern* out, bool rebuildPlayingBanks)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     return coordinator != nullptr &&
            coordinator->rebuildPattern (block, keepPosition, options, out, rebuildPlayingBanks);
 }
@@ -21,41 +21,41 @@ bool VelmoAudioProcessor::rebuildPattern (int block, bool keepPosition)
 bool VelmoAudioProcessor::rebuildPatternBank (int block, int bank, PlaybackEngine& engine, int rootNote,
                                               bool keepPosition, CompiledPattern* out)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     return coordinator != nullptr && coordinator->rebuildPatternBank (block, bank, engine, rootNote, keepPosition, out);
 }
 
 void VelmoAudioProcessor::applyPlaybackSettingsToBlock (int block)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->applySettingsToPatternEngines (block);
 }
 
 void VelmoAudioProcessor::setPatternBankActive (int block, int bank, bool active)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->setPatternBankActive (block, bank, active);
 }
 
 void VelmoAudioProcessor::updateHeldNoteVelocity (int note, int velocity)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->updateHeldVelocity (note, velocity);
 }
 
 void VelmoAudioProcessor::clearPlaybackRoundRobinCounters()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->clearRoundRobinCounters();
 }
 
 void VelmoAudioProcessor::setPlaybackTempo (int bpm)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     const int clamped = std::clamp (bpm, kMinTempo, kMaxTempo);
     tempo = clamped;
     if (coordinator != nullptr)
@@ -64,7 +64,7 @@ void VelmoAudioProcessor::setPlaybackTempo (int bpm)
 
 void VelmoAudioProcessor::stopPatternPlayback (int block)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->stopPattern (block);
     if (block >= 0 && block < (int) blocks.size() && blocks[(size_t) block] != nullptr)
@@ -73,7 +73,7 @@ void VelmoAudioProcessor::stopPatternPlayback (int block)
 
 void VelmoAudioProcessor::stopAllPlayback()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->stopAll();
     releaseRoutingAfterStop();
@@ -81,7 +81,7 @@ void VelmoAudioProcessor::stopAllPlayback()
 
 void VelmoAudioProcessor::panicAllPlayback()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
     if (coordinator != nullptr)
         coordinator->panicAll();
     releaseRoutingAfterStop();

@@ -148,7 +148,7 @@ InputLinksById collectInputLinks (const BlockList& blocks, const std::map<std::u
 
 bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<PatternPresentation>& list)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     if (list.empty())
     {
@@ -252,6 +252,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
             }
 
             block->pushInternalMidiClockMultiplierToEngines();
+            block->markChanged();
         }
     }
 

@@ -71,7 +71,7 @@ void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
 
 void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     releaseAllMidiPools();
     retiredEngines.clear();
@@ -162,6 +162,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
                 bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);
 
         block.pushInternalMidiClockMultiplierToEngines();
+        block.markChanged();
     }
 
     wireMatrixCallbacks();
@@ -195,7 +196,7 @@ void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto state = std::make_unique<DeviceState>();
     {
         // The host may ask on any thread: the uuid is made under the lock like everything the capture reads.
-        const juce::ScopedLock lock (processorLock);
+        const ScopedModelEdit edit (*this);
         if (presetUuid.isEmpty())
             presetUuid = juce::Uuid().toString();
         captureDeviceState (*state);
@@ -208,7 +209,7 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (standaloneApplication)
     {
         // The standalone application always starts from "Init", whatever its wrapper stored.
-        const juce::ScopedLock lock (processorLock);
+        const ScopedModelEdit edit (*this);
         destroyBlocksBeyond (0);
         createDefaultBlock();
         focusedBlockIndex = 0;
@@ -251,7 +252,7 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (!patch.isValid())
         return;
 
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     // One pattern, for block 0. It is read over block 0's pattern (or the Init pattern of the block an empty list
     // would get), so that a part the data lacks stays as it was; nothing changes unless it reads.
@@ -297,6 +298,7 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     first.state.name = name;
     first.state.blockName = name;
     first.state.uuid = uuid;
+    first.markChanged();
     hasPatternBlocks = true;
 
     if (coordinator != nullptr)

@@ -25,7 +25,7 @@ struct LeftSource
 
 void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>& newIndexOfOldBlock)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ScopedModelEdit edit (*this);
 
     const auto newIndexOf = [this, &newIndexOfOldBlock] (int oldIndex)
     {
