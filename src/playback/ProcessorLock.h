@@ -78,6 +78,9 @@ public:
         int released = 0;
     };
 
+    // This thread holds the lock through a ScopedHold.
+    bool isHeldThroughScopedHold() const { return holder.load() == juce::Thread::getCurrentThreadId(); }
+
     // Told on the releasing thread when a ScopedRelease has let go of the lock (true) and when it holds it again
     // (false), for instruments that measure what a thread does while it holds the lock. Set it while no one holds it.
     std::function<void (bool released)> onReleaseChanged;

@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -45,7 +46,8 @@
 // MIDI in and gives MIDI out with silent audio; as the standalone application it sounds its notes instead.
 //
 // Threads. The audio thread runs prepareToPlay and processBlock, each holding `processorLock` for its whole run.
-// Everything else runs on the message thread, and whatever changes what processBlock reads takes the same lock.
+// Everything else runs on the message thread (a host may restore the state on another), and whatever changes what
+// processBlock reads takes the same lock, inside a ScopedModelEdit that holds the model lock first.
 // Host notes never act on the audio thread: processBlock queues them, and the message thread routes them in the
 // asynchronous update (handleAsyncUpdate), so their patterns answer in later blocks.
 //
@@ -117,14 +119,23 @@ public:
     class ScopedModelEdit
     {
     public:
-        explicit ScopedModelEdit (const VelmoAudioProcessor& processor)
-            : model (processor.modelLock), hold (processor.processorLock)
+        explicit ScopedModelEdit (VelmoAudioProcessor& processorToEdit)
+            : processor (processorToEdit), model (processorToEdit.modelLock)
         {
+            hold.emplace (processor.processorLock);
         }
+        ~ScopedModelEdit()
+        {
+            hold.reset();
+            processor.freeBlocksLetGoOf();
+        }
+        ScopedModelEdit (const ScopedModelEdit&) = delete;
+        ScopedModelEdit& operator= (const ScopedModelEdit&) = delete;
 
     private:
+        VelmoAudioProcessor& processor;
         const juce::ScopedLock model;
-        const ProcessorLock::ScopedHold hold;
+        std::optional<ProcessorLock::ScopedHold> hold;
     };
 
     //==================================================================================================================
@@ -377,6 +388,8 @@ public:
     std::map<std::uint64_t, std::unique_ptr<BlockEngine>> retiredEngines;
     std::map<std::uint64_t, std::uint64_t> retiredInternalMidiSources;
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
+    // Blocks the model let go of under the processor lock, freed after it (model lock held).
+    std::vector<std::unique_ptr<BlockEngine>> blocksToFree;
     ModulationSourceValues sourceValues;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
@@ -417,8 +430,13 @@ private:
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
     // destroying it leaves no note hanging.
     void silenceBlockBeforeDestruction (int index);
-    // Destroys blocks from the end of the list, each silenced first, until at most `count` remain.
+    // Destroys blocks from the end of the list, each silenced first, until at most `count` remain; they are freed once
+    // the processor lock is let go of.
     void destroyBlocksBeyond (std::size_t count);
+    // The patterns of a preset as they go live (ids, layers, input links), made without the processor lock.
+    static std::vector<PatternState> preparePresetPatterns (const DeviceState& state);
+    // Frees what the model let go of under the processor lock, once this thread no longer holds it.
+    void freeBlocksLetGoOf();
     void releaseAllMidiPools();
     // After every engine stopped: the madrigals' held targets, the void blocks' note stacks and the pools' voices go.
     void releaseRoutingAfterStop();

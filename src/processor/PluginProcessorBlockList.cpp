@@ -99,7 +99,11 @@ void VelmoAudioProcessor::removeBlock (int index)
             retiredBankInternalMidiSources.erase ({removedId, bank});
     }
 
-    retiredEngines[removedId] = std::move (blocks[(size_t) index]);
+    // One engine per id: an older one under the same id goes, after the lock.
+    auto& retiredSlot = retiredEngines[removedId];
+    if (retiredSlot != nullptr)
+        blocksToFree.push_back (std::move (retiredSlot));
+    retiredSlot = std::move (blocks[(size_t) index]);
     blocks.erase (blocks.begin() + index);
 
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
@@ -288,6 +292,7 @@ void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
     while (blocks.size() > count)
     {
         silenceBlockBeforeDestruction ((int) blocks.size() - 1);
+        blocksToFree.push_back (std::move (blocks.back()));
         blocks.pop_back();
     }
 
@@ -296,4 +301,13 @@ void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
     for (std::size_t old = 0; old < before; ++old)
         newIndexOfOldBlock[old] = old < count ? (int) old : -1;
     remapRoutingStateForBlockOrder (newIndexOfOldBlock);
+}
+
+void VelmoAudioProcessor::freeBlocksLetGoOf()
+{
+    // Under the lock still (a hold further out, or a plain lock of a caller), they wait for the outermost edit.
+    if (blocksToFree.empty() || processorLock.isHeldThroughScopedHold())
+        return;
+    auto letGo = std::move (blocksToFree);
+    blocksToFree.clear();
 }

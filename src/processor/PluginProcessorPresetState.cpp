@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/BankSequenceLayer.h"
 #include "model/IdCounters.h"
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
@@ -69,11 +70,59 @@ void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
     }
 }
 
+std::vector<PatternState> VelmoAudioProcessor::preparePresetPatterns (const DeviceState& state)
+{
+    const int count = (int) state.blocks.size();
+    std::vector<PatternState> prepared (state.blocks.begin(), state.blocks.end());
+    for (auto& pattern : prepared)
+    {
+        if (pattern.blockId == kInvalidBlockId)
+            pattern.blockId = takeNextId (blockIdCounter());
+        else
+            raiseIdCounterPast (blockIdCounter(), pattern.blockId);
+
+        pattern.runtimeState = PatternRuntimeState{};
+
+        if (pattern.stepFxBankSequenceLayersInitialised)
+            overlayBankSequenceLayer (
+                pattern.sequenceSettings,
+                pattern.bankSequenceLayers[(std::size_t) std::clamp (pattern.stepFx.cueBank, 0, 3)]);
+        else
+            pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+        const int source = sourceWithinPreset (pattern.internalMidiSourceBlock, count);
+        const int storedMultiplier = pattern.internalMidiClockMultiplier;
+        setPatternInputSourceBlock (pattern, source);
+        pattern.stepFx.internalMidiClockMultiplier = normaliseClockMultiplier (storedMultiplier);
+        if (source >= 0)
+            pattern.stepFx.midiInChannel = MidiCodes::otherPattern;
+        for (auto& bank : pattern.stepFx.banks)
+            if (bankTakesOwnPatternInput (bank))
+                bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);
+    }
+    return prepared;
+}
+
 void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 {
+    // What needs nothing of the live processor is made first, holding only the model lock: the blocks the list lacks
+    // and the patterns as they will be live. The processor lock is then held to swap them in, and let go of again
+    // while each block compiles.
+    const juce::ScopedLock model (modelLock);
+    std::vector<std::unique_ptr<BlockEngine>> addedBlocks;
+    std::vector<PatternState> incoming;
+    if (!state.blocks.empty())
+    {
+        for (auto missing = state.blocks.size(); missing > blocks.size(); --missing)
+            addedBlocks.push_back (std::make_unique<BlockEngine>());
+        incoming = preparePresetPatterns (state);
+    }
+
     const ScopedModelEdit edit (*this);
 
     releaseAllMidiPools();
+    for (auto& [id, retired] : retiredEngines)
+        blocksToFree.push_back (std::move (retired));
     retiredEngines.clear();
     retiredInternalMidiSources.clear();
     retiredBankInternalMidiSources.clear();
@@ -130,37 +179,21 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 
     // The first blocks keep their engines; surplus blocks end their notes and go, missing ones are made.
     destroyBlocksBeyond ((std::size_t) count);
+    for (auto& added : addedBlocks)
+    {
+        if ((int) blocks.size() >= count)
+            break;
+        prepareBlockForPlayback (*added);
+        blocks.push_back (std::move (added));
+    }
     while ((int) blocks.size() < count)
         blocks.push_back (makeLiveBlock());
 
     for (int index = 0; index < count; ++index)
     {
+        // Swapped, not copied: the old pattern leaves with `incoming`, after the lock.
         auto& block = *blocks[(std::size_t) index];
-        auto& live = block.state;
-        const auto& stored = state.blocks[(std::size_t) index];
-        live = stored;
-
-        if (stored.blockId == kInvalidBlockId)
-            live.blockId = takeNextId (blockIdCounter());
-        else
-            raiseIdCounterPast (blockIdCounter(), stored.blockId);
-
-        live.runtimeState = PatternRuntimeState{};
-
-        if (stored.stepFxBankSequenceLayersInitialised)
-            block.applyStepFxBankSequenceLayerToSequenceSettings (std::clamp (live.stepFx.cueBank, 0, 3));
-        else
-            block.resetStepFxBankSequenceLayersFromSequenceSettings();
-
-        const int source = sourceWithinPreset (stored.internalMidiSourceBlock, count);
-        setPatternInputSourceBlock (live, source);
-        live.stepFx.internalMidiClockMultiplier = normaliseClockMultiplier (stored.internalMidiClockMultiplier);
-        if (source >= 0)
-            live.stepFx.midiInChannel = MidiCodes::otherPattern;
-        for (auto& bank : live.stepFx.banks)
-            if (bankTakesOwnPatternInput (bank))
-                bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);
-
+        std::swap (block.state, incoming[(std::size_t) index]);
         block.pushInternalMidiClockMultiplierToEngines();
         block.markChanged();
     }
