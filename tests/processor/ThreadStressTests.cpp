@@ -1,0 +1,159 @@
+#include "processor/PluginProcessor.h"
+
+#include "support/BusyPatternState.h"
+#include "support/FakePlayHead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+// The processor's threads all at once: processBlock on an audio thread with host notes and controllers, the
+// asynchronous work, edits and rebuilds on the message thread, and a host saving and restoring its state on a third
+// thread. Built for the ThreadSanitizer run (scripts/tsan: ten seconds); the ordinary suite runs it for one second
+// (VELMO_STRESS_SECONDS sets another length), where it still catches deadlocks and crashes.
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 44100.0;
+constexpr int kBlockSize = 64;
+constexpr int kBlockCount = 4;
+
+std::chrono::milliseconds stressLength()
+{
+    const char* seconds = std::getenv ("VELMO_STRESS_SECONDS");
+    const double value = seconds != nullptr ? std::atof (seconds) : 1.0;
+    return std::chrono::milliseconds ((int) (1000.0 * (value > 0.0 ? value : 1.0)));
+}
+
+// Four blocks over the keyboard: a monophonic one, a polyphonic one, one listening to the first, and one whose
+// polyphonic banks take the Global Matrix route.
+std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& playHead)
+{
+    auto processor = std::make_unique<VelmoAudioProcessor>();
+    processor->setPlayHead (&playHead);
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (*processor);
+        while ((int) processor->blocks.size() < kBlockCount)
+            processor->blocks.push_back (std::make_unique<BlockEngine>());
+        for (int index = 0; index < kBlockCount; ++index)
+        {
+            auto& block = *processor->blocks[(size_t) index];
+            const auto id = block.state.blockId;
+            block.state = velmo::test::busyPatternState();
+            block.state.blockId = id;
+            block.state.laneIndex = index;
+            block.state.stepFx.midiOutChannel = 1 + index;
+            block.markChanged();
+        }
+        processor->blocks[1]->state.stepFx.midiInputHandling = 1;
+        auto& listener = processor->blocks[2]->state.stepFx;
+        listener.midiInChannel = 1000;
+        listener.internalMidiSourceBlock = 0;
+        auto& routed = processor->blocks[3]->state.stepFx;
+        routed.midiInputHandling = 1;
+        routed.banks[0].separateMidiInput = true;
+        routed.banks[0].midiInOverrideChannel = 17;
+    }
+    processor->prepareToPlay (kSampleRate, kBlockSize);
+    return processor;
+}
+
+TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForCompiles)
+{
+    velmo::test::FakePlayHead playHead;
+    auto processor = makeProcessor (playHead);
+    const auto length = stressLength();
+    std::atomic<bool> running{true};
+    std::atomic<int> audioBlocks{0};
+    std::atomic<int> restores{0};
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 16);
+            juce::Random random (7);
+            int held = -1;
+            while (running.load())
+            {
+                midi.clear();
+                if (random.nextInt (8) == 0)
+                {
+                    if (held >= 0)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, held), 0);
+                    held = 36 + random.nextInt (48);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + random.nextInt (127))), 1);
+                }
+                if (random.nextInt (16) == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 2);
+                processor->processBlock (buffer, midi);
+                playHead.advance (kBlockSize, kSampleRate);
+                audioBlocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    std::thread host (
+        [&]
+        {
+            while (running.load())
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                restores.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+        });
+
+    // The message thread: its asynchronous work as soon as it is asked for, and the editor's edits in between.
+    juce::Random random (11);
+    int edits = 0;
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end)
+    {
+        if (processor->isAsyncWorkPending())
+            processor->handleAsyncUpdate();
+
+        const int block = random.nextInt (kBlockCount);
+        switch (random.nextInt (5))
+        {
+        case 0:
+            processor->rebuildPattern (block, true);
+            break;
+        case 1:
+            processor->rebuildPattern (block, true, PatternCompileOptions{}, nullptr, true);
+            break;
+        case 2:
+            processor->setPatternBankActive (block, random.nextInt (4), random.nextBool());
+            break;
+        case 3:
+            processor->applyPlaybackSettingsToBlock (block);
+            break;
+        default:
+            processor->setBlockRange (block, 21 + random.nextInt (12), 96 + random.nextInt (12));
+            break;
+        }
+        ++edits;
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    running.store (false);
+    audio.join();
+    host.join();
+    while (processor->isAsyncWorkPending())
+        processor->handleAsyncUpdate();
+    processor->setPlayHead (nullptr);
+
+    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (restores.load(), 0);
+    EXPECT_GT (edits, 0);
+}
+} // namespace
