@@ -269,7 +269,7 @@ public:
     // Note routing (message thread, processor lock held).
 
     // Entry of a note from outside: the MIDI pools, then the madrigals, then the coordinator. The editor's keyboards
-    // call these directly and must hold the processor lock.
+    // call these directly and must hold a ScopedModelEdit, so that the compiles they start let go of the lock.
     void handleExternalNoteOn (int note, int velocity, int channel);
     void handleExternalNoteOff (int note, int channel);
 
