@@ -7,7 +7,8 @@
 
 namespace
 {
-// The processor's rule for notes played from the window: they enter as notes from outside, under its lock.
+// The processor's rule for notes played from the window: they enter as notes from outside, inside a model edit (so the
+// compiles they start let go of the processor lock).
 class ProcessorKeyboardNoteSink : public KeyboardNoteSink
 {
 public:
@@ -15,13 +16,13 @@ public:
 
     void noteOn (int note, int velocity, int channel) override
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         processor.handleExternalNoteOn (note, velocity, channel);
     }
 
     void noteOff (int note, int channel) override
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         processor.handleExternalNoteOff (note, channel);
     }
 
@@ -185,12 +186,13 @@ void VelmoAudioProcessorEditor::applyFocusedBlockSequenceLayer()
 {
     if (!hasFocusedBlock())
         return;
-    const juce::ScopedLock lock (velmoProcessor.processorLock);
+    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
     auto& block = *velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex];
     if (block.state.stepFxBankSequenceLayersInitialised)
         block.applyStepFxBankSequenceLayerToSequenceSettings (block.state.stepFx.cueBank);
     else
         block.resetStepFxBankSequenceLayersFromSequenceSettings();
+    block.markChanged();
 }
 
 void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const DeviceState& state)
