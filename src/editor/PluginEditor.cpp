@@ -75,13 +75,16 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     textDisplayStats.setVisible (true);
     xyLoader.setVisible (true);
 
-    textDisplayStats.onPaneButtonClicked = [this] (TextDisplayStats::PaneButton button)
-    { toggleRightDisplayPane ((RightDisplayPane) button); };
+    wiring.installPaneHandlers();
     updateRightDisplayHeaderToggles();
 
     applyFocusedBlockSequenceLayer();
+    wiring.installStepEffectsHandlers();
     stepEffects.selectPatternByName (velmoProcessor.currentPatternName);
+    wiring.installHeaderHandlers();
     presetHeader.selectPresetByName (velmoProcessor.presetName);
+    wiring.installXYLoaderHandlers();
+    wiring.installProcessorHandlers();
 
     {
         auto state = std::make_unique<DeviceState>();
@@ -91,6 +94,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 
     patternSettings.configurePlayback (&velmoProcessor.standaloneSampler, standalone);
     applyHelpSwitchesFromSettings();
+    wiring.installSettingsHandlers();
 
     dynamicDisplayViewport.setViewedComponent (&kbDisplayDynamic, false);
     dynamicDisplayViewport.setScrollBarsShown (true, false, false, false);
@@ -109,7 +113,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     presetHeader.setPlaybackEngine (hasFocusedBlock() && !noPatternSelected
                                         ? velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->engine.get()
                                         : nullptr);
-    presetHeader.onKeyboardToggled = [this] (bool on) { setStandaloneKeyboardEnabled (on); };
+    wiring.installPanelHandlers();
 
     loadPagesFromFocusedBlock();
     resized();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorWiring.h"
 #include "editor/HoverFadingScrollBars.h"
 #include "editor/MajorSplitterComponent.h"
 #include "editor/ManualHover.h"
@@ -163,7 +164,12 @@ public:
     int tooltipDelayMs = 3000;
     ManualHover manualHover;
 
+    // The handlers in the panels' slots and the processor's editor callbacks.
+    EditorWiring wiring{*this};
+
 private:
+    friend class EditorWiring;
+
     // The focused block's state, or the placeholder when the processor has no focused block.
     PatternState& modelForPages();
     bool hasFocusedBlock() const;

@@ -207,6 +207,10 @@ public:
     void refreshVoidPatternPressure();
     // Takes the lock itself around each part of its work.
     void advancePatternRandomHolds();
+    // The same refreshes as a change of the sources, then the modulated patterns recompile (takes the lock).
+    void refreshModulatedPlayback();
+    // Restarts the block's steps from the first (takes the lock); an index outside the list does nothing.
+    void resetPatternStep (int block);
 
     //==================================================================================================================
     // Global Matrix rows and routes (message thread or the host's state thread; each takes the processor lock, only

@@ -1,0 +1,196 @@
+// The window's operations on the focused block that the panel handlers share: binding the pages to a block, handing
+// the arrangement to the processor, committing the pages and recompiling. Every write to the model goes through a
+// model edit, so the compiles it starts let go of the processor lock.
+
+#include "editor/EditorWiring.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/PatternPresentation.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+
+EditorWiring::EditorWiring (VelmoAudioProcessorEditor& owner) : editor (owner) {}
+
+BlockEngine* EditorWiring::blockAt (int index) const
+{
+    const auto& blocks = editor.velmoProcessor.blocks;
+    return index >= 0 && index < (int) blocks.size() ? blocks[(size_t) index].get() : nullptr;
+}
+
+BlockEngine* EditorWiring::focusedBlock() const
+{
+    return blockAt (editor.velmoProcessor.focusedBlockIndex);
+}
+
+const PatternState& EditorWiring::focusedPatternState() const
+{
+    if (const auto* block = focusedBlock())
+        return block->state;
+    return editor.placeholderPattern;
+}
+
+bool EditorWiring::isFocusedBlockVoidPattern() const
+{
+    const auto* block = focusedBlock();
+    return block != nullptr && block->isVoidPattern();
+}
+
+SequenceSettings* EditorWiring::focusedVoidSequenceSettings() const
+{
+    auto* block = focusedBlock();
+    return block != nullptr && block->isVoidPattern() ? &block->state.sequenceSettings : nullptr;
+}
+
+void EditorWiring::bindPagesToBlock (int index)
+{
+    auto* block = blockAt (index);
+    if (block == nullptr)
+        return;
+    auto& state = block->state;
+    editor.intervalInput.boundPattern = &state.intervalPattern;
+    editor.stepEffects.setModel (state.stepFx);
+    editor.sequenceControls.setModel (state.sequenceSettings, state.runtimeState);
+    editor.sequenceControls.setMidiVelocityEnabled (state.sequenceSettings.midiVelocityEnabled, false);
+}
+
+void EditorWiring::focusBlock (int index, bool force)
+{
+    auto& processor = editor.velmoProcessor;
+    auto* block = blockAt (index);
+    if (block == nullptr || (!force && index == processor.focusedBlockIndex))
+        return;
+
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+        processor.focusedBlockIndex = index;
+    }
+    bindPagesToBlock (index);
+
+    const bool isVoid = block->isVoidPattern();
+    editor.stepEffects.setVoidPatternMode (isVoid);
+    editor.intervalInput.setVisible (!isVoid);
+    if (isVoid)
+        editor.sequenceControls.setVisible (false);
+    editor.presetHeader.setPlaybackEngine (block->engine.get());
+
+    editor.applyFocusedBlockSequenceLayer();
+    applyRestoredState();
+    processor.refreshPlaybackEngineCallbacks();
+}
+
+void EditorWiring::syncXYLoaderStateToProcessor()
+{
+    std::vector<PatternPresentation> list;
+    list.reserve (editor.xyLoader.blocks.size());
+    for (const auto& block : editor.xyLoader.blocks)
+    {
+        PatternPresentation entry;
+        entry.blockId = block.id;
+        entry.patternType = block.type;
+        entry.noteMin = block.lowNote;
+        entry.noteMax = block.highNote;
+        entry.laneIndex = block.lane;
+        entry.active = block.active;
+        entry.patchFile = block.patchFilePath();
+        entry.displayName = block.displayName();
+        list.push_back (entry);
+    }
+    editor.velmoProcessor.synchronizePatternPresentation (list);
+}
+
+void EditorWiring::applySettingsToEngine (int index)
+{
+    editor.velmoProcessor.applyPlaybackSettingsToBlock (index);
+}
+
+void EditorWiring::wireNonFocusedEngineCallbacks (int index)
+{
+    if (blockAt (index) != nullptr)
+        editor.velmoProcessor.refreshPlaybackEngineCallbacks();
+}
+
+void EditorWiring::rebuildSequenceForBlock (int index)
+{
+    if (blockAt (index) == nullptr)
+        return;
+    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
+    editor.velmoProcessor.rebuildPattern (index, true);
+}
+
+void EditorWiring::mergeAndPushToEngine (bool keepPosition)
+{
+    if (editor.updatingFromModel || editor.noPatternSelected)
+        return;
+    auto* block = focusedBlock();
+    if (block == nullptr)
+        return;
+
+    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
+    editor.stepEffects.commitCurrentStateToModel();
+    editor.sequenceControls.commitCurrentSettingsToModel();
+    block->markChanged();
+    editor.velmoProcessor.rebuildPattern (editor.velmoProcessor.focusedBlockIndex, keepPosition);
+}
+
+void EditorWiring::captureVisibleStepFxBankSequenceLayer()
+{
+    auto* block = focusedBlock();
+    if (block == nullptr)
+        return;
+    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
+    if (!block->state.stepFxBankSequenceLayersInitialised)
+        block->resetStepFxBankSequenceLayersFromSequenceSettings();
+    const int bank = std::clamp (block->state.stepFx.cueBank, 0, StepFxPattern::kBankCount - 1);
+    block->state.bankSequenceLayers[(size_t) bank] = block->state.sequenceSettings;
+}
+
+void EditorWiring::commitFocusedUserComment()
+{
+    if (focusedBlock() != nullptr)
+        editor.velmoProcessor.setBlockUserComment (editor.velmoProcessor.focusedBlockIndex,
+                                                   editor.userComments.getCommentText());
+}
+
+void EditorWiring::setUserCommentForBlock (int index, const juce::String& text)
+{
+    editor.velmoProcessor.setBlockUserComment (index, text);
+    if (index == editor.velmoProcessor.focusedBlockIndex)
+        editor.userComments.setCommentText (text);
+}
+
+void EditorWiring::applyRestoredState()
+{
+    editor.loadPagesFromFocusedBlock();
+}
+
+void EditorWiring::enterNoPatternState()
+{
+    auto& processor = editor.velmoProcessor;
+    editor.presetHeader.setPlaybackEngine (nullptr);
+    editor.presetHeader.setAppIconExternalQuoteUnlocked (false);
+    editor.kbDisplayPiano.allMidiInputNotesOff();
+    heldInputNotes.clear();
+    refreshPianoOtherPatternOverlays();
+    const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+    processor.currentPatternName = {};
+    processor.currentPatternUuid = {};
+}
+
+// The piano's overlays and the polyphonic and auxiliary displays follow playback from the window's timer; a handler
+// here only says that they may have changed.
+void EditorWiring::refreshPianoOtherPatternOverlays()
+{
+    editor.kbDisplayPiano.repaint();
+}
+
+void EditorWiring::refreshFocusedPolyphonicPianoDisplayState()
+{
+    editor.kbDisplayPiano.repaint();
+}
+
+void EditorWiring::refreshFocusedAuxiliaryPatternDisplays()
+{
+    editor.kbDisplayDynamic.repaint();
+    editor.mandalaDisplay.repaint();
+}
