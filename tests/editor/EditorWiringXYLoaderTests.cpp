@@ -1,0 +1,378 @@
+#include "EditorWiringTestRig.h"
+
+#include "modulation/MatrixPort.h"
+#include "support/gui/Screenshots.h"
+
+#include <algorithm>
+
+using namespace velmo::test;
+
+// The XY Loader's block list and routing reach the processor through the window's handlers.
+
+namespace
+{
+using XYWiring = WiredWindow;
+
+bool hasListener (PlaybackEngine& engine, PlaybackListener* listener)
+{
+    const auto& listeners = engine.getListeners();
+    return std::find (listeners.begin(), listeners.end(), listener) != listeners.end();
+}
+} // namespace
+
+//======================================================================================================================
+// Selection.
+
+TEST_F (XYWiring, SelectingAnIndexBeyondTheListGrowsItWithFullRangeBlocksAndFocusesIt)
+{
+    ASSERT_EQ (processor().blocks.size(), 1u);
+    xy().selectedBlockIndex = 2;
+    xy().onSelectedPatternChanged ("Third", "C4 - C5", juce::File());
+
+    ASSERT_EQ (processor().blocks.size(), 3u);
+    for (int index : {1, 2})
+    {
+        EXPECT_EQ (stateOf (index).noteMin, 21) << index;
+        EXPECT_EQ (stateOf (index).noteMax, 108) << index;
+    }
+    EXPECT_EQ (processor().focusedBlockIndex, 2);
+    EXPECT_EQ (stateOf (2).name, "Third");
+    EXPECT_EQ (stateOf (2).blockName, "Third");
+    EXPECT_EQ (processor().currentPatternName, "Third");
+    EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (2).stepFx) << "the pages follow the focus";
+    EXPECT_EQ (editor().sequenceControls.settings, &stateOf (2).sequenceSettings);
+}
+
+TEST_F (XYWiring, DeletingTheOnlyBlockKeepsItShowsMidiThroughAndTheNextSelectionRefocuses)
+{
+    editor().kbDisplayPiano.midiInputNoteOn (60);
+    editor().wiring.heldInputNotes[60] = 1;
+
+    const auto kept = xy().blocks.front();
+    xy().blocks.clear();
+    xy().selectedBlockIndex = -1;
+    xy().onBlockDeleted (0);
+    xy().onSelectedPatternChanged ("No Pattern Selected", {}, juce::File());
+
+    ASSERT_EQ (processor().blocks.size(), 1u) << "the processor keeps its last block";
+    EXPECT_EQ (processor().focusedBlockIndex, 0);
+    EXPECT_TRUE (editor().noPatternSelected);
+    EXPECT_FALSE (editor().stepEffects.isVisible());
+    EXPECT_FALSE (editor().intervalInput.isVisible());
+    EXPECT_TRUE (processor().currentPatternName.isEmpty());
+    EXPECT_TRUE (editor().kbDisplayPiano.getHeldMidiInputNotes().empty());
+    EXPECT_TRUE (editor().wiring.heldInputNotes.empty());
+
+    // Undo brings the block back; selecting it leaves the MIDI-through state with a fresh layout.
+    editor().stepEffects.setBounds ({});
+    xy().blocks.push_back (kept);
+    xy().selectBlock (0);
+
+    EXPECT_FALSE (editor().noPatternSelected);
+    EXPECT_TRUE (editor().stepEffects.isVisible());
+    EXPECT_TRUE (editor().intervalInput.isVisible());
+    EXPECT_FALSE (editor().stepEffects.getBounds().isEmpty()) << "laid out again";
+    EXPECT_EQ (processor().currentPatternName, xy().getSelectedPatternName());
+}
+
+//======================================================================================================================
+// Blocks added and deleted.
+
+TEST_F (XYWiring, AnAddedBlockTakesItsIdRaisesTheCounterAndFeedsThePiano)
+{
+    const auto id = blockIdCounter().load() + 1000;
+    XYPatternBlock block;
+    block.lowNote = 60;
+    block.highNote = 72;
+    block.id = id;
+    xy().blocks.push_back (block);
+    xy().assignLanes();
+    xy().onBlockAdded (1, id, 60, 72);
+
+    ASSERT_EQ (processor().blocks.size(), 2u);
+    EXPECT_EQ (stateOf (1).blockId, id);
+    EXPECT_EQ (stateOf (1).noteMin, 60);
+    EXPECT_EQ (stateOf (1).noteMax, 72);
+    EXPECT_GT (takeNextId (blockIdCounter()), id) << "no later block can take the id again";
+    EXPECT_TRUE (hasListener (engineOf (1), &editor().kbDisplayPiano));
+    EXPECT_EQ (processor().focusedBlockIndex, 0) << "a valid focus stays";
+}
+
+TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
+{
+    drawBlock (30, 40);
+    drawBlock (50, 60);
+    selectBlock (2);
+    ASSERT_EQ (processor().focusedBlockIndex, 2);
+    const auto id = stateOf (2).blockId;
+    auto& engine = engineOf (2);
+    ASSERT_TRUE (hasListener (engine, &editor().kbDisplayPiano));
+
+    xy().blocks.erase (xy().blocks.begin() + 2);
+    xy().onBlockDeleted (2);
+
+    ASSERT_EQ (processor().blocks.size(), 2u);
+    ASSERT_TRUE (processor().retiredEngines.contains (id)) << "kept for undo";
+    EXPECT_FALSE (hasListener (engine, &editor().kbDisplayPiano));
+    EXPECT_FALSE (engine.onNoteStart);
+    EXPECT_FALSE (engine.onNoteStartEarly);
+    EXPECT_FALSE (engine.onLoopOffFinished);
+    EXPECT_FALSE (engine.onStepFired);
+    EXPECT_EQ (processor().focusedBlockIndex, 1);
+    EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (1).stepFx);
+
+    // Deleting the first block focuses the new first one.
+    xy().blocks.erase (xy().blocks.begin());
+    xy().onBlockDeleted (0);
+    EXPECT_EQ (processor().focusedBlockIndex, 0);
+}
+
+//======================================================================================================================
+// MIDI In and Out.
+
+TEST_F (XYWiring, APoolThePatternFeedsIsRefusedAsItsMidiIn)
+{
+    drawBlock (60, 72);
+    MidiPoolState pool;
+    pool.patternSourceBlockIds = {stateOf (0).blockId};
+    ASSERT_TRUE (processor().setMidiPoolState (2, pool));
+
+    xy().onSetPatternMidiIn (0, 1102, -1);
+    EXPECT_EQ (stateOf (0).stepFx.midiInChannel, 0) << "a loop: the route stays";
+
+    xy().onSetPatternMidiIn (1, 1102, 5);
+    EXPECT_EQ (stateOf (1).stepFx.midiInChannel, 1102);
+    EXPECT_EQ (stateOf (1).stepFx.internalMidiSourceBlock, -1) << "a source counts only with another pattern";
+
+    xy().setToolMode (XYLoader::ToolMode::Select);
+    xy().ioViewShown = true;
+    editor().resized();
+    const auto image = renderComponent (editor());
+    saveScreenshot (image, "wiring/routing.png");
+    EXPECT_GT (countDistinctColours (image), 8) << "a blank render";
+}
+
+TEST_F (XYWiring, ARefusedPoolStateLeavesThePoolsAsTheyWere)
+{
+    drawBlock (60, 72);
+    xy().onSetPatternMidiIn (0, 1100, -1);
+    ASSERT_EQ (stateOf (0).stepFx.midiInChannel, 1100);
+    const auto before = xy().getMidiPoolStates();
+
+    MidiPoolState loop;
+    loop.patternSourceBlockIds = {stateOf (0).blockId}; // block 0 listens to pool 0: feeding it back closes a loop
+    xy().onSetMidiPoolState (0, loop);
+
+    EXPECT_EQ (xy().getMidiPoolStates(), before) << "the routing view reads the unchanged pools";
+}
+
+TEST_F (XYWiring, TrigCycleOutlivesOnlyARouteFromAnotherPattern)
+{
+    drawBlock (60, 72);
+    struct Case
+    {
+        int block;
+        int code;
+        int sustainAfter;
+    };
+    for (const auto& c : {Case{0, 1000, 4}, Case{0, 3, 3}, Case{1, 1000, 4}, Case{1, 0, 3}})
+    {
+        stateOf (c.block).sequenceSettings.sustainState = 4;
+        xy().onSetPatternMidiIn (c.block, c.code, c.block == 0 ? 1 : 0);
+        EXPECT_EQ (stateOf (c.block).sequenceSettings.sustainState, c.sustainAfter)
+            << "block " << c.block << " (focused: " << (c.block == 0) << ") code " << c.code;
+    }
+}
+
+TEST_F (XYWiring, MidiInGoesToTheCueBanksOwnInputWhenItHasOne)
+{
+    drawBlock (60, 72);
+    auto& fx = stateOf (0).stepFx;
+    xy().onSetPatternMidiIn (0, 1000, 1);
+    EXPECT_EQ (fx.midiInChannel, 1000);
+    EXPECT_EQ (fx.internalMidiSourceBlock, 1);
+    for (const auto& bank : fx.banks)
+        EXPECT_EQ (bank.midiInChannel, -1) << "the banks follow the pattern, -1 for another pattern";
+
+    fx.cueBank = 2;
+    fx.banks[2].separateMidiInput = true;
+    xy().onSetPatternMidiIn (0, 7, -1);
+    EXPECT_EQ (fx.banks[2].midiInOverrideChannel, 7);
+    EXPECT_EQ (fx.banks[2].internalMidiSourceBlock, -1);
+    EXPECT_EQ (fx.midiInChannel, 1000) << "the pattern's own input stays";
+    EXPECT_EQ (fx.banks[0].midiInChannel, -1);
+
+    fx.banks[3].separateMidiOutput = true;
+    fx.cueBank = 3;
+    xy().onSetPatternMidiOut (0, 9);
+    EXPECT_EQ (fx.banks[3].midiOutChannel, 9);
+    EXPECT_EQ (fx.midiOutChannel, 1);
+}
+
+TEST_F (XYWiring, TheRoutingViewListsEveryBlocksEffectiveRoute)
+{
+    drawBlock (60, 72);
+    xy().blocks[0].name = "Lead";
+    xy().blocks[1].name = {};
+    stateOf (0).stepFx.midiOutChannel = 17;
+    auto& second = stateOf (1).stepFx;
+    second.midiInChannel = 1000;
+    second.internalMidiSourceBlock = 0;
+    second.cueBank = 1;
+    second.banks[1].separateMidiOutput = true;
+    second.banks[1].midiOutChannel = 4;
+
+    const auto routes = xy().getPatternIoRoutes();
+    ASSERT_EQ (routes.size(), 2u);
+    EXPECT_EQ (routes[0].displayName, "Lead");
+    EXPECT_EQ (routes[0].midiOutCode, 18) << "the Global Matrix route is listed as 18";
+    EXPECT_EQ (routes[1].displayName, "Pattern 2");
+    EXPECT_EQ (routes[1].blockId, stateOf (1).blockId);
+    EXPECT_EQ (routes[1].midiInCode, 1000);
+    EXPECT_EQ (routes[1].internalMidiSource, 0);
+    EXPECT_EQ (routes[1].midiOutCode, 4) << "the cue bank's own output";
+
+    stateOf (1).patternType = 1;
+    EXPECT_EQ (xy().getPatternIoRoutes()[1].midiOutCode, 1) << "a void pattern uses the pattern's output";
+}
+
+TEST_F (XYWiring, TheMatrixOffersOnlyStepsThatReallyAlternate)
+{
+    auto entry = [] (int mask, int mode = 0)
+    {
+        IntervalEntry e;
+        e.alternateActiveMask = mask;
+        e.alternatePlaybackMode = mode;
+        return e;
+    };
+    auto& banks = stateOf (0).stepFx.banks;
+    banks[0].patternEntries = {entry (1), entry (0), entry (-1), entry (2), entry (15, 1), entry (4), entry (99)};
+    banks[1].patternEntries = {entry (1), entry (1), entry (1), entry (1), entry (3), entry (8)};
+
+    const auto targets = xy().getAlternateStepTargets (stateOf (0).blockId);
+    std::vector<std::pair<int, int>> listed;
+    for (const auto& target : targets)
+        listed.emplace_back (target.step, target.laneCount);
+
+    // Steps 1-3 play A1 only; step 5 alternates only through bank B (bank A's Random entry counts for nothing);
+    // step 6 takes bank B's four lanes; a mask above 15 is capped.
+    const std::vector<std::pair<int, int>> expected{{4, 2}, {5, 2}, {6, 4}, {7, 4}};
+    EXPECT_EQ (listed, expected);
+    EXPECT_TRUE (xy().getAlternateStepTargets (987654321).empty());
+}
+
+TEST_F (XYWiring, TheMatrixPortsAreTheProcessors)
+{
+    drawBlock (60, 72);
+    const auto ports = xy().getMatrixPorts();
+    ASSERT_EQ (ports.size(), 2u);
+    EXPECT_EQ (ports[1].blockId, stateOf (1).blockId);
+}
+
+//======================================================================================================================
+// The StepFX page's routing choices.
+
+TEST_F (XYWiring, SourceChoicesLeaveOutTheFocusedBlock)
+{
+    drawBlock (30, 40);
+    drawBlock (50, 60);
+    xy().blocks[2].name = "Bass";
+    selectBlock (1);
+
+    const auto choices = editor().stepEffects.sourcePatternsProvider();
+    const std::vector<std::pair<int, juce::String>> expected{
+        {0, xy().blocks[0].displayName().isEmpty() ? juce::String ("Pattern 1") : xy().blocks[0].displayName()},
+        {2, "Bass"}};
+    EXPECT_EQ (choices, expected);
+}
+
+TEST_F (XYWiring, AMadrigalMemberSeesItsRoutesAndItsFellowMembers)
+{
+    drawBlock (30, 40);
+    drawBlock (50, 60);
+    drawBlock (70, 80);
+    MadrigalState madrigal;
+    madrigal.memberBlockIds = {xy().blocks[2].id, xy().blocks[0].id, xy().blocks[1].id};
+    madrigal.membersNotReceivingInput = {xy().blocks[0].id};
+    xy().madrigals = {madrigal};
+
+    const auto member = editor().stepEffects.madrigalRoutingContextProvider (stateOf (0).stepFx);
+    EXPECT_TRUE (member.isMadrigalMember);
+    EXPECT_FALSE (member.receivesMadrigalInput);
+    EXPECT_TRUE (member.usesMadrigalOutput);
+    const std::vector<std::pair<int, juce::String>> others{{2, "Pattern 1"}, {1, "Pattern 3"}};
+    EXPECT_EQ (member.otherMemberPatterns, others) << "labelled by their place in the madrigal";
+
+    const auto outsider = editor().stepEffects.madrigalRoutingContextProvider (stateOf (3).stepFx);
+    EXPECT_FALSE (outsider.isMadrigalMember);
+    EXPECT_TRUE (outsider.receivesMadrigalInput);
+    EXPECT_TRUE (outsider.otherMemberPatterns.empty());
+
+    StepFxPattern unowned;
+    EXPECT_FALSE (editor().stepEffects.madrigalRoutingContextProvider (unowned).isMadrigalMember);
+}
+
+TEST_F (XYWiring, TheMadrigalListReachesTheProcessor)
+{
+    drawBlock (60, 72);
+    MadrigalState madrigal;
+    madrigal.memberBlockIds = {stateOf (0).blockId, stateOf (1).blockId};
+    xy().onMadrigalsChanged ({madrigal});
+    ASSERT_EQ (processor().madrigals.size(), 1u);
+    EXPECT_EQ (processor().madrigals[0].memberBlockIds, madrigal.memberBlockIds);
+}
+
+//======================================================================================================================
+// The arrangement.
+
+TEST_F (XYWiring, ResizingRetypingAndSwitchingOffReachTheProcessor)
+{
+    drawBlock (60, 72);
+    xy().blocks[1].lowNote = 62;
+    xy().blocks[1].highNote = 70;
+    xy().onBlockRangeChanged (1, 62, 70);
+    EXPECT_EQ (stateOf (1).noteMin, 62);
+    EXPECT_EQ (stateOf (1).noteMax, 70);
+
+    xy().blocks[0].type = 1;
+    xy().onBlockTypeChanged (0, 1);
+    EXPECT_EQ (stateOf (0).patternType, 1);
+    EXPECT_TRUE (editor().stepEffects.isVoidPatternMode()) << "the focused block's page turns void";
+    EXPECT_FALSE (editor().intervalInput.isVisible());
+
+    xy().blocks[1].active = false;
+    xy().onBlockActiveChanged (1, false);
+    EXPECT_FALSE (stateOf (1).active);
+}
+
+TEST_F (XYWiring, AGlobalMatrixEditReachesTheProcessor)
+{
+    auto rows = xy().globalMatrixRows;
+    rows[5].enabled = true;
+    rows[5].amount = 42;
+    xy().globalMatrixRows = rows;
+    xy().onGlobalMatrixChanged();
+    EXPECT_EQ (processor().globalModMatrixRows[5].amount, 42);
+}
+
+//======================================================================================================================
+// End to end: a second block drawn over 60..72 plays with the first from the same host note.
+
+TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
+{
+    drawBlock (60, 72);
+    ASSERT_EQ (processor().blocks.size(), 2u);
+
+    rig.host.sendAndRoute (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    rig.host.renderBlocks (4);
+
+    EXPECT_EQ (engineOf (0).getHeldNote(), 64);
+    EXPECT_EQ (engineOf (1).getHeldNote(), 64);
+    EXPECT_TRUE (engineOf (0).isPlaying());
+    EXPECT_TRUE (engineOf (1).isPlaying());
+
+    editor().resized();
+    const auto image = renderComponent (xy());
+    saveScreenshot (image, "wiring/two-blocks.png");
+    EXPECT_GT (countDistinctColours (image), 8) << "a blank render";
+}
