@@ -371,6 +371,7 @@ TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
     EXPECT_TRUE (engineOf (0).isPlaying());
     EXPECT_TRUE (engineOf (1).isPlaying());
 
+    xy().blocks[1].name = "Bass";
     editor().resized();
     const auto image = renderComponent (xy());
     saveScreenshot (image, "wiring/two-blocks.png");
