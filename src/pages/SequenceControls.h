@@ -1,16 +1,41 @@
 #pragma once
 
+#include "editor/CircleKnob.h"
 #include "model/PatternRuntimeState.h"
 #include "model/SequenceSettings.h"
+#include "pages/SequenceControlsWidgets.h"
+#include "pages/SequencePanelWorkingCopy.h"
+#include "pages/VelmoVintageControlsLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
-// The sequence panel: the editor of a pattern block's SequenceSettings. Until its columns exist it keeps what it is
-// given in the bound settings and runtime state and shows the values it holds.
-class SequenceControls : public juce::Component
+// Value texts of the panel's knobs.
+juce::String signedNumberName (int v);
+juce::String plainNumberName (int v);
+juce::String totalStepsName (int v);
+juce::String stepPatternName (int v);
+juce::String stackIntervalName (int v);
+juce::String directionBankName (int v);
+juce::String clockBankName (int v);
+juce::String resolutionName (int v);
+juce::String startingOctaveName (int v);
+juce::String swingName (int v);
+// The text of a Step-mode resolution knob position 1..10 (longest to shortest).
+juce::String resolutionPositionName (int position);
+juce::String lpbBeatUnitName (int v);
+juce::String fitValueName (int v);
+// The knob position of a Step-mode resolution 1..10, and back.
+int resolutionKnobPosition (int resolution);
+int resolutionForKnobPosition (int position);
+
+// The sequence panel: the editor of a pattern block's SequenceSettings. Four columns (Fundamental, Direction, Stack,
+// Clock) and the Offset Keyboard, shown by panel mode. It writes only the settings it is bound to and raises its
+// callbacks; the editor recompiles.
+class SequenceControls : public juce::Component, public juce::TooltipClient
 {
 public:
     // Which column widgets a layout pass shows.
@@ -27,7 +52,7 @@ public:
     };
 
     SequenceControls (SequenceSettings& settings, PatternRuntimeState& runtime);
-    ~SequenceControls() override = default;
+    ~SequenceControls() override;
 
     // The bound model, never owned; null only when unbound.
     SequenceSettings* settings = nullptr;
@@ -36,9 +61,13 @@ public:
     // Set by the editor while it loads a model into the panel: commits then leave the settings alone.
     bool updatingFromModel = false;
 
+    // Rebinds and re-derives the working copy; touches no widget and raises nothing.
     void setModel (SequenceSettings& newSettings, PatternRuntimeState& newRuntime);
+    // Every widget from the bound settings; only the bank loads raise (per-step direction, duration lock).
     void refreshWidgetsFromModel();
+    // What only the panel holds (routing knobs, the three selected banks) into the bound settings; raises nothing.
     void commitCurrentSettingsToModel();
+    // A fresh pattern's settings and working copies, then a refresh.
     void resetToInitDefaults();
 
     void setPanelMode (PanelMode mode);
@@ -47,10 +76,14 @@ public:
     // Play Mode as a menu index: 0 Loop On, 1 Loop Off, 2 Trig Refresh, 3 Trig Cycle, 4 Trig Free.
     int getSustainModeIndex() const;
     void setSustainModeIndex (int index);
+    void advanceSustainMode();
     void triggerStepReset();
+    // Pattern Sync: 0 Free, 1 Beat, 2 Bar.
     int getPatternSyncMode() const;
     void setPatternSyncMode (int mode);
     void setMidiVelocityEnabled (bool enabled, bool notify);
+    void toggleMidiVelocityEnabled();
+    void updateMidiVelocityButtonAppearance();
 
     void setFullPatternLength (int length);
     void setSequenceLength (int length);
@@ -59,6 +92,61 @@ public:
     void setActiveClockTick (int tick);
     void pushActiveClockBankToEngine();
     std::vector<StackEntry> getStackBankEntries (int bank) const;
+
+    // The root pitch class: the transpose root's under MIDI Transpose, the Fundamental's under Fixed.
+    int getRootPC() const;
+    // The Fundamental box's pitch class 0..11.
+    int getFundamentalPC() const;
+
+    const SequencePanelWorkingCopy& getWorkingCopy() const { return working; }
+
+    // Bank saves and loads between the working copy (with its widgets) and the bound settings.
+    void saveCurrentDirectionBank();
+    void loadDirectionBank (int bank, bool keepRange);
+    void saveCurrentBankFromKnobs();
+    void loadBankIntoKnobs (int bank);
+    void saveCurrentClockBank();
+    void loadClockBank (int bank, bool notify);
+    void syncDurationModeFromClockRead();
+
+    // Widget set-up that follows the working copy.
+    void updateStackKnobCount (int count);
+    void updateStackRatchetButtonText();
+    void updateStackMethodButtonText();
+    void updateDirectionButtonText();
+    void updateMethodButtonText();
+    void updateClockSyncComboText();
+    void updateClockModeButtonText();
+    void applyClockModeToResolutionKnob();
+    void updateResolutionRhythmControlsVisibility();
+    void updateDirectionReadAvailability();
+    void notifyPerStepDirectionMode();
+    void configureRootKnobForCurrentMode();
+    void configureFixedKnobForCurrentMode (int degree);
+    void configureMidiTransposeKnobForCurrentMode (int pitchClass);
+    void updateDummyKnobTitles();
+
+    // Visibility per panel mode; the layout pass calls them.
+    void hideAllColumnWidgets();
+    void showColumn1Widgets();
+    void showDirectionWidgets();
+    void showStackWidgets();
+    void showClockWidgets();
+    void updateCol1Visibility();
+
+    // Bank button colours: global cornflower blue, selected goldenrod, the others dark grey.
+    void repaintDirectionBankButtons();
+    void repaintBankButtons();
+    void repaintClockBankButtons();
+
+    // Where the layout put the Offset Keyboard, the clock-read circles and the stack bank buttons.
+    juce::Rectangle<int> getKeyboardArea() const { return keyboardArea; }
+    juce::Rectangle<int> getCircleArea() const { return circleArea; }
+    juce::Rectangle<int> getStackBankArea() const { return stackBankArea; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    juce::String getTooltip() override;
 
     std::function<void()> onSettingsChanged;
     std::function<void (int loopState)> onLoopStateChanged;
@@ -78,13 +166,68 @@ public:
     std::function<void()> onPushActiveClockBank;
     std::function<void()> onStepReset;
 
-    void paint (juce::Graphics& g) override;
+    // The widgets, declared after the look they wear so it outlives them. Public so that the window's checks and
+    // the panel's tests can read what is shown.
+    VelmoVintageControlsLookAndFeel vintageLook;
+
+    juce::TextButton midiTransposeButton{"MIDI Transpose"};
+    juce::TextButton velocityThroughButton{"Vel"};
+    juce::ComboBox fundamentalBox;
+    CircleKnob startingOctaveKnob{"Oct", startingOctaveName};
+    juce::OwnedArray<SequenceGreyCircleKnob> startOffsetKnobs;
+    CircleKnob octaveShiftKnob{"Shift", signedNumberName};
+    juce::OwnedArray<SequenceGreyCircleKnob> midiTransposeBankKnobs;
+    juce::TextButton patternMatrixButton{"Pattern Matrix"};
+    juce::TextButton playModeButton{"Sustain: Loop On"};
+    juce::TextButton stepResetButton{"*"};
+
+    juce::TextButton methodButton{"Once"};
+    CircleKnob rangeKnob{"Range", plainNumberName};
+    juce::TextButton directionReadButton{"Forward"};
+    juce::TextButton removeDirectionStepButton{"-"};
+    juce::TextButton addDirectionStepButton{"+"};
+    juce::OwnedArray<CircleKnob> directionStepKnobs;
+    std::array<SequenceBankButton, SequenceSettings::kDirectionBankCount> directionBankButtons;
+
+    juce::TextButton removeStackNoteButton{"-"};
+    juce::TextButton addStackNoteButton{"+"};
+    SequenceGreyCircleKnob stackArpKnob;
+    SequenceGreyCircleKnob stackGateKnob;
+    juce::TextButton stackRatchetButton{"Rtch: Off"};
+    juce::TextButton stackMethodButton{"Stay"};
+    juce::OwnedArray<CircleKnob> stackNoteKnobs;
+    std::array<SequenceBankButton, SequenceSettings::kStackBankCount> stackBankButtons;
+
+    CircleKnob totalStepsKnob{"Steps", totalStepsName};
+    juce::ComboBox patternSyncBox;
+    juce::TextButton clockModeButton{"Step"};
+    juce::TextButton durationLockButton{"Dur: On"};
+    SequenceKnobWithLabel resolutionKnob{{}, resolutionName};
+    juce::ComboBox rhythmBox;
+    CircleKnob resolutionSwingKnob{"Swing", swingName};
+    juce::TextButton removeClockReadButton{"-"};
+    juce::TextButton addClockReadButton{"+"};
+    std::array<SequenceBankButton, SequenceSettings::kClockBankCount> clockBankButtons;
+    CircleKnob noteLengthKnob{"Note Length", [] (int) { return juce::String(); }};
+    juce::TextButton skipRestButton{"S"};
 
 private:
+    void buildColumn1();
+    void buildDirectionColumn();
+    void buildStackColumn();
+    void buildClockColumn();
+    void styleWidgets();
+    // The widgets that show the working copy of each bank family.
+    void showDirectionCopy();
+    void showStackCopy();
+    void showClockCopy();
+    void setRoutingModesFromSettings();
+    void applyOffsetKnobValue (int degree);
+    int offsetBound() const;
+
     PanelMode panelMode = All;
-    int fullPatternLength = 0;
-    int sequenceLength = 0;
-    int activeClockTick = -1;
+    SequencePanelWorkingCopy working;
+    juce::Rectangle<int> keyboardArea, circleArea, stackBankArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceControls)
 };
