@@ -720,8 +720,9 @@ void SequenceControls::showClockWidgets()
 
 void SequenceControls::repaintDirectionBankButtons()
 {
-    const int global = settings != nullptr ? settings->globalDirBankIdx : 0;
-    const int selected = settings != nullptr ? settings->selectedDirBank : 0;
+    // Indices from a file may lie outside 0..3: they are shown as the banks they are used as.
+    const int global = settings != nullptr ? sequence_panel::clampedDirectionBank (settings->globalDirBankIdx) : 0;
+    const int selected = settings != nullptr ? sequence_panel::clampedDirectionBank (settings->selectedDirBank) : 0;
     for (int k = 0; k < (int) directionBankButtons.size(); ++k)
     {
         auto& b = directionBankButtons[(size_t) k];

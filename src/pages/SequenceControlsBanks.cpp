@@ -301,7 +301,8 @@ void SequenceControls::pushActiveClockBankToEngine()
 
 void SequenceControls::repaintBankButtons()
 {
-    const int global = settings != nullptr ? settings->globalStkBankIdx : -1;
+    const int stored = settings != nullptr ? settings->globalStkBankIdx : -1;
+    const int global = stored >= 0 && stored < SequenceSettings::kStackBankCount ? stored : -1;
     const int selected = settings != nullptr ? sequence_panel::clampedStackBank (settings->selectedStkBank) : 0;
     for (int k = 0; k < (int) stackBankButtons.size(); ++k)
     {
@@ -313,8 +314,8 @@ void SequenceControls::repaintBankButtons()
 
 void SequenceControls::repaintClockBankButtons()
 {
-    const int global = settings != nullptr ? settings->globalClkBankIdx : 0;
-    const int selected = settings != nullptr ? settings->selectedClkBank : 0;
+    const int global = settings != nullptr ? sequence_panel::clampedClockBank (settings->globalClkBankIdx) : 0;
+    const int selected = settings != nullptr ? sequence_panel::clampedClockBank (settings->selectedClkBank) : 0;
     for (int k = 0; k < (int) clockBankButtons.size(); ++k)
         colourBankButton (clockBankButtons[(size_t) k], k == global ? 2 : k == selected ? 1 : 0);
     repaint();

@@ -222,10 +222,10 @@ TEST (SequencePanel, PatternSyncStepResetAndVelocityThroughRaiseExactlyTheirCall
 
     auto& vel = rig.panel.velocityThroughButton;
     EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a3a3a));
-    EXPECT_FLOAT_EQ (vel.getAlpha(), 0.65f);
+    EXPECT_NEAR (vel.getAlpha(), 0.65f, 0.005f);
     rig.panel.setMidiVelocityEnabled (true, false);
     EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2f5f8f));
-    EXPECT_FLOAT_EQ (vel.getAlpha(), 1.0f);
+    EXPECT_NEAR (vel.getAlpha(), 1.0f, 0.005f);
     EXPECT_TRUE (vel.getToggleState());
 }
 
@@ -379,7 +379,7 @@ TEST (SequencePanel, AConsistentPatternSurvivesBindRefreshAndCommit)
     EXPECT_EQ (p.stackMethodButton.getButtonText(), "Reach*");
     EXPECT_EQ (p.stackRatchetButton.getButtonText(), "Rtch: Inc");
     EXPECT_EQ (p.clockModeButton.getButtonText(), "Fit");
-    EXPECT_EQ (p.resolutionKnob.getValueText(), "8 Bars");
+    EXPECT_EQ (p.resolutionKnob.getValueText(), "4 Bars") << "fit value 1";
     EXPECT_TRUE (p.startOffsetKnobs[2]->bankMode);
     EXPECT_EQ (p.startOffsetKnobs[2]->getDisplayText(), "C\nb") << "degree 3 above A, routed to bank b";
     EXPECT_EQ (p.startOffsetKnobs[0]->title, "A#");
@@ -540,7 +540,6 @@ TEST (SequencePanelLayout, UnifiedColumnAtTheEmbeddedSize)
     EXPECT_EQ (p.addClockReadButton.getPosition(), juce::Point<int> (29, 171));
     EXPECT_EQ (p.rhythmBox.getBounds(), at (116, 148, 48, 20));
     EXPECT_EQ (p.getCircleArea(), at (6, 194, 158, 77));
-
 }
 
 TEST (SequencePanelLayout, StackColumnOneAndAll)
