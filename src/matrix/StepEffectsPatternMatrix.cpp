@@ -11,3 +11,7 @@ bool StepEffects::handleIncomingMidiCCLearn (int)
 {
     return false;
 }
+
+void StepEffects::syncPatternMatrixControlsFromModel() {}
+
+void StepEffects::setPatternMatrixControlsVisible (bool) {}

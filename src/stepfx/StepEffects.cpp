@@ -1,56 +1,349 @@
 #include "stepfx/StepEffects.h"
 
-#include "editor/PlaceholderPainting.h"
+#include "stepfx/StepFxAlternates.h"
+#include "stepfx/StepFxLabels.h"
+#include "stepfx/StepFxLookAndFeels.h"
 
 #include <algorithm>
 
+using namespace stepfx;
+
 namespace
 {
-constexpr int kMaxRows = 64;
-constexpr int kEmbeddedColumnWidth = 170;
-const char* const kViewNames[] = {"Intervals", "Steps", "Clock", "Stacks", "MIDI", "Pattern Matrix"};
+const char* const kColumnTooltips[kStepColumnCount] = {"Step Direction", "Velocity",        "Rest",       "Gate",
+                                                       "Duration",       "Step Stack Bank", "Stack Gate", "Ratchet #",
+                                                       "Ratchet Type",   "Alternative"};
 
-// The largest divisor of n that is not above limit (n and limit at least 1).
-int largestDivisorAtMost (int n, int limit)
+bool percentColumn (int column)
 {
-    for (int d = std::min (limit, n); d > 1; --d)
-        if (n % d == 0)
-            return d;
-    return 1;
+    return column == velocityColumn || column == restColumn || column == gateColumn || column == ratchetCountColumn ||
+           column == stackBankColumn || column >= firstLaneColumn;
+}
+
+int clampBank (int bank)
+{
+    return std::clamp (bank, 0, StepFxPattern::kBankCount - 1);
 }
 } // namespace
 
 StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
 {
+    for (auto& bank : stackGateSizeCache)
+        bank.fill (-1);
     for (auto& bank : model->banks)
         bank.mode = kStepFxModeFollowPattern;
+
+    patternTitleButton.setButtonText (selectedPatternName);
+    patternTitleButton.setLookAndFeel (&stepFxPatternTitleBrowserLF());
+    patternTitleButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    patternTitleButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+    patternTitleButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.94f));
+    addAndMakeVisible (patternTitleButton);
+    keyRangeLabel.setFont (juce::Font (11.0f));
+    keyRangeLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.6f));
+    keyRangeLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (keyRangeLabel);
+    voidPatternLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    voidPatternLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.8f));
+    addChildComponent (voidPatternLabel);
+
+    addAndMakeVisible (intervalsTab);
+    addAndMakeVisible (tabSeparator);
+    addAndMakeVisible (stepsTab);
+    addChildComponent (clockTab);
+    addAndMakeVisible (stacksTab);
+    addAndMakeVisible (midiTab);
+    addAndMakeVisible (matrixTab);
+    intervalsTab.setTooltip ("Intervals");
+    stepsTab.setTooltip ("Steps");
+    clockTab.setTooltip ("Clock");
+    stacksTab.setTooltip ("Stacks");
+    midiTab.setTooltip ("MIDI");
+    matrixTab.setTooltip ("Pattern Matrix");
+    intervalsTab.onClick = [this] { switchView (intervalsView); };
+    stepsTab.onClick = [this] { switchView (stepsView); };
+    stacksTab.onClick = [this] { switchView (stacksView); };
+    midiTab.onClick = [this] { switchView (midiView); };
+    matrixTab.onClick = [this] { switchView (patternMatrixView); };
+    clockTab.onClick = nullptr;
+    tabSeparator.setJustificationType (juce::Justification::centred);
+    tabSeparator.setFont (juce::Font (13.0f, juce::Font::bold));
+    tabSeparator.setColour (juce::Label::textColourId, juce::Colours::black.withAlpha (0.86f));
+
+    for (auto* knob : {&cutKnob, &foldKnob, &offsetKnob})
+    {
+        knob->slider.setRange (knob == &foldKnob || knob == &offsetKnob ? 0.0 : 1.0,
+                               knob == &foldKnob || knob == &offsetKnob ? 0.0 : 1.0, 1.0);
+        addChildComponent (*knob);
+    }
+    cutKnob.setTooltip ("Cut");
+    foldKnob.setTooltip ("Fold");
+    offsetKnob.setTooltip ("Offset");
+    cutKnob.ringStyle = 1;
+    offsetKnob.ringStyle = 3;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        auto& button = bankButtons[(size_t) b];
+        button.setButtonText (juce::String::charToString ((juce::juce_wchar) ('A' + b)));
+        button.setTooltip ("Pattern Banks");
+        button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        addChildComponent (button);
+    }
+    monoPolyCombo.addItem ("Monophonic", 1);
+    monoPolyCombo.addItem ("Polyphonic", 2);
+    monoPolyCombo.setSelectedId (1, juce::dontSendNotification);
+    monoPolyCombo.setTooltip ("Mono / Poly");
+    monoPolyCombo.setInterceptsMouseClicks (false, false);
+    addChildComponent (monoPolyCombo);
+
+    viewport.setViewedComponent (&rowContent, false);
+    viewport.setScrollBarsShown (true, false);
+    addChildComponent (viewport);
+    scrollBarFader = std::make_unique<HoverFadingScrollBars> (viewport, rowContent, 5000);
+
+    for (int column = 0; column < kColumnCount; ++column)
+        for (int row = 0; row < kMaxRows; ++row)
+            buildKnob (column, row);
+
+    syncMidiLaneControlsFromModel();
+    ensureEntryCount (1, laneList (model->banks[0], model->banks[0].editingAlternate));
+    applyStickyVisuals();
+    updateWidgetVisibility();
+    switchView (intervalsView);
 }
 
-StepEffects::~StepEffects() = default;
+StepEffects::~StepEffects()
+{
+    intervalRowLabelsProvider = nullptr;
+    staticPatternNotesProvider = nullptr;
+    stackBankSizeProvider = nullptr;
+    permanentSequenceControlStateProvider = nullptr;
+    onChange = nullptr;
+    onViewChanged = nullptr;
+    model = nullptr;
+    patternTitleButton.setLookAndFeel (nullptr);
+    scrollBarFader.reset();
+}
+
+void StepEffects::buildKnob (int column, int row)
+{
+    std::function<juce::String (int)> label;
+    switch (column)
+    {
+    case directionColumn:
+        label = directionLabel;
+        break;
+    case velocityColumn:
+        label = velLabel;
+        break;
+    case restColumn:
+        label = [this, row] (int v) { return restLabel (v, grid.cell (durationColumn, row).value, durationLocked); };
+        break;
+    case gateColumn:
+        label = gateLabel;
+        break;
+    case durationColumn:
+        label = durLabel;
+        break;
+    case stackBankColumn:
+        label = stackBankLabel;
+        break;
+    case stackGateColumn:
+        label = stackGateLabel;
+        break;
+    case ratchetCountColumn:
+        label = ratNLabel;
+        break;
+    case ratchetTypeColumn:
+        label = [this, row] (int v) { return ratchetTypeLabel (v, grid.ratchetDelaySyncValues[(size_t) row]); };
+        break;
+    case alternativeColumn:
+        label = alternativeLabel;
+        break;
+    default:
+        label = ccValLabel;
+        break;
+    }
+    auto knob = std::make_unique<CircleKnob> ("grid", std::move (label));
+    knob->setTooltip (column < kStepColumnCount ? kColumnTooltips[column] : "MIDI CC Value");
+    knob->percentEnabled = percentColumn (column);
+    if (column == ratchetTypeColumn)
+    {
+        knob->secondaryMin = 0;
+        knob->secondaryMax = StepGridModel::kMaxRatchetDelayMs;
+        knob->secondaryStepPerPixel = 5;
+        knob->secondaryValueLabel = ratDelayLabel;
+        knob->onSecondaryValueChange = [this, row] (int ms)
+        {
+            grid.setSecondary (ratchetTypeColumn, row, ms);
+            grid.ratchetDelaySyncValues[(size_t) row] = 0;
+            markTouched (ratchetTypeColumn, row);
+            rereadAllRows();
+            notifyChanged();
+        };
+    }
+    knob->popupClickEnabled = column == alternativeColumn;
+    knob->onValueChange = [this, column, row] (int v) { onKnobValue (column, row, v); };
+    knob->onPercentChange = [this, column, row] (int p) { onKnobPercent (column, row, p); };
+    if (isStickyColumn (column))
+        knob->onClick = [this, column, row] { handleStickyClick (column, row); };
+    knob->setVisible (false);
+    knobs[(size_t) column][(size_t) row] = std::move (knob);
+    pushCellToKnob (column, row);
+    rowContent.addChildComponent (*knobs[(size_t) column][(size_t) row]);
+}
+
+// ---- Model binding -------------------------------------------------------------------------------------------
 
 void StepEffects::setModel (StepFxPattern& pattern)
 {
     model = &pattern;
+    ++modelGeneration;
+    awaitingReload = true;
     activePlaybackStep.store (-1);
+    resetStackGateSizeCache (-1);
+    syncMidiLaneControlsFromModel();
+    syncPatternMatrixControlsFromModel();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+}
+
+void StepEffects::clearModel()
+{
+    model = nullptr;
+    ++modelGeneration;
+    awaitingReload = true;
     repaint();
+}
+
+StepFxBankData* StepEffects::cueBankData() const
+{
+    return model != nullptr ? &model->banks[(size_t) clampBank (model->cueBank)] : nullptr;
+}
+
+stepfx::RowCodecContext StepEffects::codecContext() const
+{
+    RowCodecContext context;
+    context.view = (int) view;
+    context.perStepDirection = perStepDirectionEnabled;
+    context.durationLocked = durationLocked;
+    if (stackBankSizeProvider)
+        context.stackBankSize = stackBankSizeProvider;
+    return context;
 }
 
 void StepEffects::reloadFromModel (bool resetSlotCounts)
 {
     if (model == nullptr)
         return;
+    awaitingReload = false;
+    resetStackGateSizeCache (-1);
     if (resetSlotCounts)
     {
-        auto& cue = model->banks[(size_t) std::clamp (model->cueBank, 0, StepFxPattern::kBankCount - 1)];
+        auto& cue = *cueBankData();
         cue.stackBankSlotCount = 1;
         cue.clockBankSlotCount = 1;
         cue.multipleStackSlotsInUse = false;
         cue.multipleClockSlotsInUse = false;
     }
-    repaint();
+    rebuildRowsForCurrentBank();
+    syncMidiLaneControlsFromModel();
+    loadCueBankEntriesToWidgets();
+    applyStickyVisuals();
+    updateBankButtonAppearance();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
 }
 
-void StepEffects::commitCurrentStateToModel() {}
+void StepEffects::readRowIntoEntry (int row)
+{
+    if (model == nullptr || loadingWidgets || awaitingReload)
+        return;
+    stepfx::readRowIntoEntry (*model, grid, row, codecContext());
+}
+
+void StepEffects::flushWidgetsToCueBankEntries()
+{
+    if (model == nullptr || awaitingReload)
+        return;
+    auto& cue = *cueBankData();
+    ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
+    rereadAllRows();
+}
+
+void StepEffects::commitCurrentStateToModel()
+{
+    flushWidgetsToCueBankEntries();
+}
+
+void StepEffects::rereadAllRows()
+{
+    for (int row = 0; row < grid.rowCount; ++row)
+        readRowIntoEntry (row);
+}
+
+void StepEffects::loadCueBankEntriesToWidgets()
+{
+    if (model == nullptr)
+        return;
+    const juce::ScopedValueSetter<bool> loading (loadingWidgets, true);
+    stepfx::loadCueBankEntries (*model, grid, codecContext());
+    applyStickyVisuals();
+}
+
+void StepEffects::rebuildRowsForCurrentBank()
+{
+    if (model == nullptr)
+        return;
+    auto& cue = *cueBankData();
+    cue.mode = kStepFxModeFollowPattern;
+    juce::StringArray labels;
+    if (staticPatternNotesProvider)
+    {
+        const auto notes = staticPatternNotesProvider();
+        for (size_t j = 0; j < std::min<size_t> (notes.size(), kMaxRows); ++j)
+            labels.add (juce::String ((int) j + 1) + ". " + midiNoteLabel (notes[j]));
+    }
+    if (labels.isEmpty())
+        labels.add ("1");
+    rowLabels = labels;
+    grid.rowCount = std::clamp (labels.size(), 1, kMaxRows);
+    ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
+}
+
+void StepEffects::syncRowsFromInput()
+{
+    if (model == nullptr || cueBankData()->mode > 1)
+        return;
+    const auto previousLabels = rowLabels;
+    const int previousCount = grid.rowCount;
+    juce::StringArray labels;
+    if (staticPatternNotesProvider)
+    {
+        const auto notes = staticPatternNotesProvider();
+        for (size_t j = 0; j < std::min<size_t> (notes.size(), kMaxRows); ++j)
+            labels.add (juce::String ((int) j + 1) + ". " + midiNoteLabel (notes[j]));
+    }
+    if (labels.isEmpty())
+        labels.add ("1");
+    const int count = std::clamp (labels.size(), 1, kMaxRows);
+    auto& entries = cueBankData()->patternEntries;
+    if (labels == previousLabels && count == previousCount && (int) entries.size() >= count)
+        return;
+    flushWidgetsToCueBankEntries();
+    ensureEntryCount (count, entries);
+    rowLabels = labels;
+    grid.rowCount = count;
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+}
+
+void StepEffects::syncMidiLaneControlsFromModel()
+{
+    if (auto* cue = cueBankData())
+        cue->midiCcLaneCount = std::clamp (cue->midiCcLaneCount, 0, kLaneColumnCount);
+}
 
 StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
 {
@@ -59,7 +352,7 @@ StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
     if (model == nullptr)
         return config;
 
-    const int live = std::clamp (model->liveBank, 0, StepFxPattern::kBankCount - 1);
+    const int live = clampBank (model->liveBank);
     const auto& bank = model->banks[(size_t) live];
     const bool followsPattern = bank.mode == 0 || bank.mode == 1;
     config.mode = bank.mode == 0 ? 1 : bank.mode;
@@ -70,15 +363,9 @@ StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
     config.userDefinedUsesDirection = bank.userDefinedUsesDirection;
     config.patternFoldStepCount = followsPattern ? bank.patternFoldStepCount : 0;
     config.patternCutStepCount = followsPattern ? bank.patternCutStepCount : 0;
-
-    if (live == std::clamp (model->cueBank, 0, StepFxPattern::kBankCount - 1))
-        config.rowCount = std::clamp (rowCount, 1, kMaxRows);
-    else
-    {
-        const int entryCount = std::clamp ((int) bank.patternEntries.size(), 1, kMaxRows);
-        const int fold = bank.patternFoldStepCount;
-        config.rowCount = fold > 0 ? largestDivisorAtMost (entryCount, std::min (fold, entryCount)) : entryCount;
-    }
+    config.rowCount = live == clampBank (model->cueBank)
+                          ? std::clamp (grid.rowCount, 1, kMaxRows)
+                          : rowCountForBank ((int) bank.patternEntries.size(), bank.patternFoldStepCount);
     return config;
 }
 
@@ -87,13 +374,22 @@ void StepEffects::setActivePlaybackStep (int step)
     const int newStep = step < 0 ? -1 : step;
     if (activePlaybackStep.exchange (newStep) == newStep)
         return;
-    juce::WeakReference<StepEffects> page (this);
+    ++postedPlaybackRepaints;
+    juce::Component::SafePointer<StepEffects> page (this);
     juce::MessageManager::callAsync (
         [page]
         {
-            if (auto* alive = page.get())
-                alive->repaint();
+            if (auto* alive = page.getComponent())
+                alive->rowContent.repaint();
         });
+}
+
+int StepEffects::getHighlightedRow() const
+{
+    const int step = activePlaybackStep.load();
+    if (step < 0)
+        return -1;
+    return step % std::max (grid.rowCount, 1);
 }
 
 void StepEffects::followPlaybackAlternate (int, int) {}
@@ -106,61 +402,420 @@ void StepEffects::setMidiActiveBankMask (int mask)
     updateBankButtonAppearance();
 }
 
-void StepEffects::updateBankButtonAppearance()
+void StepEffects::updateBankButtonAppearance() {}
+
+juce::String StepEffects::midiNoteLabel (int note)
 {
-    repaint();
+    return stepfx::midiNoteLabel (note);
 }
+
+void StepEffects::resetStackGateSizeCache (int bank)
+{
+    if (bank >= 0 && bank < 4)
+        stackGateSizeCache[(size_t) bank].fill (-1);
+    else
+        for (auto& sizes : stackGateSizeCache)
+            sizes.fill (-1);
+}
+
+int StepEffects::getStackGateSizeCache (int bank, int stackBank) const
+{
+    return stackGateSizeCache[(size_t) clampBank (bank)][(size_t) std::clamp (stackBank, 0, 11)];
+}
+
+juce::String StepEffects::getPatternFollowLabelForVisibleRow (int row) const
+{
+    if (row < 0)
+        return {};
+    if (model != nullptr && row < rowLabels.size())
+        return rowLabels[row];
+    return juce::String (row + 1);
+}
+
+// ---- Gestures ------------------------------------------------------------------------------------------------
+
+void StepEffects::onKnobValue (int column, int row, int value)
+{
+    grid.setValue (column, row, value);
+    auto& cell = grid.cell (column, row);
+    cell.ringStyle = knobs[(size_t) column][(size_t) row]->ringStyle;
+    if (loadingWidgets)
+        return;
+
+    if (column == alternativeColumn)
+    {
+        auto* cue = cueBankData();
+        if (cue == nullptr || awaitingReload || row >= grid.rowCount)
+            return;
+        ensureEntryCount (grid.rowCount, cue->patternEntries);
+        auto& laneOne = cue->patternEntries[(size_t) row];
+        int current = grid.visibleAlternate[(size_t) row];
+        if (current < 1)
+            current = laneOne.alternateIndex;
+        if (std::clamp (value, 1, 4) == std::clamp (current, 1, 4))
+            return;
+        markTouched (column, row);
+        readRowIntoEntry (row);
+        laneOne.alternateIndex = resolveAlternateForMask (value, laneOne.alternateActiveMask | 1);
+        laneOne.alternateIndexMode = modeFromKnob (grid.cell (alternativeColumn, row).ringStyle);
+        grid.visibleAlternate[(size_t) row] = laneOne.alternateIndex;
+        auto& list = laneList (*cue, laneOne.alternateIndex);
+        ensureEntryCount (grid.rowCount, list);
+        auto& shown = list[(size_t) row];
+        shown.alternateIndex = laneOne.alternateIndex;
+        shown.alternateIndexMode = laneOne.alternateIndexMode;
+        shown.alternatePlaybackMode = laneOne.alternatePlaybackMode;
+        shown.alternateActiveMask = laneOne.alternateActiveMask;
+        loadCueBankEntriesToWidgets();
+        pushAllCellsToKnobs();
+        updateWidgetVisibility();
+        notifyChanged();
+        return;
+    }
+
+    switch (column)
+    {
+    case directionColumn:
+        readRowIntoEntry (row);
+        break;
+    case ratchetTypeColumn:
+        markTouched (column, row);
+        if (value == 5 && cell.secondary >= 5000 && grid.cell (ratchetCountColumn, row).percent == 100)
+        {
+            grid.setSecondary (column, row, 0);
+            pushCellToKnob (column, row);
+        }
+        refreshRatchetDelayKnob (row);
+        rereadAllRows();
+        break;
+    case stackBankColumn:
+        markTouched (column, row);
+        refreshStackGateKnobForRow (row, true);
+        readRowIntoEntry (row);
+        break;
+    case stackGateColumn:
+        cell.ringStyle = 0;
+        pushCellToKnob (column, row);
+        readRowIntoEntry (row);
+        break;
+    default:
+        markTouched (column, row);
+        rereadAllRows();
+        if (column == durationColumn)
+            for (int r = 0; r < grid.rowCount; ++r)
+                knobs[restColumn][(size_t) r]->repaint();
+        break;
+    }
+    notifyChanged();
+}
+
+void StepEffects::onKnobPercent (int column, int row, int percent)
+{
+    grid.setPercent (column, row, percent);
+    if (loadingWidgets)
+        return;
+    readRowIntoEntry (row);
+    notifyChanged();
+}
+
+void StepEffects::markTouched (int column, int row)
+{
+    if (!isStickyColumn (column))
+        return;
+    auto& state = grid.sticky (column, row);
+    if (state.mode == 2)
+        state.mode = 0;
+    grid.cell (column, row).ringStyle = state.mode;
+    pushCellToKnob (column, row);
+    applyStickyVisuals();
+}
+
+void StepEffects::handleStickyClick (int column, int row)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    auto& state = grid.sticky (column, row);
+    state.mode = state.mode == 0 ? 1 : (state.mode == 1 ? 2 : 0);
+    applyStickyVisuals();
+    rereadAllRows();
+    notifyChanged();
+}
+
+void StepEffects::applyStickyVisuals()
+{
+    grid.applyStickyRingStyles();
+    for (int column = 0; column < kColumnCount; ++column)
+        if (isStickyColumn (column))
+            for (int row = 0; row < kMaxRows; ++row)
+                pushCellToKnob (column, row);
+    for (int row = 0; row < kMaxRows; ++row)
+        refreshStackGateKnobForRow (row, false);
+}
+
+void StepEffects::refreshStackGateKnobForRow (int row, bool resetToFull)
+{
+    if (model == nullptr || row < 0 || row >= kMaxRows)
+        return;
+    refreshStackGateCell (*model, grid, row, resetToFull, codecContext());
+    auto& knob = *knobs[stackGateColumn][(size_t) row];
+    const bool hasBank = grid.cell (stackBankColumn, row).value >= 1;
+    knob.setEnabled (hasBank);
+    knob.setAlpha (hasBank ? 1.0f : 0.34f);
+    pushCellToKnob (stackGateColumn, row);
+}
+
+void StepEffects::refreshRatchetDelayKnob (int row)
+{
+    auto& knob = *knobs[ratchetTypeColumn][(size_t) row];
+    const bool delay = grid.cell (ratchetTypeColumn, row).value == 5;
+    if (knob.secondaryEnabled != delay)
+    {
+        knob.secondaryEnabled = delay;
+        knob.repaint();
+    }
+}
+
+// Knobs mirror their cells without notification; only what changed is repainted.
+void StepEffects::pushCellToKnob (int column, int row)
+{
+    auto& knob = *knobs[(size_t) column][(size_t) row];
+    const auto& cell = grid.cell (column, row);
+    bool changed = false;
+    if ((int) knob.slider.getMinimum() != cell.minimum || (int) knob.slider.getMaximum() != cell.maximum)
+    {
+        knob.slider.setRange (cell.minimum,
+                              std::max (cell.maximum, cell.minimum) + (cell.maximum > cell.minimum ? 0 : 0), 1.0);
+        changed = true;
+    }
+    if ((int) knob.slider.getValue() != cell.value)
+    {
+        knob.slider.setValue (cell.value, juce::dontSendNotification);
+        changed = true;
+    }
+    if (knob.percent != cell.percent || knob.secondaryValue != cell.secondary || knob.ringStyle != cell.ringStyle)
+    {
+        knob.percent = cell.percent;
+        knob.secondaryValue = cell.secondary;
+        knob.ringStyle = cell.ringStyle;
+        changed = true;
+    }
+    if (changed)
+        knob.repaint();
+}
+
+void StepEffects::pushAllCellsToKnobs()
+{
+    for (int column = 0; column < kColumnCount; ++column)
+        for (int row = 0; row < kMaxRows; ++row)
+            pushCellToKnob (column, row);
+    for (int row = 0; row < kMaxRows; ++row)
+    {
+        refreshRatchetDelayKnob (row);
+        knobs[restColumn][(size_t) row]->repaint();
+    }
+}
+
+// ---- Views, visibility and layout ------------------------------------------------------------------------------
 
 void StepEffects::switchView (View newView)
 {
+    if (newView == clockView || newView < intervalsView || newView > patternMatrixView)
+        return;
     view = newView;
     patternMatrixVisible = view == patternMatrixView;
-    repaint();
+    if (view == midiView)
+        syncMidiLaneControlsFromModel();
+    if (view == patternMatrixView)
+        syncPatternMatrixControlsFromModel();
+    updateViewButtonAppearance();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
     if (onViewChanged)
         onViewChanged();
 }
 
+juce::Button& StepEffects::getViewTab (View v)
+{
+    switch (v)
+    {
+    case stepsView:
+        return stepsTab;
+    case clockView:
+        return clockTab;
+    case stacksView:
+        return stacksTab;
+    case midiView:
+        return midiTab;
+    case patternMatrixView:
+        return matrixTab;
+    case intervalsView:
+    default:
+        return intervalsTab;
+    }
+}
+
+void StepEffects::updateViewButtonAppearance()
+{
+    for (auto v : {intervalsView, stepsView, clockView, stacksView, midiView, patternMatrixView})
+    {
+        auto& tab = getViewTab (v);
+        const bool current = v == view;
+        tab.setColour (juce::TextButton::buttonColourId,
+                       current ? juce::Colours::cornflowerblue : juce::Colours::darkgrey);
+        tab.setColour (juce::TextButton::textColourOffId, current ? juce::Colours::white : juce::Colours::lightgrey);
+    }
+}
+
 int StepEffects::getEmbeddedControlsView() const
 {
-    switch (view)
-    {
-    case intervalsView:
-        return 1;
-    case stepsView:
-    case clockView:
-    case patternMatrixView:
-        return 2;
-    case stacksView:
-        return 4;
-    case midiView:
-    default:
-        return 0;
-    }
+    return embeddedPanelModeForView ((int) view);
 }
 
 juce::Rectangle<int> StepEffects::getEmbeddedControlsBoundsInParent() const
 {
-    auto area = getBounds().reduced (4);
-    for (int band : {40, 4, 22, 4})
-        area.removeFromTop (std::min (band, area.getHeight()));
-
-    if (view == midiView)
-        return {};
-    if (view == intervalsView)
-        return area;
-    return area.removeFromRight (std::min (area.getWidth(), kEmbeddedColumnWidth));
+    return embeddedPanelBounds (getLocalBounds(), (int) view).translated (getX(), getY());
 }
+
+void StepEffects::updateWidgetVisibility()
+{
+    for (int row = 0; row < kMaxRows; ++row)
+        refreshRatchetDelayKnob (row);
+
+    const bool normal = !voidPatternMode;
+    for (auto* tab : {&intervalsTab, &stepsTab, &stacksTab, &midiTab, &matrixTab})
+        tab->setVisible (normal);
+    tabSeparator.setVisible (normal);
+    clockTab.setVisible (false);
+    offsetKnob.setVisible (false);
+    patternTitleButton.setVisible (normal);
+    keyRangeLabel.setVisible (normal);
+    voidPatternLabel.setVisible (voidPatternMode);
+    cutKnob.setVisible (normal);
+    foldKnob.setVisible (normal);
+    monoPolyCombo.setVisible (normal);
+    for (auto& button : bankButtons)
+        button.setVisible (normal);
+
+    const bool rowsShown = normal && view >= stepsView && view <= midiView;
+    viewport.setVisible (rowsShown);
+    const auto layout = computeLayout();
+    for (int column = 0; column < kColumnCount; ++column)
+    {
+        const bool columnShown = rowsShown && layout[column].width > 0;
+        for (int row = 0; row < kMaxRows; ++row)
+            knobs[(size_t) column][(size_t) row]->setVisible (columnShown && row < grid.rowCount);
+    }
+    for (int row = 0; row < kMaxRows; ++row)
+        refreshStackGateKnobForRow (row, false);
+    setPatternMatrixControlsVisible (normal && view == patternMatrixView);
+}
+
+StepEffects::ColLayout StepEffects::computeLayout() const
+{
+    const auto* cue = cueBankData();
+    return stepfx::computeLayout ((int) view, perStepDirectionEnabled, durationLocked,
+                                  cue != nullptr ? std::min (cue->midiCcLaneCount, kLaneColumnCount) : 0);
+}
+
+void StepEffects::hideRow (int row)
+{
+    for (int column = 0; column < kColumnCount; ++column)
+        knobs[(size_t) column][(size_t) row]->setBounds (-10000, -10000, 10, 10);
+}
+
+void StepEffects::layoutRow (int row, int y, const ColLayout& layout)
+{
+    hideRow (row);
+    for (int column = 0; column < kColumnCount; ++column)
+        if (layout[column].width > 0)
+            knobs[(size_t) column][(size_t) row]->setBounds (layout[column].x, y + 1, layout[column].width, kKnobSize);
+}
+
+void StepEffects::relayoutAndRepaint()
+{
+    resized();
+    rowContent.repaint();
+    repaint();
+}
+
+void StepEffects::resized()
+{
+    const auto local = getLocalBounds();
+    const auto page = computePageLayout (local, (int) view);
+    patternTitleButton.setBounds (getPatternTitleBarBounds());
+    keyRangeLabel.setBounds (getPatternTitleBarBounds().removeFromRight (90).reduced (6, 0));
+    voidPatternLabel.setBounds (page.title.withTrimmedLeft (10));
+    if (voidPatternMode)
+        return;
+
+    const auto tabs = computeTabRow (page.tabRow, view < 6);
+    intervalsTab.setBounds (tabs.intervals);
+    tabSeparator.setBounds (tabs.separator);
+    stepsTab.setBounds (tabs.steps);
+    stacksTab.setBounds (tabs.stacks);
+    midiTab.setBounds (tabs.midi);
+    matrixTab.setBounds (tabs.matrix);
+    clockTab.setBounds ({});
+    offsetKnob.setBounds ({});
+    cutKnob.setBounds (tabs.cut);
+    foldKnob.setBounds (tabs.fold);
+    monoPolyCombo.setBounds (tabs.monoPoly);
+    for (size_t b = 0; b < 4; ++b)
+        bankButtons[b].setBounds (tabs.banks[b]);
+
+    if (view < stepsView || view > midiView)
+    {
+        for (int row = 0; row < kMaxRows; ++row)
+            hideRow (row);
+        return;
+    }
+
+    const auto layout = computeLayout();
+    viewport.setBounds (page.viewport);
+    const int required = getRequiredRowWidth (layout);
+    const bool wider = required > page.viewport.getWidth();
+    const int barThickness = wider ? viewport.getScrollBarThickness() : 0;
+    rowContent.setSize (std::max (page.viewport.getWidth(), required),
+                        std::max (grid.rowCount * kRowPitch + 3, page.viewport.getHeight() - barThickness));
+    viewport.setScrollBarsShown (true, wider);
+    if (scrollBarFader != nullptr)
+        scrollBarFader->setScrollBarsNeeded (true, wider);
+    for (int row = 0; row < kMaxRows; ++row)
+    {
+        if (row < grid.rowCount)
+            layoutRow (row, getRowY (row), layout);
+        else
+            hideRow (row);
+    }
+}
+
+juce::Rectangle<int> StepEffects::getPatternTitleBarBounds() const
+{
+    return patternTitleBarBounds (getLocalBounds(), getPermanentTitleControlsWidth(), voidPatternMode);
+}
+
+int StepEffects::getPermanentTitleControlsWidth() const
+{
+    return permanentTitleControlsWidth (voidPatternMode, false);
+}
+
+// ---- Title bar and page state ----------------------------------------------------------------------------------
 
 void StepEffects::setVoidPatternMode (bool isVoid)
 {
+    if (voidPatternMode == isVoid)
+        return;
     voidPatternMode = isVoid;
-    repaint();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
 }
 
 void StepEffects::setSelectedPatternInfo (const juce::String& name, const juce::String& rangeText)
 {
     selectedPatternName = name.isEmpty() ? juce::String ("No Pattern Selected") : name;
     selectedRangeText = rangeText;
+    patternTitleButton.setButtonText (selectedPatternName);
+    keyRangeLabel.setText (selectedRangeText, juce::dontSendNotification);
     repaint();
 }
 
@@ -180,26 +835,27 @@ void StepEffects::selectPatternByFile (const juce::File& file)
 void StepEffects::selectPatternByName (const juce::String& name)
 {
     selectedPatternName = name.isEmpty() ? juce::String ("No Pattern Selected") : name;
+    patternTitleButton.setButtonText (selectedPatternName);
     repaint();
 }
 
 void StepEffects::setDurationLocked (bool locked)
 {
     durationLocked = locked;
+    for (int row = 0; row < kMaxRows; ++row)
+        knobs[restColumn][(size_t) row]->repaint();
     repaint();
 }
 
 void StepEffects::setPerStepDirectionEnabled (bool enabled)
 {
+    if (perStepDirectionEnabled == enabled)
+        return;
+    flushWidgetsToCueBankEntries();
     perStepDirectionEnabled = enabled;
-    repaint();
-}
-
-void StepEffects::syncRowsFromInput()
-{
-    if (intervalRowLabelsProvider)
-        rowCount = std::clamp ((int) intervalRowLabelsProvider().size(), 1, kMaxRows);
-    repaint();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyChanged();
 }
 
 void StepEffects::setIntervalRowLabelsProvider (std::function<std::vector<juce::String>()> provider)
@@ -211,16 +867,27 @@ void StepEffects::setIntervalRowLabelsProvider (std::function<std::vector<juce::
 void StepEffects::setStaticPatternNotesProvider (std::function<std::vector<int>()> provider)
 {
     staticPatternNotesProvider = std::move (provider);
+    auto* cue = cueBankData();
+    if (cue == nullptr || cue->mode > 1)
+        return;
+    rebuildRowsForCurrentBank();
+    loadCueBankEntriesToWidgets();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
 }
 
 void StepEffects::setStackBankSizeProvider (std::function<int (int)> provider)
 {
     stackBankSizeProvider = std::move (provider);
+    resetStackGateSizeCache (-1);
+    for (int row = 0; row < kMaxRows; ++row)
+        refreshStackGateKnobForRow (row, false);
 }
 
 void StepEffects::setPermanentSequenceControlStateProvider (std::function<PermanentSequenceControlState()> provider)
 {
     permanentSequenceControlStateProvider = std::move (provider);
+    refreshPermanentSequenceControlsFromModel();
 }
 
 StepEffects::MadrigalRoutingContext StepEffects::getMadrigalRoutingContext() const
@@ -236,19 +903,117 @@ void StepEffects::notifyChanged()
         onChange();
 }
 
+// ---- Painting ----------------------------------------------------------------------------------------------------
+
 void StepEffects::paint (juce::Graphics& g)
 {
-    juce::StringArray lines;
-    lines.add (selectedPatternName + (selectedRangeText.isNotEmpty() ? "   " + selectedRangeText : juce::String()));
+    g.setColour (juce::Colours::darkgrey.withAlpha (0.08f));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+
+    const auto plate = getPatternTitleBarBounds().toFloat();
+    g.setColour (juce::Colour (0xff202124));
+    g.fillRoundedRectangle (plate, 4.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.42f));
+    g.drawRoundedRectangle (plate, 4.0f, 1.0f);
+
     if (voidPatternMode)
-        lines.add ("Void Pattern");
-    else
-        lines.add (juce::String ("view ") + kViewNames[std::clamp ((int) view, 0, 5)] + ", " + juce::String (rowCount) +
-                   " rows");
-    if (model != nullptr)
-        lines.add (
-            "live bank " + juce::String::charToString ((juce::juce_wchar) ('A' + std::clamp (model->liveBank, 0, 3))) +
-            ", cue bank " + juce::String::charToString ((juce::juce_wchar) ('A' + std::clamp (model->cueBank, 0, 3))) +
-            (model->midiInputHandling == 1 ? ", polyphonic" : ", monophonic"));
-    paintPlaceholder (g, getLocalBounds(), "StepEffects", lines);
+        return;
+    if (view >= stepsView && view <= midiView)
+        paintGridHeaders (g);
+}
+
+void StepEffects::paintGridHeaders (juce::Graphics& g)
+{
+    const auto port = viewport.getBounds();
+    if (port.getY() < 16 || port.getWidth() <= 0)
+        return;
+    g.setColour (juce::Colour (0xff1f2326));
+    const auto frame =
+        juce::Rectangle<int> (port.getX() - 2, port.getY() - 20, port.getWidth() + 4, port.getHeight() + 22).toFloat();
+    g.fillRoundedRectangle (frame, 5.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.1f));
+    g.drawRoundedRectangle (frame, 5.0f, 1.0f);
+
+    const juce::Rectangle<int> strip (port.getX(), port.getY() - 16, port.getWidth(), kHeaderStripHeight);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (strip);
+    g.setFont (juce::Font (9.5f));
+    g.setColour (juce::Colours::white.withAlpha (0.7f));
+    const int scroll = viewport.getViewPositionX();
+    const int x0 = strip.getX() - scroll;
+    g.drawText ("Target", x0 + 2, strip.getY(), kLabelColumnWidth - 2, strip.getHeight(),
+                juce::Justification::centredLeft);
+
+    const auto layout = computeLayout();
+    auto header = [&] (int column, const juce::String& text)
+    {
+        const auto& slot = layout[column];
+        if (slot.width > 0)
+            g.drawText (text, x0 + slot.x - 6, strip.getY(), slot.width + 12, strip.getHeight(),
+                        juce::Justification::centred);
+    };
+    if (view == stepsView)
+    {
+        header (directionColumn, "Dir");
+        header (velocityColumn, "Vel");
+        header (restColumn, "Rest");
+        header (gateColumn, "Gate");
+        header (durationColumn, "Dur");
+        header (ratchetCountColumn, "Rat#");
+        header (ratchetTypeColumn, "RatT");
+    }
+    else if (view == stacksView)
+    {
+        header (ratchetCountColumn, "Rat#");
+        header (ratchetTypeColumn, "RatT");
+        header (stackBankColumn, "Stk");
+        header (stackGateColumn, "SnG");
+    }
+    else if (view == midiView && model != nullptr)
+    {
+        const auto& cue = *cueBankData();
+        for (int k = 0; k < kLaneColumnCount; ++k)
+        {
+            const int number = cue.midiCcLanes[(size_t) k].ccNumber;
+            header (laneColumn (k), number == 128 ? juce::String ("Matrix") : "CC" + juce::String (number));
+        }
+    }
+    header (alternativeColumn, "Alt");
+}
+
+void StepEffects::RowContent::paint (juce::Graphics& g)
+{
+    if (page.view < stepsView || page.view > midiView)
+        return;
+    const int rows = page.grid.rowCount;
+    const int highlighted = page.getHighlightedRow();
+    const auto clip = g.getClipBounds();
+    const bool followsPattern =
+        page.model != nullptr && (page.cueBankData()->mode == 1 || page.cueBankData()->mode == 2);
+    g.setFont (juce::Font (11.0f, juce::Font::bold));
+    for (int r = 0; r < rows; ++r)
+    {
+        const int y = getRowY (r);
+        if (y > clip.getBottom() || y + kRowPitch < clip.getY())
+            continue;
+        if (r % 2 == 0)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.04f));
+            g.fillRect (0, y, getWidth(), 28);
+        }
+        if (r == highlighted)
+        {
+            const auto box =
+                juce::Rectangle<float> (1.0f, (float) y + 1.0f, (float) std::max (getWidth(), 0) - 2.0f, 26.0f);
+            g.setColour (juce::Colour (0xff9fd4ff).withAlpha (0.105f));
+            g.fillRoundedRectangle (box, 4.0f);
+            g.setColour (juce::Colour (0xff9fd4ff).withAlpha (0.18f));
+            g.drawRoundedRectangle (box, 4.0f, 1.0f);
+        }
+        g.setColour (followsPattern ? juce::Colour (0xff4f6672) : juce::Colours::white.withAlpha (0.88f));
+        g.drawFittedText (page.getPatternFollowLabelForVisibleRow (r), 2, y, 76, 28, juce::Justification::centredLeft,
+                          1);
+    }
+    g.setColour (juce::Colours::grey.withAlpha (0.15f));
+    g.drawVerticalLine (80, 0.0f, (float) getHeight());
 }

@@ -1,22 +1,32 @@
 #pragma once
 
+#include "editor/CircleKnob.h"
+#include "editor/HoverFadingScrollBars.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
+#include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxPlaybackConfig.h"
+#include "stepfx/StepGridModel.h"
+#include "stepfx/StepRowCodec.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
-// The StepFX page: every step of the focused pattern, per pattern bank, with its views, bank bar and title bar.
-// Until its grid exists it keeps what the window hands it and answers the window's questions from its bound
-// StepFxPattern: the playback configuration, the embedded panel and its rectangle, the view.
+// The StepFX page: every step of the focused pattern's cue bank as a row of knobs, in the Steps, Stacks and MIDI
+// views, with the view tabs, the bank bar and the title plate. The knobs mirror a plain grid model; every gesture
+// writes its cell, then the row into the bound StepFxPattern, then raises onChange.
 class StepEffects : public juce::Component
 {
 public:
+    using StickyState = stepfx::StickyState;
+    using ColLayout = stepfx::ColLayout;
+
     // The page's views; the numbers are what the window and getEmbeddedControlsView rely on.
     enum View : int
     {
@@ -133,18 +143,112 @@ public:
 
     void notifyChanged();
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Pitch-class name of a note without octave; "?" for a negative note.
+    static juce::String midiNoteLabel (int note);
+    // Forgets the measured stack bank sizes of one bank 0..3, or of all four for any other value.
+    void resetStackGateSizeCache (int bank);
+    int getStackGateSizeCache (int bank, int stackBank) const;
+
+    // Forgets the bound pattern, as destruction does: reload, commit and the labels then do nothing.
+    void clearModel();
+
+    // The grid: its working model, a knob by column and row, the row labels, the playing row drawn.
+    const stepfx::StepGridModel& getGrid() const { return grid; }
+    CircleKnob& getKnob (int column, int row) { return *knobs[(size_t) column][(size_t) row]; }
+    int getRowCount() const { return grid.rowCount; }
+    juce::String getPatternFollowLabelForVisibleRow (int row) const;
+    int getHighlightedRow() const;
+    int getPostedPlaybackRepaintCount() const { return postedPlaybackRepaints.load(); }
+    ColLayout computeLayout() const;
+    juce::Viewport& getViewport() { return viewport; }
+    juce::Component& getRowArea() { return rowContent; }
+    juce::Button& getViewTab (View v);
+    juce::Button& getBankButton (int bank) { return bankButtons[(size_t) std::clamp (bank, 0, 3)]; }
+    CircleKnob& getCutKnob() { return cutKnob; }
+    CircleKnob& getFoldKnob() { return foldKnob; }
+    juce::ComboBox& getMonoPolyCombo() { return monoPolyCombo; }
+    juce::Rectangle<int> getPatternTitleBarBounds() const;
+    int getPermanentTitleControlsWidth() const;
+
+    void readRowIntoEntry (int row);
+    void flushWidgetsToCueBankEntries();
+    void loadCueBankEntriesToWidgets();
+    void updateWidgetVisibility();
+    void rebuildRowsForCurrentBank();
+    void applyStickyVisuals();
+    void refreshPermanentSequenceControlsFromModel() {}
+    void syncMidiLaneControlsFromModel();
+    void syncPatternMatrixControlsFromModel();
+    void setPatternMatrixControlsVisible (bool visible);
+    // Bumped by setModel: an asynchronous menu result from before it belongs to another pattern.
+    int getModelGeneration() const { return modelGeneration; }
 
 private:
+    // The scrolled area holding the rows' knobs; paints stripes, labels and the playing row.
+    class RowContent : public juce::Component
+    {
+    public:
+        explicit RowContent (StepEffects& owner) : page (owner) {}
+        void paint (juce::Graphics& g) override;
+
+    private:
+        StepEffects& page;
+    };
+
+    void buildKnob (int column, int row);
+    void onKnobValue (int column, int row, int value);
+    void onKnobPercent (int column, int row, int percent);
+    void markTouched (int column, int row);
+    void handleStickyClick (int column, int row);
+    void rereadAllRows();
+    void pushCellToKnob (int column, int row);
+    void pushAllCellsToKnobs();
+    void refreshStackGateKnobForRow (int row, bool resetToFull);
+    void refreshRatchetDelayKnob (int row);
+    void updateViewButtonAppearance();
+    void layoutRow (int row, int y, const ColLayout& layout);
+    void hideRow (int row);
+    void relayoutAndRepaint();
+    stepfx::RowCodecContext codecContext() const;
+    StepFxBankData* cueBankData() const;
+    void paintGridHeaders (juce::Graphics& g);
+
     StepFxPattern* model = nullptr;
     View view = intervalsView;
     bool voidPatternMode = false;
     juce::String selectedPatternName{"No Pattern Selected"};
     juce::String selectedRangeText;
-    int rowCount = 1;
+    stepfx::StepGridModel grid;
+    juce::StringArray rowLabels{"1"};
+    bool loadingWidgets = false;
+    // Between setModel and the next reload the knobs still show the previous pattern: nothing is written back.
+    bool awaitingReload = false;
+    int modelGeneration = 0;
     bool perStepDirectionEnabled = false;
     bool durationLocked = false;
     int midiActiveBankMask = 0;
+    int copiedBankIndex = -1;
+    std::array<std::array<int, 12>, 4> stackGateSizeCache{};
     std::atomic<int> activePlaybackStep{-1};
+    std::atomic<int> postedPlaybackRepaints{0};
+
+    juce::TextButton intervalsTab{"Intervals"}, stepsTab{"Steps"}, clockTab{"Clock"}, stacksTab{"Stacks"},
+        midiTab{"Midi"}, matrixTab{"Matrix"};
+    juce::Label tabSeparator{{}, "|"};
+    juce::TextButton patternTitleButton;
+    juce::Label keyRangeLabel;
+    juce::Label voidPatternLabel{{}, "Void Pattern"};
+    CircleKnob cutKnob{"Cut", [] (int v) { return juce::String (v); }};
+    CircleKnob foldKnob{"Fold", [] (int v) { return juce::String (v); }};
+    CircleKnob offsetKnob{"Offset", [] (int v) { return juce::String (v); }};
+    juce::ComboBox monoPolyCombo;
+    std::array<juce::TextButton, 4> bankButtons;
+    RowContent rowContent{*this};
+    juce::Viewport viewport;
+    std::unique_ptr<HoverFadingScrollBars> scrollBarFader;
+    std::array<std::array<std::unique_ptr<CircleKnob>, stepfx::kMaxRows>, stepfx::kColumnCount> knobs;
 
     std::function<std::vector<juce::String>()> intervalRowLabelsProvider;
     std::function<std::vector<int>()> staticPatternNotesProvider;

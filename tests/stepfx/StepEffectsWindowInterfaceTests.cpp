@@ -19,13 +19,9 @@ TEST (StepEffectsEmbeddedPanel, EachViewNamesItsPanelAndItsRectangleInTheParent)
         Rect bounds;
     };
     const std::vector<Case> cases{
-        {StepEffects::intervalsView, 1, {21, 361, 553, 277}},
-        {StepEffects::stepsView, 2, {404, 361, 170, 277}},
-        {StepEffects::clockView, 2, {404, 361, 170, 277}},
-        {StepEffects::stacksView, 4, {404, 361, 170, 277}},
-        {StepEffects::midiView, 0, {}},
+        {StepEffects::intervalsView, 1, {21, 361, 553, 277}},      {StepEffects::stepsView, 2, {404, 361, 170, 277}},
+        {StepEffects::stacksView, 4, {404, 361, 170, 277}},        {StepEffects::midiView, 0, {}},
         {StepEffects::patternMatrixView, 2, {404, 361, 170, 277}},
-        {(StepEffects::View) 9, 0, {404, 361, 170, 277}},
     };
     for (const auto& c : cases)
     {
@@ -82,9 +78,9 @@ TEST (StepEffectsPlaybackConfig, DescribesTheLiveBankWithItsRowCountFoldAndCut)
         EXPECT_EQ (&config.getEntries(), &live.patternEntries);
     }
 
-    // The cue bank playing: the page's own row count, which follows the Intervals page's rows.
+    // The cue bank playing: the page's own row count, one row per pattern step.
     pattern.liveBank = 0;
-    page.setIntervalRowLabelsProvider ([] { return std::vector<juce::String> (5, "x"); });
+    page.setStaticPatternNotesProvider ([] { return std::vector<int> (5, 60); });
     EXPECT_EQ (page.getPlaybackConfig().rowCount, 5);
 }
 

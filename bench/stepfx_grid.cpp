@@ -1,0 +1,113 @@
+#include "stepfx/StepEffects.h"
+
+#include "VelmoBenchMain.h"
+
+// The StepFX page's message-thread costs at its largest: 64 rows of knobs. A repaint of the whole page at the
+// window's default size (561 x 355) in the Steps view and in the MIDI view with eight lanes (budget 4 ms); the whole
+// 1987-px row area (16 ms); a layout (1 ms); a view switch (3 ms); loading the cue bank into the grid (3 ms); and
+// the page's work for one knob move, which writes every row back (1 ms).
+namespace
+{
+struct Page
+{
+    explicit Page (StepEffects::View view)
+    {
+        auto& bank = pattern.banks[0];
+        bank.midiCcLaneCount = 8;
+        bank.patternEntries.resize (64);
+        for (int r = 0; r < 64; ++r)
+        {
+            auto& e = bank.patternEntries[(size_t) r];
+            e.velocity = 30 + r;
+            e.velocityMode = r % 3;
+            e.noteLengthOverride = r % 2 == 0 ? -1.0f : 0.5f;
+            e.noteDurationOverride = 0.5f;
+            e.ratchetCount = 1 + r % 8;
+            e.stackBankA = r % 4 - 1;
+        }
+        page.setStaticPatternNotesProvider ([] { return std::vector<int> (64, 60); });
+        page.setBounds (0, 0, 561, 355);
+        page.reloadFromModel (false);
+        page.switchView (view);
+    }
+
+    StepFxPattern pattern;
+    StepEffects page{pattern};
+};
+
+void paintPage (benchmark::State& state, StepEffects::View view, double budgetMs)
+{
+    Page p (view);
+    juce::Image image (juce::Image::ARGB, 561, 355, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        p.page.paintEntireComponent (g, false);
+    }
+    state.counters["budget_ms"] = budgetMs;
+}
+BENCHMARK_CAPTURE (paintPage, steps_64_rows, StepEffects::stepsView, 4.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintPage, midi_8_lanes, StepEffects::midiView, 4.0)->Unit (benchmark::kMillisecond);
+
+void paintWholeRowArea (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    auto& rows = p.page.getRowArea();
+    juce::Image image (juce::Image::ARGB, rows.getWidth(), rows.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        rows.paintEntireComponent (g, false);
+    }
+    state.counters["height"] = rows.getHeight();
+    state.counters["budget_ms"] = 16.0;
+}
+BENCHMARK (paintWholeRowArea)->Unit (benchmark::kMillisecond);
+
+void layOut (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    for (auto _ : state)
+        p.page.resized();
+    state.counters["budget_ms"] = 1.0;
+}
+BENCHMARK (layOut)->Unit (benchmark::kMillisecond);
+
+void switchViews (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    bool stacks = false;
+    for (auto _ : state)
+    {
+        stacks = !stacks;
+        p.page.switchView (stacks ? StepEffects::stacksView : StepEffects::stepsView);
+    }
+    state.counters["budget_ms"] = 3.0;
+}
+BENCHMARK (switchViews)->Unit (benchmark::kMillisecond);
+
+void loadCueBank (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    for (auto _ : state)
+        p.page.loadCueBankEntriesToWidgets();
+    state.counters["budget_ms"] = 3.0;
+}
+BENCHMARK (loadCueBank)->Unit (benchmark::kMillisecond);
+
+void oneKnobMove (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    auto& knob = p.page.getKnob (stepfx::velocityColumn, 20);
+    int value = 50;
+    for (auto _ : state)
+    {
+        value = value == 50 ? 51 : 50;
+        knob.slider.setValue (value, juce::sendNotificationSync);
+    }
+    state.counters["budget_ms"] = 1.0;
+}
+BENCHMARK (oneKnobMove)->Unit (benchmark::kMillisecond);
+} // namespace
+
+VELMO_BENCHMARK_MAIN()
