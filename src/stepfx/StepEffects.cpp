@@ -88,12 +88,14 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
         button.setButtonText (juce::String::charToString ((juce::juce_wchar) ('A' + b)));
         button.setTooltip ("Pattern Banks");
         button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        button.setLookAndFeel (&vintageLookAndFeel);
         addChildComponent (button);
     }
     monoPolyCombo.addItem ("Monophonic", 1);
     monoPolyCombo.addItem ("Polyphonic", 2);
     monoPolyCombo.setSelectedId (1, juce::dontSendNotification);
     monoPolyCombo.setTooltip ("Mono / Poly");
+    monoPolyCombo.setLookAndFeel (&vintageLookAndFeel);
     monoPolyCombo.setInterceptsMouseClicks (false, false);
     addChildComponent (monoPolyCombo);
 
@@ -123,6 +125,9 @@ StepEffects::~StepEffects()
     onViewChanged = nullptr;
     model = nullptr;
     patternTitleButton.setLookAndFeel (nullptr);
+    monoPolyCombo.setLookAndFeel (nullptr);
+    for (auto& button : bankButtons)
+        button.setLookAndFeel (nullptr);
     scrollBarFader.reset();
 }
 
@@ -251,6 +256,7 @@ void StepEffects::reloadFromModel (bool resetSlotCounts)
     syncMidiLaneControlsFromModel();
     loadCueBankEntriesToWidgets();
     applyStickyVisuals();
+    monoPolyCombo.setSelectedId (model->midiInputHandling == 1 ? 2 : 1, juce::dontSendNotification);
     updateBankButtonAppearance();
     updateWidgetVisibility();
     relayoutAndRepaint();
@@ -290,6 +296,7 @@ void StepEffects::loadCueBankEntriesToWidgets()
     const juce::ScopedValueSetter<bool> loading (loadingWidgets, true);
     stepfx::loadCueBankEntries (*model, grid, codecContext());
     applyStickyVisuals();
+    pushAllCellsToKnobs();
 }
 
 void StepEffects::rebuildRowsForCurrentBank()
@@ -467,7 +474,6 @@ void StepEffects::onKnobValue (int column, int row, int value)
         shown.alternatePlaybackMode = laneOne.alternatePlaybackMode;
         shown.alternateActiveMask = laneOne.alternateActiveMask;
         loadCueBankEntriesToWidgets();
-        pushAllCellsToKnobs();
         updateWidgetVisibility();
         notifyChanged();
         return;
@@ -673,7 +679,8 @@ int StepEffects::getEmbeddedControlsView() const
 
 juce::Rectangle<int> StepEffects::getEmbeddedControlsBoundsInParent() const
 {
-    return embeddedPanelBounds (getLocalBounds(), (int) view).translated (getX(), getY());
+    const auto bounds = embeddedPanelBounds (getLocalBounds(), (int) view);
+    return bounds.isEmpty() && view == midiView ? bounds : bounds.translated (getX(), getY());
 }
 
 void StepEffects::updateWidgetVisibility()
@@ -742,8 +749,13 @@ void StepEffects::resized()
 {
     const auto local = getLocalBounds();
     const auto page = computePageLayout (local, (int) view);
-    patternTitleButton.setBounds (getPatternTitleBarBounds());
-    keyRangeLabel.setBounds (getPatternTitleBarBounds().removeFromRight (90).reduced (6, 0));
+    // The key range, when there is one, takes the plate's right end; the name keeps the rest.
+    auto plate = getPatternTitleBarBounds();
+    if (selectedRangeText.isNotEmpty())
+        keyRangeLabel.setBounds (plate.removeFromRight (std::min (90, plate.getWidth() / 3)).withTrimmedRight (6));
+    else
+        keyRangeLabel.setBounds ({});
+    patternTitleButton.setBounds (plate);
     voidPatternLabel.setBounds (page.title.withTrimmedLeft (10));
     if (voidPatternMode)
         return;
@@ -816,6 +828,7 @@ void StepEffects::setSelectedPatternInfo (const juce::String& name, const juce::
     selectedRangeText = rangeText;
     patternTitleButton.setButtonText (selectedPatternName);
     keyRangeLabel.setText (selectedRangeText, juce::dontSendNotification);
+    resized();
     repaint();
 }
 

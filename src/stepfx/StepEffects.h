@@ -4,6 +4,7 @@
 #include "editor/HoverFadingScrollBars.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
+#include "pages/VelmoVintageControlsLookAndFeel.h"
 #include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxPlaybackConfig.h"
 #include "stepfx/StepGridModel.h"
@@ -215,6 +216,8 @@ private:
     StepFxBankData* cueBankData() const;
     void paintGridHeaders (juce::Graphics& g);
 
+    // Worn by the bank bar's combo box and buttons; declared before them, so it outlives them.
+    VelmoVintageControlsLookAndFeel vintageLookAndFeel;
     StepFxPattern* model = nullptr;
     View view = intervalsView;
     bool voidPatternMode = false;

@@ -107,11 +107,10 @@ TabRowLayout computeTabRow (juce::Rectangle<int> row, bool bankBarShown)
     tabs.fold = centredSquare (takeLeft (block, 22));
     takeLeft (block, 2);
     tabs.monoPoly = takeLeft (block, 82).reduced (0, 1);
+    // The bank buttons stand edge to edge after a 2-pixel gap.
+    takeLeft (block, 2);
     for (auto& bank : tabs.banks)
-    {
-        takeLeft (block, 2);
         bank = takeLeft (block, 20);
-    }
     return tabs;
 }
 

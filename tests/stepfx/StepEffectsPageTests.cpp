@@ -223,9 +223,12 @@ TEST (StepEffectsPage, KnobGesturesWriteTheirStep)
     EXPECT_EQ (rig.entry (4).velocity, 77);
     EXPECT_EQ (rig.changes, 1);
 
+    // Stacks: back to "Off" writes no bank, whatever the Stack Gate held.
     rig.page.switchView (StepEffects::stacksView);
-    rig.turn (stackBankColumn, 5, 0);
+    rig.turn (stackBankColumn, 5, 2);
     rig.turn (stackGateColumn, 5, 3);
+    EXPECT_EQ (rig.entry (5).stackNoteGateOverride, 3);
+    rig.turn (stackBankColumn, 5, 0);
     EXPECT_EQ (rig.entry (5).stackBankA, -1);
     EXPECT_EQ (rig.entry (5).stackBankMode, 0);
     EXPECT_EQ (rig.entry (5).stackNoteGateOverride, -1);
@@ -334,8 +337,6 @@ StepFxPattern normalFormPattern()
     }
     for (auto& e : bank.patternEntries)
     {
-        if (!e.altSnapsInited)
-            copyEntryToAlternateSnapshot (e, e.altSnapshots[(size_t) e.alternateIndex - 1]);
         copyEntryToAlternateSnapshot (e, e.altSnapshots[0]);
         e.altSnapsInited = true;
     }
@@ -362,7 +363,8 @@ TEST (StepEffectsPage, ReloadThenCommitKeepsThePatternUnchanged)
         velmo::test::PatternFixture loaded;
         const auto text = velmo::test::testDataFile (name).loadFileAsString();
         ASSERT_TRUE (velmo::test::loadPatternFixture (PatternSerializer::patternFromXml (text), loaded)) << name;
-        const int rows = std::max ((int) loaded.stepFx.banks[0].patternEntries.size(), 1);
+        const auto& cue = loaded.stepFx.banks[(size_t) std::clamp (loaded.stepFx.cueBank, 0, 3)];
+        const int rows = std::clamp ((int) cue.patternEntries.size(), 1, 64);
         for (auto view : {StepEffects::stepsView, StepEffects::stacksView})
         {
             PageRig rig (rows, view);

@@ -98,11 +98,11 @@ TEST (StepEffectsScreens, StepsViewWithTheThirdRowPlaying)
     // Row 0's stripe is lighter than row 1's gap; row 2 carries the playing-row fill.
     const auto stripe = inPage (screen.page, 60, getRowY (0) + 2);
     const auto plain = inPage (screen.page, 60, getRowY (1) + 29);
-    const auto playing = inPage (screen.page, 200, getRowY (2) + 1 + 13);
+    const auto playing = inPage (screen.page, 66, getRowY (2) + 14);
     const auto stripeColour = pixelAt (image, stripe.x, stripe.y);
     const auto plainColour = pixelAt (image, plain.x, plain.y);
     EXPECT_GT (stripeColour.getBrightness(), plainColour.getBrightness());
-    const auto playingColour = pixelAt (image, playing.x - 170, playing.y);
+    const auto playingColour = pixelAt (image, playing.x, playing.y);
     EXPECT_GT (playingColour.getFloatBlue(), plainColour.getFloatBlue() + 0.02f);
     // The label column's rule at x 80.
     const auto rule = inPage (screen.page, 80, getRowY (1) + 29);
@@ -151,8 +151,8 @@ TEST (StepEffectsScreens, SixtyFourRowsScrolledToTheEnd)
     port.setViewPosition (0, screen.page.getRowArea().getHeight() - port.getHeight());
     const auto image = screen.save ("64-rows-scrolled.png");
     EXPECT_TRUE (screen.page.getKnob (velocityColumn, 63).isVisible());
-    const auto playing = inPage (screen.page, 30, getRowY (62) + 14);
-    const auto other = inPage (screen.page, 30, getRowY (61) + 29);
+    const auto playing = inPage (screen.page, 70, getRowY (62) + 14);
+    const auto other = inPage (screen.page, 70, getRowY (61) + 29);
     EXPECT_GT (pixelAt (image, playing.x, playing.y).getFloatBlue(),
                pixelAt (image, other.x, other.y).getFloatBlue() + 0.02f);
 }
