@@ -47,8 +47,8 @@ TEST (WindowScreenshots, PlugInAtItsNaturalSize)
     EXPECT_GT (countInside (image, {10, 276, 917, 9},
                             [] (juce::Colour c) { return c.getRed() > 150 && c.getRed() > c.getBlue() + 40; }),
                400);
-    // Each placeholder names its page in light text.
-    EXPECT_GT (countInside (image, editor.stepEffects.getBounds().removeFromTop (20), isBrightText), 30);
+    // The StepFX page names its pattern in its title row; each placeholder names its page, in light text.
+    EXPECT_GT (countInside (image, editor.stepEffects.getBounds().removeFromTop (40), isBrightText), 30);
     EXPECT_GT (countInside (image, editor.xyLoader.getBounds(), isBrightText), 30);
 }
 
