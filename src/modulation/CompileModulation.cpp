@@ -138,7 +138,11 @@ int CompileModulation::resolvePatternBank (const PatternState& pattern, int requ
 {
     if (pattern.stepFx.midiInputHandling == kPolyphonic)
         return requestedBank;
-    if (!anyActive (pattern.stepFx.patternMatrix))
+    // Lane amounts change amounts, never destinations: without an active Pattern Bank row nothing can move the bank,
+    // and the 64 KB of effective rows need not be built.
+    const auto& stored = pattern.stepFx.patternMatrix;
+    if (std::none_of (stored.begin(), stored.end(),
+                      [] (const ModMatrixRow& row) { return row.isActive() && row.destinationId == kPatternBank; }))
         return std::clamp (requestedBank, 0, 3);
 
     auto effective =

@@ -57,6 +57,7 @@ public:
     // Set-up.
 
     void setCompileHooks (PatternCompileHooks hooks);
+    const PatternCompileHooks& getCompileHooks() const { return compileHooks; }
     void setLayerChoiceResolver (std::function<int (int note, int candidateCount)> resolver);
     void setExcludedFromXYResolver (std::function<bool (int blockIndex)> resolver);
     // Compiles and the zones' Random choice draw from this source; the system generator until a caller sets one.
@@ -164,7 +165,9 @@ public:
     bool applyCompiledModulatedPatternBank (int block, int bank, const CompiledPattern& compiled, bool rewind);
     void notifyCompiledPattern (int block, const CompiledPattern& compiled);
     bool refreshModulatedPattern (int block);
-    void refreshModulatedPatterns();
+    // Recompiles the blocks the filter picks (every non-void block without one) with their remembered options,
+    // keeping their positions.
+    void refreshModulatedPatterns (const std::function<bool (const BlockEngine&)>& recompiles = {});
 
     void applySettingsToPatternEngines (int block);
     void setPatternBankActive (int block, int bank, bool active);

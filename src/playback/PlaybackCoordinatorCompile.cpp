@@ -383,7 +383,7 @@ bool PlaybackCoordinator::refreshModulatedPattern (int block)
     return installed;
 }
 
-void PlaybackCoordinator::refreshModulatedPatterns()
+void PlaybackCoordinator::refreshModulatedPatterns (const std::function<bool (const BlockEngine&)>& recompiles)
 {
     // Rebuilt from scratch, so the options of blocks that are gone or void are dropped.
     std::map<std::uint64_t, PatternCompileOptions> kept;
@@ -397,7 +397,8 @@ void PlaybackCoordinator::refreshModulatedPatterns()
         const auto remembered = compileOptionsByBlockId.find (blockId);
         const auto options = remembered != compileOptionsByBlockId.end() ? remembered->second : PatternCompileOptions{};
         kept[blockId] = options;
-        rebuildPattern (block, true, options, nullptr, true);
+        if (!recompiles || recompiles (*blockEngine))
+            rebuildPattern (block, true, options, nullptr, true);
     }
     compileOptionsByBlockId = std::move (kept);
 }

@@ -7,6 +7,7 @@
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
 #include "model/PatternCompileOptions.h"
+#include "modulation/CompileModulation.h"
 #include "modulation/MatrixMidiRouteTable.h"
 #include "modulation/MatrixPort.h"
 #include "modulation/ModMatrixRouting.h"
@@ -198,6 +199,36 @@ public:
     // Points every engine at the processor's shared values and installs its note, controller and stop callbacks,
     // bound to the block's current index; the coordinator's own engine callbacks are wired with them. Takes the lock.
     void wireMatrixCallbacks();
+
+    // The source values as one evaluation reads them, one by one from their atomics (any thread).
+    ModulationSourceSnapshot getModSourceSnapshot() const;
+
+    // What a compile's hooks do (model lock held; the processor lock may be let go of meanwhile): the Global Matrix
+    // rows that reach the block at the note, then the block's own Pattern Matrix rows for the bank. rootNote -1 is any
+    // note; requestedBank -1 none asked for. Called directly, each gathers the sources and the rows afresh; through
+    // the hooks, one compile gathers them once, at its bank hook.
+    void applyModulationToEntries (std::vector<IntervalEntry>& entries, int blockIndex, int rootNote, int requestedBank,
+                                   int resolvedBank);
+    void applyModulationToSettings (SequenceSettings& settings, PatternRuntimeState& runtime, int blockIndex,
+                                    int stepCount, int rootNote, int requestedBank, int resolvedBank);
+    void applyPatternStackModulation (std::vector<IntervalEntry>& entries, const SequenceSettings& settings,
+                                      int blockIndex, int rootNote, int requestedBank, int resolvedBank);
+    // The pattern bank a monophonic block's own rows choose from the requested one (a polyphonic block, an invalid
+    // index or a pattern without a Pattern Bank row keep it).
+    int resolveMatrixPatternBankForBlock (int blockIndex, int requestedBank);
+    // The lane (0..layerCount - 1) an Ignore zone's note plays: chosen by the Global Matrix rows that reach the note.
+    int resolveMatrixLayerChoice (int note, int layerCount);
+    // The 64 Global Matrix rows as they act on a block at a note (-1 any), on a block, or on whatever plays a note; a
+    // row that does not reach stands inactive in its place. The stored rows must not change while the result lives.
+    EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForBlockAndNote (int blockIndex, int note);
+    EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForBlock (int blockIndex);
+    EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForNote (int note);
+    // Whether the block has rows that may act on it, so that a change of the sources recompiles it.
+    bool isBlockModulated (int blockIndex);
+    // The ids of every such block, the Global Matrix rows made effective once for all of them.
+    std::vector<std::uint64_t> collectModulatedBlockIds();
+    // The matrices' Random draws come from this source: the processor's own until a caller (a test) sets one.
+    void setModulationRandomSource (juce::Random& source);
 
     VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
     void refreshGlobalPatternEventSelections();
@@ -409,6 +440,38 @@ private:
     void passControllerNumbersToEditor();
     void wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank);
 
+    // What the Global Matrix's targets read of the block list, gathered without the processor lock (the model lock
+    // keeps the list still; the audio thread writes none of it).
+    struct GlobalMatrixArrangementStore
+    {
+        std::vector<std::uint64_t> blockIds;
+        std::vector<ModMatrixPatternRange> ranges;
+        std::span<const MadrigalState> madrigals;
+
+        GlobalMatrixArrangement view() const { return {blockIds, ranges, madrigals}; }
+    };
+    GlobalMatrixArrangementStore gatherGlobalMatrixArrangement() const;
+
+    // One compile's modulation, gathered at its bank hook and shared by its entry, settings and stack hooks.
+    struct CompileModulationCache
+    {
+        std::uint64_t compileSerial = 0;
+        std::uint64_t builtSerial = 0;
+        int blockIndex = -1;
+        int rootNote = -1;
+        int requestedBank = -1;
+        int resolvedBank = -1;
+        bool hasSnapshot = false;
+        ModulationSourceSnapshot snapshot;
+        std::optional<CompileModulation> modulation; // none: nothing acts on the compile
+    };
+    // Starts a new compile's modulation (compileModulationLock held).
+    void beginCompileModulation();
+    const ModulationSourceSnapshot& compileSnapshot();
+    // The compile's modulation for the block, bank and note (compileModulationLock held); null for an invalid block.
+    const CompileModulation* compileModulationFor (int blockIndex, int rootNote, int requestedBank, int resolvedBank);
+    void installCompileHooks();
+
     // What a route table is built from: the resolved routes of the rows, numbered when they were read.
     struct MatrixRouteCapture
     {
@@ -462,6 +525,12 @@ private:
     OrderedInternalEventSorter orderedInternalSortScratch;
     juce::Random ownRoutingRandom;
     juce::Random* routingRandom = &ownRoutingRandom;
+    // Guards the compile modulation cache and the matrices' Random source: compiles run on the message thread or a
+    // host thread restoring a state, never two at once under the model lock, but nothing else need rely on that.
+    juce::CriticalSection compileModulationLock;
+    juce::Random ownModulationRandom;
+    ModulationEvaluator modulationEvaluator{ownModulationRandom};
+    CompileModulationCache compileModulationCache;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
     juce::MidiBuffer engineScratchMidi;
     juce::MidiBuffer outputMidi;

@@ -193,7 +193,17 @@ void VelmoAudioProcessor::refreshModulationSources()
     refreshMidiPoolToggleModulation();
     refreshMadrigalToggleModulation();
     if (coordinator != nullptr)
-        coordinator->refreshModulatedPatterns();
+    {
+        // Only blocks with rows that may act on them recompile; each compile lets go of the processor lock.
+        std::vector<std::uint64_t> modulated;
+        {
+            const ProcessorLock::ScopedRelease unlocked (&processorLock); // the model lock keeps the rows still
+            modulated = collectModulatedBlockIds();
+        }
+        coordinator->refreshModulatedPatterns (
+            [&modulated] (const BlockEngine& block)
+            { return std::find (modulated.begin(), modulated.end(), block.state.blockId) != modulated.end(); });
+    }
     refreshVoidPatternPressure();
 
     if (onModulationSourcesChanged)

@@ -4,21 +4,21 @@
 
 // What the processor offers the modulation matrix and takes from it: the compile hooks, the engines' note, lane and
 // stop callbacks that publish pattern notes as sources and route them on, and the re-evaluations that run when
-// sources change. The Global Matrix rows and their route table are in PluginProcessorMatrixRoutes.cpp.
+// sources change. The Global Matrix rows and their route table are in PluginProcessorMatrixRoutes.cpp; what the hooks
+// do is in PluginProcessorCompileModulation.cpp.
 //
-// The matrix evaluation is not built yet. Until it is, the compile hooks are empty (every pattern compiles
-// unmodulated), a void pattern passes notes with its own velocity and shifts, and the re-evaluations have nothing to
-// re-evaluate. Each such stand-in below says so.
+// Not built yet: the values the matrix holds between steps (Random, Round Robin and Pendulum rows evaluate without
+// them, and event and alternate rows without a selection act on nothing), the void pattern's own modulation and the
+// re-evaluations that depend on those. Each such stand-in below says so.
 
 void VelmoAudioProcessor::installCoreModulationHooks()
 {
     if (coordinator == nullptr)
         return;
 
-    // Stand-in until the matrix exists: empty compile hooks, which the compiler skips.
-    coordinator->setCompileHooks (PatternCompileHooks{});
-    // Stand-in until the matrix exists: no row chooses a layer, so a zone in Ignore takes its lowest lane.
-    coordinator->setLayerChoiceResolver ([] (int, int) { return 0; });
+    installCompileHooks();
+    coordinator->setLayerChoiceResolver ([this] (int note, int layerCount)
+                                         { return resolveMatrixLayerChoice (note, layerCount); });
     // Every fired step may advance the random holds; lock-free, as it runs on the audio thread in the plug-in.
     coordinator->onPatternStepFired = [this] (std::uint64_t) { requestAsyncWork (AsyncWorkSignal::randomHolds); };
 }
@@ -132,13 +132,14 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
 
 VoidPatternModulation VelmoAudioProcessor::evaluateVoidPatternModulation (int blockIndex, int, int velocity)
 {
-    // Stand-in until the matrix exists: the block's own velocity switch and void octave shift, no semitone shift.
+    // Stand-in until the void pattern's modulation exists: the block's own velocity switch and void octave shift, no
+    // semitone shift.
     if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
         return unmodulatedVoidPatternValues (SequenceSettings{}, velocity);
     return unmodulatedVoidPatternValues (blocks[(size_t) blockIndex]->state.sequenceSettings, velocity);
 }
 
-// Stand-ins until the matrix exists: without rows there is no event choice, step reset, toggle, pressure
+// Stand-ins until the matrix holds values and selections: there is no event choice, step reset, toggle, pressure
 // destination or random hold to re-evaluate.
 void VelmoAudioProcessor::refreshGlobalPatternEventSelections() {}
 void VelmoAudioProcessor::processPatternStepResetDestinations() {}

@@ -78,7 +78,19 @@ TEST (CompilesLetGoOfTheProcessorLock, WhoeverAsksForTheCompile)
              rig.processor().rebuildPattern (block, true, PatternCompileOptions{}, nullptr, true);
          },
          true, 1},
-        {"modulation refresh", patternBlock,
+        {"modulation refresh",
+         [] (RoutingRig& rig)
+         {
+             const int block = patternBlock (rig);
+             // A Pattern Matrix row on the mod wheel: only blocks with rows recompile when a source moves.
+             const VelmoAudioProcessor::ScopedModelEdit edit (rig.processor());
+             auto& row = rig.block (block).state.stepFx.patternMatrix[0];
+             row.sourceId = 8;
+             row.amount = 100;
+             row.destinationId = 4;
+             rig.block (block).markChanged();
+             return block;
+         },
          [] (RoutingRig& rig, int)
          {
              rig.host.send (juce::MidiMessage::controllerEvent (1, 1, 64));

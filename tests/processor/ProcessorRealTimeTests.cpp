@@ -83,4 +83,66 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
     // 10000 blocks of 512 samples are 464 sixteenth notes, each a step of every block.
     EXPECT_GT (events, 16 * 464 * 20);
 }
+
+// With 64 active Global Matrix rows on the controllers, the pressure and the pitch bend, every move recompiles all
+// sixteen blocks on the message thread; installing those patterns leaves processBlock allocation-free.
+TEST (ProcessorRealTime, ModulatedBlocksRecompiledByControllerStreamsAllocateNothingInProcessBlock)
+{
+    ProcessorHost rig (44100.0, 64);
+    rig.host.collectEvents = false;
+    for (int index = 0; index < 16; ++index)
+    {
+        const int added = index == 0 ? 0 : rig.appendBlock (21, 108);
+        auto& state = rig.block (added).state;
+        const auto id = state.blockId;
+        const juce::ScopedLock lock (rig.processor->processorLock);
+        state = busyPatternState();
+        state.blockId = id;
+        state.laneIndex = index;
+        state.stepFx.midiOutChannel = 1 + index;
+    }
+    constexpr int sources[] = {2, 4, 9, 8};
+    constexpr int destinations[] = {4, 5, 7, 9, 12, 13, 14, 15};
+    std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
+    for (int r = 0; r < (int) rows.size(); ++r)
+    {
+        auto& row = rows[(size_t) r];
+        row.sourceId = sources[r % 4];
+        row.sourceDetailId = 1 + r % 2;
+        row.amount = 10 + r;
+        row.destinationId = destinations[r % 8];
+        row.rangeMin = row.destinationId == 15 ? -1 : 0;
+        row.rangeMax = row.destinationId == 15 ? 1 : 100;
+    }
+    rig.processor->setGlobalModMatrixRows (rows);
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
+
+    std::int64_t allocations = 0;
+    int compiles = 0;
+    rig.processor->onPatternCompiled = [&compiles] (int, const CompiledPattern&) { ++compiles; };
+    const auto renderCounting = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            rig.send (juce::MidiMessage::controllerEvent (1, 1, block % 128), 3);
+            rig.send (juce::MidiMessage::controllerEvent (1, 2, (block * 7) % 128), 5);
+            rig.send (juce::MidiMessage::channelPressureChange (1, (block * 3) % 128), 20);
+            rig.send (juce::MidiMessage::pitchWheel (1, (block * 97) % 16384), 40);
+            rig.host.renderBlock ([&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+                                  { allocations += countAllocations ([&] { rig.processInto (audio, midi); }); });
+            if (block % 25 == 24)
+                rig.runAsyncWork();
+        }
+    };
+
+    renderCounting (100);
+    allocations = 0;
+    compiles = 0;
+    renderCounting (1000);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (compiles, 16 * 40) << "every refresh recompiles the sixteen blocks";
+    for (int index = 0; index < 16; ++index)
+        EXPECT_TRUE (rig.mainEngine (index).isPlaying()) << index;
+}
 } // namespace

@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
-// The processor's threads all at once: processBlock on an audio thread with host notes and controllers, the
-// asynchronous work, edits and rebuilds on the message thread, and a host saving and restoring its state on a third
+// The processor's threads all at once: processBlock on an audio thread with host notes and controller, pressure and
+// pitch-bend streams that modulated blocks answer, the asynchronous work (with its recompiles of those blocks), edits
+// and rebuilds on the message thread, and a host saving and restoring its state on a third
 // thread. Built for the ThreadSanitizer run (scripts/tsan: ten seconds); the ordinary suite runs it for one second
 // (VELMO_STRESS_SECONDS sets another length), where it still catches deadlocks and crashes.
 
@@ -59,7 +61,30 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
         routed.midiInputHandling = 1;
         routed.banks[0].separateMidiInput = true;
         routed.banks[0].midiInOverrideChannel = 17;
+        // A Pattern Matrix row on the pressure: a source change recompiles this block.
+        auto& pressureRow = processor->blocks[1]->state.stepFx.patternMatrix[0];
+        pressureRow.sourceId = 4;
+        pressureRow.amount = 60;
+        pressureRow.destinationId = 5;
     }
+    // Global Matrix rows on the controllers and the pitch bend, for every block and for block 0 alone.
+    std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
+    rows[0].sourceId = 8;
+    rows[0].amount = 100;
+    rows[0].destinationId = 15;
+    rows[0].rangeMin = -2;
+    rows[0].rangeMax = 2;
+    rows[1].sourceId = 2;
+    rows[1].sourceDetailId = 75;
+    rows[1].amount = 50;
+    rows[1].destinationId = 4;
+    rows[1].targetTypeId = 1;
+    rows[1].targetBlockId = processor->blocks[0]->state.blockId;
+    rows[2].sourceId = 9;
+    rows[2].amount = 100;
+    rows[2].destinationId = 14;
+    rows[2].rangeMax = 100;
+    processor->setGlobalModMatrixRows (rows);
     processor->prepareToPlay (kSampleRate, kBlockSize);
     return processor;
 }
@@ -91,8 +116,15 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
                     held = 36 + random.nextInt (48);
                     midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + random.nextInt (127))), 1);
                 }
-                if (random.nextInt (16) == 0)
+                // Controller, pressure and pitch-bend streams: each move asks for the modulated blocks' recompile.
+                if (random.nextInt (4) == 0)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 2);
+                if (random.nextInt (4) == 0)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 3);
+                if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), 4);
+                if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 5);
                 processor->processBlock (buffer, midi);
                 playHead.advance (kBlockSize, kSampleRate);
                 audioBlocks.fetch_add (1);
