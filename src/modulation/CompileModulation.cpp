@@ -138,11 +138,11 @@ int CompileModulation::resolvePatternBank (const PatternState& pattern, int requ
 {
     if (pattern.stepFx.midiInputHandling == kPolyphonic)
         return requestedBank;
-    // Lane amounts change amounts, never destinations: without an active Pattern Bank row nothing can move the bank,
-    // and the 64 KB of effective rows need not be built.
+    // Lane amounts change amounts, never destinations: without a Pattern Bank row (even one a lane amount has yet to
+    // wake) nothing can move the bank, and the 64 KB of effective rows need not be built.
     const auto& stored = pattern.stepFx.patternMatrix;
     if (std::none_of (stored.begin(), stored.end(),
-                      [] (const ModMatrixRow& row) { return row.isActive() && row.destinationId == kPatternBank; }))
+                      [] (const ModMatrixRow& row) { return row.destinationId == kPatternBank; }))
         return std::clamp (requestedBank, 0, 3);
 
     auto effective =

@@ -18,10 +18,10 @@ bool validIndex (const VelmoAudioProcessor::BlockList& blocks, int blockIndex)
     return blockIndex >= 0 && blockIndex < (int) blocks.size() && blocks[(size_t) blockIndex] != nullptr;
 }
 
+// A row on the Pattern Bank, active or one a lane amount may wake.
 bool rowsAimAtThePatternBank (const std::array<ModMatrixRow, 8>& rows)
 {
-    return std::any_of (rows.begin(), rows.end(),
-                        [] (const ModMatrixRow& row) { return row.isActive() && row.destinationId == 3; });
+    return std::any_of (rows.begin(), rows.end(), [] (const ModMatrixRow& row) { return row.destinationId == 3; });
 }
 } // namespace
 

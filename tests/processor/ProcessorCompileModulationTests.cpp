@@ -20,6 +20,8 @@ constexpr int kSourceModWheel = 8;
 constexpr int kVelocity = 4;
 constexpr int kLayerChoice = 2;
 constexpr int kOctShift = 15;
+// A quarter-note step at 120 BPM is 22050 samples: 43 blocks of 512.
+constexpr int kStepBlocks = 44;
 
 ModMatrixRow controllerRow (int sourceId, int detail, int amount, int destination, int low, int high)
 {
@@ -55,7 +57,7 @@ std::vector<std::pair<int, int>> playWithController (ProcessorHost& rig, int con
     rig.sendAndRoute (juce::MidiMessage::controllerEvent (1, controller, value));
     const auto from = rig.events().size();
     rig.sendAndRoute (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
-    rig.renderBlocks (40);
+    rig.renderBlocks (kStepBlocks * 3);
     rig.sendAndRoute (juce::MidiMessage::noteOff (1, key));
     rig.renderBlocks (4);
     return playedNotes (HostEvents (rig.events().begin() + (std::ptrdiff_t) from, rig.events().end()));
@@ -101,17 +103,17 @@ TEST (CompileModulation, MovingTheWheelWhileANoteIsHeldShiftsTheNotesWithinTwoSt
     ProcessorHost rig;
     setGlobalRow (*rig.processor, 0, controllerRow (kSourceModWheel, 1, 100, kOctShift, -2, 2));
     rig.sendAndRoute (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
-    rig.renderBlocks (30);
+    rig.renderBlocks (kStepBlocks * 3);
     const auto before = playedNotes (rig.events());
     ASSERT_GE (before.size(), 3u);
-    ASSERT_EQ (before.back().first / 12, 4) << "unshifted at wheel 0";
+    ASSERT_LT (before.back().first, 48) << "two octaves down at wheel 0";
 
     const auto from = rig.events().size();
     rig.sendAndRoute (juce::MidiMessage::controllerEvent (1, 1, 127));
-    rig.renderBlocks (30);
+    rig.renderBlocks (kStepBlocks * 4);
     const auto after = playedNotes (HostEvents (rig.events().begin() + (std::ptrdiff_t) from, rig.events().end()));
     ASSERT_GE (after.size(), 4u);
-    for (size_t step = 2; step < after.size(); ++step)
+    for (size_t step = 1; step < after.size(); ++step)
         EXPECT_GE (after[step].first, 72) << "step " << step << " after the wheel moved";
 }
 
