@@ -44,8 +44,8 @@ TEST (ProcessorEditorCallbacks, TheCoordinatorsEventsReachTheEditor)
 
     EXPECT_EQ (editor.inputNotes, (std::vector<std::tuple<bool, int, int>>{{true, 64, 7}, {false, 64, 7}}));
     EXPECT_EQ (editor.auxiliaryNoteBlocks, (std::vector<int>{0}));
-    EXPECT_EQ (editor.compiledBlocks, (std::vector<int>{0, 0, 0}))
-        << "twice for the monophonic note-on, once more when its velocity refreshes the modulated patterns";
+    EXPECT_EQ (editor.compiledBlocks, (std::vector<int>{0, 0}))
+        << "twice for the monophonic note-on; its velocity changes a source, but no row modulates the block";
 
     rig.processor->stopPatternPlayback (0);
     EXPECT_EQ (editor.bankMaskChanges, (std::vector<int>{0}));
