@@ -6,7 +6,7 @@
 // The keyboard arrangement's message-thread costs that grow with the blocks: a full paint at the window's size
 // (903 x 140) of the largest arrangement the lanes allow (four one-note blocks on each of the 88 keys, 352 bars),
 // and of a busy preset of 24 blocks, against the 8 ms and 2 ms budgets; and the lane assignment that every edit runs
-// over the 352 blocks, against 1 ms.
+// over the 352 blocks, against 1 ms; and one drag step of a bar among them, against 2 ms.
 namespace
 {
 // Four one-note blocks per key, saved and unsaved, some switched off, one selected.
@@ -85,6 +85,42 @@ void assignLanes (benchmark::State& state)
     state.counters["budget_ms"] = 1.0;
 }
 BENCHMARK (assignLanes)->Unit (benchmark::kMillisecond);
+
+juce::MouseEvent eventAt (XYLoader& loader, juce::Point<float> at, juce::Point<float> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &loader, &loader, now, down, now, 1, true);
+}
+
+// One step of dragging a bar among 352: the candidate list, its lanes and the repaint request. One block of the
+// next key is left out, so the bar can go back and forth between the two keys and every step moves it.
+void dragStep (benchmark::State& state)
+{
+    auto blocks = fullKeyboardBlocks();
+    const int index = XYArrangement::kLaneCount * 39; // the first bar over C4
+    blocks.erase (blocks.begin() + index + 3 * XYArrangement::kLaneCount - 1); // the last over D4
+    auto loader = loaderWith (std::move (blocks));
+    const auto down = loader->blockToRect (loader->blocks[(size_t) index]).getCentre();
+    const juce::Point<float> next (loader->keyBoundsForNote (62).getCentreX(), down.y);
+    loader->mouseDown (eventAt (*loader, down, down));
+    const juce::Point<float> steps[] = {next, down};
+    int step = 0;
+    for (auto _ : state)
+    {
+        loader->mouseDrag (eventAt (*loader, steps[step], down));
+        step ^= 1;
+    }
+    loader->mouseUp (eventAt (*loader, down, down));
+    if (loader->blocks[(size_t) index].lowNote != 60 && loader->blocks[(size_t) index].lowNote != 62)
+        state.SkipWithError ("the bar did not move between C4 and D4");
+    state.counters["blocks"] = (double) loader->blocks.size();
+    state.counters["budget_ms"] = 2.0;
+}
+BENCHMARK (dragStep)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

@@ -29,3 +29,5 @@ void XYLoader::layoutModMatrixControls() {}
 void XYLoader::setModMatrixControlsVisible (bool) {}
 
 void XYLoader::drawModMatrixView (juce::Graphics&) {}
+
+void XYLoader::toggleGlobalMatrixView() {}

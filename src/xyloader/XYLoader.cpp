@@ -133,6 +133,13 @@ void XYLoader::clearSelectedBlockPatternFileWithoutNotify()
 
 void XYLoader::rebuildFromPreset (const DeviceState& preset)
 {
+    // The old list's undo records and gesture mean nothing in the new one: a record could delete a loaded block that
+    // carries a drawn block's id, or bring an old block into the new preset, and a drag would give a new block the
+    // old one's span.
+    undoStack.clear();
+    dragMode = 0;
+    dragBlockIndex = -1;
+
     blocks.clear();
     madrigals = preset.madrigals;
     selectedMadrigalIndex = madrigals.empty() ? -1 : 0;

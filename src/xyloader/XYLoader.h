@@ -55,6 +55,28 @@ public:
         int laneCount = 2;
     };
 
+    // One undo record: a deleted block (kind 0) or a block drawn (kind 1), with the list index it had.
+    struct DeletedBlock
+    {
+        PatternBlock block;
+        int index = 0;
+        int kind = 0;
+    };
+
+    // What the rename dialog asks; its answer comes back as (1 OK or 0 Cancel, the text).
+    struct RenameRequest
+    {
+        juce::String title;
+        juce::String message;
+        juce::String fieldLabel;
+        juce::String text;
+    };
+
+    using MenuPresenter = std::function<void (const juce::PopupMenu& menu, juce::Rectangle<int> screenArea,
+                                              std::function<void (int result)> onResult)>;
+    using RenamePresenter = std::function<void (const RenameRequest& request,
+                                                std::function<void (int result, juce::String text)> onResult)>;
+
     XYLoader();
     ~XYLoader() override;
 
@@ -102,6 +124,24 @@ public:
 
     // The time the flash fades by; tests step it.
     std::function<juce::Time()> clock = [] { return juce::Time::getCurrentTime(); };
+
+    // How menus and the rename dialog are shown (asynchronous pop-up menus and an alert window unless replaced; tests
+    // read them and answer), and where the key handling learns whether Ctrl is held right now.
+    MenuPresenter menuPresenter;
+    RenamePresenter renamePresenter;
+    std::function<juce::ModifierKeys()> currentModifiers = []
+    { return juce::ModifierKeys::getCurrentModifiersRealtime(); };
+
+    // The gesture in progress: 0 none, 1 drawing, 2 moving, 3 resizing the low edge, 4 resizing the high edge.
+    int dragMode = 0;
+    juce::Point<int> mouseDownPosition;
+    PatternBlock dragOrigin;
+    int dragBlockIndex = -1;
+    int createAnchorNote = 60;
+    bool drawHeldByModifier = false;
+
+    // Drawn and deleted blocks, newest last; there is no redo.
+    std::vector<DeletedBlock> undoStack;
 
     // Names.
     static juce::String noteNameForMidi (int note);
@@ -159,6 +199,30 @@ public:
     // Choosing a tool also closes any view and returns to the block grid.
     void setToolMode (ToolMode mode);
     void selectBlock (int index);
+    void setBlockActive (int index, bool active);
+    void setBlockType (int index, PatternType type);
+
+    // Editing by hand: hit tests, reordering, deleting and undo.
+    int hitTestBlock (juce::Point<int> point) const;
+    int hitTestDragMode (const PatternBlock& block, juce::Point<int> point) const;
+    void reorderSelectedBlockFromDragY (int y);
+    void deleteBlock (int index, bool recordUndo);
+    void deleteSelectedBlock();
+    void undoLastBlockAction();
+    void undoDelete();
+
+    // The menus and the rename dialog; each answer acts on the block that had the id when it opened.
+    void showPatternTypeMenu (int index, juce::Rectangle<int> screenArea);
+    void showBlockContextMenu (int index, juce::Point<int> screenPosition, bool allowDelete);
+    void showRenameDialog (int index);
+
+    // The toolbar's views and madrigals.
+    void toggleMidiPoolView();
+    void toggleIoView();
+    void toggleGlobalMatrixView();
+    void removeSelectedMadrigal();
+    void showMadrigalView (int madrigalIndex);
+    void addMadrigal();
 
     // A short white flash over a block that received a note: it fades from 0.62 to nothing in 0.18 s.
     void flashBlock (int index);
@@ -184,6 +248,12 @@ public:
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -203,6 +273,10 @@ private:
     XYArrangement::MadrigalMemberTest madrigalMemberTest() const;
     void notifyMadrigalsChanged();
     void stopFlash();
+
+    bool handleToolbarPress (juce::Point<int> point);
+    void drawNewBlock (juce::Point<int> point);
+    void presentMenu (const juce::PopupMenu& menu, juce::Rectangle<int> screenArea, std::function<void (int)> onResult);
 
     // Painting of the block grid and the toolbar.
     void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);

@@ -18,3 +18,5 @@ void XYLoader::layoutIoControls() {}
 void XYLoader::setIoControlsVisible (bool) {}
 
 void XYLoader::drawIoView (juce::Graphics&, bool) {}
+
+void XYLoader::toggleIoView() {}

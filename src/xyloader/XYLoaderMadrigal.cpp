@@ -45,3 +45,9 @@ void XYLoader::layoutMadrigalControls() {}
 void XYLoader::setMadrigalControlsVisible (bool) {}
 
 void XYLoader::drawMadrigalView (juce::Graphics&) {}
+
+void XYLoader::removeSelectedMadrigal() {}
+
+void XYLoader::showMadrigalView (int) {}
+
+void XYLoader::addMadrigal() {}

@@ -7,3 +7,5 @@ void XYLoader::syncMidiPoolControls() {}
 void XYLoader::layoutMidiPoolControls() {}
 
 void XYLoader::setMidiPoolControlsVisible (bool) {}
+
+void XYLoader::toggleMidiPoolView() {}
