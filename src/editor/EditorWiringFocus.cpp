@@ -5,8 +5,8 @@
 #include "editor/EditorWiring.h"
 
 #include "editor/PluginEditor.h"
-#include "processor/PatternPresentation.h"
 #include "processor/PluginProcessor.h"
+#include "xyloader/XYPatternPresentation.h"
 
 #include <algorithm>
 
@@ -81,22 +81,7 @@ void EditorWiring::focusBlock (int index, bool force)
 
 void EditorWiring::syncXYLoaderStateToProcessor()
 {
-    std::vector<PatternPresentation> list;
-    list.reserve (editor.xyLoader.blocks.size());
-    for (const auto& block : editor.xyLoader.blocks)
-    {
-        PatternPresentation entry;
-        entry.blockId = block.id;
-        entry.patternType = block.type;
-        entry.noteMin = block.lowNote;
-        entry.noteMax = block.highNote;
-        entry.laneIndex = block.lane;
-        entry.active = block.active;
-        entry.patchFile = block.patchFilePath();
-        entry.displayName = block.displayName();
-        list.push_back (entry);
-    }
-    editor.velmoProcessor.synchronizePatternPresentation (list);
+    editor.velmoProcessor.synchronizePatternPresentation (XYArrangement::presentationOf (editor.xyLoader.blocks));
 }
 
 void EditorWiring::applySettingsToEngine (int index)

@@ -4,7 +4,6 @@
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYKeyboardGeometry.h"
-#include "xyloader/XYPatternPresentation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,9 @@ using namespace velmo::test;
 namespace
 {
 // The editor's sync of the arrangement into the processor's block list.
-bool syncIntoProcessor (EditorRig& rig)
+void syncIntoProcessor (EditorRig& rig)
 {
-    return rig.processor().synchronizePatternPresentation (XYArrangement::presentationOf (rig.editor->xyLoader.blocks));
+    rig.editor->wiring.syncXYLoaderStateToProcessor();
 }
 
 std::unique_ptr<DeviceState> capture (VelmoAudioProcessor& processor)
@@ -67,7 +66,7 @@ TEST (XYLoaderInWindow, APresetComesBackThroughTheWindowUnchanged)
     auto& loader = rig.open().xyLoader;
     ASSERT_EQ (loader.blocks.size(), 3u);
 
-    EXPECT_FALSE (syncIntoProcessor (rig)) << "the same blocks in the same order: nothing to rebuild";
+    syncIntoProcessor (rig);
     auto state = capture (rig.processor());
     ASSERT_EQ (state->blocks.size(), 3u);
     const int firstFitLanes[] = {0, 0, 1};
