@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace velmo::test;
 
 // Editing the arrangement by hand at the window's size (903 x 140), through synthetic mouse and key events.
@@ -325,7 +327,6 @@ TEST (XYLoaderEditing, DraggingMovesAndResizesWithinTheKeyboard)
 TEST (XYLoaderEditing, AStepThatWouldStackFiveBlocksIsRefusedAndTheNextTriesAgain)
 {
     Rig rig (presetOf ({{21, 108}, {60, 60}, {55, 65}, {48, 72}, {80, 84}}).get());
-    auto& xy = rig.xy();
     const float octave = 7 * 903.0f / 52;
     const auto from = rig.middleOf (4);
     rig.mouse.press (from);
@@ -725,4 +726,95 @@ TEST (XYLoaderEditingScreenshots, TheRenameDialog)
     dialog->exitModalState (1);
     pumpMessages (20);
     EXPECT_EQ (xy.blocks[0].name, "Keys");
+}
+
+//======================================================================================================================
+// The real window over the real processor: whatever the hand does, both keep the same arrangement.
+
+TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto& processor = rig.processor();
+    auto& xy = editor.xyLoader;
+    SyntheticMouse mouse (xy);
+    Presenters presenters;
+    presenters.attach (xy);
+
+    const auto at = [&xy] (int note, int lane, float dy)
+    { return juce::Point<float> (xy.keyBoundsForNote (note).getCentreX(), (float) (kLaneTop + 26 * lane) + dy); };
+    const auto expectAgreement = [&] (int step, const char* edit)
+    {
+        ASSERT_EQ (processor.blocks.size(), xy.blocks.size()) << step << " " << edit;
+        for (std::size_t i = 0; i < xy.blocks.size(); ++i)
+        {
+            const auto& state = processor.blocks[i]->state;
+            const auto& block = xy.blocks[i];
+            EXPECT_EQ (state.blockId, block.id) << step << " " << edit << " block " << i;
+            EXPECT_EQ (std::make_pair (state.noteMin, state.noteMax), std::make_pair (block.lowNote, block.highNote))
+                << step << " " << edit << " block " << i;
+            EXPECT_EQ (state.laneIndex, block.lane) << step << " " << edit << " block " << i;
+            EXPECT_EQ (state.active, block.active) << step << " " << edit << " block " << i;
+            EXPECT_EQ (state.patternType, block.type) << step << " " << edit << " block " << i;
+        }
+        for (int note = 21; note <= 108; ++note)
+            EXPECT_EQ (xy.getBlockIndicesForNoteByLane (note), processor.coordinator->blockIndicesForNoteByLane (note))
+                << step << " " << edit << " note " << note;
+    };
+
+    std::mt19937 random (4647);
+    const auto pick = [&random] (int count) { return (int) (random() % (unsigned) count); };
+    const auto anyNote = [&] { return 21 + pick (88); };
+    const char* const edits[] = {"draw", "move", "resize", "reorder", "delete", "undo", "switch", "retype"};
+    int changes = 0;
+    for (int step = 0; step < 40; ++step)
+    {
+        const auto before = xy.blocks;
+        const int edit = xy.blocks.empty() ? 0 : pick (8);
+        const int index = xy.blocks.empty() ? -1 : pick ((int) xy.blocks.size());
+        const auto bar = index >= 0 ? xy.blockToRect (xy.blocks[(size_t) index]) : juce::Rectangle<float>();
+        switch (edit)
+        {
+        case 0: // on the gap under a bar: always empty lane space
+            xy.setToolMode (XYLoader::ToolMode::Draw);
+            mouse.press (at (anyNote(), pick (4), 25.0f));
+            mouse.drag (at (anyNote(), 0, 13.0f));
+            mouse.releaseHere();
+            break;
+        case 1:
+            mouse.dragFromTo ({bar.getX() + bar.getWidth() * 0.4f, bar.getCentreY()},
+                              {(float) (pick (903)), bar.getCentreY()});
+            break;
+        case 2:
+            mouse.dragFromTo ({pick (2) == 0 ? bar.getX() + 1 : bar.getRight() - 1, bar.getCentreY()},
+                              {(float) (pick (903)), bar.getCentreY()});
+            break;
+        case 3:
+            mouse.dragFromTo (
+                {bar.getX() + bar.getWidth() * 0.4f, bar.getCentreY()},
+                {bar.getX() + bar.getWidth() * 0.4f, bar.getCentreY() + (pick (2) == 0 ? -26.0f : 26.0f)});
+            break;
+        case 4:
+            if (xy.blocks.size() > 1) // the last block stays in the processor, as MIDI through
+            {
+                xy.selectBlock (index);
+                xy.keyPressed (keyPress (juce::KeyPress::deleteKey));
+            }
+            break;
+        case 5:
+            if (!xy.undoStack.empty() && (xy.undoStack.back().kind == 0 || xy.blocks.size() > 1))
+                xy.keyPressed (ctrlKey ('z'));
+            break;
+        case 6:
+        case 7:
+            mouse.click (bar.getCentre(), rightButton());
+            presenters.menus.back().answer (edit == 6 ? 4 : (pick (2) == 0 ? 101 : 102));
+            break;
+        }
+        expectAgreement (step, edits[edit]);
+        if (::testing::Test::HasFailure())
+            return;
+        changes += xy.blocks != before ? 1 : 0;
+    }
+    EXPECT_GT (changes, 15) << "most edits change the arrangement";
 }
