@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -548,6 +549,9 @@ private:
     bool durationModulationEnabled = false;
     std::array<std::uint64_t, kEventCadenceSlots> packedEventCadence{};
     std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
+    // The slots a note's cadence pass reads: those with a lane, and those whose runtime an emptied slot still has to
+    // clear. Every note would otherwise read all of them, a cache line each.
+    std::bitset<kEventCadenceSlots> cadenceSlotsInUse;
     ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
     bool holdReschedule = false;
 

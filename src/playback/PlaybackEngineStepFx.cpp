@@ -349,7 +349,11 @@ void PlaybackEngine::setPatternRandomScalarModulation (const PatternRuntimeScala
 void PlaybackEngine::setPatternEventCadenceModulation (const PatternEventCadenceSnapshot& snapshot)
 {
     for (int slot = 0; slot < kEventCadenceSlots; ++slot)
-        packedEventCadence[(size_t) slot] = PatternEventCadenceSnapshot::packRecord (snapshot.records[(size_t) slot]);
+    {
+        const auto word = PatternEventCadenceSnapshot::packRecord (snapshot.records[(size_t) slot]);
+        packedEventCadence[(size_t) slot] = word;
+        cadenceSlotsInUse[(size_t) slot] = word != 0 || eventCadenceRuntime[(size_t) slot].configured;
+    }
 }
 
 const PlaybackEngine::EventCadenceRuntime& PlaybackEngine::getEventCadenceRuntime (int slot) const
@@ -359,8 +363,11 @@ const PlaybackEngine::EventCadenceRuntime& PlaybackEngine::getEventCadenceRuntim
 
 void PlaybackEngine::clearPatternEventCadenceRuntime()
 {
-    for (auto& runtime : eventCadenceRuntime)
-        runtime.reset();
+    for (int slot = 0; slot < kEventCadenceSlots; ++slot)
+    {
+        eventCadenceRuntime[(size_t) slot].reset();
+        cadenceSlotsInUse[(size_t) slot] = packedEventCadence[(size_t) slot] != 0;
+    }
 }
 
 PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int velocity, float gate, bool ratchetHit)
@@ -369,16 +376,23 @@ PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int
     result.velocity = std::clamp (velocity, 1, 127);
     result.gate = std::isnan (gate) ? 1.0f : std::clamp (gate, 0.1f, 1.0f);
 
+    // Most patterns have no cadence lane, and then there is nothing to read.
+    if (cadenceSlotsInUse.none())
+        return result;
+
     for (int slot = 0; slot < kEventCadenceSlots; ++slot)
     {
+        if (!cadenceSlotsInUse[(size_t) slot])
+            continue;
+
         auto& runtime = eventCadenceRuntime[(size_t) slot];
         const auto word = packedEventCadence[(size_t) slot];
 
-        // A record that is not a usable lane packs as 0.
+        // A record that is not a usable lane packs as 0; the lane it had before starts afresh if it comes back.
         if (word == 0)
         {
-            if (runtime.configured) // an unconfigured slot was never touched
-                runtime.reset();
+            runtime.reset();
+            cadenceSlotsInUse[(size_t) slot] = false;
             continue;
         }
 

@@ -45,9 +45,22 @@ bool PatternListeners::blockListens (const BlockEngine& destination, int source)
     return false;
 }
 
+bool PatternListeners::anyInputNamesSource (const BlockEngine& destination, int source)
+{
+    if (ownInputNamesSource (destination, source))
+        return true;
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        if (destination.state.stepFx.banks[(size_t) bank].separateMidiInput &&
+            BlockEngine::inputNamesSource (destination.effectiveMidiInput (bank), source))
+            return true;
+    return false;
+}
+
 bool PatternListeners::madrigalsAdmit (const std::vector<MadrigalState>& madrigals, const BlockList& blocks,
                                        int destination, int source)
 {
+    if (madrigals.empty())
+        return true;
     const int destinationMadrigal = MadrigalRouting::indexForBlock (madrigals, blocks, destination);
     return destinationMadrigal < 0 || MadrigalRouting::indexForBlock (madrigals, blocks, source) == destinationMadrigal;
 }

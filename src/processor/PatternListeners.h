@@ -19,6 +19,9 @@ struct PatternListeners
     // The block at `destination` listening to `source` on bank `bank` alone (0..3), or as a whole (-1).
     static bool bankListens (const BlockEngine& destination, int bank, int source);
     static bool blockListens (const BlockEngine& destination, int source);
+    // Whether the block's own input, or a separate input of one of its banks, names `source`: no block listens to a
+    // source that none of its inputs names, so this cheap test spares the others for most blocks.
+    static bool anyInputNamesSource (const BlockEngine& destination, int source);
     // Whether the madrigals let `destination` hear `source`: a member only hears its fellow members.
     static bool madrigalsAdmit (const std::vector<MadrigalState>& madrigals, const BlockList& blocks, int destination,
                                 int source);
@@ -36,7 +39,8 @@ struct PatternListeners
             { return destination < (int) blocks.size() ? blocks[(size_t) destination].get() : nullptr; };
 
             const auto* block = blockAt();
-            if (destination == source || block == nullptr || !madrigalsAdmit (madrigals, blocks, destination, source))
+            if (destination == source || block == nullptr || !anyInputNamesSource (*block, source) ||
+                !madrigalsAdmit (madrigals, blocks, destination, source))
                 continue;
 
             if (!block->isVoidPattern())

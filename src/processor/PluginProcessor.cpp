@@ -116,7 +116,6 @@ void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         standaloneSampler.prepareToPlay (sampleRate, samplesPerBlock);
 
     const int midiBytes = std::max (kMidiBufferBytesPerSample * std::max (samplesPerBlock, 0), kMinMidiBufferBytes);
-    engineScratchMidi.ensureSize ((size_t) midiBytes);
     outputMidi.ensureSize ((size_t) midiBytes);
 
     for (auto& block : blocks)
@@ -175,8 +174,9 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     readIncomingMidi (midi, timing);
 
+    // The output is in time order already: one copy of its bytes, instead of a search for each event's place.
     midi.clear();
-    midi.addEvents (outputMidi, 0, -1, 0);
+    midi.data.addArray (outputMidi.data);
 }
 
 void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -197,9 +197,9 @@ void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int n
                     return;
                 }
 
-                engineScratchMidi.clear();
-                engine.processBlock (buffer, numSamples, &engineScratchMidi);
-                outputMidi.addEvents (engineScratchMidi, 0, -1, 0);
+                // Each engine adds its events in time order straight to the output: an event goes after every
+                // event already there at its sample, which is the order a copy through a buffer of its own gave.
+                engine.processBlock (buffer, numSamples, &outputMidi);
                 engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
             });
     }

@@ -532,7 +532,6 @@ private:
     ModulationEvaluator modulationEvaluator{ownModulationRandom};
     CompileModulationCache compileModulationCache;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
-    juce::MidiBuffer engineScratchMidi;
     juce::MidiBuffer outputMidi;
     bool midiOutputEnabled = false;
     // Route tables are numbered when their rows are captured; an older table never replaces a newer one.

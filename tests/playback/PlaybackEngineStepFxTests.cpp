@@ -563,6 +563,33 @@ TEST_F (EventCadence, ALaneThatBecomesEmptyIsResetAtTheNextEvent)
     EXPECT_FALSE (engine->getEventCadenceRuntime (0).configured);
 }
 
+// An emptied slot is cleared by the next event, not by the emptying: a lane refilled as it was before any event
+// passed goes on from where it stood, and lanes in the last slots are read like the first.
+TEST_F (EventCadence, AnEmptiedLaneIsClearedOnlyByAnEventInBetween)
+{
+    const PatternEventCadenceSnapshot::Record roundRobin{10, 2, 1, 25, 4, 0, 127};
+    const PatternEventCadenceSnapshot::Record empty{10, 2, 1, 0, 4, 0, 127};
+    const int lastSlot = PatternEventCadenceSnapshot::kRecordCount - 1;
+
+    for (const int slot : {0, lastSlot})
+    {
+        engine->clearPatternEventCadenceRuntime();
+        snapshot = {};
+        setLane (slot, roundRobin);
+        EXPECT_EQ (engine->applyPatternEventCadence (100, 1.0f, false).velocity, 1) << slot;
+        EXPECT_EQ (engine->applyPatternEventCadence (100, 1.0f, false).velocity, 32) << slot;
+
+        setLane (slot, empty);
+        setLane (slot, roundRobin);
+        EXPECT_EQ (engine->applyPatternEventCadence (100, 1.0f, false).velocity, 64) << slot;
+
+        setLane (slot, empty);
+        EXPECT_EQ (engine->applyPatternEventCadence (100, 1.0f, false).velocity, 100) << slot;
+        setLane (slot, roundRobin);
+        EXPECT_EQ (engine->applyPatternEventCadence (100, 1.0f, false).velocity, 1) << slot;
+    }
+}
+
 TEST_F (EventCadence, AStopResetsEveryLane)
 {
     setLane (0, {10, 2, 1, 25, 4, 0, 127});
