@@ -168,6 +168,42 @@ void timeStepBlocks (benchmark::State& state, bool cold)
     state.counters["budget_us"] = blockSize / kSampleRate * 1.0e6;
 }
 
+// A quiet block after the cache-evicting workload: the part of a cold step block that any block pays.
+void timeColdQuietBlocks (benchmark::State& state)
+{
+    const int patternCount = (int) state.range (0);
+    const int blockSize = (int) state.range (1);
+    SteppingPlugin plugin (patternCount, blockSize);
+    CacheEvictor evictor;
+    std::vector<double> times;
+    times.reserve (1 << 16);
+
+    for (auto _ : state)
+    {
+        if (plugin.nextBlockSteps())
+        {
+            plugin.midi.clear();
+            plugin.renderBlock();
+            plugin.serviceMessageThread();
+        }
+        evictor.evict();
+
+        plugin.midi.clear();
+        const auto start = std::chrono::steady_clock::now();
+        plugin.processor->processBlock (plugin.audio, plugin.midi);
+        const auto end = std::chrono::steady_clock::now();
+        plugin.playHead.advance (blockSize, kSampleRate);
+
+        const double seconds = std::chrono::duration<double> (end - start).count();
+        state.SetIterationTime (seconds);
+        if (times.size() < times.capacity())
+            times.push_back (seconds * 1.0e6);
+    }
+
+    std::sort (times.begin(), times.end());
+    state.counters["median_us"] = times.empty() ? 0.0 : times[times.size() / 2];
+}
+
 // The quiet blocks between steps, to show that they cost no more than before.
 void timeQuietBlocks (benchmark::State& state)
 {
@@ -220,6 +256,18 @@ BENCHMARK (stepBlockCold)
     ->Args ({1, 512})
     ->Args ({16, 64})
     ->Args ({16, 512})
+    ->UseManualTime()
+    ->Iterations (200)
+    ->Unit (benchmark::kMicrosecond);
+static void quietBlockCold (benchmark::State& state)
+{
+    timeColdQuietBlocks (state);
+}
+
+BENCHMARK (quietBlockCold)
+    ->ArgNames ({"patterns", "samples"})
+    ->Args ({1, 64})
+    ->Args ({16, 64})
     ->UseManualTime()
     ->Iterations (200)
     ->Unit (benchmark::kMicrosecond);

@@ -207,8 +207,13 @@ void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampl
 //======================================================================================================================
 // Queues
 
+// Most blocks find both queues empty: a look at the fill level costs less than a pop that finds nothing, which still
+// writes the read position back.
 void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
 {
+    if (engine.resolvedNoteOffQueue.size() == 0)
+        return;
+
     PendingMidiEvent event;
     while (engine.resolvedNoteOffQueue.pop (event))
         emitEvent (event, 0);
@@ -216,6 +221,9 @@ void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
 
 void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
 {
+    if (engine.immediateQueue.size() == 0)
+        return;
+
     PendingMidiEvent event;
     while (engine.immediateQueue.pop (event))
         if (!noteOffsOnly || event.type == kNoteOff)
