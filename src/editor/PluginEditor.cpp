@@ -114,6 +114,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
                                         ? velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->engine.get()
                                         : nullptr);
     wiring.installPanelHandlers();
+    wireFileActions();
 
     loadPagesFromFocusedBlock();
     resized();
@@ -128,6 +129,7 @@ VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
     releaseAllStandaloneKeyboardNotes();
     removeKeyListener (this);
     velmoProcessor.clearEditorCallbacks();
+    takeTurnedTempoKnobIntoPreset();
 }
 
 bool VelmoAudioProcessorEditor::hasFocusedBlock() const
@@ -140,6 +142,7 @@ bool VelmoAudioProcessorEditor::hasFocusedBlock() const
 void VelmoAudioProcessorEditor::timerCallback()
 {
     updateManualTooltipDisplay();
+    rebuildIfStateRestored();
 }
 
 PatternState& VelmoAudioProcessorEditor::modelForPages()
@@ -210,7 +213,12 @@ void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const De
     xyLoader.onSelectedPatternChanged = onSelection;
     xyLoader.repaint();
 
+    noteTempoKnobApplied (state.tempo);
     presetHeader.selectPresetByName (state.name);
+    wiring.loadedPatternBlockIds.clear();
+    for (const auto& block : state.blocks)
+        if (block.patchFile.isNotEmpty())
+            wiring.loadedPatternBlockIds.insert (block.blockId);
 
     if (!state.blocks.empty() && hasFocusedBlock())
     {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/CopiedPattern.h"
 #include "editor/EditorWiring.h"
+#include "editor/FileChooserLaunch.h"
 #include "editor/HoverFadingScrollBars.h"
 #include "editor/MajorSplitterComponent.h"
 #include "editor/ManualHover.h"
@@ -26,7 +28,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 class VelmoAudioProcessor;
@@ -93,6 +98,53 @@ public:
 
     void initialiseEditorViewFromProcessorState (const DeviceState& state);
     juce::String getUserCommentForBlock (int blockIndex) const;
+
+    //==================================================================================================================
+    // Pattern and preset files, the pattern clipboard and restored states (PluginEditorPatternActions.cpp and
+    // PluginEditorPresetActions.cpp). Message thread; block indices out of range do nothing.
+
+    // Reads a "Patch" tree into the block and shows it; false, with the block untouched, when the tree does not read.
+    bool installPatternTreeIntoBlock (const juce::ValueTree& tree, const juce::File& file, int blockIndex);
+    // Reloads every page from the focused block's model and compiles it.
+    void applyRestoredState();
+    void resetFocusedBlockToDefault();
+    void copyBlockToClipboard (int blockIndex);
+    void pasteClipboardToBlock (int blockIndex);
+    // Asks first; resets only on "Reset".
+    void resetBlockFromXYMenu (int blockIndex);
+    void setBlockActiveFromXYMenu (int blockIndex, bool active);
+    void savePatternToFile();
+    void loadPatternFromFile();
+    void loadPatternFromFile (const juce::File& file);
+
+    void savePresetToFile();
+    void loadPresetFromFile();
+    // A preset chosen in the header's browser.
+    void loadPresetFile (const juce::File& file);
+    // Makes the state live in the processor and brings every page, the XY Loader and the header into line with it.
+    void applyLoadedPreset (const DeviceState& state);
+    // The header's "Initialize Preset", after the user confirmed it.
+    void initialisePreset();
+    void menuSavePreset();
+    void menuLoadPreset();
+    void menuInitializePreset();
+    // Writes the pages into the focused block's model (before the processor captures its state).
+    void commitEditorStateToModel();
+    // Safe on any thread, under the processor lock: marks a restore that the next timer tick shows.
+    void markStateRestored();
+    // On the message thread: rebuilds the window from the processor once, however many restores were marked.
+    bool rebuildIfStateRestored();
+
+    CopiedPattern copiedPattern;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    FileChooserLauncher launchFileChooser;
+    int visibleStepFxBankSequenceLayer = 0;
+    std::atomic<bool> stateRestorePending{false};
+    int restoredStateRebuilds = 0;
+    // The preset's tempo follows the knob only when the user turned it since the preset was applied: the knob
+    // holds 40..200 and is hidden in the plug-in, so its value alone would clip a preset's 30 or 250.
+    int tempoKnobValueAtPresetApply = 120;
+    bool tempoKnobTurnedSincePresetApply = false;
 
     //==================================================================================================================
     // Hover help: the tooltip bubbles and the manual readout in the text pane.
@@ -181,6 +233,23 @@ private:
     void createHoverHelp();
     void applyHelpSwitchesFromSettings();
     void timerCallback() override;
+
+    // File actions (PluginEditorPatternActions.cpp, PluginEditorPresetActions.cpp).
+    void wireFileActions();
+    void bindPagesToBlock (int blockIndex);
+    void focusBlockForFileAction (int blockIndex);
+    void compileBlock (int blockIndex, bool keepPosition);
+    void writeFocusedIntervalPageIntoModel();
+    void commitFocusedUserComment();
+    void attachPatternFile (int blockIndex, const juce::File& file);
+    void writeChosenPatternFile (const juce::ValueTree& tree, const juce::File& chosen, std::uint64_t blockId);
+    void writePatternFile (const juce::ValueTree& tree, const juce::File& target, std::uint64_t blockId);
+    void writeChosenPresetFile (const juce::File& chosen);
+    void writePresetFile (const juce::File& target);
+    void chooseFileForPresetSave();
+    void showNoPatternState();
+    void noteTempoKnobApplied (double tempo);
+    void takeTurnedTempoKnobIntoPreset();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessorEditor)
 };

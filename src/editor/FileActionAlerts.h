@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The short boxes of the window's file actions: asynchronous, each with the framework's "OK" unless it asks.
+namespace FileActionAlerts
+{
+inline void warn (const juce::String& title, const juce::String& text)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (text)
+                                      .withButton ("OK"),
+                                  nullptr);
+}
+
+inline void inform (const juce::String& title, const juce::String& text)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle (title)
+                                      .withMessage (text)
+                                      .withButton ("OK"),
+                                  nullptr);
+}
+
+// "Replace Pattern" / "Replace Preset": runs `replace` only on "Replace".
+inline void confirmReplace (const juce::String& kind, const juce::String& folderName, const juce::File& existing,
+                            std::function<void()> replace)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Replace " + kind)
+                                      .withMessage ("A file named " + existing.getFileName() +
+                                                    " already exists in the " + folderName + " folder. Replace it?")
+                                      .withButton ("Replace")
+                                      .withButton ("Cancel"),
+                                  [replace = std::move (replace)] (int result)
+                                  {
+                                      if (result == 1)
+                                          replace();
+                                  });
+}
+} // namespace FileActionAlerts

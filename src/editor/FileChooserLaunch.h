@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// What the window asks of a file chooser. Every chooser of the window opens through one FileChooserLauncher, so that
+// tests can answer it with a file.
+struct FileChooserRequest
+{
+    juce::String title;
+    juce::File initialFileOrFolder;
+    juce::String filter;
+    bool save = false;
+};
+
+// Calls `done` once with the chosen file, or with the empty file when the user cancelled.
+using FileChooserLauncher =
+    std::function<void (const FileChooserRequest& request, std::function<void (const juce::File&)> done)>;
+
+// The native dialog, held in `holder`: opening another chooser destroys the previous one with its pending callback.
+// Saving warns about overwriting the confirmed file.
+FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The rules the window's file actions follow for folders, file names and pattern names. Pure functions.
+namespace PatternFileRules
+{
+// Inside the folder: anywhere below it, at any depth.
+bool isInsideFolder (const juce::File& file, const juce::File& folder);
+
+// The file that is written for a chosen file: the chosen one when it lies inside the folder, else the file of the
+// same name directly in the folder. Either way the name gets the extension (".vlm") when it lacks it.
+juce::File fileToWrite (const juce::File& chosen, const juce::File& folder, const juce::String& extension);
+
+// A name that an older version gave every new pattern ("New Pattern " and digits only), in files of version 3 and
+// below.
+bool isLegacyAutomaticName (const juce::String& storedName, int version);
+
+// The name a loaded pattern takes: the file's base name when the stored one is empty, "Init" or a legacy automatic
+// name, else the stored name.
+juce::String loadedPatternName (const juce::String& storedName, int version, const juce::String& fileBaseName);
+} // namespace PatternFileRules

@@ -1,0 +1,365 @@
+#include "editor/FileActionAlerts.h"
+#include "editor/PatternFileRules.h"
+#include "editor/PluginEditor.h"
+#include "editor/RaisedPageFlags.h"
+#include "model/DeviceState.h"
+#include "persistence/PresetSerializer.h"
+#include "persistence/VelmoPaths.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+constexpr const char* kNoPatternTitle = "No Pattern - MIDI Through";
+} // namespace
+
+//======================================================================================================================
+// Saving a preset
+
+void VelmoAudioProcessorEditor::savePresetToFile()
+{
+    if (velmoProcessor.onCommitEditorState)
+        velmoProcessor.onCommitEditorState();
+
+    juce::String name;
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        if (velmoProcessor.presetUuid.isEmpty())
+            velmoProcessor.presetUuid = juce::Uuid().toString();
+        name = velmoProcessor.presetName;
+    }
+    if (name.isNotEmpty() && name != "Init")
+    {
+        chooseFileForPresetSave();
+        return;
+    }
+
+    auto* window =
+        new juce::AlertWindow ("Save Preset", "Enter a name for this preset:", juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", name.isNotEmpty() ? name : "My Preset", "Preset name:", false);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this),
+                                  safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window)] (int result)
+                                 {
+                                     if (result != 1 || safeThis == nullptr || safeWindow == nullptr)
+                                         return;
+                                     const auto typed = safeWindow->getTextEditorContents ("name").trim();
+                                     if (typed.isEmpty())
+                                         return;
+                                     {
+                                         const VelmoAudioProcessor::ScopedModelEdit edit (safeThis->velmoProcessor);
+                                         safeThis->velmoProcessor.presetName = typed;
+                                     }
+                                     safeThis->chooseFileForPresetSave();
+                                 }),
+                             true);
+}
+
+void VelmoAudioProcessorEditor::chooseFileForPresetSave()
+{
+    const auto name = velmoProcessor.presetName;
+    launchFileChooser (
+        {"Save Preset",
+         VelmoPaths::getPresetsDirectory().getChildFile ((name.isNotEmpty() ? name : juce::String ("Untitled")) +
+                                                         ".vlmp"),
+         "*.vlmp", true},
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (const juce::File& chosen)
+        {
+            if (safeThis != nullptr && chosen != juce::File())
+                safeThis->writeChosenPresetFile (chosen);
+        });
+}
+
+void VelmoAudioProcessorEditor::writeChosenPresetFile (const juce::File& chosen)
+{
+    const auto target = PatternFileRules::fileToWrite (chosen, VelmoPaths::getPresetsDirectory(), ".vlmp");
+    auto write = [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), target]
+    {
+        if (safeThis != nullptr)
+            safeThis->writePresetFile (target);
+    };
+    // The chooser only asked about the file it showed; another file of that name is not replaced unasked.
+    if (target != chosen && target.existsAsFile())
+        FileActionAlerts::confirmReplace ("Preset", "Presets", target, std::move (write));
+    else
+        write();
+}
+
+void VelmoAudioProcessorEditor::writePresetFile (const juce::File& target)
+{
+    juce::String previousName;
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        previousName = std::exchange (velmoProcessor.presetName, target.getFileNameWithoutExtension());
+    }
+    takeTurnedTempoKnobIntoPreset();
+
+    // Copied under the processor lock; serialising and writing happen outside it.
+    auto state = std::make_unique<DeviceState>();
+    velmoProcessor.captureDeviceState (*state);
+
+    target.getParentDirectory().createDirectory();
+    if (!PresetSerializer::savePresetToFile (*state, target))
+    {
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+            velmoProcessor.presetName = previousName;
+        }
+        FileActionAlerts::warn ("Save Failed", "Could not write preset file:\n" + target.getFullPathName());
+        return;
+    }
+    presetHeader.refreshPresetList();
+    presetHeader.selectPresetByFile (target);
+}
+
+//======================================================================================================================
+// Loading a preset
+
+void VelmoAudioProcessorEditor::loadPresetFromFile()
+{
+    launchFileChooser (
+        {"Load Preset", VelmoPaths::getPresetsDirectory(), "*.vlmp", false},
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (const juce::File& chosen)
+        {
+            if (safeThis == nullptr || chosen == juce::File())
+                return;
+            if (!PatternFileRules::isInsideFolder (chosen, VelmoPaths::getPresetsDirectory()))
+            {
+                FileActionAlerts::warn ("Load Failed",
+                                        "Preset files must be loaded from the configured Presets folder.");
+                return;
+            }
+            safeThis->loadPresetFile (chosen);
+        });
+}
+
+void VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+    auto state = std::make_unique<DeviceState>();
+    if (PresetSerializer::loadPresetFromFile (file, *state))
+        applyLoadedPreset (*state);
+    else
+        FileActionAlerts::warn ("Load Failed", "Could not read preset file:\n" + file.getFullPathName());
+}
+
+void VelmoAudioProcessorEditor::menuSavePreset()
+{
+    savePresetToFile();
+}
+
+void VelmoAudioProcessorEditor::menuLoadPreset()
+{
+    loadPresetFromFile();
+}
+
+void VelmoAudioProcessorEditor::menuInitializePreset()
+{
+    presetHeader.requestInitializePreset();
+}
+
+//======================================================================================================================
+// Applying a preset
+
+void VelmoAudioProcessorEditor::noteTempoKnobApplied (double bpm)
+{
+    presetHeader.tempoKnob.setValue (bpm, juce::sendNotification);
+    tempoKnobValueAtPresetApply = (int) presetHeader.tempoKnob.getValue();
+    tempoKnobTurnedSincePresetApply = false;
+}
+
+void VelmoAudioProcessorEditor::takeTurnedTempoKnobIntoPreset()
+{
+    if (!tempoKnobTurnedSincePresetApply)
+        return;
+    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+    velmoProcessor.tempo = presetHeader.tempoKnob.getValue();
+}
+
+void VelmoAudioProcessorEditor::showNoPatternState()
+{
+    noPatternSelected = true;
+    presetHeader.setPlaybackEngine (nullptr);
+    intervalInput.setVisible (false);
+    stepEffects.setVisible (false);
+    sequenceControls.setVisible (false);
+    stepEffects.setSelectedPatternInfo (kNoPatternTitle, {});
+}
+
+void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
+{
+    const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
+    const bool hasBlocks = !state.blocks.empty();
+    if (!hasBlocks)
+        velmoProcessor.stopAllPlayback();
+
+    // The processor announces the restore it is making; the window is rebuilt right here instead.
+    std::function<void()> restored;
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        restored = std::exchange (velmoProcessor.onStateRestored, nullptr);
+    }
+    {
+        const auto wasUpdating = std::exchange (updatingFromModel, true);
+        velmoProcessor.applyPresetData (state);
+        updatingFromModel = wasUpdating;
+    }
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        velmoProcessor.onStateRestored = std::move (restored);
+    }
+
+    // Blocks with a pattern file brought their model along: selecting one must not read its file again. The ids are
+    // the live blocks': the processor gives a block whose stored id is missing or taken a new one.
+    if (hasBlocks)
+    {
+        wiring.loadedPatternBlockIds.clear();
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        for (const auto& block : velmoProcessor.blocks)
+            if (block != nullptr && block->state.patchFile.isNotEmpty())
+                wiring.loadedPatternBlockIds.insert (block->state.blockId);
+    }
+
+    {
+        const auto onSelection = std::exchange (xyLoader.onSelectedPatternChanged, nullptr);
+        xyLoader.rebuildFromPreset (state);
+        xyLoader.globalMatrixRows = state.globalMatrixRows;
+        xyLoader.syncModMatrixControls();
+        xyLoader.onSelectedPatternChanged = onSelection;
+        xyLoader.multiPatternBehaviours = state.multiPatternBehaviours;
+        xyLoader.rebuildMultiPatternRegions();
+        xyLoader.syncMultiPatternControls();
+        xyLoader.syncModMatrixControls();
+        xyLoader.repaint();
+    }
+
+    const auto takePresetIdentity = [this, &state]
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        velmoProcessor.presetName = state.name;
+        velmoProcessor.presetUuid = state.uuid;
+        velmoProcessor.tempo = state.tempo;
+    };
+
+    noteTempoKnobApplied (state.tempo);
+    presetHeader.refreshPresetList();
+    presetHeader.selectPresetByName (state.name);
+
+    const int count = (int) velmoProcessor.blocks.size();
+    if (!hasBlocks || count == 0)
+    {
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+            velmoProcessor.focusedBlockIndex = velmoProcessor.blocks.empty() ? -1 : 0;
+            velmoProcessor.currentPatternName = {};
+            velmoProcessor.currentPatternUuid = {};
+        }
+        takePresetIdentity();
+        kbDisplayPiano.allMidiInputNotesOff();
+        showNoPatternState();
+        resized();
+        return;
+    }
+
+    noPatternSelected = false;
+    intervalInput.setVisible (true);
+    stepEffects.setVisible (true);
+    const int focused = std::clamp (state.focusedBlock, 0, std::max (count - 1, 0));
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        velmoProcessor.focusedBlockIndex = focused;
+    }
+    applyFocusedBlockSequenceLayer();
+    auto& block = *velmoProcessor.blocks[(size_t) focused];
+    visibleStepFxBankSequenceLayer = std::clamp (block.state.stepFx.cueBank, 0, StepFxPattern::kBankCount - 1);
+    bindPagesToBlock (focused);
+    stepEffects.setVoidPatternMode (block.isVoidPattern());
+    loadPagesFromFocusedBlock();
+    presetHeader.setPlaybackEngine (block.engine.get());
+
+    takePresetIdentity();
+    presetHeader.selectPresetByName (state.name);
+    stepEffects.setSelectedPatternInfo (xyLoader.getSelectedPatternName(), xyLoader.getSelectedRangeText());
+    resized();
+}
+
+void VelmoAudioProcessorEditor::initialisePreset()
+{
+    velmoProcessor.stopAllPlayback();
+    if (velmoProcessor.blocks.empty())
+        velmoProcessor.addBlock (21, 108);
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        velmoProcessor.focusedBlockIndex = 0;
+    }
+
+    {
+        const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
+        const auto wasUpdating = std::exchange (updatingFromModel, true);
+        // The pages leave the blocks that are about to go before they go.
+        bindPagesToBlock (0);
+        presetHeader.setPlaybackEngine (velmoProcessor.blocks.front()->engine.get());
+        while (velmoProcessor.blocks.size() >= 2)
+            velmoProcessor.removeBlock ((int) velmoProcessor.blocks.size() - 1);
+        velmoProcessor.setBlockRange (0, 21, 108);
+        velmoProcessor.resetBlockToInitPattern (0);
+        sequenceControls.resetToInitDefaults();
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+            velmoProcessor.blocks.front()->resetStepFxBankSequenceLayersFromSequenceSettings();
+        }
+        updatingFromModel = wasUpdating;
+    }
+
+    auto preset = std::make_unique<DeviceState>();
+    preset->name = "Init";
+    preset->tempo = 120.0;
+    preset->focusedBlock = 0;
+    preset->globalMatrixRows = PresetSerializer::makeDefaultGlobalModMatrixRows();
+    {
+        const auto& first = velmoProcessor.blocks.front()->state;
+        PatternState block;
+        block.blockId = first.blockId;
+        block.intervalPattern = first.intervalPattern;
+        block.stepFx = first.stepFx;
+        block.sequenceSettings = first.sequenceSettings;
+        block.bankSequenceLayers = first.bankSequenceLayers;
+        block.stepFxBankSequenceLayersInitialised = first.stepFxBankSequenceLayersInitialised;
+        block.blockName = "Init";
+        block.name = "Init";
+        preset->blocks.push_back (std::move (block));
+    }
+
+    wiring.loadedPatternBlockIds.clear();
+    visibleStepFxBankSequenceLayer = 0;
+    noPatternSelected = false;
+    applyLoadedPreset (*preset);
+    if (!noPatternSelected && hasFocusedBlock())
+        resetFocusedBlockToDefault();
+}
+
+//======================================================================================================================
+// A state restored by the host
+
+void VelmoAudioProcessorEditor::markStateRestored()
+{
+    // Called under the processor lock, possibly on the host's thread: no component may be touched here.
+    stateRestorePending.store (true);
+}
+
+bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
+{
+    if (!stateRestorePending.exchange (false))
+        return false;
+    auto state = std::make_unique<DeviceState>();
+    velmoProcessor.captureDeviceState (*state);
+    applyLoadedPreset (*state);
+    ++restoredStateRebuilds;
+    return true;
+}

@@ -1,0 +1,245 @@
+#include "editor/FileActionsRig.h"
+#include "persistence/PresetSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace velmo::test;
+
+namespace
+{
+juce::TextEditor* nameEditorOf (juce::AlertWindow& alert)
+{
+    return alert.getTextEditor ("name");
+}
+
+// A preset of `count` blocks named "B1".. over 21..108, the given one focused, at the tempo, with the first block's
+// pattern file when one is given.
+std::unique_ptr<DeviceState> makePreset (const juce::String& name, int count, int focused = 0, double tempo = 120.0,
+                                         const juce::String& firstPatchFile = {})
+{
+    auto state = std::make_unique<DeviceState>();
+    state->name = name;
+    state->uuid = juce::Uuid().toString();
+    state->tempo = tempo;
+    state->focusedBlock = focused;
+    for (int i = 0; i < count; ++i)
+    {
+        PatternState pattern;
+        pattern.name = pattern.blockName = "B" + juce::String (i + 1);
+        pattern.laneIndex = i;
+        pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+        if (i == 0)
+            pattern.patchFile = firstPatchFile;
+        state->blocks.push_back (pattern);
+    }
+    return state;
+}
+
+juce::File writePreset (const juce::File& file, const DeviceState& state)
+{
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (PresetSerializer::savePresetToFile (state, file));
+    return file;
+}
+} // namespace
+
+// An unnamed or "Init" preset asks for a name first; blanks, like Cancel, save nothing.
+TEST (PresetFileSave, AsksForANameFirst)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    files.answer = files.presets.getChildFile ("Picked.vlmp");
+
+    struct Case
+    {
+        const char* presetName;
+        const char* prefilled;
+    };
+    for (const auto& c : {Case{"Init", "Init"}, Case{"", "My Preset"}})
+    {
+        files.processor().presetName = c.presetName;
+        editor.presetHeader.onSavePreset();
+        EXPECT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:");
+        auto* alert = openAlerts().front();
+        EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::NoIcon);
+        ASSERT_NE (nameEditorOf (*alert), nullptr);
+        EXPECT_EQ (nameEditorOf (*alert)->getText(), c.prefilled);
+        EXPECT_EQ (alertButtons (*alert), (juce::StringArray{"OK", "Cancel"}));
+        nameEditorOf (*alert)->setText ("   ");
+        answerAlert ("OK");
+        EXPECT_EQ (files.choosersOpened, 0) << "a name of blanks ends the save";
+    }
+
+    editor.savePresetToFile();
+    answerAlert ("Cancel");
+    EXPECT_EQ (files.choosersOpened, 0);
+
+    editor.savePresetToFile();
+    nameEditorOf (*openAlerts().front())->setText ("  Named  ");
+    answerAlert ("OK");
+    EXPECT_EQ (files.choosersOpened, 1);
+    EXPECT_EQ (files.lastRequest.title, "Save Preset");
+    EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.presets.getChildFile ("Named.vlmp"));
+    EXPECT_EQ (files.lastRequest.filter, "*.vlmp");
+    EXPECT_TRUE (files.presets.getChildFile ("Picked.vlmp").existsAsFile());
+    EXPECT_EQ (files.processor().presetName, "Picked") << "the preset takes the file's name";
+    EXPECT_FALSE (files.processor().presetUuid.isEmpty());
+    EXPECT_EQ (editor.presetHeader.presetBrowser.getCurrentFile(), files.presets.getChildFile ("Picked.vlmp"));
+}
+
+// A named preset goes straight to the chooser; a file chosen elsewhere is written into the Presets folder, with its
+// extension, and reads back as the window's state.
+TEST (PresetFileSave, WritesIntoThePresetsFolder)
+{
+    FileActionsRig files;
+    files.loadThreeBlocks();
+    files.answer = files.outside.getChildFile ("Live");
+    files.editor().savePresetToFile();
+    EXPECT_EQ (onlyAlert(), "");
+    const auto written = files.presets.getChildFile ("Live.vlmp");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (files.outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    auto reread = std::make_unique<DeviceState>();
+    ASSERT_TRUE (PresetSerializer::loadPresetFromFile (written, *reread));
+    EXPECT_EQ (reread->name, "Live");
+    ASSERT_EQ (reread->blocks.size(), 3u);
+    EXPECT_EQ (reread->blocks[1].userComment, "comment B");
+}
+
+// Presets load from the Presets folder at any depth; elsewhere, or unreadable, they are refused and change nothing.
+TEST (PresetFileLoad, FolderRuleAndUnreadableFiles)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    files.answer = writePreset (files.presets.getChildFile ("Sub/Deep.vlmp"), *makePreset ("Deep", 2, 1));
+    editor.presetHeader.onLoadPreset();
+    EXPECT_EQ (files.lastRequest.title, "Load Preset");
+    EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.presets);
+    EXPECT_EQ (files.lastRequest.filter, "*.vlmp");
+    EXPECT_EQ (files.processor().presetName, "Deep");
+    EXPECT_EQ (files.processor().blocks.size(), 2u);
+    EXPECT_EQ (files.processor().focusedBlockIndex, 1);
+    EXPECT_EQ (onlyAlert(), "");
+
+    files.answer = writePreset (files.outside.getChildFile ("Away.vlmp"), *makePreset ("Away", 3));
+    editor.loadPresetFromFile();
+    EXPECT_EQ (onlyAlert(), "Load Failed|Preset files must be loaded from the configured Presets folder.");
+    answerAlert ("OK");
+
+    const auto broken = files.presets.getChildFile ("Broken.vlmp");
+    broken.replaceWithText ("<Patch version=\"4\"/>");
+    files.answer = broken;
+    editor.loadPresetFromFile();
+    EXPECT_EQ (onlyAlert(), "Load Failed|Could not read preset file:\n" + broken.getFullPathName());
+    answerAlert ("OK");
+    editor.presetHeader.onPresetSelected (broken);
+    EXPECT_EQ (onlyAlert(), "Load Failed|Could not read preset file:\n" + broken.getFullPathName());
+    answerAlert ("OK");
+
+    EXPECT_EQ (files.processor().presetName, "Deep");
+    EXPECT_EQ (files.processor().blocks.size(), 2u);
+}
+
+// What a loaded preset leaves in the window: the focus clamped to its blocks, blocks with a pattern file counted as
+// loaded, and the MIDI-through state for a preset without blocks.
+TEST (PresetFileLoad, FocusLoadedFilesAndTheNoPatternState)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    editor.applyLoadedPreset (*makePreset ("Far", 3, 9, 120.0, "/somewhere/P.vlm"));
+    EXPECT_EQ (files.processor().focusedBlockIndex, 2);
+    EXPECT_EQ (editor.xyLoader.selectedBlockIndex, 2);
+    EXPECT_EQ (files.processor().currentPatternName, "B3");
+    EXPECT_EQ (editor.stepEffects.getModel(), &files.block (2).stepFx) << "the pages follow the focused block";
+    EXPECT_EQ (editor.sequenceControls.settings, &files.block (2).sequenceSettings);
+    EXPECT_EQ (editor.wiring.loadedPatternBlockIds, std::set<std::uint64_t>{files.block (0).blockId});
+    EXPECT_FALSE (editor.noPatternSelected);
+
+    editor.applyLoadedPreset (*makePreset ("Empty", 0));
+    EXPECT_TRUE (editor.noPatternSelected);
+    EXPECT_FALSE (editor.stepEffects.isVisible());
+    EXPECT_FALSE (editor.intervalInput.isVisible());
+    EXPECT_FALSE (editor.sequenceControls.isVisible());
+    EXPECT_EQ (editor.presetHeader.getPlaybackEngine(), nullptr);
+    EXPECT_EQ (files.processor().presetName, "Empty");
+    EXPECT_TRUE (files.processor().currentPatternName.isEmpty());
+
+    editor.applyLoadedPreset (*makePreset ("Back", 2));
+    EXPECT_FALSE (editor.noPatternSelected);
+    EXPECT_TRUE (editor.stepEffects.isVisible());
+    EXPECT_NE (editor.presetHeader.getPlaybackEngine(), nullptr);
+}
+
+// "Initialize Preset" leaves one Init block over the whole keyboard, at 120 BPM, in a preset named "Init".
+TEST (PresetInitialise, LeavesOneInitBlock)
+{
+    FileActionsRig files;
+    files.loadThreeBlocks();
+    files.editor().loadPatternFromFile (
+        writePatternFile (files.patterns.getChildFile ("X.vlm"), makePatternTree ("X")));
+    files.processor().tempo = 97.0;
+    files.editor().presetHeader.onInitializePreset();
+
+    auto& processor = files.processor();
+    ASSERT_EQ (processor.blocks.size(), 1u);
+    const auto& only = files.block (0);
+    EXPECT_EQ (only.name, "Init");
+    EXPECT_EQ (only.noteMin, 21);
+    EXPECT_EQ (only.noteMax, 108);
+    EXPECT_EQ (only.laneIndex, 0);
+    EXPECT_TRUE (only.patchFile.isEmpty());
+    EXPECT_TRUE (only.intervalPattern.rows.empty() || only.intervalPattern.rows.front().semitones != 7);
+    EXPECT_EQ (processor.tempo, 120.0);
+    EXPECT_EQ (processor.presetName, "Init");
+    EXPECT_EQ (processor.focusedBlockIndex, 0);
+    EXPECT_EQ (files.editor().xyLoader.blocks.size(), 1u);
+    EXPECT_TRUE (files.editor().wiring.loadedPatternBlockIds.empty());
+}
+
+// The hidden, 40..200 Tempo knob must not clip a preset's tempo: it counts only once the user turned it.
+TEST (PresetTempo, TheKnobCountsOnlyWhenTurned)
+{
+    FileActionsRig files;
+    files.editor().applyLoadedPreset (*makePreset ("Fast", 1, 0, 250.0));
+    pumpMessages (30);
+    files.rig.editor.reset();
+    EXPECT_EQ (files.processor().tempo, 250.0);
+
+    auto& editor = files.rig.open();
+    pumpMessages (30);
+    editor.presetHeader.tempoKnob.setValue (130.0, juce::sendNotificationSync);
+    files.rig.editor.reset();
+    EXPECT_EQ (files.processor().tempo, 130.0);
+}
+
+// A host restoring the state on its own thread only marks the window; the next tick rebuilds it once.
+TEST (PresetRestore, HostRestoresAreShownOnTheNextTickOnce)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    juce::MemoryBlock stored;
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*makePreset ("Restored", 2, 1)), stored);
+    const auto shownBefore = editor.presetHeader.presetBrowser.getButton().getButtonText();
+
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                files.processor().setStateInformation (stored.getData(), (int) stored.getSize());
+        });
+    host.join();
+
+    EXPECT_EQ (editor.restoredStateRebuilds, 0);
+    EXPECT_EQ (editor.presetHeader.presetBrowser.getButton().getButtonText(), shownBefore);
+    EXPECT_TRUE (editor.stateRestorePending.load());
+
+    pumpMessages (60);
+    EXPECT_EQ (editor.restoredStateRebuilds, 1);
+    EXPECT_EQ (editor.presetHeader.presetBrowser.getButton().getButtonText(), "Restored");
+    EXPECT_EQ (editor.xyLoader.blocks.size(), 2u);
+    EXPECT_EQ (editor.xyLoader.selectedBlockIndex, 1);
+    EXPECT_EQ (editor.stepEffects.getModel(), &files.block (1).stepFx);
+}
