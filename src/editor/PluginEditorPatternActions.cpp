@@ -121,7 +121,10 @@ void VelmoAudioProcessorEditor::compileBlock (int blockIndex, bool keepPosition)
 
 void VelmoAudioProcessorEditor::writeFocusedIntervalPageIntoModel()
 {
-    if (!hasFocusedBlock())
+    // A page still bound to another block's pattern has nothing of the focused block to give.
+    if (!hasFocusedBlock() ||
+        intervalInput.boundPattern !=
+            &velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state.intervalPattern)
         return;
     auto pattern = intervalInput.buildCurrentIntervalPattern();
     pattern.midiVelocityEnabled =
@@ -146,8 +149,11 @@ void VelmoAudioProcessorEditor::commitEditorStateToModel()
     {
         // The panel shows the cue bank's layer: what it holds belongs there.
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-        auto& block = velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state;
-        block.bankSequenceLayers[(size_t) clampedLayer (block.stepFx.cueBank)] = block.sequenceSettings;
+        auto& block = *velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex];
+        if (!block.state.stepFxBankSequenceLayersInitialised)
+            block.resetStepFxBankSequenceLayersFromSequenceSettings();
+        block.state.bankSequenceLayers[(size_t) clampedLayer (block.state.stepFx.cueBank)] =
+            block.state.sequenceSettings;
     }
     commitFocusedUserComment();
 }
