@@ -227,8 +227,13 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
     }
 
     {
+        // The XY Loader shows the blocks as they now live, with the ids the processor gave them; the processor
+        // already holds the state, so the XY Loader's rebuild is not synchronised back into it.
+        auto live = std::make_unique<DeviceState>();
+        velmoProcessor.captureDeviceState (*live);
         const auto onSelection = std::exchange (xyLoader.onSelectedPatternChanged, nullptr);
-        xyLoader.rebuildFromPreset (state);
+        const auto onStateChanged = std::exchange (xyLoader.onStateChanged, nullptr);
+        xyLoader.rebuildFromPreset (*live);
         xyLoader.globalMatrixRows = state.globalMatrixRows;
         xyLoader.syncModMatrixControls();
         xyLoader.onSelectedPatternChanged = onSelection;
@@ -236,6 +241,7 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
         xyLoader.rebuildMultiPatternRegions();
         xyLoader.syncMultiPatternControls();
         xyLoader.syncModMatrixControls();
+        xyLoader.onStateChanged = onStateChanged;
         xyLoader.repaint();
     }
 

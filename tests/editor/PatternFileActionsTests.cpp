@@ -41,7 +41,7 @@ TEST (PatternFileLoad, NameComesFromTheFileOnlyForPlaceholderNames)
         files.editor().loadPatternFromFile (writePatternFile (files.patterns.getChildFile ("Base.vlm"), tree));
         EXPECT_EQ (files.processor().currentPatternName, c.expected)
             << "version " << c.version << " '" << c.stored << "'";
-        EXPECT_EQ (files.block (0).name, c.expected);
+        EXPECT_EQ (files.block (0).name, juce::String (c.expected).trim()) << "the XY Loader keeps block names trimmed";
     }
     EXPECT_EQ (files.processor().currentPatternUuid, "uuid-of-Mine") << "a load keeps the stored uuid";
     EXPECT_EQ (onlyAlert(), "");
