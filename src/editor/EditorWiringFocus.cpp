@@ -56,27 +56,7 @@ void EditorWiring::bindPagesToBlock (int index)
 
 void EditorWiring::focusBlock (int index, bool force)
 {
-    auto& processor = editor.velmoProcessor;
-    auto* block = blockAt (index);
-    if (block == nullptr || (!force && index == processor.focusedBlockIndex))
-        return;
-
-    {
-        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
-        processor.focusedBlockIndex = index;
-    }
-    bindPagesToBlock (index);
-
-    const bool isVoid = block->isVoidPattern();
-    editor.stepEffects.setVoidPatternMode (isVoid);
-    editor.intervalInput.setVisible (!isVoid);
-    if (isVoid)
-        editor.sequenceControls.setVisible (false);
-    editor.presetHeader.setPlaybackEngine (block->engine.get());
-
-    editor.applyFocusedBlockSequenceLayer();
-    applyRestoredState();
-    processor.refreshPlaybackEngineCallbacks();
+    editor.focusBlock (index, force);
 }
 
 void EditorWiring::syncXYLoaderStateToProcessor()
@@ -92,42 +72,22 @@ void EditorWiring::applySettingsToEngine (int index)
 void EditorWiring::wireNonFocusedEngineCallbacks (int index)
 {
     if (blockAt (index) != nullptr)
-        editor.velmoProcessor.refreshPlaybackEngineCallbacks();
+        editor.wireNonFocusedEngineCallbacks (index);
 }
 
 void EditorWiring::rebuildSequenceForBlock (int index)
 {
-    if (blockAt (index) == nullptr)
-        return;
-    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
-    editor.velmoProcessor.rebuildPattern (index, true);
+    editor.rebuildSequenceForBlock (index);
 }
 
 void EditorWiring::mergeAndPushToEngine (bool keepPosition)
 {
-    if (editor.updatingFromModel || editor.noPatternSelected)
-        return;
-    auto* block = focusedBlock();
-    if (block == nullptr)
-        return;
-
-    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
-    editor.stepEffects.commitCurrentStateToModel();
-    editor.sequenceControls.commitCurrentSettingsToModel();
-    block->markChanged();
-    editor.velmoProcessor.rebuildPattern (editor.velmoProcessor.focusedBlockIndex, keepPosition);
+    editor.mergeAndPushToEngine (keepPosition);
 }
 
 void EditorWiring::captureVisibleStepFxBankSequenceLayer()
 {
-    auto* block = focusedBlock();
-    if (block == nullptr)
-        return;
-    const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
-    if (!block->state.stepFxBankSequenceLayersInitialised)
-        block->resetStepFxBankSequenceLayersFromSequenceSettings();
-    const int bank = std::clamp (block->state.stepFx.cueBank, 0, StepFxPattern::kBankCount - 1);
-    block->state.bankSequenceLayers[(size_t) bank] = block->state.sequenceSettings;
+    editor.captureVisibleStepFxBankSequenceLayer();
 }
 
 void EditorWiring::commitFocusedUserComment()
@@ -162,20 +122,19 @@ void EditorWiring::enterNoPatternState()
     processor.currentPatternUuid = {};
 }
 
-// The piano's overlays and the polyphonic and auxiliary displays follow playback from the window's timer; a handler
-// here only says that they may have changed.
+// The focus, the pushes, the layers and the piano's displays are the window's own (PluginEditorFocus.cpp,
+// PluginEditorOverlays.cpp); the handlers reach them through these names.
 void EditorWiring::refreshPianoOtherPatternOverlays()
 {
-    editor.kbDisplayPiano.repaint();
+    editor.refreshPianoOtherPatternOverlays();
 }
 
 void EditorWiring::refreshFocusedPolyphonicPianoDisplayState()
 {
-    editor.kbDisplayPiano.repaint();
+    editor.refreshFocusedPolyphonicPianoDisplayState();
 }
 
 void EditorWiring::refreshFocusedAuxiliaryPatternDisplays()
 {
-    editor.kbDisplayDynamic.repaint();
-    editor.mandalaDisplay.repaint();
+    editor.refreshFocusedAuxiliaryPatternDisplays();
 }

@@ -119,6 +119,8 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     loadPagesFromFocusedBlock();
     resized();
 
+    installStepFxBankCallbacks();
+    installProcessorReportCallbacks();
     VelmoUpdateChecker::checkForUpdates (this);
     startTimer (1);
 }
@@ -126,9 +128,19 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
     stopTimer();
+    velmoProcessor.clearEditorCallbacks();
+    // The pages' last edits stay in the focused block.
+    if (auto* block = focusedBlock(); block != nullptr && !noPatternSelected)
+    {
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+            commitPagesIntoBlock (*block);
+        }
+        captureVisibleStepFxBankSequenceLayer();
+        commitFocusedUserComment();
+    }
     releaseAllStandaloneKeyboardNotes();
     removeKeyListener (this);
-    velmoProcessor.clearEditorCallbacks();
     takeTurnedTempoKnobIntoPreset();
 }
 
@@ -137,12 +149,6 @@ bool VelmoAudioProcessorEditor::hasFocusedBlock() const
     const int focused = velmoProcessor.focusedBlockIndex;
     return focused >= 0 && focused < (int) velmoProcessor.blocks.size() &&
            velmoProcessor.blocks[(size_t) focused] != nullptr;
-}
-
-void VelmoAudioProcessorEditor::timerCallback()
-{
-    updateManualTooltipDisplay();
-    rebuildIfStateRestored();
 }
 
 PatternState& VelmoAudioProcessorEditor::modelForPages()

@@ -7,10 +7,12 @@
 #include "editor/MajorSplitterComponent.h"
 #include "editor/ManualHover.h"
 #include "editor/NaturalSizeSnapConstrainer.h"
+#include "editor/PlaybackPoll.h"
 #include "editor/PresetHeader.h"
 #include "editor/StandaloneKeyboardInput.h"
 #include "editor/TooltipManager.h"
 #include "editor/WindowLayout.h"
+#include "model/PatternCompileOptions.h"
 #include "model/PatternState.h"
 #include "pages/IntervalInputComponent.h"
 #include "pages/SequenceControls.h"
@@ -30,11 +32,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+class BlockEngine;
 class VelmoAudioProcessor;
+struct CompiledPattern;
 struct DeviceState;
 
 // The plug-in window: the header bar, the piano above the XY Loader, the StepFX page with the Intervals page or the
@@ -146,6 +152,66 @@ public:
     int tempoKnobValueAtPresetApply = 120;
     bool tempoKnobTurnedSincePresetApply = false;
 
+    // The focused block and the pages (PluginEditorFocus.cpp): binding, pushes to the engines, the bank layers.
+
+    enum class MainEditView : int
+    {
+        stepFx = 0
+    };
+
+    void focusBlock (int blockIndex, bool force);
+    void applySettingsToEngine (int blockIndex);
+    // Every block's engine callbacks are installed again; the index is not needed.
+    void wireNonFocusedEngineCallbacks (int blockIndex);
+    void commitFocusedUserComment();
+    void setUserCommentForBlock (int blockIndex, const juce::String& text);
+    bool isFocusedBlockVoidPattern() const;
+    // The focused void block's settings; null without one.
+    SequenceSettings* getFocusedVoidSequenceSettings();
+    void rebuildSequenceForBlock (int blockIndex);
+    void mergeAndPushToEngine (bool keepPosition);
+    void pushClockReadMaskToEngine();
+    static PatternBankSequenceState captureStepFxBankSequenceLayer (const SequenceSettings& settings);
+    static void applyStepFxBankSequenceLayer (SequenceSettings& settings, const PatternBankSequenceState& layer);
+    void captureVisibleStepFxBankSequenceLayer();
+    void switchStepFxBankSequenceLayer (int fromBank, int toBank, bool toBankInitialisedFromA);
+    void handlePrimeBankChanged (int oldPrimeBank, int newPrimeBank, bool newBankInitialisedFromA);
+    void handleStepFxBankCopied (int source, int destination);
+    void handleStepFxBanksSwapped (int first, int second);
+    void handleStepFxBankReset (int bank);
+    void handleStepFxBankActiveChanged (int bank, bool active);
+    void syncXYLoaderStateToProcessor();
+    void setMainEditView (MainEditView view);
+    // The compile options the pages ask for: the StepFX row count and the piano's note path length.
+    PatternCompileOptions compileOptionsFromPages() const;
+
+    //==================================================================================================================
+    // What plays, live (PluginEditorPlayback.cpp): the 1 ms poll of the engines' mailboxes and the processor's
+    // reports, which its callbacks only record (they arrive under the processor lock) for the next tick.
+
+    void pollPlaybackStepForUi();
+    // bank -1: the focused block's cue bank.
+    void refreshFocusedPatternPlaybackIndicators (int bank);
+    void runRecordedProcessorReports();
+
+    //==================================================================================================================
+    // Piano overlays and the auxiliary displays (PluginEditorOverlays.cpp).
+
+    bool blockReceivesDirectP2PFrom (int receiver, int source) const;
+    bool blockIsDirectP2PSource (int blockIndex) const;
+    bool blockBankAcceptsMidiIn (int blockIndex, int bank, int channel) const;
+    bool isBlockMidiOutNoneForDisplay (int blockIndex) const;
+    std::vector<int> currentPianoPlaybackNotesForBlock (int blockIndex) const;
+    KbDisplayPiano::OtherPatternOverlay buildPianoOverlayForBlock (int blockIndex) const;
+    void beginFocusedP2PSourceDisplayStep (int blockIndex);
+    void refreshPianoOtherPatternOverlays();
+    void refreshVoidPianoSoundingNotes();
+    void refreshFocusedPolyphonicPianoDisplayState();
+    void rememberFocusedPolyphonicAuxiliaryDisplayNote (int note);
+    std::vector<int> buildAuxiliaryDisplaySequenceForAnchor (int anchor) const;
+    void refreshFocusedAuxiliaryPatternDisplays();
+    void updateFocusedDisplayFromCompiledPattern (int blockIndex, const CompiledPattern& compiled);
+
     //==================================================================================================================
     // Hover help: the tooltip bubbles and the manual readout in the text pane.
 
@@ -219,6 +285,15 @@ public:
     // The handlers in the panels' slots and the processor's editor callbacks.
     EditorWiring wiring{*this};
 
+    // Focus and playback state.
+    MainEditView mainEditView = MainEditView::stepFx;
+    PlaybackPoll playbackPoll;
+    PianoOverlayState pianoOverlays;
+    // The processor's reports since the last tick (message thread only), and the block whose flash the audio thread
+    // may have asked for (-1 none).
+    ProcessorReports recordedReports;
+    std::atomic<int> pendingFlashBlock{-1};
+
 private:
     friend class EditorWiring;
 
@@ -233,6 +308,17 @@ private:
     void createHoverHelp();
     void applyHelpSwitchesFromSettings();
     void timerCallback() override;
+    void installProcessorReportCallbacks();
+    void installStepFxBankCallbacks();
+    // The focused block's engine block, or null.
+    BlockEngine* focusedBlock() const;
+    BlockEngine* blockAt (int blockIndex) const;
+    // The pages written back into the focused block (Intervals pattern, StepFX, sequence panel).
+    void commitPagesIntoBlock (BlockEngine& block);
+    // Stores the main settings into the cue bank's layer (seeding the layers first when needed).
+    void storeCueLayer (BlockEngine& block);
+    void refreshSequencePanelFromLayer();
+    void reloadPagesAndPush();
 
     // File actions (PluginEditorPatternActions.cpp, PluginEditorPresetActions.cpp).
     void wireFileActions();

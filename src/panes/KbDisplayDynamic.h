@@ -19,6 +19,7 @@ public:
     void setIntervals (const std::vector<int>& newIntervals, int newFundamental);
     void setDisplayWidth (int width);
     int getDisplayWidth() const { return displayWidth; }
+    const std::vector<int>& getDisplayMidiSequenceOverride() const { return overrideSequence; }
     void setDisplayMidiSequenceOverride (std::vector<int> sequence);
     void clearDisplayMidiSequenceOverride();
 

@@ -73,6 +73,14 @@ public:
     int getDisplayLength() const { return displayLength; }
     int getCycleNoteCount() const { return (int) cycleNotes.size(); }
     const std::set<int>& getHeldMidiInputNotes() const { return heldMidiInputNotes; }
+    int getPlayingNote() const { return playingNote; }
+    int getPlayingStep() const { return playingStep; }
+    const std::vector<OtherPatternOverlay>& getOtherPatternOverlays() const { return otherPatternOverlays; }
+    bool isCurrentPatternMidiOutNone() const { return currentPatternMidiOutNone; }
+    bool isPolyphonicDisplayMode() const { return polyphonicDisplayMode; }
+    const std::vector<int>& getFocusedPolyphonicTriggerNotes() const { return polyphonicTriggerNotes; }
+    const std::array<int, 4>& getFocusedPolyphonicBankTriggerNotes() const { return bankTriggerNotes; }
+    const std::vector<int>& getVoidSoundingNotes() const { return voidSoundingNotes; }
 
     void paint (juce::Graphics& g) override;
     void resized() override { repaint(); }

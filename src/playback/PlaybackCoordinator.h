@@ -57,6 +57,7 @@ public:
     // Set-up.
 
     void setCompileHooks (PatternCompileHooks hooks);
+    // What a compile passes to the compiler; the window builds its previews of other blocks with the same hooks.
     const PatternCompileHooks& getCompileHooks() const { return compileHooks; }
     void setLayerChoiceResolver (std::function<int (int note, int candidateCount)> resolver);
     void setExcludedFromXYResolver (std::function<bool (int blockIndex)> resolver);

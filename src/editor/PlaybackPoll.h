@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/CompiledPattern.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+// What the window last copied out of every engine's latest-step mailbox, by block position. The vectors grow with
+// the block list and never shrink: after a block leaves, the entries behind it are overwritten by the next reports.
+struct PlaybackPoll
+{
+    static constexpr int kBankCount = 4;
+    using BankSeen = std::array<std::uint32_t, kBankCount>;
+    using BankValues = std::array<int, kBankCount>;
+
+    std::vector<std::uint32_t> mainStepSequenceSeen;
+    std::vector<int> mainStepNote;
+    std::vector<int> mainStepSourceRow;
+    std::vector<int> mainStepClockTick;
+    std::vector<BankSeen> bankStepSequenceSeen;
+    std::vector<BankValues> bankStepNote;
+    std::vector<BankValues> bankStepSourceRow;
+    std::vector<BankValues> bankStepClockTick;
+
+    // Allocates only when the block list has grown past the vectors.
+    void growTo (std::size_t blockCount)
+    {
+        if (mainStepSequenceSeen.size() < blockCount)
+        {
+            mainStepSequenceSeen.resize (blockCount, 0u);
+            mainStepNote.resize (blockCount, -1);
+            mainStepSourceRow.resize (blockCount, -1);
+            mainStepClockTick.resize (blockCount, -1);
+        }
+        if (bankStepSequenceSeen.size() < blockCount)
+        {
+            constexpr BankValues none{-1, -1, -1, -1};
+            bankStepSequenceSeen.resize (blockCount, BankSeen{});
+            bankStepNote.resize (blockCount, none);
+            bankStepSourceRow.resize (blockCount, none);
+            bankStepClockTick.resize (blockCount, none);
+        }
+    }
+
+    bool covers (int block) const { return block >= 0 && block < (int) mainStepNote.size(); }
+    bool coversBanks (int block) const { return block >= 0 && block < (int) bankStepNote.size(); }
+};
+
+// The notes the piano shows of other blocks during one step of the focused block, and the focused polyphonic
+// block's trigger notes.
+struct PianoOverlayState
+{
+    std::uint64_t p2pDisplayGeneration = 0;
+    int p2pDisplaySourceBlock = -1;
+    std::uint64_t p2pDisplayStamp = 0;
+    std::set<int> p2pEarlierTargetNotes;
+    std::set<int> p2pCurrentTargetNotes;
+    std::vector<int> rememberedPolyphonicNotes;
+    int polyphonicAnchorNote = -1;
+    SequenceSettings compiledDisplaySettings{};
+    PatternRuntimeState compiledDisplayRuntimeState{};
+    std::vector<IntervalEntry> compiledDisplayStepFxEntries;
+    bool pushingCompiledPattern = false;
+
+    void resetStepNotes()
+    {
+        p2pDisplaySourceBlock = -1;
+        p2pEarlierTargetNotes.clear();
+        p2pCurrentTargetNotes.clear();
+    }
+
+    void forgetPolyphonicNotes()
+    {
+        rememberedPolyphonicNotes.clear();
+        polyphonicAnchorNote = -1;
+    }
+};
+
+// The processor's reports, which reach the window under the processor lock: recorded as they come, acted on at the
+// next timer tick without the lock. Message thread only.
+struct ProcessorReports
+{
+    std::vector<std::pair<bool, std::pair<int, int>>> externalNotes; // (on, (note, channel)) in arrival order
+    std::vector<int> voidPatternNotes;                               // blocks that passed a note
+    std::vector<std::pair<int, int>> polyphonicNotes;                // (block, note) in arrival order
+    std::set<int> bankStateChanged;                                  // blocks
+    int compiledBlock = -1;
+    std::optional<CompiledPattern> compiled; // the focused block's last compiled pattern
+
+    bool empty() const
+    {
+        return externalNotes.empty() && voidPatternNotes.empty() && polyphonicNotes.empty() &&
+               bankStateChanged.empty() && !compiled.has_value();
+    }
+};

@@ -1,0 +1,466 @@
+#include "support/gui/EditorRig.h"
+
+#include "model/MidiCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace velmo::test;
+
+namespace
+{
+// A plug-in window over blocks laid out before it opened (so the arrangement knows them): the Init block over the
+// whole keyboard plus the extra ranges given. Host notes are played through the offline host; the window's timer
+// work is run by hand, as a tick would.
+struct SyncRig
+{
+    explicit SyncRig (std::vector<std::pair<int, int>> extraRanges = {})
+    {
+        for (const auto& [low, high] : extraRanges)
+            rig.host.appendBlock (low, high);
+    }
+
+    VelmoAudioProcessorEditor& open() { return rig.open(); }
+    VelmoAudioProcessor& processor() { return rig.processor(); }
+    BlockEngine& block (int index) { return rig.host.block (index); }
+    VelmoAudioProcessorEditor& editor() { return *rig.editor; }
+
+    void tick()
+    {
+        editor().pollPlaybackStepForUi();
+        editor().runRecordedProcessorReports();
+    }
+
+    void noteOn (int note, int channel = 1)
+    {
+        rig.host.sendAndRoute (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
+    }
+    void noteOff (int note, int channel = 1) { rig.host.sendAndRoute (juce::MidiMessage::noteOff (channel, note)); }
+    void render (int blocks) { rig.host.renderBlocks (blocks); }
+
+    // Counts the compiles the processor reports, passing them on to the window.
+    int countCompiles()
+    {
+        auto forward = processor().onPatternCompiled;
+        processor().onPatternCompiled = [this, forward] (int block, const CompiledPattern& compiled)
+        {
+            ++compiles;
+            if (forward)
+                forward (block, compiled);
+        };
+        return compiles;
+    }
+
+    EditorRig rig;
+    int compiles = 0;
+};
+} // namespace
+
+//======================================================================================================================
+// The poll
+
+TEST (EditorPlaybackPoll, WithoutBlocksNothingHappensAndWithoutFocusNothingIsPushed)
+{
+    {
+        EditorRig empty;
+        empty.processor().blocks.clear();
+        auto& editor = empty.open();
+        editor.pollPlaybackStepForUi();
+        EXPECT_TRUE (editor.playbackPoll.mainStepNote.empty());
+        EXPECT_TRUE (editor.playbackPoll.bankStepNote.empty());
+    }
+
+    SyncRig rig;
+    auto& editor = rig.open();
+    rig.processor().focusedBlockIndex = -1;
+    rig.noteOn (60);
+    rig.render (40);
+    rig.tick();
+
+    EXPECT_GE (editor.playbackPoll.mainStepNote.at (0), 0) << "the report is recorded";
+    EXPECT_GE (editor.playbackPoll.mainStepSourceRow.at (0), 0);
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), -1) << "but nothing reaches the pages";
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), -1);
+    EXPECT_EQ (editor.sequenceControls.getActiveClockTick(), -1);
+}
+
+TEST (EditorPlaybackPoll, StepsMoveEveryHighlightAClockTickOnlyTheSequencePanelsAndAStopClearsThem)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    rig.noteOn (60);
+    rig.render (40);
+    rig.tick();
+
+    const int note = editor.playbackPoll.mainStepNote.at (0);
+    ASSERT_GE (note, 0);
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), note);
+    const int step = editor.kbDisplayPiano.getPlayingStep();
+    EXPECT_GE (step, 0);
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), editor.playbackPoll.mainStepSourceRow[0]);
+
+    // The Init pattern reads its clock once, so a tick is always at position 0: start the panel from none.
+    editor.playbackPoll.mainStepClockTick[0] = -1;
+    editor.sequenceControls.setActiveClockTick (-1);
+    rig.block (0).engine->broadcastClockTick (0);
+    rig.tick();
+    EXPECT_EQ (editor.sequenceControls.getActiveClockTick(), 0);
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), note) << "a clock tick leaves the piano alone";
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingStep(), step);
+
+    editor.stepEffects.compiledBankIndex = 0;
+    rig.noteOff (60);
+    rig.block (0).engine->stop();
+    rig.tick();
+    EXPECT_EQ (editor.stepEffects.compiledBankIndex, -1) << "no bank plays any more";
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), -1);
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), -1);
+    EXPECT_EQ (editor.sequenceControls.getActiveClockTick(), -1);
+}
+
+TEST (EditorPlaybackPoll, APolyphonicBlockIsFollowedThroughItsCueBank)
+{
+    SyncRig rig;
+    rig.block (0).state.stepFx.midiInputHandling = 1;
+    auto& editor = rig.open();
+
+    rig.noteOn (60);
+    rig.noteOn (67);
+    rig.render (40);
+    rig.tick();
+
+    const auto& notes = editor.playbackPoll.bankStepNote.at (0);
+    const auto& rows = editor.playbackPoll.bankStepSourceRow.at (0);
+    int playingBanks = 0;
+    for (int k = 0; k < 4; ++k)
+        playingBanks += notes[(size_t) k] >= 0 ? 1 : 0;
+    ASSERT_EQ (playingBanks, 2) << "two notes, two banks";
+    ASSERT_GE (notes[0], 0);
+    ASSERT_GE (notes[1], 0);
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), rows[0]) << "the cue bank, A, is followed";
+
+    // Make bank B's last row differ from A's, then edit B: the highlight moves to it without waiting for a step.
+    editor.playbackPoll.bankStepSourceRow[0][1] = rows[0] + 5;
+    editor.switchStepFxBankSequenceLayer (0, 1, false);
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), rows[0] + 5);
+}
+
+//======================================================================================================================
+// Focus
+
+TEST (EditorFocus, ARefreshRebindsNothingAndAForcedFocusReloadsWithoutCommitting)
+{
+    SyncRig rig ({{60, 72}});
+    auto& editor = rig.open();
+    auto& state = rig.block (0).state;
+    auto* boundSettings = editor.sequenceControls.settings;
+    const int compiles = rig.countCompiles();
+
+    // The stored layer of the cue bank differs from what the panel shows.
+    state.bankSequenceLayers[0].fundamentalPC = 5;
+    state.sequenceSettings.fundamentalPC = 0;
+
+    editor.focusBlock (0, false);
+    EXPECT_EQ (state.sequenceSettings.fundamentalPC, 0) << "a refresh only";
+    EXPECT_EQ (editor.sequenceControls.settings, boundSettings);
+    EXPECT_EQ (rig.compiles, compiles);
+
+    editor.focusBlock (0, true);
+    EXPECT_EQ (state.sequenceSettings.fundamentalPC, 5) << "reloaded from the layer, not committed over it";
+    EXPECT_EQ (state.bankSequenceLayers[0].fundamentalPC, 5);
+    EXPECT_EQ (rig.compiles, compiles + 1) << "and pushed once";
+}
+
+TEST (EditorFocus, AFocusChangeCommitsTheOldBlockAndBindsTheNewOne)
+{
+    SyncRig rig ({{60, 72}});
+    auto& editor = rig.open();
+    const int compiles = rig.countCompiles();
+    editor.userComments.setCommentText ("first");
+
+    editor.focusBlock (1, false);
+
+    EXPECT_EQ (rig.processor().focusedBlockIndex, 1);
+    EXPECT_EQ (rig.processor().getBlockUserComment (0), "first");
+    EXPECT_EQ (editor.sequenceControls.settings, &rig.block (1).state.sequenceSettings);
+    EXPECT_EQ (editor.stepEffects.getModel(), &rig.block (1).state.stepFx);
+    EXPECT_EQ (editor.intervalInput.boundPattern, &rig.block (1).state.intervalPattern);
+    EXPECT_EQ (rig.compiles, compiles + 1) << "pushes during the change do nothing; the one at its end runs";
+
+    editor.focusBlock (7, false);
+    EXPECT_EQ (rig.processor().focusedBlockIndex, 1) << "an index beyond the list";
+}
+
+TEST (EditorFocus, AVoidBlockHidesTheIntervalsPageAndTheSequencePanel)
+{
+    SyncRig rig ({{60, 72}});
+    rig.block (1).state.patternType = 1;
+    auto& editor = rig.open();
+
+    EXPECT_EQ (editor.getFocusedVoidSequenceSettings(), nullptr);
+    EXPECT_FALSE (editor.isFocusedBlockVoidPattern());
+
+    editor.focusBlock (1, false);
+    EXPECT_TRUE (editor.isFocusedBlockVoidPattern());
+    EXPECT_EQ (editor.getFocusedVoidSequenceSettings(), &rig.block (1).state.sequenceSettings);
+    EXPECT_FALSE (editor.intervalInput.isVisible());
+    EXPECT_FALSE (editor.sequenceControls.isVisible());
+    EXPECT_TRUE (editor.stepEffects.isVoidPatternMode());
+
+    editor.focusBlock (0, false);
+    EXPECT_TRUE (editor.intervalInput.isVisible());
+    EXPECT_FALSE (editor.stepEffects.isVoidPatternMode());
+}
+
+TEST (EditorFocus, APushWhileThePagesLoadDoesNothing)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    const int compiles = rig.countCompiles();
+
+    editor.updatingFromModel = true;
+    editor.mergeAndPushToEngine (true);
+    EXPECT_EQ (rig.compiles, compiles);
+
+    editor.updatingFromModel = false;
+    editor.mergeAndPushToEngine (true);
+    EXPECT_EQ (rig.compiles, compiles + 1);
+}
+
+TEST (EditorFocus, AShortNotePathStillAsksForOneStep)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    for (const auto& intervals : {std::vector<int>{}, std::vector<int>{7}, std::vector<int>{3, 4, 5}})
+    {
+        editor.kbDisplayPiano.setIntervals (intervals, 0);
+        const int pathLength = editor.kbDisplayPiano.getCycleNoteCount();
+        EXPECT_EQ (editor.compileOptionsFromPages().patternLength, std::max (pathLength, 2) - 1)
+            << intervals.size() << " intervals";
+        if (pathLength < 3)
+            EXPECT_EQ (editor.compileOptionsFromPages().patternLength, 1);
+    }
+}
+
+//======================================================================================================================
+// Bank sequence layers
+
+namespace
+{
+// Layer k of the block holds fundamental k + 1, so that every move of a layer can be seen.
+void markLayers (BlockEngine& block)
+{
+    block.state.stepFxBankSequenceLayersInitialised = true;
+    for (int k = 0; k < 4; ++k)
+        block.state.bankSequenceLayers[(size_t) k].fundamentalPC = k + 1;
+}
+
+std::array<int, 4> layerMarks (const BlockEngine& block)
+{
+    std::array<int, 4> marks{};
+    for (int k = 0; k < 4; ++k)
+        marks[(size_t) k] = block.state.bankSequenceLayers[(size_t) k].fundamentalPC;
+    return marks;
+}
+} // namespace
+
+TEST (EditorBankLayers, APrimeBankGivesEveryBankItsLayerAndClearingItKeepsThat)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    auto& block = rig.block (0);
+    markLayers (block);
+    editor.switchStepFxBankSequenceLayer (0, 1, false);
+    block.state.stepFx.cueBank = 1;
+    ASSERT_EQ (block.state.sequenceSettings.fundamentalPC, 2) << "editing B shows B's layer";
+
+    // Prime A while B is edited.
+    block.state.stepFx.primeBank = 0;
+    editor.handlePrimeBankChanged (-1, 0, false);
+    EXPECT_EQ (layerMarks (block), (std::array<int, 4>{1, 1, 1, 1}));
+    EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, 1);
+
+    // Any bank switch shows A's layer; an edit stored while A is edited reaches every bank.
+    editor.switchStepFxBankSequenceLayer (1, 0, false);
+    block.state.stepFx.cueBank = 0;
+    block.state.sequenceSettings.fundamentalPC = 9;
+    editor.captureVisibleStepFxBankSequenceLayer();
+    EXPECT_EQ (layerMarks (block), (std::array<int, 4>{9, 9, 9, 9}));
+    editor.switchStepFxBankSequenceLayer (0, 2, false);
+    EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, 9);
+    block.state.stepFx.cueBank = 2;
+
+    block.state.stepFx.primeBank = -1;
+    editor.handlePrimeBankChanged (0, -1, false);
+    EXPECT_EQ (layerMarks (block), (std::array<int, 4>{9, 9, 9, 9}));
+}
+
+TEST (EditorBankLayers, CopySwapAndResetMoveTheLayersAndRefreshTheShownOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VelmoAudioProcessorEditor&)> action;
+        std::array<int, 4> layers;
+        int shown; // fundamental of the main settings afterwards (cue bank A)
+    };
+    const SequenceSettings defaults;
+    const std::vector<Case> cases{
+        {"copy C onto A", [] (auto& e) { e.handleStepFxBankCopied (2, 0); }, {3, 2, 3, 4}, 3},
+        {"copy A onto D", [] (auto& e) { e.handleStepFxBankCopied (0, 3); }, {1, 2, 3, 1}, 1},
+        {"swap A and B", [] (auto& e) { e.handleStepFxBanksSwapped (0, 1); }, {2, 1, 3, 4}, 2},
+        {"swap C and D", [] (auto& e) { e.handleStepFxBanksSwapped (2, 3); }, {1, 2, 4, 3}, 1},
+        {"reset A",
+         [] (auto& e) { e.handleStepFxBankReset (0); },
+         {defaults.fundamentalPC, 2, 3, 4},
+         defaults.fundamentalPC},
+        {"reset B", [] (auto& e) { e.handleStepFxBankReset (1); }, {1, defaults.fundamentalPC, 3, 4}, 1},
+    };
+
+    SyncRig rig;
+    auto& editor = rig.open();
+    auto& block = rig.block (0);
+    for (const auto& c : cases)
+    {
+        markLayers (block);
+        block.state.sequenceSettings.fundamentalPC = 1; // the cue bank A, as shown
+        c.action (editor);
+        EXPECT_EQ (layerMarks (block), c.layers) << c.name;
+        EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, c.shown) << c.name;
+    }
+}
+
+//======================================================================================================================
+// Overlays and the processor's reports
+
+TEST (EditorPianoOverlays, PolyphonicTriggerNotesKeepTheirArrivalOrderAndTheAnchorFollowsTheLatest)
+{
+    SyncRig rig;
+    rig.block (0).state.stepFx.midiInputHandling = 1;
+    auto& editor = rig.open();
+
+    rig.noteOn (64);
+    rig.noteOn (60);
+    rig.tick();
+    EXPECT_EQ (editor.kbDisplayPiano.getFocusedPolyphonicTriggerNotes(), (std::vector<int>{64, 60}));
+    EXPECT_EQ (editor.pianoOverlays.polyphonicAnchorNote, 60);
+    EXPECT_TRUE (editor.kbDisplayPiano.isPolyphonicDisplayMode());
+
+    rig.noteOff (60);
+    rig.tick();
+    EXPECT_EQ (editor.kbDisplayPiano.getFocusedPolyphonicTriggerNotes(), (std::vector<int>{64}));
+    EXPECT_EQ (editor.pianoOverlays.polyphonicAnchorNote, 60) << "until another note starts a bank";
+    EXPECT_EQ (editor.kbDisplayDynamic.getDisplayMidiSequenceOverride().front(), 60);
+}
+
+TEST (EditorPianoOverlays, TheAuxiliarySequenceIsTransposedToTheAnchor)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    auto& pattern = rig.block (0).state.intervalPattern;
+    pattern.rows.clear();
+    for (const int semitones : {3, 4, 5})
+    {
+        IntervalPatternRow row;
+        row.semitones = semitones;
+        pattern.rows.push_back (row);
+    }
+    rig.processor().intervalSequence.setMidiSequence ({});
+    EXPECT_EQ (editor.buildAuxiliaryDisplaySequenceForAnchor (60), (std::vector<int>{60, 63, 67}));
+
+    rig.processor().intervalSequence.setMidiSequence ({48, 52, 55});
+    EXPECT_EQ (editor.buildAuxiliaryDisplaySequenceForAnchor (60), (std::vector<int>{60, 64, 67}));
+}
+
+TEST (EditorPianoOverlays, ACompiledPatternOfAnotherOrAVoidBlockChangesNothing)
+{
+    SyncRig rig ({{60, 72}, {60, 72}});
+    rig.block (2).state.patternType = 1;
+    auto& editor = rig.open();
+    rig.tick();
+    editor.stepEffects.compiledBankIndex = -1;
+
+    CompiledPattern compiled;
+    compiled.bank = 2;
+    compiled.stepFxEntries.resize (3);
+    for (const int block : {1, 2})
+    {
+        rig.processor().onPatternCompiled (block, compiled);
+        rig.tick();
+        EXPECT_EQ (editor.stepEffects.compiledBankIndex, -1) << block;
+        EXPECT_TRUE (editor.pianoOverlays.compiledDisplayStepFxEntries.empty()) << block;
+    }
+
+    rig.processor().onPatternCompiled (0, compiled);
+    rig.tick();
+    EXPECT_EQ (editor.stepEffects.compiledBankIndex, 2) << "the focused block's own pattern does";
+    EXPECT_EQ (editor.pianoOverlays.compiledDisplayStepFxEntries.size(), 3u);
+}
+
+TEST (EditorPianoOverlays, DirectReceptionAndHeldNoteInputs)
+{
+    SyncRig rig ({{21, 108}, {21, 108}});
+    auto& editor = rig.open();
+    auto& pattern = rig.block (1).state.stepFx;
+
+    // Block 1's own input names block 0.
+    pattern.midiInChannel = MidiCodes::otherPattern;
+    pattern.internalMidiSourceBlock = 0;
+    EXPECT_TRUE (editor.blockReceivesDirectP2PFrom (1, 0));
+    EXPECT_FALSE (editor.blockReceivesDirectP2PFrom (0, 1));
+    EXPECT_FALSE (editor.blockReceivesDirectP2PFrom (1, 1));
+    EXPECT_TRUE (editor.blockIsDirectP2PSource (0));
+
+    // A monophonic receiver whose live bank is switched off does not.
+    pattern.banks[0].patternBankActive = false;
+    EXPECT_FALSE (editor.blockReceivesDirectP2PFrom (1, 0));
+
+    // A bank with its own input from block 2 counts though the pattern's input is something else.
+    pattern.midiInChannel = 3;
+    pattern.banks[2].separateMidiInput = true;
+    pattern.banks[2].midiInOverrideChannel = MidiCodes::otherPattern;
+    pattern.banks[2].internalMidiSourceBlock = 2;
+    EXPECT_TRUE (editor.blockReceivesDirectP2PFrom (1, 2));
+
+    // Held-note inputs of the live bank (pattern input 3 now).
+    EXPECT_TRUE (editor.blockBankAcceptsMidiIn (1, 0, 3));
+    EXPECT_FALSE (editor.blockBankAcceptsMidiIn (1, 0, 5));
+    EXPECT_TRUE (editor.blockBankAcceptsMidiIn (1, 0, 0)) << "a note without a channel";
+    for (const int code : {MidiCodes::globalMatrixRoute, MidiCodes::otherPattern, -1})
+    {
+        pattern.midiInChannel = code;
+        EXPECT_FALSE (editor.blockBankAcceptsMidiIn (1, 0, 1)) << code;
+    }
+    EXPECT_TRUE (editor.blockBankAcceptsMidiIn (0, 0, 9)) << "all input";
+}
+
+TEST (EditorPianoOverlays, AHeldNoteShowsTheOtherBlocksItPlays)
+{
+    SyncRig rig ({{60, 72}, {80, 90}});
+    auto& editor = rig.open();
+
+    rig.noteOn (64);
+    rig.render (20);
+    rig.tick();
+
+    const auto& overlays = editor.kbDisplayPiano.getOtherPatternOverlays();
+    ASSERT_EQ (overlays.size(), 1u) << "block 1 covers 64, block 2 does not, block 0 is focused";
+    EXPECT_EQ (overlays[0].kind, 0);
+    EXPECT_FALSE (overlays[0].notes.empty());
+    EXPECT_EQ (editor.wiring.heldInputNotes.count (64), 1u);
+}
+
+TEST (EditorBlockFlash, AFlashAskedFromAnotherThreadHappensAtTheNextTick)
+{
+    SyncRig rig ({{60, 72}});
+    auto& editor = rig.open();
+    ASSERT_EQ (editor.xyLoader.getFlashBlockIndex(), -1);
+
+    std::thread audio ([&rig] { rig.processor().onBlockFlash (1); });
+    audio.join();
+    EXPECT_EQ (editor.xyLoader.getFlashBlockIndex(), -1) << "no component is touched off the message thread";
+
+    rig.tick();
+    EXPECT_EQ (editor.xyLoader.getFlashBlockIndex(), 1);
+}
