@@ -130,7 +130,7 @@ VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
     stopTimer();
     velmoProcessor.clearEditorCallbacks();
     // The pages' last edits stay in the focused block.
-    if (auto* block = focusedBlock(); block != nullptr && !noPatternSelected)
+    if (auto* block = focusedBlock(); block != nullptr && !noPatternSelected && pagesAreBoundTo (*block))
     {
         {
             const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);

@@ -315,6 +315,8 @@ private:
     BlockEngine* blockAt (int blockIndex) const;
     // The pages written back into the focused block (Intervals pattern, StepFX, sequence panel).
     void commitPagesIntoBlock (BlockEngine& block);
+    // Whether the pages edit this block's model now (a host restore may have replaced it under them).
+    bool pagesAreBoundTo (const BlockEngine& block) const;
     // Stores the main settings into the cue bank's layer (seeding the layers first when needed).
     void storeCueLayer (BlockEngine& block);
     void refreshSequencePanelFromLayer();

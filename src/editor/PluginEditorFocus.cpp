@@ -40,6 +40,13 @@ BlockEngine* VelmoAudioProcessorEditor::focusedBlock() const
     return blockAt (velmoProcessor.focusedBlockIndex);
 }
 
+bool VelmoAudioProcessorEditor::pagesAreBoundTo (const BlockEngine& block) const
+{
+    const auto& state = block.state;
+    return intervalInput.boundPattern == &state.intervalPattern && stepEffects.getModel() == &state.stepFx &&
+           sequenceControls.settings == &state.sequenceSettings;
+}
+
 void VelmoAudioProcessorEditor::commitPagesIntoBlock (BlockEngine& block)
 {
     auto pattern = intervalInput.buildCurrentIntervalPattern();
@@ -104,7 +111,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
     pianoOverlays.forgetPolyphonicNotes();
 
     auto* previous = old != blockIndex ? blockAt (old) : nullptr;
-    if (previous != nullptr)
+    if (previous != nullptr && pagesAreBoundTo (*previous))
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
         commitPagesIntoBlock (*previous);

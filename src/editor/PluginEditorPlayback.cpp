@@ -18,8 +18,17 @@ void VelmoAudioProcessorEditor::timerCallback()
 {
     // A host's state restore, marked under the processor lock, rebuilds the window first.
     rebuildIfStateRestored();
-    pollPlaybackStepForUi();
-    runRecordedProcessorReports();
+    {
+        // A host restoring its state on another thread holds the model lock while it replaces the blocks: this tick
+        // leaves them alone, the next one reads them.
+        const juce::ScopedTryLock model (velmoProcessor.modelLock);
+        if (model.isLocked())
+        {
+            // The reports came before anything the mailboxes hold now.
+            runRecordedProcessorReports();
+            pollPlaybackStepForUi();
+        }
+    }
     updateManualTooltipDisplay();
 }
 

@@ -28,8 +28,8 @@ struct SyncRig
 
     void tick()
     {
-        editor().pollPlaybackStepForUi();
         editor().runRecordedProcessorReports();
+        editor().pollPlaybackStepForUi();
     }
 
     void noteOn (int note, int channel = 1)
@@ -271,6 +271,7 @@ TEST (EditorBankLayers, APrimeBankGivesEveryBankItsLayerAndClearingItKeepsThat)
     auto& editor = rig.open();
     auto& block = rig.block (0);
     markLayers (block);
+    block.state.sequenceSettings.fundamentalPC = 1; // A, as shown
     editor.switchStepFxBankSequenceLayer (0, 1, false);
     block.state.stepFx.cueBank = 1;
     ASSERT_EQ (block.state.sequenceSettings.fundamentalPC, 2) << "editing B shows B's layer";
