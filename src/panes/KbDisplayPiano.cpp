@@ -204,5 +204,11 @@ void KbDisplayPiano::paint (juce::Graphics& g)
                ", root pc " + juce::String (rootPitchClass) + ", playing " + juce::String (playingNote));
     lines.add ("intervals " + placeholderList (intervals) +
                (heldMidiInputNotes.empty() ? juce::String() : "   held " + placeholderList (heldMidiInputNotes)));
+    static const char* const kOverlayKinds[] = {"played too", "feeds this", "fed by this"};
+    for (const auto& overlay : otherPatternOverlays)
+        lines.add (juce::String ("overlay ") + kOverlayKinds[std::clamp (overlay.kind, 0, 2)] + ": notes " +
+                   placeholderList (overlay.notes) + "   playing " + placeholderList (overlay.playingNotes) +
+                   (overlay.sourceStepNotes.empty() ? juce::String()
+                                                    : "   earlier " + placeholderList (overlay.sourceStepNotes)));
     paintPlaceholder (g, getLocalBounds(), "KbDisplayPiano", lines);
 }

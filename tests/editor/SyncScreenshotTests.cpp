@@ -38,8 +38,8 @@ TEST (SyncScreenshots, StandalonePlaying)
     EXPECT_GE (editor.kbDisplayPiano.getPlayingNote(), 0) << "the piano follows the playing step";
     EXPECT_GE (editor.stepEffects.getActivePlaybackStep(), 0);
     const auto image = shoot (editor, "standalone-playing.png");
-    EXPECT_GT (brightTextIn (image, editor.stepEffects.getBounds().removeFromTop (20)), 30);
     EXPECT_GT (brightTextIn (image, editor.kbDisplayPiano.getBounds().removeFromTop (20)), 30);
+    EXPECT_GT (countDistinctColours (image.getClippedImage (editor.stepEffects.getBounds()), 200), 20);
     editor.releaseAllStandaloneKeyboardNotes();
 }
 
