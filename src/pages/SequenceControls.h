@@ -90,7 +90,7 @@ public:
     void setLastPlayedMidiNote (int note, bool push);
     void setMidiTransposeRoot (int note);
     void setActiveClockTick (int tick);
-    int getActiveClockTick() const { return activeClockTick; }
+    int getActiveClockTick() const { return working.activeClockTick; }
     void pushActiveClockBankToEngine();
     std::vector<StackEntry> getStackBankEntries (int bank) const;
 
