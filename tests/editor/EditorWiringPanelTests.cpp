@@ -200,7 +200,7 @@ struct SlotCase
 {
     const char* slot;
     std::function<void (VelmoAudioProcessorEditor&)> call;
-    bool capturesLayer; // the edited settings reach the cue bank's layer
+    bool capturesLayer; // the edited settings reach the cue bank's layer (every push stores it)
     bool recompiles;
 };
 
@@ -209,21 +209,21 @@ std::vector<SlotCase> sequenceSlots()
     using E = VelmoAudioProcessorEditor;
     return {
         {"onSettingsChanged", [] (E& e) { e.sequenceControls.onSettingsChanged(); }, true, true},
-        {"onLoopStateChanged", [] (E& e) { e.sequenceControls.onLoopStateChanged (2); }, false, true},
+        {"onLoopStateChanged", [] (E& e) { e.sequenceControls.onLoopStateChanged (2); }, true, true},
         {"onClockResolutionChanged", [] (E& e) { e.sequenceControls.onClockResolutionChanged (3); }, true, true},
-        {"onFundamentalChanged", [] (E& e) { e.sequenceControls.onFundamentalChanged(); }, false, true},
+        {"onFundamentalChanged", [] (E& e) { e.sequenceControls.onFundamentalChanged(); }, true, true},
         {"onDirectionBankChanged", [] (E& e) { e.sequenceControls.onDirectionBankChanged(); }, true, true},
         {"onColumnEdited", [] (E& e) { e.sequenceControls.onColumnEdited(); }, true, true},
         {"onPlaybackSettingsChanged", [] (E& e) { e.sequenceControls.onPlaybackSettingsChanged(); }, false, false},
         {"onClockChanged", [] (E& e) { e.sequenceControls.onClockChanged(); }, true, true},
         {"onStackChanged", [] (E& e) { e.sequenceControls.onStackChanged(); }, true, true},
-        {"onVelocityThroughChanged", [] (E& e) { e.sequenceControls.onVelocityThroughChanged (false); }, false, true},
+        {"onVelocityThroughChanged", [] (E& e) { e.sequenceControls.onVelocityThroughChanged (false); }, true, true},
         {"onPlayModeChanged", [] (E& e) { e.sequenceControls.onPlayModeChanged(); }, true, false},
         {"onPatternMatrixClicked", [] (E& e) { e.sequenceControls.onPatternMatrixClicked(); }, false, false},
         {"onPushActiveClockBank", [] (E& e) { e.sequenceControls.onPushActiveClockBank(); }, false, false},
         {"onStepReset", [] (E& e) { e.sequenceControls.onStepReset(); }, false, false},
         {"onDurationLockChanged", [] (E& e) { e.sequenceControls.onDurationLockChanged (true); }, false, false},
-        {"onPerStepDirectionChanged", [] (E& e) { e.sequenceControls.onPerStepDirectionChanged (true); }, false, true},
+        {"onPerStepDirectionChanged", [] (E& e) { e.sequenceControls.onPerStepDirectionChanged (true); }, true, true},
     };
 }
 } // namespace
