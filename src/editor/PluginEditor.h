@@ -328,7 +328,6 @@ private:
     void focusBlockForFileAction (int blockIndex);
     void compileBlock (int blockIndex, bool keepPosition);
     void writeFocusedIntervalPageIntoModel();
-    void commitFocusedUserComment();
     void attachPatternFile (int blockIndex, const juce::File& file);
     void writeChosenPatternFile (const juce::ValueTree& tree, const juce::File& chosen, std::uint64_t blockId);
     void writePatternFile (const juce::ValueTree& tree, const juce::File& target, std::uint64_t blockId);

@@ -187,7 +187,7 @@ void VelmoAudioProcessorEditor::wireNonFocusedEngineCallbacks (int)
 
 void VelmoAudioProcessorEditor::commitFocusedUserComment()
 {
-    if (focusedBlock() != nullptr)
+    if (focusedBlock() != nullptr && !noPatternSelected)
         velmoProcessor.setBlockUserComment (velmoProcessor.focusedBlockIndex, userComments.getCommentText());
 }
 

@@ -133,12 +133,6 @@ void VelmoAudioProcessorEditor::writeFocusedIntervalPageIntoModel()
     velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state.intervalPattern = std::move (pattern);
 }
 
-void VelmoAudioProcessorEditor::commitFocusedUserComment()
-{
-    if (hasFocusedBlock() && !noPatternSelected)
-        velmoProcessor.setBlockUserComment (velmoProcessor.focusedBlockIndex, userComments.getCommentText());
-}
-
 void VelmoAudioProcessorEditor::commitEditorStateToModel()
 {
     if (noPatternSelected || !hasFocusedBlock())
