@@ -299,12 +299,9 @@ void StepEffects::loadCueBankEntriesToWidgets()
     pushAllCellsToKnobs();
 }
 
-void StepEffects::rebuildRowsForCurrentBank()
+// One row per pattern note, "n. X", or a single unnamed row when the pattern gives no notes.
+juce::StringArray StepEffects::rowLabelsFromPatternNotes() const
 {
-    if (model == nullptr)
-        return;
-    auto& cue = *cueBankData();
-    cue.mode = kStepFxModeFollowPattern;
     juce::StringArray labels;
     if (staticPatternNotesProvider)
     {
@@ -314,6 +311,16 @@ void StepEffects::rebuildRowsForCurrentBank()
     }
     if (labels.isEmpty())
         labels.add ("1");
+    return labels;
+}
+
+void StepEffects::rebuildRowsForCurrentBank()
+{
+    if (model == nullptr)
+        return;
+    auto& cue = *cueBankData();
+    cue.mode = kStepFxModeFollowPattern;
+    const auto labels = rowLabelsFromPatternNotes();
     rowLabels = labels;
     grid.rowCount = std::clamp (labels.size(), 1, kMaxRows);
     ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
@@ -325,15 +332,7 @@ void StepEffects::syncRowsFromInput()
         return;
     const auto previousLabels = rowLabels;
     const int previousCount = grid.rowCount;
-    juce::StringArray labels;
-    if (staticPatternNotesProvider)
-    {
-        const auto notes = staticPatternNotesProvider();
-        for (size_t j = 0; j < std::min<size_t> (notes.size(), kMaxRows); ++j)
-            labels.add (juce::String ((int) j + 1) + ". " + midiNoteLabel (notes[j]));
-    }
-    if (labels.isEmpty())
-        labels.add ("1");
+    const auto labels = rowLabelsFromPatternNotes();
     const int count = std::clamp (labels.size(), 1, kMaxRows);
     auto& entries = cueBankData()->patternEntries;
     if (labels == previousLabels && count == previousCount && (int) entries.size() >= count)

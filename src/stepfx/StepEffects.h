@@ -178,6 +178,7 @@ public:
     void loadCueBankEntriesToWidgets();
     void updateWidgetVisibility();
     void rebuildRowsForCurrentBank();
+    juce::StringArray rowLabelsFromPatternNotes() const;
     void applyStickyVisuals();
     void refreshPermanentSequenceControlsFromModel() {}
     void syncMidiLaneControlsFromModel();

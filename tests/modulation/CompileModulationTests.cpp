@@ -1,4 +1,5 @@
 #include "modulation/CompileModulation.h"
+#include "support/MatrixRowMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@ namespace
 constexpr int kModWheel = 8;
 constexpr int kRandom = 3;
 
-ModMatrixRow makeRow (int source, int detail, int amount, int destination, int low, int high)
-{
-    ModMatrixRow row;
-    row.sourceId = source;
-    row.sourceDetailId = detail;
-    row.amount = amount;
-    row.destinationId = destination;
-    row.rangeMin = low;
-    row.rangeMax = high;
-    return row;
-}
+using velmo::test::makeRow;
 
 ModMatrixRow forBank (ModMatrixRow row, int bankTarget)
 {

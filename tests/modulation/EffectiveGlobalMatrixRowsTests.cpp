@@ -1,4 +1,5 @@
 #include "modulation/EffectiveGlobalMatrixRows.h"
+#include "support/MatrixRowMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,7 @@ namespace
 {
 constexpr int kModWheel = 8;
 
-ModMatrixRow makeRow (int source, int detail, int amount, int destination, int low, int high)
-{
-    ModMatrixRow row;
-    row.sourceId = source;
-    row.sourceDetailId = detail;
-    row.amount = amount;
-    row.destinationId = destination;
-    row.rangeMin = low;
-    row.rangeMax = high;
-    return row;
-}
+using velmo::test::makeRow;
 
 ModMatrixRow aimedAt (ModMatrixRow row, int targetType)
 {

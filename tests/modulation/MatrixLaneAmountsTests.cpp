@@ -1,4 +1,5 @@
 #include "modulation/MatrixLaneAmounts.h"
+#include "support/MatrixRowMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ constexpr int kRandom = 3;
 constexpr int kModWheel = 8;
 constexpr int kRoundRobin = 10;
 
-ModMatrixRow makeRow (int source, int detail, int amount, int destination, int low, int high)
-{
-    ModMatrixRow row;
-    row.sourceId = source;
-    row.sourceDetailId = detail;
-    row.amount = amount;
-    row.destinationId = destination;
-    row.rangeMin = low;
-    row.rangeMax = high;
-    return row;
-}
+using velmo::test::makeRow;
 
 ModulationSourceSnapshot modWheelAt (float value)
 {

@@ -1,4 +1,5 @@
 #include "modulation/ModulationEvaluator.h"
+#include "support/MatrixRowMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ constexpr int kRoundRobin = 10;
 constexpr int kPendulum = 11;
 constexpr int kStepQty = 1;
 
-ModMatrixRow makeRow (int source, int detail, int amount, int destination, int low, int high)
-{
-    ModMatrixRow row;
-    row.sourceId = source;
-    row.sourceDetailId = detail;
-    row.amount = amount;
-    row.destinationId = destination;
-    row.rangeMin = low;
-    row.rangeMax = high;
-    return row;
-}
+using velmo::test::makeRow;
 
 ModMatrixRow withChoices (ModMatrixRow row, const std::vector<int>& choices)
 {

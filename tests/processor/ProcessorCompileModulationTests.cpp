@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "support/MatrixRowMaker.h"
 #include "support/ProcessorHost.h"
 #include "support/RandomMatrixRows.h"
 
@@ -23,17 +24,7 @@ constexpr int kOctShift = 15;
 // A quarter-note step at 120 BPM is 22050 samples: 43 blocks of 512.
 constexpr int kStepBlocks = 44;
 
-ModMatrixRow controllerRow (int sourceId, int detail, int amount, int destination, int low, int high)
-{
-    ModMatrixRow row;
-    row.sourceId = sourceId;
-    row.sourceDetailId = detail;
-    row.amount = amount;
-    row.destinationId = destination;
-    row.rangeMin = low;
-    row.rangeMax = high;
-    return row;
-}
+using velmo::test::makeRow;
 
 void setGlobalRow (VelmoAudioProcessor& processor, int index, const ModMatrixRow& row)
 {
@@ -71,7 +62,7 @@ TEST (CompileModulation, AControllerOnVelocityMovesTheStepVelocities)
         rig.block (0).state.stepFx.banks[0].patternEntries.resize (1); // one StepFX row, velocity 100
         rig.block (0).markChanged();
     }
-    setGlobalRow (*rig.processor, 0, controllerRow (kSourceMidiCc, 75, 50, kVelocity, 0, 127)); // CC 74
+    setGlobalRow (*rig.processor, 0, makeRow (kSourceMidiCc, 75, 50, kVelocity, 0, 127)); // CC 74
 
     for (const auto& [value, velocity] : std::map<int, int>{{127, 114}, {0, 50}})
     {
@@ -86,7 +77,7 @@ TEST (CompileModulation, AControllerOnVelocityMovesTheStepVelocities)
 TEST (CompileModulation, TheModWheelOnOctShiftMovesTheWholePattern)
 {
     ProcessorHost rig;
-    setGlobalRow (*rig.processor, 0, controllerRow (kSourceModWheel, 1, 100, kOctShift, -2, 2));
+    setGlobalRow (*rig.processor, 0, makeRow (kSourceModWheel, 1, 100, kOctShift, -2, 2));
 
     for (const auto& [value, first] : std::map<int, int>{{127, 72}, {0, 24}, {64, 48}})
     {
@@ -101,7 +92,7 @@ TEST (CompileModulation, TheModWheelOnOctShiftMovesTheWholePattern)
 TEST (CompileModulation, MovingTheWheelWhileANoteIsHeldShiftsTheNotesWithinTwoSteps)
 {
     ProcessorHost rig;
-    setGlobalRow (*rig.processor, 0, controllerRow (kSourceModWheel, 1, 100, kOctShift, -2, 2));
+    setGlobalRow (*rig.processor, 0, makeRow (kSourceModWheel, 1, 100, kOctShift, -2, 2));
     rig.sendAndRoute (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
     rig.renderBlocks (kStepBlocks * 3);
     const auto before = playedNotes (rig.events());
@@ -124,10 +115,10 @@ TEST (CompileModulation, ASourceChangeRecompilesOnlyTheModulatedBlocks)
     const int third = rig.appendBlock (21, 108);
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (*rig.processor);
-        rig.block (third).state.stepFx.patternMatrix[2] = controllerRow (kSourceMidiCc, 12, 100, kVelocity, 0, 127);
+        rig.block (third).state.stepFx.patternMatrix[2] = makeRow (kSourceMidiCc, 12, 100, kVelocity, 0, 127);
         rig.block (third).markChanged();
     }
-    auto reachingSecond = controllerRow (kSourceModWheel, 1, 100, kOctShift, -2, 2);
+    auto reachingSecond = makeRow (kSourceModWheel, 1, 100, kOctShift, -2, 2);
     reachingSecond.targetTypeId = 1;
     reachingSecond.targetBlockId = rig.block (second).state.blockId;
     setGlobalRow (*rig.processor, 5, reachingSecond);
@@ -148,7 +139,7 @@ TEST (CompileModulation, ALayerRowChoosesWhichBlockOfAnIgnoreZonePlaysTheNote)
     rig.block (second).state.laneIndex = 1;
     const auto zone = rig.processor->coordinator->combinationKeyForNote (60);
     rig.processor->setMultiPatternBehaviours ({{zone, PlaybackCoordinator::kZoneIgnore}});
-    setGlobalRow (*rig.processor, 0, controllerRow (kSourceModWheel, 1, 100, kLayerChoice, 0, 1));
+    setGlobalRow (*rig.processor, 0, makeRow (kSourceModWheel, 1, 100, kLayerChoice, 0, 1));
 
     rig.sendAndRoute (juce::MidiMessage::controllerEvent (1, 1, 127));
     rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
