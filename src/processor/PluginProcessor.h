@@ -437,6 +437,9 @@ private:
     void deliverMatrixPolyNotes();
     void dispatchEngineEndEvents();
     void refreshModulationSources();
+    // What a change of the sources or rows moves besides the steps: event selections, step resets, pool and madrigal
+    // toggles.
+    void refreshModulationSelections();
     void passControllerNumbersToEditor();
     void wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank);
 

@@ -188,10 +188,7 @@ void VelmoAudioProcessor::refreshModulationSources()
     // Taken first, so that changes from now on ask for this work again.
     handOver.takeModulationSourcesDirty();
 
-    refreshGlobalPatternEventSelections();
-    processPatternStepResetDestinations();
-    refreshMidiPoolToggleModulation();
-    refreshMadrigalToggleModulation();
+    refreshModulationSelections();
     if (coordinator != nullptr)
     {
         // Only blocks with rows that may act on them recompile; each compile lets go of the processor lock.

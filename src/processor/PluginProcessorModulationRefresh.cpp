@@ -4,13 +4,18 @@
 // for the sequence panel's Step Reset. Both run the coordinator's operations inside a model edit, so the recompiles
 // they start let go of the processor lock.
 
-void VelmoAudioProcessor::refreshModulatedPlayback()
+void VelmoAudioProcessor::refreshModulationSelections()
 {
-    const ScopedModelEdit edit (*this);
     refreshGlobalPatternEventSelections();
     processPatternStepResetDestinations();
     refreshMidiPoolToggleModulation();
     refreshMadrigalToggleModulation();
+}
+
+void VelmoAudioProcessor::refreshModulatedPlayback()
+{
+    const ScopedModelEdit edit (*this);
+    refreshModulationSelections();
     if (coordinator != nullptr)
         coordinator->refreshModulatedPatterns();
 }
