@@ -6,7 +6,8 @@
 // The keyboard arrangement's message-thread costs that grow with the blocks: a full paint at the window's size
 // (903 x 140) of the largest arrangement the lanes allow (four one-note blocks on each of the 88 keys, 352 bars),
 // and of a busy preset of 24 blocks, against the 8 ms and 2 ms budgets; and the lane assignment that every edit runs
-// over the 352 blocks, against 1 ms; and one drag step of a bar among them, against 2 ms.
+// over the 352 blocks, against 1 ms; and one drag step of a bar among them, against 2 ms; and the zones those blocks
+// form, rebuilt with their tabs (2 ms) and painted with them (8 ms).
 namespace
 {
 // Four one-note blocks per key, saved and unsaved, some switched off, one selected.
@@ -101,7 +102,7 @@ juce::MouseEvent eventAt (XYLoader& loader, juce::Point<float> at, juce::Point<f
 void dragStep (benchmark::State& state)
 {
     auto blocks = fullKeyboardBlocks();
-    const int index = XYArrangement::kLaneCount * 39; // the first bar over C4
+    const int index = XYArrangement::kLaneCount * 39;                          // the first bar over C4
     blocks.erase (blocks.begin() + index + 3 * XYArrangement::kLaneCount - 1); // the last over D4
     auto loader = loaderWith (std::move (blocks));
     const auto down = loader->blockToRect (loader->blocks[(size_t) index]).getCentre();
@@ -121,6 +122,45 @@ void dragStep (benchmark::State& state)
     state.counters["budget_ms"] = 2.0;
 }
 BENCHMARK (dragStep)->Unit (benchmark::kMillisecond);
+
+// The zones of the fullest arrangement (88 zones, four one-note blocks each) computed again with their 88 tabs
+// synchronised and laid out, as every edit does; against 2 ms.
+void zoneRebuild (benchmark::State& state)
+{
+    auto loader = loaderWith (fullKeyboardBlocks());
+    loader->rebuildMultiPatternRegions();
+    if (loader->multiPatternRegions.size() != 88 || loader->multiPatternTabs.size() != 88)
+        state.SkipWithError ("the blocks did not form 88 zones");
+    for (auto _ : state)
+    {
+        loader->rebuildMultiPatternRegions();
+        benchmark::DoNotOptimize (loader->multiPatternRegions.data());
+    }
+    state.counters["zones"] = (double) loader->multiPatternRegions.size();
+    state.counters["budget_ms"] = 2.0;
+}
+BENCHMARK (zoneRebuild)->Unit (benchmark::kMillisecond);
+
+// The full paint of those 352 bars with the 88 zone tabs over them; against 8 ms.
+void paintWithZoneTabs (benchmark::State& state)
+{
+    auto loader = loaderWith (fullKeyboardBlocks());
+    loader->rebuildMultiPatternRegions();
+    int shownTabs = 0;
+    for (const auto& tab : loader->multiPatternTabs)
+        shownTabs += tab->isVisible() ? 1 : 0;
+    if (shownTabs != 88)
+        state.SkipWithError ("not every zone tab is shown");
+    juce::Image image (juce::Image::ARGB, loader->getWidth(), loader->getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        loader->paintEntireComponent (g, false);
+    }
+    state.counters["tabs"] = (double) shownTabs;
+    state.counters["budget_ms"] = 8.0;
+}
+BENCHMARK (paintWithZoneTabs)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

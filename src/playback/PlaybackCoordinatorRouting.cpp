@@ -1,4 +1,5 @@
 #include "model/MidiCodes.h"
+#include "model/ZoneKey.h"
 #include "playback/PlaybackCoordinator.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ std::vector<int> PlaybackCoordinator::blockIndicesForNoteByLane (int note) const
 std::string PlaybackCoordinator::combinationKeyForNote (int note) const
 {
     // Inactive blocks count too, so that switching a block off keeps its zone's behaviour.
-    std::string key;
+    std::vector<std::uint64_t> ids;
     for (int block = 0; block < (int) blocks.size(); ++block)
     {
         const auto* blockEngine = blockAt (block);
@@ -116,11 +117,9 @@ std::string PlaybackCoordinator::combinationKeyForNote (int note) const
             continue;
         if (excludedFromXYResolver && excludedFromXYResolver (block))
             continue;
-        if (!key.empty())
-            key += ',';
-        key += std::to_string (blockEngine->state.blockId);
+        ids.push_back (blockEngine->state.blockId);
     }
-    return key;
+    return makeZoneKey (ids);
 }
 
 int PlaybackCoordinator::behaviourForNote (int note) const

@@ -1,6 +1,7 @@
 #include "xyloader/XYArrangement.h"
 
 #include "model/NoteNames.h"
+#include "model/ZoneKey.h"
 
 #include <algorithm>
 #include <array>
@@ -169,6 +170,105 @@ int behaviourIdForNote (const std::vector<XYMultiPatternRegion>& regions, int no
         if (region.startNote <= note && note <= region.endNote)
             return region.behaviourId;
     return kCombineBehaviour;
+}
+
+juce::String makeCombinationKey (const std::vector<std::uint64_t>& blockIds)
+{
+    return juce::String (makeZoneKey (blockIds));
+}
+
+bool sameBlockSet (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
+{
+    return a == b;
+}
+
+juce::String behaviourNameForId (int behaviourId)
+{
+    switch (behaviourId)
+    {
+    case kIgnoreBehaviour:
+        return "Ignore";
+    case kRoundRobinBehaviour:
+        return "Round Robin";
+    case kRandomBehaviour:
+        return "Random";
+    default:
+        return "Combine";
+    }
+}
+
+std::vector<XYMultiPatternRegion> computeZones (const std::vector<XYPatternBlock>& blocks,
+                                                const MadrigalMemberTest& isMadrigalMember,
+                                                const std::map<std::string, int>& behaviours)
+{
+    const auto members = memberFlags (blocks, isMadrigalMember);
+    std::vector<XYMultiPatternRegion> zones;
+    std::vector<std::uint64_t> previousIds, ids;
+    std::vector<int> previousIndices, indices;
+    int runStart = -1;
+
+    const auto closeRun = [&] (int endNote)
+    {
+        if (runStart < 0 || previousIds.size() < 2)
+            return;
+        XYMultiPatternRegion zone;
+        zone.startNote = runStart;
+        zone.endNote = endNote;
+        zone.blockIds = previousIds;
+        zone.blockIndices = previousIndices;
+        const auto key = makeZoneKey (previousIds);
+        zone.combinationKey = juce::String (key);
+        const auto stored = behaviours.find (key);
+        zone.behaviourId = stored != behaviours.end() ? stored->second : kCombineBehaviour;
+        zones.push_back (std::move (zone));
+    };
+
+    for (int note = kLowestNote; note <= kHighestNote; ++note)
+    {
+        ids.clear();
+        indices.clear();
+        for (int i = 0; i < (int) blocks.size(); ++i)
+        {
+            const auto& block = blocks[(std::size_t) i];
+            if (members[(std::size_t) i] == 0 && block.lowNote <= note && note <= block.highNote)
+            {
+                ids.push_back (block.id);
+                indices.push_back (i);
+            }
+        }
+        if (ids.size() < 2)
+        {
+            ids.clear();
+            indices.clear();
+        }
+
+        if (!sameBlockSet (ids, previousIds))
+        {
+            closeRun (note - 1);
+            std::swap (previousIds, ids);
+            std::swap (previousIndices, indices);
+            runStart = previousIds.size() >= 2 ? note : -1;
+        }
+        else if (ids.size() >= 2)
+            std::swap (previousIndices, indices);
+    }
+    closeRun (kHighestNote);
+    return zones;
+}
+
+juce::String zoneTabText (int zoneIndex, int width)
+{
+    const juce::String number (zoneIndex + 1);
+    if (width > 57)
+        return "Zone " + number;
+    return width >= 26 ? "Z" + number : number;
+}
+
+juce::String zoneTooltip (int zoneIndex, const XYMultiPatternRegion& zone)
+{
+    return "Zone " + juce::String (zoneIndex + 1) + " - " + noteNameForMidi (zone.startNote) + " to " +
+           noteNameForMidi (zone.endNote) + " - " + behaviourNameForId (zone.behaviourId) +
+           " (click to change handling)";
 }
 
 XYPatternBlock blockFromStoredPattern (const PatternState& state)

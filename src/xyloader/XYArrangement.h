@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,31 @@ std::vector<int> blockIndicesForNoteByLane (const std::vector<XYPatternBlock>& b
 
 // The behaviour of the first zone that holds the note; Combine outside every zone.
 int behaviourIdForNote (const std::vector<XYMultiPatternRegion>& regions, int note);
+
+// Zones. A behaviour is stored under the zone's key (the block ids in list order, joined by ","); a zone without an
+// entry combines.
+inline constexpr int kIgnoreBehaviour = 2;
+inline constexpr int kRoundRobinBehaviour = 3;
+inline constexpr int kRandomBehaviour = 6;
+inline constexpr int kExtrapolateCommand = 1000; // a menu command, never stored
+
+juce::String makeCombinationKey (const std::vector<std::uint64_t>& blockIds);
+bool sameBlockSet (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+
+// "Ignore" for 2, "Round Robin" for 3, "Random" for 6, "Combine" for every other id.
+juce::String behaviourNameForId (int behaviourId);
+
+// Every run of keys that the same two or more blocks share, ordered by note. Madrigal members take no part; inactive
+// blocks do. Each zone takes its behaviour from the map, Combine without an entry.
+std::vector<XYMultiPatternRegion> computeZones (const std::vector<XYPatternBlock>& blocks,
+                                                const MadrigalMemberTest& isMadrigalMember,
+                                                const std::map<std::string, int>& behaviours);
+
+// The tab's text for its width: "Zone n" when wider than 57 px, "Zn" from 26 px, else just the number.
+juce::String zoneTabText (int zoneIndex, int width);
+
+// "Zone 1 - E2 to C#3 - Combine (click to change handling)".
+juce::String zoneTooltip (int zoneIndex, const XYMultiPatternRegion& zone);
 
 // A stored pattern as a block, without its id (which comes from the id counter). The range is taken as stored and
 // the lane clamped to 0..3, so that a block of a list the lanes refuse is still drawn; the block name wins over the

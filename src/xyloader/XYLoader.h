@@ -5,6 +5,7 @@
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
 #include "xyloader/XYArrangement.h"
+#include "xyloader/XYHoverTextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ public:
 
     using PatternBlock = XYPatternBlock;
     using MultiPatternRegion = XYMultiPatternRegion;
+    using HoverTextButton = XYHoverTextButton;
 
     enum class ToolMode
     {
@@ -232,6 +235,16 @@ public:
     // The flash timer's tick (every 16 ms while a block flashes): ends the flash once its time is up.
     void advanceFlash();
 
+    // Zones: one tab per zone in the strip above the lanes, in zone order, each opening the zone's behaviour menu;
+    // the zone whose menu is open (-1 none).
+    std::vector<std::unique_ptr<HoverTextButton>> multiPatternTabs;
+    int openZoneMenuIndex = -1;
+    static juce::String makeCombinationKey (const std::vector<std::uint64_t>& blockIds);
+    static bool sameBlockSet (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+    static juce::String behaviourNameForId (int behaviourId);
+    void showZoneBehaviourMenu (int zoneIndex);
+    void extrapolateZoneToMadrigal (int zoneIndex);
+
     // Zones and the views' refills.
     void rebuildMultiPatternRegions();
     void syncMultiPatternControls();
@@ -305,6 +318,7 @@ private:
 
     int flashBlockIndex = -1;
     juce::Time flashStartTime;
+    int zoneMenuSerial = 0; // the latest zone menu; an older menu's close leaves the open index alone
 
     // Declared last, so it is destroyed (and stopped) first.
     FlashTimer flashTimer{*this};

@@ -235,6 +235,7 @@ void XYLoader::drawNewBlock (juce::Point<int> point)
     dragMode = 1;
 
     assignLanes();
+    rebuildMultiPatternRegions();
     if (onBlockAdded)
         onBlockAdded (index, block.id, block.lowNote, block.highNote);
     if (onStateChanged)

@@ -6,6 +6,9 @@ void XYLoader::notifyMadrigalsChanged()
 {
     if (onMadrigalsChanged)
         onMadrigalsChanged (madrigals);
+    // Members leave the lanes and the zones; blocks that left a madrigal come back to both.
+    assignLanes();
+    rebuildMultiPatternRegions();
     repaint();
 }
 
@@ -51,3 +54,6 @@ void XYLoader::removeSelectedMadrigal() {}
 void XYLoader::showMadrigalView (int) {}
 
 void XYLoader::addMadrigal() {}
+
+// Turning a zone into a madrigal comes with the madrigal editor; until then the command changes nothing.
+void XYLoader::extrapolateZoneToMadrigal (int) {}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace velmo::test;
 
@@ -760,6 +761,20 @@ TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
         for (int note = 21; note <= 108; ++note)
             EXPECT_EQ (xy.getBlockIndicesForNoteByLane (note), processor.coordinator->blockIndicesForNoteByLane (note))
                 << step << " " << edit << " note " << note;
+
+        // The zones' keys are the keys the playback side looks behaviours up by; outside them a key names one block.
+        std::set<int> inZone;
+        for (const auto& zone : xy.multiPatternRegions)
+            for (int note = zone.startNote; note <= zone.endNote; ++note)
+            {
+                inZone.insert (note);
+                EXPECT_EQ (zone.combinationKey.toStdString(), processor.coordinator->combinationKeyForNote (note))
+                    << step << " " << edit << " note " << note;
+            }
+        for (int note = 21; note <= 108; ++note)
+            if (inZone.count (note) == 0)
+                EXPECT_EQ (processor.coordinator->combinationKeyForNote (note).find (','), std::string::npos)
+                    << step << " " << edit << " note " << note;
     };
 
     std::mt19937 random (4647);
@@ -767,6 +782,7 @@ TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
     const auto anyNote = [&] { return 21 + pick (88); };
     const char* const edits[] = {"draw", "move", "resize", "reorder", "delete", "undo", "switch", "retype"};
     int changes = 0;
+    int stepsWithZones = 0;
     for (int step = 0; step < 40; ++step)
     {
         const auto before = xy.blocks;
@@ -815,6 +831,8 @@ TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
         if (::testing::Test::HasFailure())
             return;
         changes += xy.blocks != before ? 1 : 0;
+        stepsWithZones += xy.multiPatternRegions.empty() ? 0 : 1;
     }
     EXPECT_GT (changes, 15) << "most edits change the arrangement";
+    EXPECT_GT (stepsWithZones, 10) << "the keys were compared over zones";
 }
