@@ -5,7 +5,9 @@
 // The StepFX page's message-thread costs at its largest: 64 rows of knobs. A repaint of the whole page at the
 // window's default size (561 x 355) in the Steps view and in the MIDI view with eight lanes (budget 4 ms); the whole
 // 1987-px row area (16 ms); a layout (1 ms); a view switch (3 ms); loading the cue bank into the grid (3 ms); and
-// the page's work for one knob move, which writes every row back (1 ms).
+// the page's work for one knob move, which writes every row back (1 ms), also with every sticky column carrying and
+// interpolating and rows on other lanes; and a playback follow that changes nothing (5 us), as the 1 ms poll makes
+// it for every fired step.
 namespace
 {
 struct Page
@@ -108,6 +110,65 @@ void oneKnobMove (benchmark::State& state)
     state.counters["budget_ms"] = 1.0;
 }
 BENCHMARK (oneKnobMove)->Unit (benchmark::kMillisecond);
+// Every sticky column has anchors with curves and followers, eight CC lanes carry, and some rows play other lanes.
+struct StickyPage : Page
+{
+    StickyPage() : Page (StepEffects::stepsView)
+    {
+        auto& bank = pattern.banks[0];
+        for (auto* list : {&bank.patternAlt2Entries, &bank.patternAlt3Entries, &bank.patternAlt4Entries})
+            list->resize (64);
+        for (int r = 0; r < 64; ++r)
+        {
+            auto& e = bank.patternEntries[(size_t) r];
+            const int mode = r % 8 == 0 ? 2 : (r % 8 == 5 ? 1 : 0);
+            e.velocityMode = e.gateMode = e.restMode = e.durationMode = e.stackBankMode = mode;
+            e.ratchetCountMode = e.ratchetTimingMode = e.ratchetMode = mode;
+            e.alternateIndexMode = mode;
+            e.velocityInterp = 1 + r % 3;
+            e.gateInterp = 1 + (r + 1) % 3;
+            e.midiCcLaneCount = 8;
+            for (auto& lane : e.ccLanes)
+            {
+                lane.ccShapeMode = mode;
+                lane.ccValueInterp = 1 + r % 3;
+            }
+            e.alternateActiveMask = r % 4 == 0 ? 0b1111 : 0b0011;
+            e.alternateIndex = 1 + r % 4;
+            e.alternatePlaybackMode = r % 16 == 8 ? 2 : 0;
+        }
+        page.reloadFromModel (false);
+    }
+};
+
+void oneKnobMoveWithEveryPass (benchmark::State& state)
+{
+    StickyPage p;
+    auto& knob = p.page.getKnob (stepfx::velocityColumn, 0);
+    int value = 50;
+    for (auto _ : state)
+    {
+        value = value == 50 ? 51 : 50;
+        knob.slider.setValue (value, juce::sendNotificationSync);
+    }
+    state.counters["budget_ms"] = 1.0;
+}
+BENCHMARK (oneKnobMoveWithEveryPass)->Unit (benchmark::kMillisecond);
+
+void followPlaybackThatChangesNothing (benchmark::State& state)
+{
+    StickyPage p;
+    p.page.followPlaybackAlternate (8, 2);
+    int row = 0;
+    for (auto _ : state)
+    {
+        // A Round Robin row already showing the lane, and Off rows.
+        p.page.followPlaybackAlternate (row == 0 ? 8 : row, 2);
+        row = (row + 1) % 8;
+    }
+    state.counters["budget_us"] = 5.0;
+}
+BENCHMARK (followPlaybackThatChangesNothing)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

@@ -88,6 +88,7 @@ void CircleKnob::setInteractive (bool shouldBeInteractive)
 
 void CircleKnob::dropGesture()
 {
+    held = false;
     dragged = false;
     popupClickHandled = false;
     percentDragActive = false;
@@ -98,6 +99,7 @@ void CircleKnob::mouseDown (const juce::MouseEvent& e)
 {
     if (!interactive)
         return;
+    held = true;
     dragged = false;
     popupClickHandled = false;
 
@@ -169,6 +171,7 @@ void CircleKnob::mouseDrag (const juce::MouseEvent& e)
 
 void CircleKnob::mouseUp (const juce::MouseEvent& e)
 {
+    held = false;
     if (!interactive)
         return;
     if (popupClickHandled)

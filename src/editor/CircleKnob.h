@@ -67,6 +67,8 @@ public:
     juce::Slider slider;
 
     bool isPercentDragActive() const { return percentDragActive; }
+    // Between a press and its release: the owner leaves a knob in the hand alone.
+    bool isHeld() const { return held; }
     bool isSecondaryDragActive() const { return secondaryDragActive; }
 
 private:
@@ -75,6 +77,7 @@ private:
     void paintText (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& text) const;
 
     bool interactive = true;
+    bool held = false;
     bool dragged = false;
     bool popupClickHandled = false;
     bool percentDragActive = false;

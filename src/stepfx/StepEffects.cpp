@@ -3,6 +3,7 @@
 #include "stepfx/StepFxAlternates.h"
 #include "stepfx/StepFxLabels.h"
 #include "stepfx/StepFxLookAndFeels.h"
+#include "stepfx/StickyCarry.h"
 
 #include <algorithm>
 
@@ -23,6 +24,29 @@ bool percentColumn (int column)
 int clampBank (int bank)
 {
     return std::clamp (bank, 0, StepFxPattern::kBankCount - 1);
+}
+
+bool interpolatingColumn (int column)
+{
+    return column == velocityColumn || column == gateColumn || (column >= firstLaneColumn && column < kColumnCount);
+}
+
+int normalisedMask (int mask)
+{
+    return mask < 0 ? 1 : std::min (mask | 1, 15);
+}
+
+bool laneActive (int mask, int lane)
+{
+    return (mask & (1 << (lane - 1))) != 0;
+}
+
+void copyAlternateSettings (const IntervalEntry& laneOne, IntervalEntry& target, int lane, int mask)
+{
+    target.alternateIndex = lane;
+    target.alternateIndexMode = laneOne.alternateIndexMode;
+    target.alternatePlaybackMode = laneOne.alternatePlaybackMode;
+    target.alternateActiveMask = mask;
 }
 } // namespace
 
@@ -189,6 +213,10 @@ void StepEffects::buildKnob (int column, int row)
         };
     }
     knob->popupClickEnabled = column == alternativeColumn;
+    if (column == alternativeColumn)
+        knob->onPopupClick = [this, row] (const juce::MouseEvent&) { showAlternateMenu (row); };
+    else if (interpolatingColumn (column))
+        knob->onPopupClick = [this, column, row] (const juce::MouseEvent&) { showInterpMenu (column, row); };
     knob->onValueChange = [this, column, row] (int v) { onKnobValue (column, row, v); };
     knob->onPercentChange = [this, column, row] (int p) { onKnobPercent (column, row, p); };
     if (isStickyColumn (column))
@@ -398,9 +426,73 @@ int StepEffects::getHighlightedRow() const
     return step % std::max (grid.rowCount, 1);
 }
 
-void StepEffects::followPlaybackAlternate (int, int) {}
+// Runs at the window's 1 ms poll: the common case, nothing to change, returns before any work.
+void StepEffects::followPlaybackAlternate (int stepFxRow, int alternateLane)
+{
+    if (model == nullptr || awaitingReload || stepFxRow < 0 || stepFxRow >= grid.rowCount)
+        return;
+    auto& cue = *cueBankData();
+    if (stepFxRow >= (int) cue.patternEntries.size())
+        return;
+    const auto& laneOne = cue.patternEntries[(size_t) stepFxRow];
+    if (laneOne.alternatePlaybackMode <= 0)
+        return;
+    const int lane = std::clamp (alternateLane, 1, 4);
+    const int mask = normalisedMask (laneOne.alternateActiveMask);
+    if (!laneActive (mask, lane))
+        return;
+    auto& knob = *knobs[alternativeColumn][(size_t) stepFxRow];
+    if (knob.isHeld())
+        return;
+    if (grid.visibleAlternate[(size_t) stepFxRow] == lane && (int) knob.slider.getValue() == lane)
+        return;
 
-void StepEffects::followCompiledAlternateSelections (const std::vector<IntervalEntry>&) {}
+    grid.visibleAlternate[(size_t) stepFxRow] = lane;
+    auto& list = laneList (cue, lane);
+    ensureEntryCount (grid.rowCount, list);
+    copyAlternateSettings (laneOne, list[(size_t) stepFxRow], lane, mask);
+    reloadWidgetsQuietly();
+    updateWidgetVisibility();
+    rowContent.repaint();
+    repaint();
+}
+
+void StepEffects::followCompiledAlternateSelections (const std::vector<IntervalEntry>& compiledEntries)
+{
+    if (model == nullptr || awaitingReload || compiledEntries.empty())
+        return;
+    auto& cue = *cueBankData();
+    const int rows = std::min ({(int) compiledEntries.size(), grid.rowCount, (int) cue.patternEntries.size()});
+    bool changed = false;
+    for (int r = 0; r < rows; ++r)
+    {
+        auto& laneOne = cue.patternEntries[(size_t) r];
+        const int mask = normalisedMask (laneOne.alternateActiveMask);
+        if (laneOne.alternatePlaybackMode != 0 || mask == 1)
+            continue;
+        const int lane = std::clamp (compiledEntries[(size_t) r].alternateIndex, 1, 4);
+        if (!laneActive (mask, lane) || lane == resolveAlternateForMask (laneOne.alternateIndex, mask))
+            continue;
+        laneOne.alternateIndex = lane;
+        grid.visibleAlternate[(size_t) r] = lane;
+        auto& list = laneList (cue, lane);
+        ensureEntryCount (grid.rowCount, list);
+        copyAlternateSettings (laneOne, list[(size_t) r], lane, mask);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    reloadWidgetsQuietly();
+    updateWidgetVisibility();
+    rowContent.repaint();
+    repaint();
+}
+
+void StepEffects::reloadWidgetsQuietly()
+{
+    const juce::ScopedValueSetter<bool> loading (loadingWidgets, true);
+    loadCueBankEntriesToWidgets();
+}
 
 void StepEffects::setMidiActiveBankMask (int mask)
 {
@@ -549,12 +641,200 @@ void StepEffects::handleStickyClick (int column, int row)
 void StepEffects::applyStickyVisuals()
 {
     grid.applyStickyRingStyles();
+    std::array<int, kMaxRows> durationsBefore{};
+    for (int row = 0; row < kMaxRows; ++row)
+        durationsBefore[(size_t) row] = grid.cell (durationColumn, row).value;
+
+    if (auto* cue = cueBankData(); cue != nullptr && !awaitingReload)
+    {
+        const int count = std::clamp (grid.rowCount, 1, kMaxRows);
+        const auto moved = refreshAlternateColumn (grid, cue->patternEntries, count);
+        if (moved.any())
+        {
+            // A row that now shows another lane takes that lane's values before anything is carried into it or
+            // written back, so no lane is ever written with another lane's values.
+            const juce::ScopedValueSetter<bool> loading (loadingWidgets, true);
+            for (int row = 0; row < count; ++row)
+            {
+                if (!moved.test ((size_t) row))
+                    continue;
+                const auto alternativeState = grid.sticky (alternativeColumn, row);
+                const auto alternativeCell = grid.cell (alternativeColumn, row);
+                loadRowFromLane (*cue, grid, row, grid.visibleAlternate[(size_t) row]);
+                grid.sticky (alternativeColumn, row) = alternativeState;
+                grid.cell (alternativeColumn, row) = alternativeCell;
+                for (int column = 0; column < kColumnCount; ++column)
+                    if (isStickyColumn (column))
+                        grid.cell (column, row).ringStyle = grid.sticky (column, row).mode;
+                pushCellToKnob (directionColumn, row);
+            }
+        }
+        refreshCarriedValues (grid, count, std::min (cue->midiCcLaneCount, kLaneColumnCount));
+    }
+    else
+    {
+        refreshCarriedValues (grid, grid.rowCount, 0);
+    }
+
     for (int column = 0; column < kColumnCount; ++column)
         if (isStickyColumn (column))
             for (int row = 0; row < kMaxRows; ++row)
                 pushCellToKnob (column, row);
     for (int row = 0; row < kMaxRows; ++row)
+    {
+        refreshRatchetDelayKnob (row);
+        if (grid.cell (durationColumn, row).value != durationsBefore[(size_t) row])
+            knobs[restColumn][(size_t) row]->repaint();
         refreshStackGateKnobForRow (row, false);
+    }
+}
+
+// ---- Menus -------------------------------------------------------------------------------------------------------
+
+std::function<void (int)> StepEffects::guardedMenuResult (std::function<void (StepEffects&, int)> handler)
+{
+    juce::Component::SafePointer<StepEffects> page (this);
+    const int generation = modelGeneration;
+    return [page, generation, handler = std::move (handler)] (int result)
+    {
+        auto* alive = page.getComponent();
+        if (alive == nullptr || alive->modelGeneration != generation)
+            return;
+        handler (*alive, result);
+    };
+}
+
+void StepEffects::presentMenu (const MenuSpec& spec, juce::Component& target, std::function<void (int)> result)
+{
+    if (menuPresenter)
+    {
+        menuPresenter (spec, target, std::move (result));
+        return;
+    }
+    toPopupMenu (spec).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (result));
+}
+
+void StepEffects::showInterpMenu (int column, int row)
+{
+    if (model == nullptr || !interpolatingColumn (column) || row < 0 || row >= kMaxRows)
+        return;
+    const auto& state = grid.sticky (column, row);
+    if (state.mode != 1)
+        return;
+    presentMenu (interpolationMenu (state.interp), *knobs[(size_t) column][(size_t) row],
+                 guardedMenuResult ([column, row] (StepEffects& page, int result)
+                                    { page.handleInterpMenuResult (column, row, result); }));
+}
+
+void StepEffects::handleInterpMenuResult (int column, int row, int result)
+{
+    if (model == nullptr || awaitingReload || !interpolatingColumn (column) || row < 0 || row >= kMaxRows)
+        return;
+    if (result < 1 || result > 4)
+        return;
+    auto& state = grid.sticky (column, row);
+    if (state.interp == result - 1)
+        return;
+    state.interp = result - 1;
+    applyStickyVisuals();
+    rereadAllRows();
+    notifyChanged();
+}
+
+MenuSpec StepEffects::alternateMenuForRow (int row)
+{
+    if (model == nullptr || row < 0 || row >= kMaxRows)
+        return {};
+    flushWidgetsToCueBankEntries();
+    auto& cue = *cueBankData();
+    ensureEntryCount (std::max (grid.rowCount, row + 1), cue.patternEntries);
+    auto& laneOne = cue.patternEntries[(size_t) row];
+    seedAlternateSnapshotsIfNeeded (laneOne);
+    return alternateMenu (laneOne.alternateActiveMask, laneOne.alternatePlaybackMode);
+}
+
+void StepEffects::showAlternateMenu (int row)
+{
+    if (model == nullptr || row < 0 || row >= kMaxRows)
+        return;
+    presentMenu (
+        alternateMenuForRow (row), *knobs[alternativeColumn][(size_t) row],
+        guardedMenuResult ([row] (StepEffects& page, int result) { page.handleAlternateMenuResult (row, result); }));
+}
+
+void StepEffects::handleAlternateMenuResult (int row, int result)
+{
+    const bool laneItem = result > kAlternateLaneItemBase && result <= kAlternateLaneItemBase + 4;
+    const bool modeItem = result >= kAlternateModeItemBase && result < kAlternateModeItemBase + 3;
+    if (model == nullptr || awaitingReload || row < 0 || row >= grid.rowCount || !(laneItem || modeItem))
+        return;
+    auto& cue = *cueBankData();
+    ensureEntryCount (grid.rowCount, cue.patternEntries);
+    auto& laneOne = cue.patternEntries[(size_t) row];
+    seedAlternateSnapshotsIfNeeded (laneOne);
+
+    if (modeItem)
+    {
+        laneOne.alternatePlaybackMode = result - kAlternateModeItemBase;
+    }
+    else if (const int lane = result - kAlternateLaneItemBase; lane >= 2)
+    {
+        const int before = normalisedMask (laneOne.alternateActiveMask);
+        int mask = before;
+        if (laneActive (mask, lane))
+            for (int k = lane; k <= 4; ++k)
+                mask &= ~(1 << (k - 1));
+        else
+            for (int k = 2; k <= lane; ++k)
+                mask |= 1 << (k - 1);
+        mask = std::clamp (mask | 1, 1, 15);
+        // A lane switched on starts from a fresh snapshot; its entry keeps whatever it held.
+        for (int k = 2; k <= 4; ++k)
+            if (laneActive (mask, k) && !laneActive (before, k))
+                copyEntryToAlternateSnapshot (IntervalEntry{}, laneOne.altSnapshots[(size_t) k - 1]);
+        laneOne.alternateActiveMask = mask;
+
+        const int shown = std::max (1, resolveAlternateForMask (grid.cell (alternativeColumn, row).value, mask));
+        laneOne.alternateIndex = shown;
+        grid.visibleAlternate[(size_t) row] = shown;
+        updateAlternateKnobRange (row);
+        grid.setValue (alternativeColumn, row, shown);
+        pushCellToKnob (alternativeColumn, row);
+        loadEditingAlternateToVisibleRow (row);
+        reloadWidgetsQuietly();
+        updateWidgetVisibility();
+    }
+    applyStickyVisuals();
+    rereadAllRows();
+    notifyChanged();
+}
+
+void StepEffects::loadEditingAlternateToVisibleRow (int row)
+{
+    if (model == nullptr || row < 0 || row >= grid.rowCount)
+        return;
+    auto& cue = *cueBankData();
+    ensureEntryCount (grid.rowCount, cue.patternEntries);
+    auto& laneOne = cue.patternEntries[(size_t) row];
+    const int mask = normalisedMask (laneOne.alternateActiveMask);
+    laneOne.alternateIndex = resolveAlternateForMask (laneOne.alternateIndex, mask);
+    grid.visibleAlternate[(size_t) row] = laneOne.alternateIndex;
+    auto& list = laneList (cue, laneOne.alternateIndex);
+    ensureEntryCount (grid.rowCount, list);
+    auto& shown = list[(size_t) row];
+    copyAlternateSettings (laneOne, shown, laneOne.alternateIndex, mask);
+    seedAlternateSnapshotsIfNeeded (shown);
+}
+
+void StepEffects::updateAlternateKnobRange (int row)
+{
+    if (row < 0 || row >= kMaxRows)
+        return;
+    int highest = 1;
+    if (auto* cue = cueBankData(); cue != nullptr && row < (int) cue->patternEntries.size())
+        highest = highestActiveAlternate (normalisedMask (cue->patternEntries[(size_t) row].alternateActiveMask));
+    grid.setRange (alternativeColumn, row, 1, highest);
+    pushCellToKnob (alternativeColumn, row);
 }
 
 void StepEffects::refreshStackGateKnobForRow (int row, bool resetToFull)

@@ -6,6 +6,7 @@
 #include "model/StepFxPattern.h"
 #include "pages/VelmoVintageControlsLookAndFeel.h"
 #include "stepfx/StepFxLayout.h"
+#include "stepfx/StepFxMenus.h"
 #include "stepfx/StepFxPlaybackConfig.h"
 #include "stepfx/StepGridModel.h"
 #include "stepfx/StepRowCodec.h"
@@ -179,7 +180,26 @@ public:
     void updateWidgetVisibility();
     void rebuildRowsForCurrentBank();
     juce::StringArray rowLabelsFromPatternNotes() const;
+    // Carries sticky values down every column (the Alternative column first, so a row that now shows another lane is
+    // loaded from that lane before any value is carried into it), then shows the cells on the knobs.
     void applyStickyVisuals();
+
+    // The interpolation menu of an anchor cell in the Velocity, Gate or a MIDI CC lane column; nothing elsewhere.
+    void showInterpMenu (int column, int row);
+    void handleInterpMenuResult (int column, int row, int result);
+    // The alternate menu of a row: which lanes are active and how playback picks one.
+    void showAlternateMenu (int row);
+    // What the alternate menu of a row offers; first writes the widgets and seeds the row's lane-1 entry.
+    stepfx::MenuSpec alternateMenuForRow (int row);
+    void handleAlternateMenuResult (int row, int result);
+    // Makes the row's lane-1 choice the lane it shows, and gives that lane's entry the row's alternate settings.
+    void loadEditingAlternateToVisibleRow (int row);
+    void updateAlternateKnobRange (int row);
+    // Shows a menu; the result reaches the callback, or 0 when dismissed. Tests replace it to read and answer menus.
+    std::function<void (const stepfx::MenuSpec&, juce::Component& target, std::function<void (int)> result)>
+        menuPresenter;
+    // Wraps a menu result so that it does nothing once the page is gone or bound to another pattern.
+    std::function<void (int)> guardedMenuResult (std::function<void (StepEffects&, int)> handler);
     void refreshPermanentSequenceControlsFromModel() {}
     void syncMidiLaneControlsFromModel();
     void syncPatternMatrixControlsFromModel();
@@ -204,6 +224,8 @@ private:
     void onKnobPercent (int column, int row, int percent);
     void markTouched (int column, int row);
     void handleStickyClick (int column, int row);
+    void presentMenu (const stepfx::MenuSpec& spec, juce::Component& target, std::function<void (int)> result);
+    void reloadWidgetsQuietly();
     void rereadAllRows();
     void pushCellToKnob (int column, int row);
     void pushAllCellsToKnobs();

@@ -230,6 +230,82 @@ void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row,
     gate.value = std::min (resetToFull || stored < 0 ? size : stored, size);
 }
 
+void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int r, int lane)
+{
+    if (r < 0 || r >= kMaxRows)
+        return;
+    lane = std::clamp (lane, 1, 4);
+    ensureEntryCount (r + 1, cue.patternEntries);
+    auto& laneOne = cue.patternEntries[(size_t) r];
+    auto& list = laneList (cue, lane);
+    ensureEntryCount (r + 1, list);
+    grid.visibleAlternate[(size_t) r] = lane;
+    auto& w = list[(size_t) r];
+    w.alternateIndex = lane;
+    w.alternateIndexMode = laneOne.alternateIndexMode;
+    w.alternatePlaybackMode = laneOne.alternatePlaybackMode;
+    w.alternateActiveMask = laneOne.alternateActiveMask;
+    seedAlternateSnapshotsIfNeeded (w);
+    if (w.ratchetCountMode == 0 && w.ratchetTimingMode == 0 && w.ratchetMode != 0)
+        w.ratchetCountMode = w.ratchetTimingMode = std::clamp (w.ratchetMode, 0, 2);
+    w.ratchetMode = std::max (w.ratchetCountMode, w.ratchetTimingMode);
+
+    grid.setValue (directionColumn, r, w.stepDirection);
+    grid.setValue (velocityColumn, r, w.velocity);
+    grid.setValue (restColumn, r, std::clamp (w.stepRest, 0, 2));
+    grid.setValue (gateColumn, r,
+                   w.noteLengthOverride < 0.0f
+                       ? 100
+                       : std::clamp ((int) std::lround ((double) w.noteLengthOverride * 100.0), 10, 99));
+    grid.setValue (durationColumn, r, durationForBeats (w.noteDurationOverride));
+    grid.setValue (stackBankColumn, r, w.stackBankA < 0 ? 0 : w.stackBankA + 1);
+
+    w.clockBankB = -1;
+    for (size_t i = 1; i < 4; ++i)
+    {
+        w.clockBanks[i] = -1;
+        w.clockBankModes[i] = 0;
+    }
+    w.clockBankBMode = 0;
+    w.clockRelation = -1;
+    w.clockBankCount = 1;
+    w.probClockBankB = 1.0f;
+    w.probClockBanks[2] = 1.0f;
+    w.probClockBanks[3] = 1.0f;
+
+    grid.setValue (ratchetCountColumn, r, w.ratchetCount);
+    grid.setValue (ratchetTypeColumn, r, std::clamp (w.ratchetTiming, 1, 5));
+    grid.setSecondary (ratchetTypeColumn, r, std::clamp (w.ratchetDelayMs, 0, 5000));
+    grid.ratchetDelaySyncValues[(size_t) r] = std::clamp (w.ratchetDelaySyncValue, 0, 16);
+
+    w.alternateIndex = std::clamp (w.alternateIndex, 1, 4);
+    w.alternateIndexMode = std::clamp (w.alternateIndexMode, 0, 2);
+    w.alternatePlaybackMode = std::clamp (w.alternatePlaybackMode, 0, 2);
+    w.alternateActiveMask = normalisedMask (w.alternateActiveMask);
+    grid.setRange (alternativeColumn, r, 1, highestActiveAlternate (w.alternateActiveMask));
+    grid.setValue (alternativeColumn, r, resolveAlternateForMask (w.alternateIndex, w.alternateActiveMask));
+
+    grid.setPercent (velocityColumn, r, percentOf (w.probVelocity));
+    grid.setPercent (restColumn, r, percentOf (w.probRest));
+    grid.setPercent (gateColumn, r, percentOf (w.probGate));
+    grid.setPercent (stackBankColumn, r, percentOf (w.probStackA));
+    grid.setPercent (ratchetCountColumn, r, percentOf (w.probRatchet));
+
+    loadLaneCells (cue, w, grid, r);
+
+    setSticky (grid, velocityColumn, r, w.velocityMode, w.velocityInterp);
+    setSticky (grid, restColumn, r, w.restMode);
+    setSticky (grid, gateColumn, r, w.gateMode, w.gateInterp);
+    setSticky (grid, durationColumn, r, w.durationMode);
+    setSticky (grid, ratchetCountColumn, r, w.ratchetCountMode);
+    setSticky (grid, ratchetTypeColumn, r, w.ratchetTimingMode);
+    setSticky (grid, alternativeColumn, r, w.alternateIndexMode);
+    setSticky (grid, stackBankColumn, r, w.stackBankMode);
+
+    // The stored gate; the Stack Gate refresh below bounds it by the stack bank's size.
+    grid.cell (stackGateColumn, r).value = std::max (w.stackNoteGateOverride, 0);
+}
+
 void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context)
 {
     auto& cue = pattern.banks[(size_t) cueIndex (pattern)];
@@ -253,70 +329,7 @@ void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowC
             lane = resolveAlternateForMask (grid.visibleAlternate[(size_t) r], laneOne.alternateActiveMask);
         grid.visibleAlternate[(size_t) r] = lane;
 
-        auto& w = laneList (cue, lane)[(size_t) r];
-        w.alternateIndex = lane;
-        w.alternateIndexMode = laneOne.alternateIndexMode;
-        w.alternatePlaybackMode = laneOne.alternatePlaybackMode;
-        w.alternateActiveMask = laneOne.alternateActiveMask;
-        seedAlternateSnapshotsIfNeeded (w);
-        if (w.ratchetCountMode == 0 && w.ratchetTimingMode == 0 && w.ratchetMode != 0)
-            w.ratchetCountMode = w.ratchetTimingMode = std::clamp (w.ratchetMode, 0, 2);
-        w.ratchetMode = std::max (w.ratchetCountMode, w.ratchetTimingMode);
-
-        grid.setValue (directionColumn, r, w.stepDirection);
-        grid.setValue (velocityColumn, r, w.velocity);
-        grid.setValue (restColumn, r, std::clamp (w.stepRest, 0, 2));
-        grid.setValue (gateColumn, r,
-                       w.noteLengthOverride < 0.0f
-                           ? 100
-                           : std::clamp ((int) std::lround ((double) w.noteLengthOverride * 100.0), 10, 99));
-        grid.setValue (durationColumn, r, durationForBeats (w.noteDurationOverride));
-        grid.setValue (stackBankColumn, r, w.stackBankA < 0 ? 0 : w.stackBankA + 1);
-
-        w.clockBankB = -1;
-        for (size_t i = 1; i < 4; ++i)
-        {
-            w.clockBanks[i] = -1;
-            w.clockBankModes[i] = 0;
-        }
-        w.clockBankBMode = 0;
-        w.clockRelation = -1;
-        w.clockBankCount = 1;
-        w.probClockBankB = 1.0f;
-        w.probClockBanks[2] = 1.0f;
-        w.probClockBanks[3] = 1.0f;
-
-        grid.setValue (ratchetCountColumn, r, w.ratchetCount);
-        grid.setValue (ratchetTypeColumn, r, std::clamp (w.ratchetTiming, 1, 5));
-        grid.setSecondary (ratchetTypeColumn, r, std::clamp (w.ratchetDelayMs, 0, 5000));
-        grid.ratchetDelaySyncValues[(size_t) r] = std::clamp (w.ratchetDelaySyncValue, 0, 16);
-
-        w.alternateIndex = std::clamp (w.alternateIndex, 1, 4);
-        w.alternateIndexMode = std::clamp (w.alternateIndexMode, 0, 2);
-        w.alternatePlaybackMode = std::clamp (w.alternatePlaybackMode, 0, 2);
-        w.alternateActiveMask = normalisedMask (w.alternateActiveMask);
-        grid.setRange (alternativeColumn, r, 1, highestActiveAlternate (w.alternateActiveMask));
-        grid.setValue (alternativeColumn, r, resolveAlternateForMask (w.alternateIndex, w.alternateActiveMask));
-
-        grid.setPercent (velocityColumn, r, percentOf (w.probVelocity));
-        grid.setPercent (restColumn, r, percentOf (w.probRest));
-        grid.setPercent (gateColumn, r, percentOf (w.probGate));
-        grid.setPercent (stackBankColumn, r, percentOf (w.probStackA));
-        grid.setPercent (ratchetCountColumn, r, percentOf (w.probRatchet));
-
-        loadLaneCells (cue, w, grid, r);
-
-        setSticky (grid, velocityColumn, r, w.velocityMode, w.velocityInterp);
-        setSticky (grid, restColumn, r, w.restMode);
-        setSticky (grid, gateColumn, r, w.gateMode, w.gateInterp);
-        setSticky (grid, durationColumn, r, w.durationMode);
-        setSticky (grid, ratchetCountColumn, r, w.ratchetCountMode);
-        setSticky (grid, ratchetTypeColumn, r, w.ratchetTimingMode);
-        setSticky (grid, alternativeColumn, r, w.alternateIndexMode);
-        setSticky (grid, stackBankColumn, r, w.stackBankMode);
-
-        // The stored gate; the Stack Gate refresh below bounds it by the stack bank's size.
-        grid.cell (stackGateColumn, r).value = std::max (w.stackNoteGateOverride, 0);
+        loadRowFromLane (cue, grid, r, lane);
     }
     grid.applyStickyRingStyles();
     for (int r = 0; r < kMaxRows; ++r)

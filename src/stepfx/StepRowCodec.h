@@ -34,6 +34,10 @@ void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, con
 // ratchet modes, unused clock banks). Sticky states are reset first and set from the entries' modes.
 void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context);
 
+// Loads one row's cells and sticky states from the row's entry in the given lane (1..4), and makes that lane the
+// row's visibleAlternate. The lane's entry takes the lane-1 entry's alternate settings, as when the bank loads.
+void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int row, int lane);
+
 // The Stack Gate cell of a row follows its stack bank: range 0..bank size, faded to 0 without a bank; a new bank
 // (resetToFull) or no stored override starts at the full size.
 void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row, bool resetToFull,
