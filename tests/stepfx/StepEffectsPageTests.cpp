@@ -237,7 +237,11 @@ TEST (StepEffectsPage, KnobGesturesWriteTheirStep)
     rig.turn (stackBankColumn, 6, 3);
     EXPECT_EQ (rig.knob (stackGateColumn, 6).slider.getValue(), 8.0) << "a new stack bank starts fully gated in";
     rig.click (stackBankColumn, 6); // authored -> anchor
-    rig.click (stackBankColumn, 6); // anchor -> follows
+    rig.click (stackBankColumn, 6); // anchor -> follows: no anchor above, so it carries "Off"
+    EXPECT_EQ (rig.entry (6).stackBankA, -1);
+    rig.turn (stackBankColumn, 4, 3); // an anchor of bank C above it
+    rig.click (stackBankColumn, 4);
+    EXPECT_EQ (rig.knob (stackBankColumn, 6).slider.getValue(), 3.0);
     rig.turn (stackGateColumn, 6, 2);
     EXPECT_EQ (rig.entry (6).stackBanks, (std::array<int, 4>{2, -1, -1, -1}));
     EXPECT_EQ (rig.entry (6).stackBankB, -1);
@@ -260,7 +264,9 @@ TEST (StepEffectsPage, TheAlternativeKnobSwitchesTheLaneARowShows)
     pattern.banks[0].patternAlt2Entries.resize (4);
     pattern.banks[0].patternEntries[0].alternateActiveMask = 3;
     pattern.banks[0].patternEntries[0].velocity = 77;
+    pattern.banks[0].patternEntries[0].velocityMode = 1;
     pattern.banks[0].patternAlt2Entries[0].velocity = 55;
+    pattern.banks[0].patternAlt2Entries[0].velocityMode = 1;
     PageRig rig (4);
     rig.page.setModel (pattern);
     rig.page.reloadFromModel (false);
@@ -312,12 +318,20 @@ StepFxPattern normalFormPattern()
         e.probVelocity = 0.5f;
         e.probRatchet = 0.75f;
         e.probGate = 0.25f;
+        // Followers hold what the page carries into them: the carry start above the first anchor, else the
+        // anchor's value, curved towards the next set row (rows 2 and 5 show lane 2, whose velocity is 111).
+        if (r == 0 || r == 3 || r == 6 || r == 9)
+            e.velocity = r == 0 ? 100 : (r == 3 ? 70 : (r == 6 ? 90 : 105));
+        if (r == 2 || r == 8)
+            e.noteLengthOverride = 0.5f;
+        if (r == 5 || r == 11)
+            e.noteLengthOverride = -1.0f;
         if (r % 4 == 1)
         {
             e.stackBankA = 2;
             e.stackBanks = {2, -1, -1, -1};
-            e.stackBankMode = 2;
-            e.stackBankModes = {2, 0, 0, 0};
+            e.stackBankMode = 1;
+            e.stackBankModes = {1, 0, 0, 0};
             e.stackNoteGateOverride = 3;
             e.probStackA = 0.5f;
         }

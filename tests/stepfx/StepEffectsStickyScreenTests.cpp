@@ -56,19 +56,24 @@ struct StickyScreen
         return page.getLocalArea (&knob, knob.getLocalBounds());
     }
 
-    // The page and every open menu, as the screen shows them.
+    // The page and every open menu, as the screen shows them; menuArea is where the menus lie in the image.
     juce::Image shootWithMenus (const juce::String& name)
     {
         auto area = screen->window().getScreenBounds();
+        juce::Rectangle<int> menus;
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i);
                 c != nullptr && c->isVisible() && c != &screen->window())
-                area = area.getUnion (c->getScreenBounds());
-        auto image = renderScreenArea (area.getIntersection ({0, 0, 1600, 1000}));
+                menus = menus.isEmpty() ? c->getScreenBounds() : menus.getUnion (c->getScreenBounds());
+        area = area.getUnion (menus).getIntersection ({0, 0, 1600, 1000});
+        menuArea = menus.isEmpty() ? menus
+                                   : (menus - area.getPosition()).getIntersection ({area.getWidth(), area.getHeight()});
+        auto image = renderScreenArea (area);
         saveScreenshot (image, "stepfx/" + name);
         return image;
     }
 
+    juce::Rectangle<int> menuArea;
     StepFxPattern pattern;
     StepEffects page{pattern};
     Backdrop backdrop;
@@ -136,20 +141,23 @@ TEST (StepEffectsStickyScreens, TheInterpolationAndAlternateMenusOnScreen)
                              bank.patternEntries[1].alternateActiveMask = 0b0011;
                              bank.patternEntries[1].alternatePlaybackMode = 2;
                          });
+    // As after a real click: the page's window has the focus (a menu closes itself while no window has it).
+    giveKeyboardFocus (screen.page.getKnob (velocityColumn, 0));
     screen.page.showInterpMenu (velocityColumn, 0);
     pumpMessages (80);
     auto image = screen.shootWithMenus ("interp-menu.png");
-    EXPECT_GT (image.getWidth(), 561) << "the menu opens beside the page";
-    EXPECT_GT (countDistinctColours (image.getClippedImage ({561, 0, image.getWidth() - 561, image.getHeight()})), 3);
+    ASSERT_FALSE (screen.menuArea.isEmpty()) << "the menu is open";
+    EXPECT_GT (countDistinctColours (image.getClippedImage (screen.menuArea)), 3);
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (40);
     EXPECT_EQ (screen.pattern.banks[0].patternEntries[0].velocityInterp, 1) << "dismissed: nothing changes";
 
+    giveKeyboardFocus (screen.page.getKnob (alternativeColumn, 1));
     screen.page.showAlternateMenu (1);
     pumpMessages (80);
     image = screen.shootWithMenus ("alternate-menu.png");
-    EXPECT_GT (image.getWidth(), 561);
-    EXPECT_GT (countDistinctColours (image.getClippedImage ({561, 0, image.getWidth() - 561, image.getHeight()})), 3);
+    ASSERT_FALSE (screen.menuArea.isEmpty());
+    EXPECT_GT (countDistinctColours (image.getClippedImage (screen.menuArea)), 3);
 }
 
 TEST (StepEffectsStickyScreens, ARoundRobinRowShowsTheLaneThatFired)
@@ -175,9 +183,9 @@ TEST (StepEffectsStickyScreens, ARoundRobinRowShowsTheLaneThatFired)
     EXPECT_EQ (screen.page.getKnob (velocityColumn, 2).slider.getValue(), 12.0);
     const auto face = faceColours (image, screen.knobArea (alternativeColumn, 2));
     EXPECT_GT (face.blue, 60) << "the Alternative knob is drawn";
-    // The playing row's light-blue wash lies left of the knobs, in the label column.
+    // The playing row's light-blue wash, beside the knobs, against another striped row's.
     const auto rowArea = screen.knobArea (velocityColumn, 2);
-    const auto wash = pixelAt (image, rowArea.getX() - 20, rowArea.getY() + 2);
-    const auto plain = pixelAt (image, rowArea.getX() - 20, screen.knobArea (velocityColumn, 3).getY() + 2);
+    const auto wash = pixelAt (image, rowArea.getX() - 8, rowArea.getY() + 2);
+    const auto plain = pixelAt (image, rowArea.getX() - 8, screen.knobArea (velocityColumn, 4).getY() + 2);
     EXPECT_GT (wash.getBlue(), plain.getBlue()) << "the playing row is lit";
 }

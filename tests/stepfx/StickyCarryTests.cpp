@@ -222,9 +222,13 @@ TEST (StepFxMenus, InterpolationAndAlternateMenusOfferTheirItems)
     {
         const auto& item = it.getItem();
         if (item.itemID == 101)
+        {
             EXPECT_FALSE (item.isEnabled);
+        }
         if (item.itemID == 203)
+        {
             EXPECT_TRUE (item.isTicked);
+        }
         ++items;
     }
     EXPECT_EQ (items, 10);
