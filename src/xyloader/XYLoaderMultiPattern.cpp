@@ -21,7 +21,11 @@ public:
     {
         const bool lit = down || highlighted || button.getToggleState();
         g.setColour (lit ? button.findColour (juce::TextButton::buttonOnColourId) : background);
-        g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 2.0f);
+        // Neighbouring zones' tabs meet edge to edge: a 1 px seam keeps them apart where there is room for it.
+        auto box = button.getLocalBounds().toFloat();
+        if (box.getWidth() >= 8.0f)
+            box.removeFromRight (1.0f);
+        g.fillRoundedRectangle (box, 2.0f);
     }
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
