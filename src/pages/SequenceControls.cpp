@@ -181,12 +181,16 @@ SequenceControls::SequenceControls (SequenceSettings& boundSettings, PatternRunt
     buildDirectionColumn();
     buildStackColumn();
     buildClockColumn();
+    installDirectionHandlers();
+    installStackHandlers();
+    installClockHandlers();
 
     refreshWidgetsFromModel();
 }
 
 SequenceControls::~SequenceControls()
 {
+    stackMethodButton.removeMouseListener (this);
     for (auto* c : getChildren())
         c->setLookAndFeel (nullptr);
     for (auto& b : clockBankButtons)

@@ -96,6 +96,35 @@ public:
 
     // The root pitch class: the transpose root's under MIDI Transpose, the Fundamental's under Fixed.
     int getRootPC() const;
+
+    // The banks a played note uses (a negative note takes the global bank); the engine routes by the same rule.
+    int resolveDirectionBankForNote (int note) const;
+    int resolveClockBankForNote (int note) const;
+
+    // Read-only views of what plays.
+    std::vector<StackEntry> getActiveStackEntries() const;
+    int getStackArpMs() const;
+    bool isStackRatchetEnabled() const;
+    int getStackRatchetMode() const;
+    int getStackMethod() const;
+    int getStackBankMethod (int bank) const;
+    int getStackBankArpMs (int bank) const;
+    bool isStackBankRatchetEnabled (int bank) const;
+    int getStackBankRatchetMode (int bank) const;
+    std::vector<int> getStepPattern() const;
+    int getLoopState() const;
+    int getDirection() const;
+    int getSustainState() const;
+    int getSpanSemitones() const;
+    int getTotalSteps() const;
+    double getNoteLength() const { return 1.0; }
+    int getClockReadCount() const;
+    bool isClockTickActive (int position) const;
+    bool isOctaveMidiMode() const;
+    // The pattern's first MIDI note for a pitch class, within 21..108.
+    int getStartMidiNote (int pitchClass) const;
+    int getStartOffsetForDegree (int degree) const;
+    int resolveStartOffsetForNote (int note) const;
     // The Fundamental box's pitch class 0..11.
     int getFundamentalPC() const;
 
@@ -109,6 +138,20 @@ public:
     void saveCurrentClockBank();
     void loadClockBank (int bank, bool notify);
     void syncDurationModeFromClockRead();
+
+    // The edits of the Direction, Stack and Clock columns; the widgets' handlers call them.
+    void addStepKnob();
+    void removeStepKnob();
+    void addStackKnob();
+    void removeStackKnob();
+    void addClockTick();
+    void removeClockTick();
+    // Switches one clock read on or off: only reads below the count, never the only one.
+    void applyClockCircleState (int index, bool on);
+    // The circle under a point of the panel, -1 for none (a gap, outside, or past the read count).
+    int clockCircleIndexAtPoint (juce::Point<int> point) const;
+    // The "Ignore Method" menu's result: item 1 flips Reach's ignore-method flag.
+    void handleIgnoreMethodMenuResult (int result);
 
     // Widget set-up that follows the working copy.
     void updateStackKnobCount (int count);
@@ -148,6 +191,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     juce::String getTooltip() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paintClockCircles (juce::Graphics& g);
 
     std::function<void()> onSettingsChanged;
     std::function<void (int loopState)> onLoopStateChanged;
@@ -218,6 +265,16 @@ private:
     void buildStackColumn();
     void buildClockColumn();
     void styleWidgets();
+    void installDirectionHandlers();
+    void installStackHandlers();
+    void installClockHandlers();
+    void selectDirectionBank (int bank, bool makeGlobal);
+    void selectStackBank (int bank, bool makeGlobal);
+    void directionStepCountChanged();
+    void stackNoteCountChanged();
+    void clockEdited();
+    ClockBank& selectedClockBank();
+    void showIgnoreMethodMenu();
     // The widgets that show the working copy of each bank family.
     void showDirectionCopy();
     void showStackCopy();
@@ -229,6 +286,13 @@ private:
     PanelMode panelMode = All;
     SequencePanelWorkingCopy working;
     juce::Rectangle<int> keyboardArea, circleArea, stackBankArea;
+
+    // A circle drag writes one value into every circle it enters.
+    bool circleDrag = false;
+    bool circlePaintValue = true;
+    int lastCircle = -1;
+    // A popup press on the Stack Method button must not also cycle the method when the button clicks.
+    bool stackMethodPopupPress = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceControls)
 };
