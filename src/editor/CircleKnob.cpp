@@ -99,10 +99,10 @@ void CircleKnob::mouseDown (const juce::MouseEvent& e)
 {
     if (!interactive)
         return;
-    held = true;
     dragged = false;
     popupClickHandled = false;
 
+    // A popup click hands the mouse to the menu it opens, so its release may never come back here: it is no hold.
     const bool popup = isPopupClick (e);
     if ((ringStyle == 1 || popupClickEnabled) && popup && !e.mods.isAltDown() && onPopupClick)
     {
@@ -110,6 +110,7 @@ void CircleKnob::mouseDown (const juce::MouseEvent& e)
         onPopupClick (e);
         return;
     }
+    held = true;
 
     secondaryDragActive = secondaryEnabled && popup;
     secondaryDragStart = secondaryValue;

@@ -278,10 +278,16 @@ TEST (StepEffectsSticky, RandomAndRoundRobinRowsShowTheLanePlaybackFired)
         EXPECT_EQ (rig.page.getGrid().visibleAlternate, visible) << c.what;
     }
 
+    // A popup click opens the menu, which takes the mouse: its release never reaches the knob, yet it holds nothing.
+    SyntheticMouse (rig.knob (alternativeColumn, 1)).press ({13.0f, 13.0f}, velmo::test::rightButton());
+    rig.page.followPlaybackAlternate (1, 2);
+    EXPECT_EQ (rig.page.getGrid().visibleAlternate[1], 2);
+    rig.answer = nullptr;
+
     SyntheticMouse hand (rig.knob (alternativeColumn, 1));
     hand.press ({13.0f, 13.0f});
     rig.page.followPlaybackAlternate (1, 3);
-    EXPECT_EQ (rig.page.getGrid().visibleAlternate[1], 1) << "a knob in the hand is left alone";
+    EXPECT_EQ (rig.page.getGrid().visibleAlternate[1], 2) << "a knob in the hand is left alone";
     hand.releaseHere(); // a click: the cell's sticky state cycles, an edit of its own
     rig.changes = 0;
     rig.page.followPlaybackAlternate (1, 3);
