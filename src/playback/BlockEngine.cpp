@@ -31,6 +31,7 @@ BlockEngine::BlockEngine() : engine (std::make_unique<PlaybackEngine>())
     matrixPolyNoteBank.fill (-1);
 
     resetStepFxBankSequenceLayersFromSequenceSettings();
+    refreshAudioView();
 }
 
 BlockEngine::~BlockEngine() = default;
@@ -53,9 +54,18 @@ void BlockEngine::applyStepFxBankSequenceLayerToSequenceSettings (int bank)
     overlayBankSequenceLayer (state.sequenceSettings, state.bankSequenceLayers[(size_t) clampBank (bank)]);
 }
 
+void BlockEngine::refreshAudioView()
+{
+    audioView.clockSyncMode = std::clamp (state.sequenceSettings.clockSyncMode, 0, 2);
+    audioView.active = state.active;
+    audioView.voidPattern = isVoidPattern();
+    audioView.midiInChannel = state.stepFx.midiInChannel;
+    audioView.midiOutChannel = state.stepFx.midiOutChannel;
+}
+
 void BlockEngine::pushPatternSyncModeToEngines()
 {
-    const int mode = std::clamp (state.sequenceSettings.clockSyncMode, 0, 2);
+    const int mode = audioView.clockSyncMode;
     forEachEngine ([mode] (PlaybackEngine& each) { each.setPatternSyncMode (mode); });
 }
 

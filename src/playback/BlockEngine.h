@@ -20,8 +20,10 @@
 // one engine per pattern bank A to D for the Polyphonic entrances, and the tables that say which bank holds
 // which incoming note. The five engines live exactly as long as the block.
 //
-// Threads: the audio thread calls pushPatternSyncModeToEngines and prepareToPlay; everything else runs on the
-// message thread. Both hold the processor lock; the block has none of its own. Only the step counts and the
+// Threads: the audio thread calls pushPatternSyncModeToEngines and prepareToPlay and reads `audioView`; everything
+// else runs on the message thread. Both hold the processor lock; the block has none of its own. The pages write the
+// state in place without any lock, so the audio thread reads no field of it: it reads `audioView`, which the message
+// side refreshes under the processor lock when it publishes its edits. Only the step counts and the
 // allocation tokens are touched without it, hence atomic. A compile reads the state without the processor lock (the
 // model lock keeps other writers out), except the runtime state, which the audio thread writes.
 class BlockEngine
@@ -41,6 +43,17 @@ public:
     };
 
     PatternState state;
+
+    // The few fields of the state that processBlock reads, as last published by refreshAudioView.
+    struct AudioView
+    {
+        int clockSyncMode = 0; // 0..2
+        bool active = true;
+        bool voidPattern = false;
+        int midiInChannel = 0;  // the pattern's MIDI In code
+        int midiOutChannel = 1; // the pattern's MIDI Out code
+    };
+    AudioView audioView;
     // One more with every change of the state that a compile reads and with every compiled result installed on the
     // block's engines, under the processor lock: a result compiled from an older generation is stale.
     std::uint64_t generation = 0;
@@ -97,6 +110,9 @@ public:
     // Overlays layer `bank` (clamped to 0..3) on the main settings; Pattern Sync and the void fields stay.
     void applyStepFxBankSequenceLayerToSequenceSettings (int bank);
 
+    // Copies the fields processBlock reads into `audioView`. Message side, under the processor lock.
+    void refreshAudioView();
+    // Pattern Sync as last published, onto the five engines.
     void pushPatternSyncModeToEngines();
     void pushInternalMidiClockMultiplierToEngines();
 

@@ -127,6 +127,7 @@ public:
         }
         ~ScopedModelEdit()
         {
+            processor.publishBlockAudioViews();
             hold.reset();
             processor.freeBlocksLetGoOf();
         }
@@ -507,6 +508,9 @@ private:
     static std::vector<PatternState> preparePresetPatterns (const DeviceState& state);
     // Frees what the model let go of under the processor lock, once this thread no longer holds it.
     void freeBlocksLetGoOf();
+    // Every block's audio view from its state: the end of each model edit publishes what the pages wrote in place
+    // (settings applied, compiles installed, arrangement synced, presets and states applied) to processBlock.
+    void publishBlockAudioViews();
     void releaseAllMidiPools();
     // After every engine stopped: the madrigals' held targets, the void blocks' note stacks and the pools' voices go.
     void releaseRoutingAfterStop();

@@ -226,6 +226,7 @@ void VelmoAudioProcessor::resetBlockToInitPattern (int index)
     auto& block = *blocks[(size_t) index];
     writeInitPattern (block.state);
     block.resetStepFxBankSequenceLayersFromSequenceSettings();
+    block.refreshAudioView();
     block.pushPatternSyncModeToEngines();
     block.pushInternalMidiClockMultiplierToEngines();
     block.markChanged();
@@ -301,6 +302,13 @@ void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
     for (std::size_t old = 0; old < before; ++old)
         newIndexOfOldBlock[old] = old < count ? (int) old : -1;
     remapRoutingStateForBlockOrder (newIndexOfOldBlock);
+}
+
+void VelmoAudioProcessor::publishBlockAudioViews()
+{
+    for (auto& block : blocks)
+        if (block != nullptr)
+            block->refreshAudioView();
 }
 
 void VelmoAudioProcessor::freeBlocksLetGoOf()

@@ -12,17 +12,20 @@ void passMessageThroughVoidBlocks (const juce::MidiMessage& message, int sampleP
     const int channel = message.getChannel();
     for (const auto& block : blocks)
     {
-        if (block == nullptr || !block->state.active || !block->isVoidPattern())
+        if (block == nullptr)
             continue;
 
-        const auto& stepFx = block->state.stepFx;
-        if (stepFx.midiInChannel != 0 && stepFx.midiInChannel != channel)
+        // The published copy: the pages write the state itself without the processor lock.
+        const auto& view = block->audioView;
+        if (!view.active || !view.voidPattern)
             continue;
-        if (stepFx.midiOutChannel < 1 || stepFx.midiOutChannel > 16)
+        if (view.midiInChannel != 0 && view.midiInChannel != channel)
+            continue;
+        if (view.midiOutChannel < 1 || view.midiOutChannel > 16)
             continue;
 
         auto copy = message;
-        copy.setChannel (stepFx.midiOutChannel);
+        copy.setChannel (view.midiOutChannel);
         output.addEvent (copy, samplePosition);
     }
 }

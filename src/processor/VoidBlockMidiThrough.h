@@ -12,7 +12,8 @@
 bool isVoidThroughMessage (const juce::MidiMessage& message);
 
 // Adds a copy of the message, at its sample position, for every active void block whose MIDI In takes the
-// message's channel (0 all, else that channel) and whose MIDI Out is a channel (1..16), on that channel.
+// message's channel (0 all, else that channel) and whose MIDI Out is a channel (1..16), on that channel. It reads
+// the blocks' published audio views, not their states.
 // Audio thread; allocates nothing once the output buffer has its room.
 void passMessageThroughVoidBlocks (const juce::MidiMessage& message, int samplePosition,
                                    const std::vector<std::unique_ptr<BlockEngine>>& blocks, juce::MidiBuffer& output);

@@ -151,6 +151,7 @@ TEST (BlockEngine, PatternSyncReachesAllFiveEnginesClamped)
     {
         BlockEngine block;
         block.state.sequenceSettings.clockSyncMode = stored;
+        block.refreshAudioView();
         block.pushPatternSyncModeToEngines();
 
         EXPECT_EQ (block.engine->getPatternSyncMode(), pushed);
@@ -164,6 +165,7 @@ TEST (BlockEngine, PrepareToPlayPushesSyncAndMultipliers)
     BlockEngine block;
     block.state.sequenceSettings.clockSyncMode = 1;
     setPatternInput (block, 1000, 0, 8);
+    block.refreshAudioView();
 
     block.prepareToPlay (48000.0, 256);
 

@@ -189,3 +189,74 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
     EXPECT_GT (edits, 0);
 }
 } // namespace
+
+namespace
+{
+// The pages' way of editing: the focused block's state written in place with no lock at all, then pushed. processBlock
+// must read only what the pushes published (under the ThreadSanitizer run any read of the state itself is a race).
+TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed)
+{
+    velmo::test::FakePlayHead playHead;
+    auto processor = makeProcessor (playHead);
+    const auto length = stressLength();
+    std::atomic<bool> running{true};
+    std::atomic<int> audioBlocks{0};
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 12);
+            juce::Random random (5);
+            while (running.load())
+            {
+                midi.clear();
+                // Controllers and program changes: void blocks pass them through by their MIDI In, Out and type.
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (3), 74, random.nextInt (128)),
+                               1);
+                midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), 2);
+                if (random.nextInt (16) == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 3);
+                processor->processBlock (buffer, midi);
+                playHead.advance (kBlockSize, kSampleRate);
+                audioBlocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
+
+    juce::Random random (13);
+    int pushes = 0;
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end)
+    {
+        if (processor->isAsyncWorkPending())
+            processor->handleAsyncUpdate();
+
+        const int block = random.nextInt (kBlockCount);
+        auto& state = processor->blocks[(size_t) block]->state;
+        state.sequenceSettings.clockSyncMode = random.nextInt (3);
+        state.stepFx.midiInChannel = random.nextInt (3);
+        state.stepFx.midiOutChannel = 1 + random.nextInt (16);
+        state.patternType = random.nextInt (2);
+        state.active = random.nextInt (4) != 0;
+        std::this_thread::sleep_for (std::chrono::microseconds (150)); // the audio thread plays the old copy meanwhile
+
+        if (random.nextBool())
+            processor->applyPlaybackSettingsToBlock (block);
+        else
+            processor->rebuildPattern (block, true);
+        ++pushes;
+        std::this_thread::sleep_for (std::chrono::microseconds (150));
+    }
+
+    running.store (false);
+    audio.join();
+    while (processor->isAsyncWorkPending())
+        processor->handleAsyncUpdate();
+    processor->setPlayHead (nullptr);
+
+    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (pushes, 0);
+}
+} // namespace

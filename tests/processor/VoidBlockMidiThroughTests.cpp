@@ -14,6 +14,7 @@ std::unique_ptr<BlockEngine> voidBlock (int midiIn, int midiOut, bool active = t
     block->state.active = active;
     block->state.stepFx.midiInChannel = midiIn;
     block->state.stepFx.midiOutChannel = midiOut;
+    block->refreshAudioView();
     return block;
 }
 

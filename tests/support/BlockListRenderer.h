@@ -31,6 +31,7 @@ public:
         {
             if (block == nullptr)
                 continue;
+            block->refreshAudioView(); // no pages write these blocks: what they hold is published
             block->pushPatternSyncModeToEngines();
             block->forEachEngine ([this] (PlaybackEngine& engine) { engine.setPlayHead (&playHead); });
         }
