@@ -80,29 +80,11 @@ public:
     void pianoNoteOff (int note);
 
     //==================================================================================================================
-    // The window's operations on the focused block that these handlers share. The live-sync and file work of the
-    // window build on the same names.
+    // Look-ups the handlers share (null for an index outside the block list), and the no-pattern state. The
+    // operations on the focused block are the window's own, called directly.
 
     BlockEngine* focusedBlock() const;
-    // The focused block's state; without one, the window's placeholder.
-    const PatternState& focusedPatternState() const;
     BlockEngine* blockAt (int index) const;
-    SequenceSettings* focusedVoidSequenceSettings() const;
-    bool isFocusedBlockVoidPattern() const;
-    void bindPagesToBlock (int index);
-    void focusBlock (int index, bool force);
-    void syncXYLoaderStateToProcessor();
-    void applySettingsToEngine (int index);
-    void wireNonFocusedEngineCallbacks (int index);
-    void rebuildSequenceForBlock (int index);
-    void mergeAndPushToEngine (bool keepPosition);
-    void captureVisibleStepFxBankSequenceLayer();
-    void commitFocusedUserComment();
-    void setUserCommentForBlock (int index, const juce::String& text);
-    void applyRestoredState();
-    void refreshPianoOtherPatternOverlays();
-    void refreshFocusedPolyphonicPianoDisplayState();
-    void refreshFocusedAuxiliaryPatternDisplays();
     void enterNoPatternState();
 
     // External input notes held now, note number to channel; the panic and the no-pattern state empty it.

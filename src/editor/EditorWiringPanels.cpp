@@ -25,7 +25,7 @@ void EditorWiring::installPaneHandlers()
     editor.userComments.onCommentChanged = [this]
     {
         if (!editor.noPatternSelected)
-            commitFocusedUserComment();
+            editor.commitFocusedUserComment();
     };
 }
 
@@ -59,7 +59,7 @@ void EditorWiring::installStepEffectsHandlers()
     page.onStepResetClicked = [&sequence] { sequence.triggerStepReset(); };
     page.onVelocityThroughChanged = [this, &sequence] (bool on)
     {
-        if (auto* voidSettings = focusedVoidSequenceSettings())
+        if (auto* voidSettings = editor.getFocusedVoidSequenceSettings())
             voidSettings->voidVelocityEnabled = on;
         else
             sequence.setMidiVelocityEnabled (on, true);
@@ -67,17 +67,17 @@ void EditorWiring::installStepEffectsHandlers()
     page.onPatternSyncChanged = [&sequence] (int mode) { sequence.setPatternSyncMode (mode); };
     page.onVoidOctaveShiftChanged = [this] (int shift)
     {
-        if (auto* voidSettings = focusedVoidSequenceSettings())
+        if (auto* voidSettings = editor.getFocusedVoidSequenceSettings())
             voidSettings->voidOctaveShift = std::clamp (shift, -2, 2);
     };
     page.onVoidSemitoneShiftChanged = [this] (int shift)
     {
-        if (auto* voidSettings = focusedVoidSequenceSettings())
+        if (auto* voidSettings = editor.getFocusedVoidSequenceSettings())
             voidSettings->voidSemitoneShift = std::clamp (shift, -7, 7);
     };
     page.onVoidShiftModeChanged = [this] (bool semitoneMode)
     {
-        if (auto* voidSettings = focusedVoidSequenceSettings())
+        if (auto* voidSettings = editor.getFocusedVoidSequenceSettings())
             voidSettings->voidShiftSemitoneMode = semitoneMode;
     };
     page.onChange = [this] { handleStepEffectsModelChanged(); };
@@ -92,7 +92,7 @@ void EditorWiring::installStepEffectsHandlers()
     sequence.onPerStepDirectionChanged = [this, &page] (bool on)
     {
         page.setPerStepDirectionEnabled (on);
-        mergeAndPushToEngine (true);
+        editor.mergeAndPushToEngine (true);
     };
     intervals.onRowsChanged = [&page] { page.syncRowsFromInput(); };
     intervals.onViewChanged = [this] { editor.resized(); };
@@ -106,7 +106,7 @@ StepEffects::PermanentSequenceControlState EditorWiring::buildPermanentSequenceC
     state.patternSyncMode = sequence.getPatternSyncMode();
     state.controlsEnabled = true;
 
-    if (const auto* voidSettings = focusedVoidSequenceSettings())
+    if (const auto* voidSettings = editor.getFocusedVoidSequenceSettings())
     {
         state.velocityThrough = voidSettings->voidVelocityEnabled;
         state.octaveShift = voidSettings->voidOctaveShift;
@@ -132,7 +132,7 @@ void EditorWiring::handleStepEffectsModelChanged()
         const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
         block->pushInternalMidiClockMultiplierToEngines();
     }
-    refreshFocusedPolyphonicPianoDisplayState();
+    editor.refreshFocusedPolyphonicPianoDisplayState();
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (editor.velmoProcessor);
         editor.velmoProcessor.processPatternStepResetDestinations();
@@ -152,12 +152,25 @@ void EditorWiring::installPanelHandlers()
     auto& sequence = editor.sequenceControls;
 
     // The piano's notes enter the processor like notes from outside, on channel 0.
-    piano.setSequenceSettingsProvider ([this]() -> const SequenceSettings&
-                                       { return focusedPatternState().sequenceSettings; });
-    piano.setPatternRuntimeStateProvider ([this]() -> const PatternRuntimeState&
-                                          { return focusedPatternState().runtimeState; });
-    piano.onDisplayLengthChanged = [&piano, &sequence] (int length)
+    // While a compiled pattern is pushed into the displays, the piano builds from what was compiled (modulation
+    // included), not from the block's stored settings; that build is not the panel's sequence length either.
+    const auto& overlays = editor.pianoOverlays;
+    piano.setSequenceSettingsProvider (
+        [this, &overlays]() -> const SequenceSettings&
+        {
+            return overlays.pushingCompiledPattern ? overlays.compiledDisplaySettings
+                                                   : editor.modelForPages().sequenceSettings;
+        });
+    piano.setPatternRuntimeStateProvider (
+        [this, &overlays]() -> const PatternRuntimeState&
+        {
+            return overlays.pushingCompiledPattern ? overlays.compiledDisplayRuntimeState
+                                                   : editor.modelForPages().runtimeState;
+        });
+    piano.onDisplayLengthChanged = [&piano, &sequence, &overlays] (int length)
     {
+        if (overlays.pushingCompiledPattern)
+            return;
         sequence.setFullPatternLength (std::max (1, piano.getDisplayLength()));
         sequence.setSequenceLength (length);
     };
@@ -166,33 +179,33 @@ void EditorWiring::installPanelHandlers()
     piano.onNoteOff = [this] (int note) { pianoNoteOff (note); };
 
     intervals.setSequenceSettingsProvider ([this]() -> const SequenceSettings&
-                                           { return focusedPatternState().sequenceSettings; });
+                                           { return editor.modelForPages().sequenceSettings; });
     intervals.setPatternRuntimeStateProvider ([this]() -> const PatternRuntimeState&
-                                              { return focusedPatternState().runtimeState; });
+                                              { return editor.modelForPages().runtimeState; });
     // A void pattern has no intervals of its own: the displays show none.
     intervals.setLegacyIntervalsConsumer (
         [this] (const std::vector<int>& list, int root)
         {
-            const auto shown = isFocusedBlockVoidPattern() ? std::vector<int>{} : list;
+            const auto shown = editor.isFocusedBlockVoidPattern() ? std::vector<int>{} : list;
             editor.kbDisplayDynamic.setIntervals (shown, root);
             editor.mandalaDisplay.setIntervals (shown, root);
-            refreshFocusedAuxiliaryPatternDisplays();
+            editor.refreshFocusedAuxiliaryPatternDisplays();
         });
     intervals.setIntervalEntriesConsumer (
         [this] (const std::vector<IntervalEntry>& entries, int root)
         {
             editor.kbDisplayPiano.setIntervalEntries (
-                isFocusedBlockVoidPattern() ? std::vector<IntervalEntry>{} : entries, root);
+                editor.isFocusedBlockVoidPattern() ? std::vector<IntervalEntry>{} : entries, root);
         });
     intervals.setPatternStatsConsumer (
         [this] (const std::vector<int>& notes)
         {
-            const auto shown = isFocusedBlockVoidPattern() ? std::vector<int>{} : notes;
+            const auto shown = editor.isFocusedBlockVoidPattern() ? std::vector<int>{} : notes;
             editor.textDisplayPattern.setIntervals (shown);
             editor.textDisplayStats.setIntervals (shown);
-            refreshFocusedAuxiliaryPatternDisplays();
+            editor.refreshFocusedAuxiliaryPatternDisplays();
         });
-    intervals.onPatternChanged = [this] { mergeAndPushToEngine (true); };
+    intervals.onPatternChanged = [this] { editor.mergeAndPushToEngine (true); };
 
     sequence.onSettingsChanged = [this] { handleSequenceEdit(); };
     sequence.onLoopStateChanged = [this] (int loopState) { handleMethodChanged (loopState); };
@@ -200,8 +213,8 @@ void EditorWiring::installPanelHandlers()
     {
         if (editor.updatingFromModel || focusedBlock() == nullptr)
             return;
-        captureVisibleStepFxBankSequenceLayer();
-        mergeAndPushToEngine (true);
+        editor.captureVisibleStepFxBankSequenceLayer();
+        editor.mergeAndPushToEngine (true);
     };
     sequence.onFundamentalChanged = [this, &intervals]
     {
@@ -222,7 +235,7 @@ void EditorWiring::installPanelHandlers()
             return;
         if (auto* block = focusedBlock())
             block->state.intervalPattern.midiVelocityEnabled = on;
-        mergeAndPushToEngine (true);
+        editor.mergeAndPushToEngine (true);
     };
     sequence.onPlayModeChanged = [this] { handlePlayModeChanged(); };
     sequence.onPatternMatrixClicked = [this]
@@ -247,8 +260,8 @@ void EditorWiring::installPanelHandlers()
 void EditorWiring::handleSequenceEdit()
 {
     if (!editor.updatingFromModel && focusedBlock() != nullptr)
-        captureVisibleStepFxBankSequenceLayer();
-    mergeAndPushToEngine (true);
+        editor.captureVisibleStepFxBankSequenceLayer();
+    editor.mergeAndPushToEngine (true);
 }
 
 void EditorWiring::handleMethodChanged (int loopState)
@@ -257,7 +270,7 @@ void EditorWiring::handleMethodChanged (int loopState)
                       : loopState == 2 ? PatternLoopMode::Fill
                                        : PatternLoopMode::Once;
     editor.kbDisplayPiano.setLoopMode (mode);
-    mergeAndPushToEngine (true);
+    editor.mergeAndPushToEngine (true);
 }
 
 void EditorWiring::handleClockChanged()
@@ -265,8 +278,8 @@ void EditorWiring::handleClockChanged()
     editor.sequenceControls.pushActiveClockBankToEngine();
     if (!editor.updatingFromModel && focusedBlock() != nullptr)
     {
-        captureVisibleStepFxBankSequenceLayer();
-        mergeAndPushToEngine (true);
+        editor.captureVisibleStepFxBankSequenceLayer();
+        editor.mergeAndPushToEngine (true);
     }
     editor.sequenceControls.repaint();
 }
@@ -280,7 +293,7 @@ void EditorWiring::handleMidiTransposeModeChanged()
 
     const int focused = processor.focusedBlockIndex;
     sequence.commitCurrentSettingsToModel();
-    captureVisibleStepFxBankSequenceLayer();
+    editor.captureVisibleStepFxBankSequenceLayer();
     processor.applyPlaybackSettingsToBlock (focused);
 
     // Following the keys waits for the next key; a fixed pattern starts over from its first step.
@@ -291,7 +304,7 @@ void EditorWiring::handleMidiTransposeModeChanged()
         return;
     }
     sequence.setLastPlayedMidiNote (-1, true);
-    mergeAndPushToEngine (false);
+    editor.mergeAndPushToEngine (false);
 }
 
 void EditorWiring::handlePlayModeChanged()
@@ -299,7 +312,7 @@ void EditorWiring::handlePlayModeChanged()
     if (focusedBlock() == nullptr)
         return;
     editor.sequenceControls.commitCurrentSettingsToModel();
-    captureVisibleStepFxBankSequenceLayer();
+    editor.captureVisibleStepFxBankSequenceLayer();
     editor.velmoProcessor.applyPlaybackSettingsToBlock (editor.velmoProcessor.focusedBlockIndex);
 }
 
@@ -351,6 +364,6 @@ void EditorWiring::handlePanic()
     editor.velmoProcessor.panicAllPlayback();
     editor.kbDisplayPiano.allMidiInputNotesOff();
     heldInputNotes.clear();
-    refreshFocusedPolyphonicPianoDisplayState();
-    refreshPianoOtherPatternOverlays();
+    editor.refreshFocusedPolyphonicPianoDisplayState();
+    editor.refreshPianoOtherPatternOverlays();
 }

@@ -62,11 +62,11 @@ void EditorWiring::installXYLoaderHandlers()
     { handleBlockAdded (index, id, low, high); };
     xy.onBlockDeleted = [this] (int index) { handleBlockDeleted (index); };
     xy.onBlockRangeChanged = [this] (int index, int low, int high) { handleBlockRangeChanged (index, low, high); };
-    xy.onStateChanged = [this] { syncXYLoaderStateToProcessor(); };
+    xy.onStateChanged = [this] { editor.syncXYLoaderStateToProcessor(); };
     xy.onZoneBehavioursChanged = [this, &processor, &xy]
     {
         processor.setMultiPatternBehaviours (xy.multiPatternBehaviours);
-        refreshPianoOtherPatternOverlays();
+        editor.refreshPianoOtherPatternOverlays();
     };
     xy.onBlockActiveChanged = [this, &processor] (int index, bool active)
     {
@@ -76,8 +76,8 @@ void EditorWiring::installXYLoaderHandlers()
             block->state.active = active;
             block->markChanged();
         }
-        syncXYLoaderStateToProcessor();
-        refreshPianoOtherPatternOverlays();
+        editor.syncXYLoaderStateToProcessor();
+        editor.refreshPianoOtherPatternOverlays();
     };
     xy.onBlockTypeChanged = [this] (int index, PatternType type) { handlePatternTypeChanged (index, type); };
     xy.onGlobalMatrixChanged = [&processor, &xy]
@@ -141,7 +141,7 @@ void EditorWiring::handleSelectedPatternChanged (const juce::String& name, const
 
     if (index < 0)
     {
-        commitFocusedUserComment();
+        editor.commitFocusedUserComment();
         editor.noPatternSelected = true;
         processor.stopAllPlayback();
         enterNoPatternState();
@@ -160,7 +160,7 @@ void EditorWiring::handleSelectedPatternChanged (const juce::String& name, const
     while ((int) processor.blocks.size() <= index)
         processor.addBlock (kLowestKey, kHighestKey);
 
-    focusBlock (index, wasNoPatternSelected);
+    editor.focusBlock (index, wasNoPatternSelected);
 
     if (auto* block = blockAt (index))
     {
@@ -176,7 +176,7 @@ void EditorWiring::handleSelectedPatternChanged (const juce::String& name, const
         // Reading a block's pattern file into it belongs to the window's file handling; here the block's live model
         // is shown as it is.
         juce::ignoreUnused (patternFile);
-        applyRestoredState();
+        editor.applyRestoredState();
     }
 
     if (wasNoPatternSelected)
@@ -202,7 +202,7 @@ void EditorWiring::handleBlockAdded (int index, std::uint64_t id, int lowNote, i
         raiseIdCounterPast (blockIdCounter(), id);
 
     processor.setBlockRange (index, lowNote, highNote);
-    syncXYLoaderStateToProcessor();
+    editor.syncXYLoaderStateToProcessor();
 
     if (focusedBlock() == nullptr)
     {
@@ -210,20 +210,20 @@ void EditorWiring::handleBlockAdded (int index, std::uint64_t id, int lowNote, i
             const VelmoAudioProcessor::ScopedModelEdit edit (processor);
             processor.focusedBlockIndex = 0;
         }
-        bindPagesToBlock (0);
+        editor.bindPagesToBlock (0);
     }
 
     processor.resetBlockToInitPattern (index);
     loadedPatternBlockIds.erase (id);
-    setUserCommentForBlock (index, {});
+    editor.setUserCommentForBlock (index, {});
 
     if (auto* block = blockAt (index); block != nullptr && block->engine != nullptr)
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         block->engine->addListener (&editor.kbDisplayPiano);
     }
-    applySettingsToEngine (index);
-    wireNonFocusedEngineCallbacks (index);
+    editor.applySettingsToEngine (index);
+    editor.wireNonFocusedEngineCallbacks (index);
 }
 
 void EditorWiring::handleBlockDeleted (int index)
@@ -279,20 +279,20 @@ void EditorWiring::handleBlockDeleted (int index)
         processor.focusedBlockIndex = -1;
     }
     const int count = (int) processor.blocks.size();
-    focusBlock (std::clamp (index - 1, 0, count - 1), false);
+    editor.focusBlock (std::clamp (index - 1, 0, count - 1), false);
     for (int j = 0; j < count; ++j)
     {
-        applySettingsToEngine (j);
+        editor.applySettingsToEngine (j);
         if (j != processor.focusedBlockIndex)
-            wireNonFocusedEngineCallbacks (j);
+            editor.wireNonFocusedEngineCallbacks (j);
     }
 }
 
 void EditorWiring::handleBlockRangeChanged (int index, int lowNote, int highNote)
 {
     editor.velmoProcessor.setBlockRange (index, lowNote, highNote);
-    syncXYLoaderStateToProcessor();
-    refreshPianoOtherPatternOverlays();
+    editor.syncXYLoaderStateToProcessor();
+    editor.refreshPianoOtherPatternOverlays();
 }
 
 void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
@@ -308,7 +308,7 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
         block->state.patternType = type;
         block->markChanged();
     }
-    syncXYLoaderStateToProcessor();
+    editor.syncXYLoaderStateToProcessor();
 
     if (index == processor.focusedBlockIndex)
     {
@@ -319,13 +319,13 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
             editor.sequenceControls.setVisible (false);
         editor.resized();
     }
-    refreshPianoOtherPatternOverlays();
+    editor.refreshPianoOtherPatternOverlays();
 }
 
 void EditorWiring::handleMadrigalsChanged (const std::vector<MadrigalState>& list)
 {
     editor.velmoProcessor.setMadrigalStates (list);
-    refreshPianoOtherPatternOverlays();
+    editor.refreshPianoOtherPatternOverlays();
     editor.xyLoader.refreshIoRoutingControls();
     if (!editor.noPatternSelected && focusedBlock() != nullptr)
         editor.stepEffects.reloadFromModel (false);
@@ -382,8 +382,8 @@ void EditorWiring::setPatternMidiIn (int index, int code, int source)
     processor.refreshMidiRoutingState();
     if (focused)
         editor.stepEffects.reloadFromModel (true);
-    rebuildSequenceForBlock (index);
-    refreshPianoOtherPatternOverlays();
+    editor.rebuildSequenceForBlock (index);
+    editor.refreshPianoOtherPatternOverlays();
 }
 
 void EditorWiring::setPatternMidiOut (int index, int code)
@@ -405,7 +405,7 @@ void EditorWiring::setPatternMidiOut (int index, int code)
     processor.refreshMidiRoutingState();
     if (index == processor.focusedBlockIndex)
         editor.stepEffects.reloadFromModel (true);
-    rebuildSequenceForBlock (index);
+    editor.rebuildSequenceForBlock (index);
 }
 
 void EditorWiring::setMidiPoolState (int pool, const MidiPoolState& state)

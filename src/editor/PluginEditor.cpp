@@ -128,20 +128,34 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
     stopTimer();
-    velmoProcessor.clearEditorCallbacks();
-    // The pages' last edits stay in the focused block.
-    if (auto* block = focusedBlock(); block != nullptr && !noPatternSelected && pagesAreBoundTo (*block))
     {
+        // Held throughout: a host restore on its own thread lands either before (and is then still unshown, which
+        // the window must not write over) or after all of this.
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        const bool showsLiveState = !stateRestorePending.load();
+        velmoProcessor.clearEditorCallbacks();
+        // The pages' last edits stay in the focused block.
+        if (auto* block = focusedBlock(); block != nullptr && !noPatternSelected && pagesAreBoundTo (*block))
         {
-            const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
             commitPagesIntoBlock (*block);
+            captureVisibleStepFxBankSequenceLayer();
+            commitFocusedUserComment();
         }
-        captureVisibleStepFxBankSequenceLayer();
-        commitFocusedUserComment();
+        takeTurnedTempoKnobIntoPreset();
+        if (showsLiveState)
+            syncXYLoaderStateToProcessor();
+
+        // Nothing of the engines may point at the piano once it is gone.
+        for (auto& block : velmoProcessor.blocks)
+            if (block != nullptr && block->engine != nullptr)
+            {
+                block->engine->removeListener (&kbDisplayPiano);
+                block->engine->onLoopOffFinished = nullptr;
+            }
+        velmoProcessor.refreshPlaybackEngineCallbacks();
     }
     releaseAllStandaloneKeyboardNotes();
     removeKeyListener (this);
-    takeTurnedTempoKnobIntoPreset();
 }
 
 bool VelmoAudioProcessorEditor::hasFocusedBlock() const

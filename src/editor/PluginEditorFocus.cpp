@@ -2,6 +2,7 @@
 
 #include "model/BankSequenceLayer.h"
 #include "processor/PluginProcessor.h"
+#include "xyloader/XYPatternPresentation.h"
 
 #include <utility>
 
@@ -455,7 +456,25 @@ void VelmoAudioProcessorEditor::installStepFxBankCallbacks()
 
 void VelmoAudioProcessorEditor::syncXYLoaderStateToProcessor()
 {
-    wiring.syncXYLoaderStateToProcessor();
+    // The arrangement's blocks, zones, madrigals and Global Matrix rows are the XY Loader's; the processor follows.
+    // Zones, madrigals and rows are handed over only when they differ: taking them ends the madrigals' held notes
+    // and restarts the round robins, which a resize or the window closing must not do.
+    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+    const bool changed =
+        velmoProcessor.synchronizePatternPresentation (XYArrangement::presentationOf (xyLoader.blocks));
+    if (velmoProcessor.multiPatternBehaviours != xyLoader.multiPatternBehaviours)
+        velmoProcessor.setMultiPatternBehaviours (xyLoader.multiPatternBehaviours);
+    if (velmoProcessor.madrigals != xyLoader.madrigals)
+        velmoProcessor.setMadrigalStates (xyLoader.madrigals);
+    if (velmoProcessor.globalModMatrixRows != xyLoader.globalMatrixRows)
+        velmoProcessor.setGlobalModMatrixRows (xyLoader.globalMatrixRows);
+
+    // A rebuilt list may hold engines that have no callbacks yet; one call installs them on every block.
+    const int count = (int) velmoProcessor.blocks.size();
+    const int focused = velmoProcessor.focusedBlockIndex;
+    const int other = focused == 0 ? 1 : 0;
+    if (changed && other < count)
+        wireNonFocusedEngineCallbacks (other);
 }
 
 void VelmoAudioProcessorEditor::setMainEditView (MainEditView view)

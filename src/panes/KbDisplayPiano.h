@@ -72,6 +72,7 @@ public:
     // The built sequence's length in steps, and the size of one pitch-class cycle walked from the first note.
     int getDisplayLength() const { return displayLength; }
     int getCycleNoteCount() const { return (int) cycleNotes.size(); }
+    const std::vector<int>& getCycleNotes() const { return cycleNotes; }
     const std::set<int>& getHeldMidiInputNotes() const { return heldMidiInputNotes; }
     int getPlayingNote() const { return playingNote; }
     int getPlayingStep() const { return playingStep; }

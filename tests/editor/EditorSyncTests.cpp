@@ -1,9 +1,12 @@
 #include "support/gui/EditorRig.h"
 
+#include "model/IdCounters.h"
 #include "model/MidiCodes.h"
+#include "support/VirtualStepClock.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 using namespace velmo::test;
@@ -399,6 +402,37 @@ TEST (EditorPianoOverlays, ACompiledPatternOfAnotherOrAVoidBlockChangesNothing)
     EXPECT_EQ (editor.pianoOverlays.compiledDisplayStepFxEntries.size(), 3u);
 }
 
+TEST (EditorPianoOverlays, WhileACompiledPatternIsPushedThePianoBuildsFromIt)
+{
+    SyncRig rig;
+    auto& editor = rig.open();
+    rig.tick();
+    CompiledPattern compiled;
+    ASSERT_TRUE (rig.processor().rebuildPattern (0, true, {}, &compiled, false));
+    rig.tick();
+
+    auto& piano = editor.kbDisplayPiano;
+    piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
+    const auto storedNotes = piano.getCycleNotes();
+    ASSERT_FALSE (storedNotes.empty());
+    auto& runtime = rig.block (0).state.runtimeState;
+    runtime.patternLength = 5;
+
+    // What the compile made of the settings (as modulation would) differs from what the block stores.
+    compiled.settings.midiOctaveShift = 1;
+    editor.updateFocusedDisplayFromCompiledPattern (0, compiled);
+    auto octaveUp = storedNotes;
+    for (auto& note : octaveUp)
+        note += 12;
+    EXPECT_EQ (piano.getCycleNotes(), octaveUp) << "the piano built from the compiled settings";
+    EXPECT_EQ (runtime.patternLength, 5) << "that build is not the sequence panel's length";
+    EXPECT_FALSE (editor.pianoOverlays.pushingCompiledPattern);
+
+    piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
+    EXPECT_EQ (piano.getCycleNotes(), storedNotes) << "afterwards the block's own settings again";
+    EXPECT_NE (runtime.patternLength, 5) << "and the panel hears the length again";
+}
+
 TEST (EditorPianoOverlays, DirectReceptionAndHeldNoteInputs)
 {
     SyncRig rig ({{21, 108}, {21, 108}});
@@ -464,4 +498,115 @@ TEST (EditorBlockFlash, AFlashAskedFromAnotherThreadHappensAtTheNextTick)
 
     rig.tick();
     EXPECT_EQ (editor.xyLoader.getFlashBlockIndex(), 1);
+}
+
+// The standalone application steps on its engines' own timers, not in audio blocks: here on a virtual clock, so each
+// step falls at a known time and the window's tick must follow it one step at a time.
+TEST (EditorPlaybackPoll, TheStandaloneStepsOnItsOwnClockAndTheWindowFollowsEachStep)
+{
+    VirtualStepClock clock; // outlives the engines, which stop their timers on it
+    EditorRig rig (EditorRig::standalone());
+    rig.host.block (0).forEachEngine ([&clock] (PlaybackEngine& engine) { engine.setStepClock (&clock); });
+    auto& editor = rig.open();
+    auto& engine = *rig.host.block (0).engine;
+
+    editor.kbDisplayPiano.onNoteOn (60, 100); // as a click on the on-screen keys plays it
+    ASSERT_TRUE (engine.isSteppingTimerRunning());
+    const int interval = engine.getSteppingTimerInterval();
+    ASSERT_GT (interval, 0);
+
+    std::vector<int> rows;
+    int lastSequence = -1;
+    for (int tick = 0; tick < 40 * interval; ++tick)
+    {
+        clock.advanceBy (1);
+        editor.pollPlaybackStepForUi();
+        const int sequence = (int) editor.playbackPoll.mainStepSequenceSeen.at (0);
+        if (sequence == lastSequence)
+            continue;
+        lastSequence = sequence;
+
+        // Every step the engine fired is on the pages within the tick that follows it.
+        SCOPED_TRACE (clock.now());
+        ASSERT_EQ (editor.kbDisplayPiano.getPlayingNote(), editor.playbackPoll.mainStepNote[0]);
+        ASSERT_EQ (editor.stepEffects.getActivePlaybackStep(), editor.playbackPoll.mainStepSourceRow[0]);
+        rows.push_back (editor.stepEffects.getActivePlaybackStep());
+    }
+    EXPECT_GE (rows.size(), 8u) << "a step about every timer interval";
+    EXPECT_GT (std::set<int> (rows.begin(), rows.end()).size(), 1u) << "the highlight moves through the rows";
+
+    // Nothing moves while the clock stands still.
+    const auto shownRow = editor.stepEffects.getActivePlaybackStep();
+    for (int tick = 0; tick < 5; ++tick)
+        editor.pollPlaybackStepForUi();
+    EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), shownRow);
+
+    editor.wiring.handlePanic();
+    clock.advanceBy (interval);
+    editor.pollPlaybackStepForUi();
+    EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), -1) << "the stop reaches the piano";
+}
+
+//======================================================================================================================
+// The arrangement handed to the processor
+
+TEST (EditorArrangementSync, ZonesMadrigalsAndRowsAreHandedOverOnlyWhenTheyChanged)
+{
+    SyncRig rig ({{60, 72}});
+    auto& editor = rig.open();
+    auto& processor = rig.processor();
+    auto& xy = editor.xyLoader;
+
+    // Taking the madrigals again would restart their round robins (and end their held notes).
+    processor.madrigalRoundRobinCursors[0] = 3;
+    xy.onStateChanged();
+    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 3) << "nothing changed, nothing handed over";
+
+    MadrigalState madrigal;
+    madrigal.madrigalId = 77;
+    madrigal.memberBlockIds = {rig.block (0).state.blockId, rig.block (1).state.blockId};
+    madrigal.behaviourId = 2;
+    xy.madrigals = {madrigal};
+    xy.multiPatternBehaviours["60-72"] = 3;
+    xy.globalMatrixRows[5].amount = 40;
+    xy.onStateChanged();
+
+    ASSERT_EQ (processor.madrigals.size(), 1u);
+    EXPECT_EQ (processor.madrigals[0].memberBlockIds, madrigal.memberBlockIds);
+    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 0);
+    EXPECT_EQ (processor.multiPatternBehaviours, xy.multiPatternBehaviours);
+    EXPECT_EQ (processor.globalModMatrixRows[5].amount, 40);
+}
+
+TEST (EditorArrangementSync, ClosingTheWindowHandsOverTheArrangementUnlessARestoreIsStillUnshown)
+{
+    SyncRig rig ({{60, 72}});
+    auto& processor = rig.processor();
+    const auto ids = std::pair{rig.block (0).state.blockId, rig.block (1).state.blockId};
+
+    auto& xy = rig.open().xyLoader;
+    XYPatternBlock drawn; // drawn by hand: the piano listens to its engine
+    drawn.lowNote = 40;
+    drawn.highNote = 50;
+    drawn.id = takeNextId (blockIdCounter());
+    xy.blocks.push_back (drawn);
+    xy.assignLanes();
+    xy.onBlockAdded (2, drawn.id, 40, 50);
+    ASSERT_FALSE (rig.block (2).engine->getListeners().empty());
+
+    xy.blocks[1].highNote = 80; // moved, not yet handed over
+    rig.rig.editor.reset();
+    ASSERT_EQ (processor.blocks.size(), 3u) << "the window knew every block";
+    EXPECT_EQ (std::pair (rig.block (0).state.blockId, rig.block (1).state.blockId), ids);
+    EXPECT_EQ (rig.block (2).state.blockId, drawn.id);
+    EXPECT_EQ (rig.block (1).state.noteMax, 80);
+    for (const auto& block : processor.blocks)
+        EXPECT_TRUE (block->engine->getListeners().empty()) << "the piano is gone";
+
+    juce::MemoryBlock restored;
+    processor.getStateInformation (restored);
+    rig.open().xyLoader.blocks[1].highNote = 90;
+    processor.setStateInformation (restored.getData(), (int) restored.getSize()); // the window has not shown it yet
+    rig.rig.editor.reset();
+    EXPECT_EQ (rig.block (1).state.noteMax, 80) << "the restore stays";
 }

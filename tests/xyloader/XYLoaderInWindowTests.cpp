@@ -16,7 +16,7 @@ namespace
 // The editor's sync of the arrangement into the processor's block list.
 void syncIntoProcessor (EditorRig& rig)
 {
-    rig.editor->wiring.syncXYLoaderStateToProcessor();
+    rig.editor->syncXYLoaderStateToProcessor();
 }
 
 std::unique_ptr<DeviceState> capture (VelmoAudioProcessor& processor)
