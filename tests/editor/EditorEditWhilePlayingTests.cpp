@@ -1,0 +1,102 @@
+#include "support/FakePlayHead.h"
+#include "support/gui/EditorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// The window edited by hand while a host plays on its own audio thread: the pages write the focused block in place
+// and push, the focus moves, the window's tick polls. Built for the ThreadSanitizer run (VELMO_STRESS_SECONDS sets
+// its length); the ordinary suite runs it briefly, where it still catches deadlocks and crashes.
+namespace
+{
+using namespace velmo::test;
+
+std::chrono::milliseconds stressLength()
+{
+    const char* seconds = std::getenv ("VELMO_STRESS_SECONDS");
+    const double value = seconds != nullptr ? std::atof (seconds) : 0.5;
+    return std::chrono::milliseconds ((int) (1000.0 * (value > 0.0 ? value : 0.5)));
+}
+
+TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThreadPlays)
+{
+    constexpr int kBlockSize = 128;
+    EditorRig rig;
+    rig.host.appendBlock (60, 72);
+    const int voidIndex = rig.host.appendBlock (36, 48);
+    rig.host.block (voidIndex).state.patternType = 1;
+    auto& processor = rig.processor();
+    auto& editor = rig.open();
+
+    FakePlayHead playHead;
+    processor.setPlayHead (&playHead);
+    std::atomic<bool> running{true};
+    std::atomic<int> audioBlocks{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 12);
+            juce::Random random (3);
+            while (running.load())
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 0);
+                if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 1);
+                if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 2);
+                processor.processBlock (buffer, midi);
+                playHead.advance (kBlockSize, 44100.0);
+                audioBlocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
+
+    juce::Random random (17);
+    int edits = 0;
+    const auto end = std::chrono::steady_clock::now() + stressLength();
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (processor.isAsyncWorkPending())
+            processor.handleAsyncUpdate();
+
+        // As the pages do: the bound model written in place, then the page's callback.
+        auto& focused = processor.blocks[(size_t) processor.focusedBlockIndex]->state;
+        switch (random.nextInt (4))
+        {
+        case 0:
+            focused.sequenceSettings.clockSyncMode = random.nextInt (3);
+            editor.sequenceControls.onClockChanged();
+            break;
+        case 1:
+            focused.stepFx.midiOutChannel = 1 + random.nextInt (16);
+            focused.stepFx.midiInChannel = random.nextInt (3);
+            editor.stepEffects.onChange();
+            break;
+        case 2:
+            focused.sequenceSettings.rangeOctaves = 1 + random.nextInt (4);
+            editor.sequenceControls.onSettingsChanged();
+            break;
+        default:
+            editor.focusBlock (random.nextInt ((int) processor.blocks.size()), false);
+            break;
+        }
+        editor.runRecordedProcessorReports();
+        editor.pollPlaybackStepForUi();
+        ++edits;
+    }
+
+    running.store (false);
+    audio.join();
+    processor.setPlayHead (&rig.host.host.playHead);
+
+    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (edits, 0);
+}
+} // namespace
