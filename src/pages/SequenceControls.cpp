@@ -461,6 +461,7 @@ void SequenceControls::setModel (SequenceSettings& newSettings, PatternRuntimeSt
 {
     settings = &newSettings;
     runtime = &newRuntime;
+    ++bindGeneration;
     sequence_panel::deriveRoutingModes (working, newSettings);
     sequence_panel::takeClockCopy (working, newSettings);
 }

@@ -150,7 +150,8 @@ public:
     void applyClockCircleState (int index, bool on);
     // The circle under a point of the panel, -1 for none (a gap, outside, or past the read count).
     int clockCircleIndexAtPoint (juce::Point<int> point) const;
-    // The "Ignore Method" menu's result: item 1 flips Reach's ignore-method flag.
+    // The "Ignore Method" menu a popup press on Reach shows, and its result: item 1 flips Reach's ignore-method flag.
+    juce::PopupMenu buildIgnoreMethodMenu() const;
     void handleIgnoreMethodMenuResult (int result);
 
     // Widget set-up that follows the working copy.
@@ -293,6 +294,8 @@ private:
     int lastCircle = -1;
     // A popup press on the Stack Method button must not also cycle the method when the button clicks.
     bool stackMethodPopupPress = false;
+    // Bumped by every rebinding: a menu answered after it belongs to another pattern and changes nothing.
+    int bindGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceControls)
 };

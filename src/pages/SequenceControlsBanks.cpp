@@ -287,7 +287,8 @@ void SequenceControls::setActiveClockTick (int tick)
     if (newTick == working.activeClockTick)
         return;
     working.activeClockTick = newTick;
-    repaint();
+    // Only the circles show the playing read: the 1 ms poll must not repaint the whole panel.
+    repaint (circleArea);
 }
 
 void SequenceControls::pushActiveClockBankToEngine()

@@ -291,17 +291,22 @@ void SequenceControls::stackNoteCountChanged()
     raise (onStackChanged);
 }
 
-void SequenceControls::showIgnoreMethodMenu()
+juce::PopupMenu SequenceControls::buildIgnoreMethodMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Ignore Method", true, working.stack.reachIgnoresMethod);
+    return menu;
+}
+
+void SequenceControls::showIgnoreMethodMenu()
+{
     juce::Component::SafePointer<SequenceControls> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&stackMethodButton),
-                        [safe] (int result)
-                        {
-                            if (safe != nullptr)
-                                safe->handleIgnoreMethodMenuResult (result);
-                        });
+    buildIgnoreMethodMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&stackMethodButton),
+                                           [safe, generation = bindGeneration] (int result)
+                                           {
+                                               if (safe != nullptr && safe->bindGeneration == generation)
+                                                   safe->handleIgnoreMethodMenuResult (result);
+                                           });
 }
 
 void SequenceControls::handleIgnoreMethodMenuResult (int result)
@@ -442,6 +447,6 @@ void SequenceControls::applyClockCircleState (int index, bool on)
     working.clock.circles[(size_t) index] = on;
     selectedClockBank().clockCircles[(size_t) index] = on;
     pushActiveClockBankToEngine();
-    repaint();
+    repaint (circleArea);
     raise (onClockChanged);
 }

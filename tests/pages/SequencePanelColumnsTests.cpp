@@ -149,6 +149,13 @@ TEST (SequencePanelDirection, StepsStopAtTheirBoundsAndSwitchPerStepDirection)
     EXPECT_EQ (bank.stepKnobCount, 8);
     EXPECT_TRUE (rig.log.take().empty()) << "a ninth step is refused without a callback";
     EXPECT_EQ (p.getStepPattern().size(), 8u);
+
+    // Banks outside 0..3 are never loaded.
+    const auto before = rig.settings;
+    p.loadDirectionBank (4, false);
+    p.loadClockBank (-1, true);
+    EXPECT_TRUE (rig.log.take().empty());
+    EXPECT_EQ (rig.settings, before);
 }
 
 TEST (SequencePanelDirection, AClickEditsABankADoubleClickAlsoMakesItPlay)
@@ -299,10 +306,21 @@ TEST (SequencePanelStack, APopupPressOffersIgnoreMethodOnReachOnlyAndNeverCycles
     EXPECT_EQ (bank.method, 1) << "the popup press did not cycle the method";
     EXPECT_TRUE (rig.log.take().empty()) << "a dismissed menu changes nothing";
 
+    const auto itemOf = [&p]
+    {
+        const auto menu = p.buildIgnoreMethodMenu(); // the iterator only refers to the menu
+        juce::PopupMenu::MenuItemIterator items (menu);
+        EXPECT_TRUE (items.next());
+        const auto item = items.getItem();
+        EXPECT_FALSE (items.next()) << "one item only";
+        return std::pair (item.text, item.isTicked);
+    };
+    EXPECT_EQ (itemOf(), std::pair (juce::String ("Ignore Method"), false));
     p.handleIgnoreMethodMenuResult (1);
     EXPECT_TRUE (bank.reachIgnoresMethod);
     EXPECT_EQ (p.stackMethodButton.getButtonText(), "Reach*");
     EXPECT_EQ (rig.log.take(), Events{"StackChanged"});
+    EXPECT_EQ (itemOf(), std::pair (juce::String ("Ignore Method"), true)) << "ticked as stored";
     p.handleIgnoreMethodMenuResult (0);
     EXPECT_TRUE (rig.log.take().empty());
 
