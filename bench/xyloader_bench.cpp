@@ -7,7 +7,9 @@
 // (903 x 140) of the largest arrangement the lanes allow (four one-note blocks on each of the 88 keys, 352 bars),
 // and of a busy preset of 24 blocks, against the 8 ms and 2 ms budgets; and the lane assignment that every edit runs
 // over the 352 blocks, against 1 ms; and one drag step of a bar among them, against 2 ms; and the zones those blocks
-// form, rebuilt with their tabs (2 ms) and painted with them (8 ms).
+// form, rebuilt with their tabs (2 ms) and painted with them (8 ms); and the routing views' refill (every row's and
+// every shown bar's MIDI In lists every other pattern) for 64 blocks against 16 ms, for the largest arrangement (352
+// bars and 16 madrigal members) against 100 ms, and for 24 bars wide enough to carry their boxes.
 namespace
 {
 // Four one-note blocks per key, saved and unsaved, some switched off, one selected.
@@ -161,6 +163,69 @@ void paintWithZoneTabs (benchmark::State& state)
     state.counters["budget_ms"] = 8.0;
 }
 BENCHMARK (paintWithZoneTabs)->Unit (benchmark::kMillisecond);
+
+// The window's routes for the blocks: every kind of input, named, outputs on channels 1..16.
+std::vector<XYLoader::PatternIoRoute> routesFor (const std::vector<XYPatternBlock>& blocks)
+{
+    std::vector<XYLoader::PatternIoRoute> routes;
+    for (int i = 0; i < (int) blocks.size(); ++i)
+    {
+        const int kind = i % 4;
+        const int code = kind == 0 ? 0 : kind == 1 ? 1 + i % 16 : kind == 2 ? 1100 + i % 8 : 1000;
+        routes.push_back ({i, blocks[(size_t) i].id, "Pattern " + juce::String (i + 1), code,
+                           code == 1000 ? (i + 1) % (int) blocks.size() : -1, 1 + i % 16});
+    }
+    return routes;
+}
+
+void syncRouting (benchmark::State& state, std::vector<XYPatternBlock> blocks, int madrigalMembers, double budgetMs)
+{
+    // Extra blocks go into madrigals of four; members take no lane.
+    std::vector<MadrigalState> madrigals;
+    for (int m = 0; m < madrigalMembers; ++m)
+    {
+        XYPatternBlock member;
+        member.lowNote = member.highNote = 60;
+        member.id = 100000 + (std::uint64_t) m;
+        blocks.push_back (member);
+        if (m % MadrigalState::kMaxMembers == 0)
+            madrigals.emplace_back();
+        madrigals.back().memberBlockIds.push_back (member.id);
+    }
+    const auto routes = routesFor (blocks);
+    auto loader = std::make_unique<XYLoader>();
+    loader->getPatternIoRoutes = [&routes] { return routes; };
+    loader->madrigals = madrigals;
+    loader->blocks = std::move (blocks);
+    loader->setSize (903, 140);
+    loader->assignLanes();
+    for (auto _ : state)
+        loader->syncIoControls();
+
+    int shownPairs = 0;
+    for (const auto& pair : loader->patternBubbleIo)
+        shownPairs += pair.midiInBox != nullptr && pair.midiInBox->isVisible() ? 1 : 0;
+    state.counters["blocks"] = (double) loader->blocks.size();
+    state.counters["bar_boxes_shown"] = shownPairs;
+    state.counters["budget_ms"] = budgetMs;
+}
+
+std::vector<XYPatternBlock> blocksOfWidth (int count, int span)
+{
+    std::vector<XYPatternBlock> blocks;
+    for (int i = 0; i < count; ++i)
+    {
+        XYPatternBlock block;
+        block.lowNote = XYArrangement::kLowestNote + (i / XYArrangement::kLaneCount) * (span + 1);
+        block.highNote = std::min (block.lowNote + span, XYArrangement::kHighestNote);
+        block.id = (std::uint64_t) i + 1;
+        blocks.push_back (block);
+    }
+    return blocks;
+}
+BENCHMARK_CAPTURE (syncRouting, blocks_64, blocksOfWidth (64, 4), 0, 16.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (syncRouting, blocks_368, fullKeyboardBlocks(), 16, 100.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (syncRouting, wide_bars_24, blocksOfWidth (24, 13), 0, 16.0)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

@@ -28,6 +28,6 @@ void XYLoader::layoutModMatrixControls() {}
 
 void XYLoader::setModMatrixControlsVisible (bool) {}
 
-void XYLoader::drawModMatrixView (juce::Graphics&) {}
+void XYLoader::clampModMatrixScroll() {}
 
-void XYLoader::toggleGlobalMatrixView() {}
+void XYLoader::drawModMatrixView (juce::Graphics&) {}

@@ -112,8 +112,8 @@ void XYLoader::setSelectedBlockPatternName (const juce::String& name, bool notif
         sendSelectedPatternInfo();
     if (onStateChanged)
         onStateChanged();
-    if (ioViewShown)
-        refreshIoRoutingControls();
+    // The rows and the bars' boxes both name the block.
+    refreshIoRoutingControls();
     repaint();
 }
 

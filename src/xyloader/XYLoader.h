@@ -51,6 +51,31 @@ public:
         int midiOutCode = 1;
     };
 
+    // One row of the MIDI I/O view: a pattern's or a madrigal's name and its MIDI In and Out boxes; a row showing
+    // neither (both indices -1) is hidden.
+    struct IoRowControls
+    {
+        std::unique_ptr<juce::Label> rowLabel;
+        std::unique_ptr<juce::ComboBox> midiInBox;
+        std::unique_ptr<juce::ComboBox> midiOutBox;
+        int blockIndex = -1;
+        int madrigalIndex = -1;
+    };
+
+    // A bar's own MIDI In and Out boxes (entry i belongs to block i). A pair is made and filled when it is next
+    // shown, so the hidden pairs of a long list cost nothing at a sync.
+    struct PatternBubbleIoControls
+    {
+        std::unique_ptr<juce::ComboBox> midiInBox;
+        std::unique_ptr<juce::ComboBox> midiOutBox;
+        int blockIndex = -1;
+        std::uint64_t blockId = 0;
+        bool needsFill = true;
+    };
+
+    static constexpr int kIoRowsPerPage = 8;
+    static constexpr int kModMatrixSectionCount = 1;
+
     // One StepFX step of a block that plays alternates.
     struct AlternateStepTargetInfo
     {
@@ -124,6 +149,18 @@ public:
     std::array<ModMatrixRow, kGlobalMatrixRowCount> globalMatrixRows = makeDefaultModMatrixRows();
     std::map<std::string, int> multiPatternBehaviours;
     int selectedBlockIndex = -1;
+
+    // The routing views: the routes of the last sync by block index, those of blocks outside the madrigals (the
+    // rows and the pattern items come from these), the MIDI I/O page and widgets, and the bars' boxes.
+    std::vector<PatternIoRoute> patternIoRoutes;
+    std::vector<PatternIoRoute> gridPatternIoRoutes;
+    int ioPageIndex = 0;
+    std::unique_ptr<juce::TextButton> ioPrevPageButton;
+    std::unique_ptr<juce::TextButton> ioNextPageButton;
+    std::unique_ptr<juce::Label> ioPageLabel;
+    std::array<IoRowControls, kIoRowsPerPage> ioRows;
+    std::vector<PatternBubbleIoControls> patternBubbleIo;
+    int modMatrixSection = 0;
 
     // The time the flash fades by; tests step it.
     std::function<juce::Time()> clock = [] { return juce::Time::getCurrentTime(); };
@@ -223,6 +260,7 @@ public:
     void toggleMidiPoolView();
     void toggleIoView();
     void toggleGlobalMatrixView();
+    void showModMatrixSection (int section);
     void removeSelectedMadrigal();
     void showMadrigalView (int madrigalIndex);
     void addMadrigal();
@@ -249,6 +287,11 @@ public:
     void rebuildMultiPatternRegions();
     void syncMultiPatternControls();
     void refreshIoRoutingControls();
+    // Refetches the routes and pools and refills the MIDI I/O rows and the bars' boxes; fires no callback.
+    void syncIoControls();
+    void layoutIoControls();
+    void layoutPatternBubbleIoControls();
+    int getIoPageCount() const;
     bool setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex);
     bool setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput);
 
@@ -303,10 +346,18 @@ private:
     void drawModMatrixView (juce::Graphics& g);
     void drawMadrigalView (juce::Graphics& g);
     void layoutMultiPatternControls();
-    void layoutPatternBubbleIoControls();
-    void syncIoControls();
-    void layoutIoControls();
     void setIoControlsVisible (bool visible);
+    void createIoPageControls();
+    void createIoRow (int row);
+    void fillPatternIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiOut, const PatternIoRoute& route) const;
+    void handleIoRowMidiInChanged (int row);
+    void handleIoRowMidiOutChanged (int row);
+    void syncPatternBubbleIoControls();
+    void matchPatternBubbleIoToBlocks();
+    void fillPatternBubbleIo (PatternBubbleIoControls& pair);
+    void handleBubbleMidiInChanged (int pairIndex);
+    void handleBubbleMidiOutChanged (int pairIndex);
+    const PatternIoRoute* findPatternIoRoute (std::uint64_t blockId) const;
     void syncMidiPoolControls();
     void layoutMidiPoolControls();
     void setMidiPoolControlsVisible (bool visible);
@@ -315,6 +366,7 @@ private:
     void setMadrigalControlsVisible (bool visible);
     void layoutModMatrixControls();
     void setModMatrixControlsVisible (bool visible);
+    void clampModMatrixScroll();
 
     int flashBlockIndex = -1;
     juce::Time flashStartTime;

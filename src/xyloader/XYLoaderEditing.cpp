@@ -280,6 +280,7 @@ void XYLoader::setBlockActive (int index, bool active)
         onBlockActiveChanged (index, active);
     if (onStateChanged)
         onStateChanged();
+    syncIoControls(); // the bar's boxes dim with it
     if (onZoneBehavioursChanged)
         onZoneBehavioursChanged();
     sendSelectedPatternInfo();
@@ -295,6 +296,7 @@ void XYLoader::setBlockType (int index, PatternType type)
         onBlockTypeChanged (index, type);
     if (onStateChanged)
         onStateChanged();
+    syncIoControls(); // a void pattern routes through the pattern's own settings, not its bank's
     sendSelectedPatternInfo();
     repaint();
 }
@@ -453,5 +455,6 @@ void XYLoader::undoDelete()
     rebuildMultiPatternRegions();
     if (onStateChanged)
         onStateChanged();
+    syncIoControls(); // routes to the restored block name it again
     repaint();
 }

@@ -1,22 +1,347 @@
 #include "xyloader/XYLoader.h"
 
-// The MIDI I/O view: every pattern's MIDI In and Out in a paged list (its Pools form shows the pool cards).
-// Until the view exists its hooks keep the grid as it is.
+#include "xyloader/XYKeyboardGeometry.h"
+#include "xyloader/XYLoaderLookAndFeels.h"
+#include "xyloader/XYRoutingItems.h"
+
+#include <algorithm>
+
+// The MIDI I/O view: every pattern's MIDI In and Out in a paged list, eight rows a page in two columns (its Pools
+// form paints the pool cards). The view owns no routing: it shows what the window reports and hands every choice
+// back through onSetPatternMidiIn / onSetPatternMidiOut.
+
+namespace
+{
+namespace Items = XYRoutingItems;
+
+const juce::Colour kViewFill{0xff161717};
+const juce::Colour kBoxFill{0xff252a2d};
+const juce::Colour kPageButtonOn{0xff30363a};
+const juce::Colour kPatternCardFill{0xff202225};
+const juce::Colour kMadrigalCardFill{0xff24292d};
+
+// Where row r's widgets and card go in the lane area: column r / 4, line r % 4.
+struct IoRowLayout
+{
+    juce::Rectangle<int> label, midiIn, midiOut, card;
+};
+
+IoRowLayout ioRowLayout (juce::Rectangle<int> lanes, int row)
+{
+    const int columnWidth = std::max (0, (lanes.getWidth() - 16 - 12) / 2);
+    const int pitch = lanes.getHeight() <= 8 ? 0 : (lanes.getHeight() - 8) / 4;
+    const int columnStep = std::max (1, columnWidth) + 12;
+    const int lineStep = std::max (1, pitch);
+    const int column = row / 4;
+    const int line = row % 4;
+
+    const int x = lanes.getX() + 14 + column * columnStep;
+    const int y = lanes.getY() + 7 + line * lineStep;
+    const int height = std::max (0, pitch - 9);
+    const int content = std::max (0, columnWidth - 12);
+    const int outWidth = std::min (content, std::clamp (content / 4, 56, 82));
+    const int inWidth = std::min (outWidth, std::max (0, content - outWidth - 4));
+    const int outX = x + content - outWidth;
+    const int inX = outX - 4 - inWidth;
+
+    IoRowLayout layout;
+    layout.midiOut = {outX, y, outWidth, height};
+    layout.midiIn = {inX, y, inWidth, height};
+    layout.label = {x, y, std::max (0, inX - 4 - x), height};
+    layout.card = {lanes.getX() + 9 + column * columnStep, lanes.getY() + 5 + line * lineStep,
+                   std::max (0, columnWidth - 2), std::max (0, pitch - 5)};
+    return layout;
+}
+
+void fillBox (juce::ComboBox& box, const std::vector<Items::Item>& items, int selectedId)
+{
+    box.clear (juce::dontSendNotification);
+    for (const auto& item : items)
+    {
+        if (item.id == 0)
+            box.addSeparator();
+        else
+            box.addItem (item.text, item.id);
+    }
+    box.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+juce::Font boldFont (float height)
+{
+    return juce::Font (height, juce::Font::bold);
+}
+} // namespace
+
+//======================================================================================================================
+// Refills.
 
 void XYLoader::refreshIoRoutingControls()
 {
+    syncIoControls();
+    syncMidiPoolControls();
+    layoutIoControls();
+    layoutMidiPoolControls();
     repaint();
+}
+
+int XYLoader::getIoPageCount() const
+{
+    return Items::getIoPageCount ((int) madrigals.size(), (int) gridPatternIoRoutes.size());
+}
+
+const XYLoader::PatternIoRoute* XYLoader::findPatternIoRoute (std::uint64_t blockId) const
+{
+    for (const auto& route : patternIoRoutes)
+        if (route.blockId == blockId)
+            return &route;
+    return nullptr;
 }
 
 void XYLoader::syncIoControls()
 {
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+
+        patternIoRoutes = getPatternIoRoutes ? getPatternIoRoutes() : std::vector<PatternIoRoute>();
+        std::stable_sort (patternIoRoutes.begin(), patternIoRoutes.end(),
+                          [] (const PatternIoRoute& a, const PatternIoRoute& b)
+                          { return a.blockIndex < b.blockIndex; });
+        midiPoolStatesCache = getMidiPoolStates ? getMidiPoolStates() : makeDefaultMidiPoolStates();
+
+        gridPatternIoRoutes.clear();
+        for (const auto& route : patternIoRoutes)
+            if (getMadrigalIndexForBlockId (route.blockId) < 0)
+                gridPatternIoRoutes.push_back (route);
+
+        ioPageIndex = std::clamp (ioPageIndex, 0, getIoPageCount() - 1);
+        if (ioPrevPageButton == nullptr)
+            createIoPageControls();
+
+        const int madrigalCount = (int) madrigals.size();
+        for (int r = 0; r < kIoRowsPerPage; ++r)
+        {
+            if (ioRows[(size_t) r].rowLabel == nullptr)
+                createIoRow (r);
+            auto& row = ioRows[(size_t) r];
+            row.blockIndex = -1;
+            row.madrigalIndex = -1;
+            row.rowLabel->setText ({}, juce::dontSendNotification);
+            row.rowLabel->setTooltip ({});
+            row.midiInBox->clear (juce::dontSendNotification);
+            row.midiOutBox->clear (juce::dontSendNotification);
+
+            if (const int madrigal = Items::getIoMadrigalIndexForRow (r, ioPageIndex, madrigalCount); madrigal >= 0)
+            {
+                // A madrigal's shared routing lives in the madrigal list; its boxes are filled by the madrigal rows.
+                row.madrigalIndex = madrigal;
+                const auto text = "Madrigal " + juce::String (madrigal + 1);
+                row.rowLabel->setText (text, juce::dontSendNotification);
+                row.rowLabel->setTooltip (text + " shared MIDI routing");
+                continue;
+            }
+
+            const int position = Items::getIoPatternSnapshotIndexForRow (r, ioPageIndex, madrigalCount);
+            if (position < 0 || position >= (int) gridPatternIoRoutes.size())
+                continue;
+            const auto& route = gridPatternIoRoutes[(size_t) position];
+            row.blockIndex = route.blockIndex;
+            const auto label = Items::patternLabel (route.displayName, route.blockIndex);
+            row.rowLabel->setText (label, juce::dontSendNotification);
+            row.rowLabel->setTooltip (label);
+            fillPatternIoBoxes (*row.midiInBox, *row.midiOutBox, route);
+        }
+
+        ioPageLabel->setText ("Page " + juce::String (ioPageIndex + 1), juce::dontSendNotification);
+        ioNextPageButton->setEnabled (ioPageIndex + 1 < getIoPageCount());
+        ioPrevPageButton->setEnabled (ioPageIndex > 0);
+
+        syncPatternBubbleIoControls();
+    }
+    setIoControlsVisible (ioViewShown);
     layoutPatternBubbleIoControls();
 }
 
-void XYLoader::layoutIoControls() {}
+void XYLoader::fillPatternIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiOut, const PatternIoRoute& route) const
+{
+    std::vector<Items::PatternChoice> patterns;
+    patterns.reserve (gridPatternIoRoutes.size());
+    for (const auto& other : gridPatternIoRoutes)
+        patterns.push_back ({other.blockIndex, other.displayName});
+    juce::StringArray poolNames;
+    for (const auto& pool : midiPoolStatesCache)
+        poolNames.add (pool.name);
 
-void XYLoader::setIoControlsVisible (bool) {}
+    const int selectedIn = Items::patternMidiInItemForRoute (route.midiInCode, route.internalMidiSource);
+    fillBox (midiIn, Items::patternMidiInItems (patterns, route.blockIndex, poolNames, selectedIn), selectedIn);
+    fillBox (midiOut, Items::midiOutItems(), Items::midiOutItemForCode (route.midiOutCode));
+}
 
-void XYLoader::drawIoView (juce::Graphics&, bool) {}
+//======================================================================================================================
+// The widgets.
 
-void XYLoader::toggleIoView() {}
+void XYLoader::createIoPageControls()
+{
+    const auto makePageButton = [this] (const juce::String& text, int step)
+    {
+        auto button = std::make_unique<juce::TextButton> (text);
+        button->setColour (juce::TextButton::buttonColourId, kBoxFill);
+        button->setColour (juce::TextButton::buttonOnColourId, kPageButtonOn);
+        button->setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.82f));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.82f));
+        button->setWantsKeyboardFocus (false);
+        button->onClick = [this, step]
+        {
+            const int page = ioPageIndex + step;
+            if (page < 0 || page >= getIoPageCount())
+                return;
+            ioPageIndex = page;
+            syncIoControls();
+            layoutIoControls();
+            repaint();
+        };
+        addAndMakeVisible (*button);
+        return button;
+    };
+    ioPrevPageButton = makePageButton ("<", -1);
+    ioNextPageButton = makePageButton (">", 1);
+
+    ioPageLabel = std::make_unique<juce::Label>();
+    ioPageLabel->setJustificationType (juce::Justification::centredLeft);
+    ioPageLabel->setFont (boldFont (10.5f));
+    ioPageLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
+    ioPageLabel->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*ioPageLabel);
+}
+
+void XYLoader::createIoRow (int r)
+{
+    auto& row = ioRows[(size_t) r];
+    row.rowLabel = std::make_unique<juce::Label>();
+    row.rowLabel->setJustificationType (juce::Justification::centredLeft);
+    row.rowLabel->setFont (boldFont (10.5f));
+    row.rowLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.86f));
+    row.rowLabel->setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (*row.rowLabel);
+
+    const auto makeBox = [this] (const char* tooltip)
+    {
+        auto box = std::make_unique<juce::ComboBox>();
+        box->setLookAndFeel (&noArrowComboLF());
+        box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
+        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
+        box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+        box->setTooltip (tooltip);
+        box->setWantsKeyboardFocus (false);
+        addAndMakeVisible (*box);
+        return box;
+    };
+    row.midiInBox = makeBox ("MIDI In");
+    row.midiOutBox = makeBox ("MIDI Out");
+    row.midiInBox->onChange = [this, r] { handleIoRowMidiInChanged (r); };
+    row.midiOutBox->onChange = [this, r] { handleIoRowMidiOutChanged (r); };
+}
+
+void XYLoader::handleIoRowMidiInChanged (int r)
+{
+    if (syncingControls)
+        return;
+    const auto& row = ioRows[(size_t) r];
+    const int id = row.midiInBox->getSelectedId();
+    // A madrigal row's choice belongs to the madrigal list; a missing source offers nothing to choose.
+    if (row.blockIndex < 0 || id == 0 || id == Items::kMissingSourceItem)
+        return;
+    const auto choice = Items::patternMidiInChoiceForItem (id);
+    if (onSetPatternMidiIn)
+        onSetPatternMidiIn (row.blockIndex, choice.code, choice.source);
+    refreshIoRoutingControls();
+}
+
+void XYLoader::handleIoRowMidiOutChanged (int r)
+{
+    if (syncingControls)
+        return;
+    const auto& row = ioRows[(size_t) r];
+    const int id = row.midiOutBox->getSelectedId();
+    if (row.blockIndex < 0 || id == 0)
+        return;
+    if (onSetPatternMidiOut)
+        onSetPatternMidiOut (row.blockIndex, Items::midiOutCodeForItem (id));
+    refreshIoRoutingControls();
+}
+
+//======================================================================================================================
+// Layout and visibility.
+
+void XYLoader::layoutIoControls()
+{
+    if (ioPrevPageButton != nullptr)
+    {
+        auto header = getHeaderStripBounds().reduced (8, 2);
+        const auto take = [&header] (int width)
+        {
+            const auto part = header.removeFromLeft (std::min (width, header.getWidth()));
+            return part;
+        };
+        ioPrevPageButton->setBounds (take (24));
+        take (3);
+        ioNextPageButton->setBounds (take (24));
+        take (6);
+        ioPageLabel->setBounds (take (72));
+    }
+
+    const auto lanes = getLaneAreaBounds();
+    for (int r = 0; r < kIoRowsPerPage; ++r)
+    {
+        auto& row = ioRows[(size_t) r];
+        if (row.rowLabel == nullptr)
+            continue;
+        const auto layout = ioRowLayout (lanes, r);
+        row.rowLabel->setBounds (layout.label);
+        row.midiInBox->setBounds (layout.midiIn);
+        row.midiOutBox->setBounds (layout.midiOut);
+    }
+    setIoControlsVisible (ioViewShown);
+}
+
+void XYLoader::setIoControlsVisible (bool shown)
+{
+    if (ioPrevPageButton != nullptr)
+    {
+        ioPrevPageButton->setVisible (shown);
+        ioNextPageButton->setVisible (shown);
+        ioPageLabel->setVisible (shown);
+    }
+    for (auto& row : ioRows)
+    {
+        if (row.rowLabel == nullptr)
+            continue;
+        const bool filled = row.blockIndex >= 0 || row.madrigalIndex >= 0;
+        row.rowLabel->setVisible (shown && filled);
+        // A madrigal row's boxes show once the madrigal rows fill them.
+        row.midiInBox->setVisible (shown && filled && row.midiInBox->getNumItems() > 0);
+        row.midiOutBox->setVisible (shown && filled && row.midiOutBox->getNumItems() > 0);
+    }
+}
+
+//======================================================================================================================
+// Painting.
+
+void XYLoader::drawIoView (juce::Graphics& g, bool asPools)
+{
+    g.setColour (kViewFill);
+    g.fillRect (getGridBounds());
+
+    const auto lanes = getLaneAreaBounds();
+    for (int r = 0; r < kIoRowsPerPage; ++r)
+    {
+        const auto& row = ioRows[(size_t) r];
+        const bool madrigalRow = !asPools && row.madrigalIndex >= 0;
+        if (!asPools && !madrigalRow && row.blockIndex < 0)
+            continue;
+        const auto card = ioRowLayout (lanes, r).card.toFloat();
+        g.setColour (madrigalRow ? kMadrigalCardFill : kPatternCardFill);
+        g.fillRoundedRectangle (card, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha (madrigalRow ? 0.13f : 0.08f));
+        g.drawRoundedRectangle (card.reduced (0.5f), 3.0f, 1.0f);
+    }
+}

@@ -154,8 +154,8 @@ void XYLoader::showRenameDialog (int index)
             safe->sendSelectedPatternInfo();
         if (safe->onStateChanged)
             safe->onStateChanged();
-        if (safe->ioViewShown)
-            safe->refreshIoRoutingControls();
+        // The rows and the bars' boxes both name the block.
+        safe->refreshIoRoutingControls();
         safe->syncModMatrixControls();
         safe->repaint();
     };

@@ -7,5 +7,3 @@ void XYLoader::syncMidiPoolControls() {}
 void XYLoader::layoutMidiPoolControls() {}
 
 void XYLoader::setMidiPoolControlsVisible (bool) {}
-
-void XYLoader::toggleMidiPoolView() {}

@@ -1,0 +1,51 @@
+#include "xyloader/XYLoaderLookAndFeels.h"
+
+#include <algorithm>
+
+namespace
+{
+class FilledNoArrowComboLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ~FilledNoArrowComboLookAndFeel() override = default;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box) override
+    {
+        // The box's own colour, not one inherited from its parents.
+        g.setColour (box.findColour (juce::ComboBox::backgroundColourId, false));
+        g.fillRoundedRectangle (juce::Rectangle<int> (0, 0, width, height).toFloat(), 3.0f);
+    }
+
+    juce::Font getComboBoxFont (juce::ComboBox& box) override
+    {
+        return juce::Font (std::min (0.62f * (float) box.getHeight(), 12.0f), juce::Font::plain);
+    }
+
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override
+    {
+        label.setBounds (1, 1, std::max (box.getWidth() - 2, 0), std::max (box.getHeight() - 2, 0));
+        label.setFont (getComboBoxFont (box));
+        label.setJustificationType (juce::Justification::centred);
+    }
+};
+
+class MatrixLaneMenuHitLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ~MatrixLaneMenuHitLookAndFeel() override = default;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+};
+} // namespace
+
+juce::LookAndFeel_V4& noArrowComboLF()
+{
+    static FilledNoArrowComboLookAndFeel instance;
+    return instance;
+}
+
+juce::LookAndFeel_V4& matrixLaneMenuHitLF()
+{
+    static MatrixLaneMenuHitLookAndFeel instance;
+    return instance;
+}
