@@ -543,6 +543,8 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
         EXPECT_EQ (isLit (xy.getSelectButtonBounds()) || isLit (xy.getDrawButtonBounds()), sequence.shown < 0);
         EXPECT_EQ (visibleRowCount (xy), sequence.shown == io ? 3 : 0) << &sequence - sequences;
         EXPECT_EQ (anyBarBoxVisible (xy), sequence.shown < 0) << &sequence - sequences;
+        ASSERT_EQ (xy.multiPatternTabs.size(), 1u) << "Lead and High share 72..84";
+        EXPECT_EQ (xy.multiPatternTabs[0]->isVisible(), sequence.shown < 0) << &sequence - sequences;
         for (auto* child : xy.getChildren())
         {
             const bool pageControl = child == xy.ioPrevPageButton.get() || child == xy.ioNextPageButton.get() ||
@@ -552,6 +554,23 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
                     << "a zone tab over a view, sequence " << &sequence - sequences;
         }
     }
+}
+
+TEST (XYLoaderViewSwitching, MatrixOpensThenClosesAndRebuildsTheZonesEachTime)
+{
+    auto preset = velmo::test::makeArrangedPreset();
+    Rig rig (*preset);
+    auto& xy = rig.xy();
+    for (const bool opens : {true, false})
+    {
+        xy.multiPatternRegions.clear(); // stale: the next rebuild finds Lead and High's zone again
+        rig.click (xy.getMultiPatternButtonBounds());
+        EXPECT_EQ (xy.modMatrixViewShown, opens);
+        EXPECT_EQ (xy.modMatrixSection, 0);
+        ASSERT_EQ (xy.multiPatternRegions.size(), 1u) << opens;
+        EXPECT_EQ (xy.multiPatternRegions[0].startNote, 72);
+    }
+    EXPECT_FALSE (xy.ioViewShown || xy.poolViewShown || xy.madrigalViewShown);
 }
 
 TEST (XYLoaderViewSwitching, APressOnTheLanesUnderAViewChangesNoBlock)
