@@ -5,6 +5,7 @@
 #include "model/PlaybackSequence.h"
 #include "modulation/PatternRandomLaneRuntime.h"
 #include "playback/BoundedMpmcQueue.h"
+#include "playback/HostBlockPosition.h"
 #include "playback/MidiNoteLedger.h"
 #include "playback/PlaybackListener.h"
 #include "playback/SpscEventQueue.h"
@@ -461,7 +462,10 @@ public:
     // The audio-block half.
 
     void setPlayHead (juce::AudioPlayHead* newPlayHead) { playHead = newPlayHead; }
+    // Reads the play head set above; a caller that runs several engines reads it once and passes the result.
     void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut);
+    void processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut,
+                       const HostBlockPosition& host);
     std::uint32_t getPendingOverflowCount() const { return pendingOverflowCount.load(); }
     std::uint64_t getPendingEventCount() const { return pendingCount; }
 
@@ -537,36 +541,12 @@ private:
     int passWindowLength() const;
     void chooseStackBank (const PlaybackStep& step, RuntimeScalarStepValues& values);
 
-    // Playback mailbox, written by whichever thread fires steps and polled by the editor.
-    std::array<std::atomic<int>, 6> uiMailbox;
-    std::atomic<int> uiMailboxKind{0};
-    std::atomic<std::uint32_t> uiSequence{0};
-    std::atomic<int> firedStepCount{0};
-    std::array<std::atomic<int>, kRowFireCounters> rowFireCounts;
-
-    // Runtime modulation.
-    std::uint64_t packedScalarModulation = 0;
-    bool durationModulationEnabled = false;
-    std::array<std::uint64_t, kEventCadenceSlots> packedEventCadence{};
-    std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
-    // The slots a note's cadence pass reads: those with a lane, and those whose runtime an emptied slot still has to
-    // clear. Every note would otherwise read all of them, a cache line each.
-    std::bitset<kEventCadenceSlots> cadenceSlotsInUse;
-    ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
-    bool holdReschedule = false;
-
-    // Output queues: filled on the message thread, read at the start of the next audio block.
-    SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
-    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
-    std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
+    // What every audio block and every step reads, kept together ahead of the large queues and tables below, so that
+    // a block finding the engine out of the cache loads a few neighbouring lines instead of one line in each of them.
+    ClockSchedule schedule;
+    juce::AudioPlayHead* playHead = nullptr;
+    double sampleRate = 44100.0;
     std::uint64_t pendingCount = 0;
-    std::atomic<std::uint32_t> pendingOverflowCount{0};
-    SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
-    std::atomic<std::uint32_t> droppedFinishedLoopOffRuns{0};
-
-    PlaybackSequence sequence;
-    PlaybackState state;
-    SynthEngine synth;
     bool midiOutputEnabled = false;
     int currentOutCode = 1;
     InputMode inputMode = InputMode::fixed;
@@ -575,28 +555,52 @@ private:
     int heldNote = -1;
     int heldVelocity = 100;
     bool startedByHeldNote = false;
+    bool holdReschedule = false;
+    bool durationModulationEnabled = false;
+    bool stepFxResetPending = true;
+    int stackRoundRobin = 0;
+    std::uint64_t packedScalarModulation = 0;
+    std::atomic<int> rhythm{0};
+    std::atomic<int> swingAmount{55};
+    // The slots a note's cadence pass reads: those with a lane, and those whose runtime an emptied slot still has to
+    // clear. Every note would otherwise read all of them, a cache line each.
+    std::bitset<kEventCadenceSlots> cadenceSlotsInUse;
+    ClockSettings clock;
+    PlaybackSequence sequence;
+    PlaybackState state; // its controller memory, read only by lane steps, comes last
+
+    // Playback mailbox, written by whichever thread fires steps and polled by the editor.
+    std::array<std::atomic<int>, 6> uiMailbox;
+    std::atomic<int> uiMailboxKind{0};
+    std::atomic<std::uint32_t> uiSequence{0};
+    std::atomic<int> firedStepCount{0};
+    std::array<std::atomic<int>, kRowFireCounters> rowFireCounts;
+
+    // Runtime modulation.
+    std::array<std::uint64_t, kEventCadenceSlots> packedEventCadence{};
+    std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
+    ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
+
+    // Output queues: filled on the message thread, read at the start of the next audio block.
+    SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
+    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
+    std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
+    std::atomic<std::uint32_t> pendingOverflowCount{0};
+    SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
+    std::atomic<std::uint32_t> droppedFinishedLoopOffRuns{0};
+
+    SynthEngine synth;
     BoundedMpmcQueue<TriggerRequest, (std::size_t) kTriggerRingSize> triggerRing;
     std::atomic<int> lastTriggerNote{-1};
 
-    // Timing.
-    ClockSettings clock;
-    std::atomic<int> rhythm{0};
-    std::atomic<int> swingAmount{55};
-    double sampleRate = 44100.0;
-
     // Scheduling.
-    ClockSchedule schedule;
-    juce::AudioPlayHead* playHead = nullptr;
     std::atomic<int> stepGeneration{0};
     std::atomic<int> branchGeneration{0};
     std::array<int, 128> branchNoteCounts{};
 
     MidiNoteLedger ledger;
 
-    // StepFX running values.
-    StepFxRunningValues sticky;
-    int stackRoundRobin = 0;
-    bool stepFxResetPending = true;
+    StepFxRunningValues sticky; // StepFX running values
 
     RandomStates random;
     std::vector<PlaybackListener*> listeners;

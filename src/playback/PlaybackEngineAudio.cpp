@@ -22,6 +22,13 @@ bool isLoopMode (PlaybackEngine::SustainMode mode)
 
 void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut)
 {
+    processBlock (buffer, numSamples, midiOut,
+                  midiOutputEnabled ? HostBlockPosition::read (playHead) : HostBlockPosition{});
+}
+
+void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut,
+                                   const HostBlockPosition& host)
+{
     if (!midiOutputEnabled)
     {
         const int samples = juce::jmin (numSamples, buffer.getNumSamples());
@@ -33,7 +40,7 @@ void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamp
     if (numSamples <= 0 || midiOut == nullptr)
         return;
 
-    DawBlockScheduler scheduler (*this, numSamples, *midiOut, HostBlockPosition::read (playHead));
+    DawBlockScheduler scheduler (*this, numSamples, *midiOut, host);
     scheduler.run();
 }
 

@@ -164,7 +164,7 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         block->forEachEngine ([hostPlayHead] (PlaybackEngine& engine) { engine.setPlayHead (hostPlayHead); });
     }
 
-    renderEngines (buffer, numSamples);
+    renderEngines (buffer, numSamples, timing.host);
 
     if (standaloneApplication)
         standaloneSampler.renderNextBlock (buffer, numSamples);
@@ -179,7 +179,8 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     midi.data.addArray (outputMidi.data);
 }
 
-void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples)
+void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples,
+                                         const HostBlockPosition& host)
 {
     bool engineEnded = false;
     for (auto& block : blocks)
@@ -199,7 +200,8 @@ void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int n
 
                 // Each engine adds its events in time order straight to the output: an event goes after every
                 // event already there at its sample, which is the order a copy through a buffer of its own gave.
-                engine.processBlock (buffer, numSamples, &outputMidi);
+                // The play head was read once for the block, not once per engine.
+                engine.processBlock (buffer, numSamples, &outputMidi, host);
                 engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
             });
     }

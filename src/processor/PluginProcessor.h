@@ -432,7 +432,7 @@ public:
 
 private:
     void installCoordinatorCallbacks();
-    void renderEngines (juce::AudioBuffer<float>& buffer, int numSamples);
+    void renderEngines (juce::AudioBuffer<float>& buffer, int numSamples, const HostBlockPosition& host);
     void readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing);
     void deliverExternalNoteBatch();
     void deliverMatrixPolyNotes();
