@@ -273,13 +273,67 @@ juce::String CircleKnob::currentText() const
     return valueLabel ((int) slider.getValue());
 }
 
+CircleKnob::FaceState CircleKnob::currentFaceState (float scale) const
+{
+    FaceState face;
+    face.width = getWidth();
+    face.height = getHeight();
+    face.scale = scale;
+    face.ringStyle = ringStyle;
+    face.toggled = toggled;
+    face.interactive = interactive;
+    face.value = slider.getValue();
+    face.minimum = slider.getMinimum();
+    face.maximum = slider.getMaximum();
+    if (percentDragActive && percentEnabled)
+    {
+        face.overlay = 1;
+        face.overlayValue = percent;
+    }
+    else if (secondaryDragActive && secondaryEnabled)
+    {
+        face.overlay = 2;
+        face.overlayValue = secondaryValue;
+        face.overlayMinimum = secondaryMin;
+        face.overlayMaximum = secondaryMax;
+    }
+    if (valueLabel)
+        face.text = currentText();
+    return face;
+}
+
 void CircleKnob::paint (juce::Graphics& g)
 {
-    auto area = getLocalBounds().toFloat().reduced (1.0f);
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The face image holds device pixels, so that it is copied, never resampled.
+    const float scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    auto face = currentFaceState (scale);
+    if (!faceImage.isValid() || !(face == faceImageState))
+    {
+        const int width = (int) std::ceil ((float) face.width * scale);
+        const int height = (int) std::ceil ((float) face.height * scale);
+        if (faceImage.isValid() && faceImage.getWidth() == width && faceImage.getHeight() == height)
+            faceImage.clear (faceImage.getBounds());
+        else
+            faceImage = juce::Image (juce::Image::ARGB, width, height, true);
+
+        juce::Graphics imageGraphics (faceImage);
+        imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintFace (imageGraphics, face);
+        faceImageState = std::move (face);
+    }
+    g.drawImageTransformed (faceImage, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
+{
+    auto area = juce::Rectangle<float> ((float) state.width, (float) state.height).reduced (1.0f);
     const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
     const auto knob = area.withSizeKeepingCentre (d, d);
     const auto centre = knob.getCentre();
-    const auto face = faceColour (ringStyle, toggled);
+    const auto face = faceColour (state.ringStyle, state.toggled);
 
     g.setColour (juce::Colours::black.withAlpha (0.42f));
     g.fillEllipse (knob);
@@ -302,31 +356,31 @@ void CircleKnob::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black.withAlpha (0.18f));
     g.drawEllipse (inner.reduced (0.5f), 1.0f);
 
-    const auto minimum = slider.getMinimum(), maximum = slider.getMaximum();
-    const float p = maximum > minimum ? (float) ((slider.getValue() - minimum) / (maximum - minimum)) : 0.0f;
+    const auto minimum = state.minimum, maximum = state.maximum;
+    const float p = maximum > minimum ? (float) ((state.value - minimum) / (maximum - minimum)) : 0.0f;
     g.setColour (juce::Colours::white.withAlpha (0.55f));
     g.strokePath (arc (inner.getCentre(), 0.47f * di, 1.25f * kPi, 1.25f * kPi + 1.5f * kPi * p),
                   juce::PathStrokeType (1.5f));
 
-    if (percentDragActive && percentEnabled)
+    if (state.overlay == 1)
     {
-        fillLowestFraction (g, inner, (float) percent / 100.0f, juce::Colour (0xff2e8b57).withAlpha (0.72f));
+        fillLowestFraction (g, inner, (float) state.overlayValue / 100.0f, juce::Colour (0xff2e8b57).withAlpha (0.72f));
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.drawEllipse (inner.reduced (1.0f), 1.0f);
     }
-    else if (secondaryDragActive && secondaryEnabled)
+    else if (state.overlay == 2)
     {
-        const int range = secondaryMax - secondaryMin >= 2 ? secondaryMax - secondaryMin : 1;
-        fillLowestFraction (g, inner, (float) (secondaryValue - secondaryMin) / (float) range,
+        const int range =
+            state.overlayMaximum - state.overlayMinimum >= 2 ? state.overlayMaximum - state.overlayMinimum : 1;
+        fillLowestFraction (g, inner, (float) (state.overlayValue - state.overlayMinimum) / (float) range,
                             juce::Colours::black.withAlpha (0.62f));
         g.setColour (juce::Colours::white.withAlpha (0.10f));
         g.drawEllipse (inner.reduced (1.0f), 1.0f);
     }
 
-    if (valueLabel)
-        paintText (g, inner, currentText());
+    paintText (g, inner, state.text);
 
-    if (!interactive)
+    if (!state.interactive)
     {
         g.setColour (juce::Colour (0xff1c1f21).withAlpha (0.62f));
         g.fillEllipse (inner);

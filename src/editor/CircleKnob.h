@@ -72,9 +72,32 @@ public:
     bool isSecondaryDragActive() const { return secondaryDragActive; }
 
 private:
+    // Everything the face depends on. A page repaints many knobs whose faces did not change; each keeps its last
+    // face as an image and redraws it only when this differs, so a repaint lays out no text or glyph and strokes
+    // no arc again.
+    struct FaceState
+    {
+        int width = 0, height = 0;
+        float scale = 1.0f;
+        int ringStyle = 0;
+        bool toggled = false;
+        bool interactive = true;
+        double value = 0.0, minimum = 0.0, maximum = 0.0;
+        int overlay = 0; // 0 none, 1 the percentage, 2 the secondary value
+        int overlayValue = 0, overlayMinimum = 0, overlayMaximum = 0;
+        juce::String text;
+
+        bool operator== (const FaceState&) const = default;
+    };
+
     void dropGesture();
     juce::String currentText() const;
+    FaceState currentFaceState (float scale) const;
+    void paintFace (juce::Graphics& g, const FaceState& face) const;
     void paintText (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& text) const;
+
+    juce::Image faceImage;
+    FaceState faceImageState;
 
     bool interactive = true;
     bool held = false;
