@@ -4,10 +4,10 @@
 
 // The StepFX page's message-thread costs at its largest: 64 rows of knobs. A repaint of the whole page at the
 // window's default size (561 x 355) in the Steps view and in the MIDI view with eight lanes (budget 4 ms); the whole
-// 1987-px row area (16 ms); a layout (1 ms); a view switch (3 ms); loading the cue bank into the grid (3 ms); and
-// the page's work for one knob move, which writes every row back (1 ms), also with every sticky column carrying and
-// interpolating and rows on other lanes; and a playback follow that changes nothing (5 us), as the 1 ms poll makes
-// it for every fired step.
+// 1987-px row area (16 ms), with unchanged knobs and with every knob's face changed; a layout (1 ms); a view switch
+// (3 ms); loading the cue bank into the grid (3 ms); and the page's work for one knob move, which writes every row
+// back (1 ms), also with every sticky column carrying and interpolating and rows on other lanes; and a playback
+// follow that changes nothing (5 us), as the 1 ms poll makes it for every fired step.
 namespace
 {
 struct Page
@@ -65,6 +65,24 @@ void paintWholeRowArea (benchmark::State& state)
     state.counters["budget_ms"] = 16.0;
 }
 BENCHMARK (paintWholeRowArea)->Unit (benchmark::kMillisecond);
+
+// The same area when every knob's face changed since the last paint (a bank switch, say): each face is drawn anew.
+void paintWholeRowAreaAllFacesChanged (benchmark::State& state)
+{
+    Page p (StepEffects::stepsView);
+    auto& rows = p.page.getRowArea();
+    juce::Image image (juce::Image::ARGB, rows.getWidth(), rows.getHeight(), true);
+    for (auto _ : state)
+    {
+        for (int column = 0; column < stepfx::kColumnCount; ++column)
+            for (int row = 0; row < stepfx::kMaxRows; ++row)
+                p.page.getKnob (column, row).toggled = !p.page.getKnob (column, row).toggled;
+        juce::Graphics g (image);
+        rows.paintEntireComponent (g, false);
+    }
+    state.counters["budget_ms"] = 16.0;
+}
+BENCHMARK (paintWholeRowAreaAllFacesChanged)->Unit (benchmark::kMillisecond);
 
 void layOut (benchmark::State& state)
 {
