@@ -4,6 +4,8 @@
 #include "editor/VelmoFonts.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace
 {
@@ -52,6 +54,59 @@ void fillLowestFraction (juce::Graphics& g, juce::Rectangle<float> circle, float
     g.reduceClipRegion (clip);
     g.setColour (colour);
     g.fillRect (circle.withTop (circle.getBottom() - circle.getHeight() * juce::jlimit (0.0f, 1.0f, fraction)));
+}
+
+// The knob's body: its well, rim and face. It depends only on the size and the face colour, so all knobs of a kind
+// share one drawing of it.
+void paintBody (juce::Graphics& g, int width, int height, int ringStyle, bool toggled)
+{
+    auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f);
+    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
+    const auto knob = area.withSizeKeepingCentre (d, d);
+    const auto centre = knob.getCentre();
+    const auto face = faceColour (ringStyle, toggled);
+
+    g.setColour (juce::Colours::black.withAlpha (0.42f));
+    g.fillEllipse (knob);
+
+    g.setColour (juce::Colours::white.withAlpha (0.16f));
+    g.strokePath (arc (centre, 0.49f * d, 1.04f * kPi, 1.86f * kPi), juce::PathStrokeType (1.1f));
+    g.setColour (juce::Colours::black.withAlpha (0.36f));
+    g.strokePath (arc (centre, 0.49f * d, 0.03f * kPi, 0.86f * kPi), juce::PathStrokeType (1.5f));
+
+    const auto inner = knob.reduced (0.09f * d);
+    const float di = inner.getWidth();
+    juce::ColourGradient gradient (face.brighter (0.22f), inner.getX() + 0.28f * di, inner.getY() + 0.20f * di,
+                                   face.darker (0.38f), inner.getX() + 0.82f * di, inner.getY() + 0.88f * di, false);
+    gradient.addColour (0.52, face);
+    g.setGradientFill (gradient);
+    g.fillEllipse (inner);
+
+    g.setColour (juce::Colours::white.withAlpha (0.10f));
+    g.drawEllipse (inner.reduced (1.0f), 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.18f));
+    g.drawEllipse (inner.reduced (0.5f), 1.0f);
+}
+
+// One body image per size, device scale and face colour; painting happens on the message thread only.
+const juce::Image& sharedBody (int width, int height, float scale, int ringStyle, bool toggled)
+{
+    using Key = std::tuple<int, int, float, int, bool>;
+    static std::map<Key, juce::Image> bodies;
+    const Key key{width, height, scale, ringStyle, toggled};
+    if (const auto found = bodies.find (key); found != bodies.end())
+        return found->second;
+
+    if (bodies.size() >= 64) // sizes and scales come and go with the window; keep only the ones in use
+        bodies.clear();
+    juce::Image body (juce::Image::ARGB, (int) std::ceil ((float) width * scale),
+                      (int) std::ceil ((float) height * scale), true);
+    {
+        juce::Graphics g (body);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintBody (g, width, height, ringStyle, toggled);
+    }
+    return bodies.emplace (key, std::move (body)).first->second;
 }
 } // namespace
 
@@ -320,6 +375,7 @@ void CircleKnob::paint (juce::Graphics& g)
             faceImage = juce::Image (juce::Image::ARGB, width, height, true);
 
         juce::Graphics imageGraphics (faceImage);
+        imageGraphics.drawImageAt (sharedBody (face.width, face.height, scale, face.ringStyle, face.toggled), 0, 0);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintFace (imageGraphics, face);
         faceImageState = std::move (face);
@@ -327,34 +383,14 @@ void CircleKnob::paint (juce::Graphics& g)
     g.drawImageTransformed (faceImage, juce::AffineTransform::scale (1.0f / scale));
 }
 
+// What lies on the shared body: the value arc, a gesture's fill, the text and the veil of an inactive knob.
 void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
 {
     auto area = juce::Rectangle<float> ((float) state.width, (float) state.height).reduced (1.0f);
     const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
     const auto knob = area.withSizeKeepingCentre (d, d);
-    const auto centre = knob.getCentre();
-    const auto face = faceColour (state.ringStyle, state.toggled);
-
-    g.setColour (juce::Colours::black.withAlpha (0.42f));
-    g.fillEllipse (knob);
-
-    g.setColour (juce::Colours::white.withAlpha (0.16f));
-    g.strokePath (arc (centre, 0.49f * d, 1.04f * kPi, 1.86f * kPi), juce::PathStrokeType (1.1f));
-    g.setColour (juce::Colours::black.withAlpha (0.36f));
-    g.strokePath (arc (centre, 0.49f * d, 0.03f * kPi, 0.86f * kPi), juce::PathStrokeType (1.5f));
-
     const auto inner = knob.reduced (0.09f * d);
     const float di = inner.getWidth();
-    juce::ColourGradient gradient (face.brighter (0.22f), inner.getX() + 0.28f * di, inner.getY() + 0.20f * di,
-                                   face.darker (0.38f), inner.getX() + 0.82f * di, inner.getY() + 0.88f * di, false);
-    gradient.addColour (0.52, face);
-    g.setGradientFill (gradient);
-    g.fillEllipse (inner);
-
-    g.setColour (juce::Colours::white.withAlpha (0.10f));
-    g.drawEllipse (inner.reduced (1.0f), 1.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.18f));
-    g.drawEllipse (inner.reduced (0.5f), 1.0f);
 
     const auto minimum = state.minimum, maximum = state.maximum;
     const float p = maximum > minimum ? (float) ((state.value - minimum) / (maximum - minimum)) : 0.0f;
