@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 using namespace velmo::test;
 
 namespace
@@ -442,4 +446,64 @@ TEST (CircleKnob, DrawsItsStylesFillsAndNotationLabel)
     EXPECT_GT (countPixelsMatching (notation.getClippedImage ({34, 34, 22, 22}), white), 5);
 
     secondaryMouse.releaseHere();
+}
+
+// A knob keeps its last face and draws it again only when what it shows changed: whatever changed, even with no
+// repaint asked for and even at another display scale, a paint shows the knob as a knob freshly made in that state.
+TEST (CircleKnob, APaintShowsTheKnobAsItIsNowWhateverChangedSinceTheLastOne)
+{
+    juce::String shown = "12";
+    auto makeKnob = [&shown]
+    {
+        auto knob = std::make_unique<CircleKnob> ("Test", [&shown] (int) { return shown; });
+        knob->setBounds (0, 0, 40, 40);
+        knob->slider.setRange (0.0, 100.0, 1.0);
+        knob->slider.setValue (30.0, juce::dontSendNotification);
+        return knob;
+    };
+    auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    auto knob = makeKnob();
+    const auto first = renderComponent (*knob);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void (CircleKnob&)> apply;
+    };
+    const std::vector<Change> changes{
+        {"the label's text", [&shown] (CircleKnob&) { shown = "99"; }},
+        {"the value", [] (CircleKnob& k) { k.slider.setValue (80.0, juce::dontSendNotification); }},
+        {"toggled", [] (CircleKnob& k) { k.toggled = true; }},
+        {"the face colour", [] (CircleKnob& k) { k.ringStyle = 4; }},
+        {"the veil", [] (CircleKnob& k) { k.setInteractive (false); }},
+        {"the size", [] (CircleKnob& k) { k.setBounds (0, 0, 30, 30); }},
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        const auto before = renderComponent (*knob);
+        change.apply (*knob);
+        auto fresh = makeKnob();
+        for (const auto& each : changes) // the fresh knob takes every change made so far
+        {
+            each.apply (*fresh);
+            if (each.what == change.what)
+                break;
+        }
+        const auto after = renderComponent (*knob);
+        EXPECT_FALSE (samePixels (before, after));
+        EXPECT_TRUE (samePixels (after, renderComponent (*fresh)));
+        EXPECT_TRUE (samePixels (renderComponent (*knob, 2.0f), renderComponent (*fresh, 2.0f))) << "twice the scale";
+    }
+    EXPECT_FALSE (samePixels (first, renderComponent (*knob)));
 }
