@@ -1,51 +1,153 @@
 #include "pages/IntervalInputComponent.h"
 
-#include "editor/PlaceholderPainting.h"
+#include "editor/HoverFadingScrollBars.h"
 #include "model/IntervalEntryBuilder.h"
 #include "model/IntervalSequence.h"
 #include "model/PatternGenerator.h"
 #include "model/PositiveModulo.h"
+#include "pages/IntervalPageLayout.h"
+#include "pages/ManuscriptPaper.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace
 {
-const char* const kIntervalLabels[] = {"Uni", "m2", "M2", "m3", "M3", "P4", "TT", "P5", "m6", "M6", "m7", "M7", "Oct"};
+using intervallook::ink;
 
-// The short label of one interval row, from its stored semitones.
-juce::String labelForSemitones (int semitones)
+const juce::String arrowUp = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x91"));
+const juce::String arrowDown = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x93"));
+
+struct IntervalItem
 {
-    const int distance = std::abs (semitones);
-    const int ottava = distance < 13 ? 0 : (distance < 25 ? 1 : 2);
-    const int interval = std::clamp (distance - 12 * ottava, 0, 12);
-    if (interval == 0)
-        return "Uni";
+    int id;
+    const char* text;
+};
 
-    juce::String label (kIntervalLabels[interval]);
-    label << " "
-          << (semitones >= 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x91"))
-                             : juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x93")));
-    if (ottava == 1)
-        label << " 8va";
-    else if (ottava == 2)
-        label << " 15ma";
-    return label;
+// In the order the box lists them: unison first.
+const IntervalItem kIntervalItems[] = {{13, "Uni  (+0)"}, {1, "m2  (+1)"}, {2, "M2  (+2)"},  {3, "m3  (+3)"},
+                                       {4, "M3  (+4)"},   {5, "P4  (+5)"}, {6, "TT  (+6)"},  {7, "P5  (+7)"},
+                                       {8, "m6  (+8)"},   {9, "M6  (+9)"}, {10, "m7 (+10)"}, {11, "M7 (+11)"},
+                                       {12, "Oct(+12)"}};
+
+// The ottava box's three items follow the row's direction; the look reads the direction from the property.
+void refreshOttavaCombo (juce::ComboBox& box, int level, bool up, juce::NotificationType notification)
+{
+    box.changeItemText (1, "No Ottava");
+    box.changeItemText (2, up ? "8va (+1 octave)" : "8vb (-1 octave)");
+    box.changeItemText (3, up ? "15ma (+2 octaves)" : "15mb (-2 octaves)");
+    box.getProperties().set (intervallook::ottavaDirUpProperty, up);
+    box.setSelectedId (std::clamp (level, 0, 2) + 1, notification);
+    box.repaint();
 }
 } // namespace
 
+//======================================================================================================================
+
 IntervalInputComponent::IntervalInputComponent (IntervalPattern& pattern) : boundPattern (&pattern)
 {
-    // Once the message loop runs the page rebuilds from whatever its model holds by then, as its rows' first
-    // change notifications will make it do.
+    viewport.setViewedComponent (&rowContent, false);
+    viewport.setOpaque (false);
+    viewport.setScrollBarsShown (true, false);
+    rowContent.setOpaque (false);
+    scrollBars = std::make_unique<HoverFadingScrollBars> (viewport, *this, 5000);
+
+    addButton.setTooltip ("Add Interval");
+    addButton.onClick = [this] { addInterval(); };
+    removeButton.setTooltip ("Remove Interval");
+    removeButton.onClick = [this] { removeInterval(); };
+
+    for (int row = 1; row <= kRows; ++row)
+        buildRowWidgets (row);
+
+    addChildComponent (removeButton);
+    addChildComponent (addButton);
+    addAndMakeVisible (viewport);
+    updateVisibility();
+
+    // Once the message loop runs, the displays get the page's pattern. A page the editor has loaded presents the
+    // stored pattern untouched, so opening a window never rewrites or recompiles what a block holds; a page nobody
+    // loaded writes the rows it shows once, so its pattern and its displays agree.
     juce::Component::SafePointer<IntervalInputComponent> page (this);
     juce::MessageManager::callAsync (
         [page]
         {
-            if (page != nullptr)
+            if (page == nullptr)
+                return;
+            if (page->loadedFromModel)
+                page->presentStoredPattern();
+            else
                 page->rebuildSequence();
         });
 }
+
+IntervalInputComponent::~IntervalInputComponent()
+{
+    scrollBars.reset();
+    for (auto& widgets : rowWidgets)
+    {
+        widgets.interval.setLookAndFeel (nullptr);
+        widgets.direction.setLookAndFeel (nullptr);
+        widgets.ottava.setLookAndFeel (nullptr);
+    }
+}
+
+void IntervalInputComponent::buildRowWidgets (int row)
+{
+    auto& widgets = widgetsOf (row);
+
+    auto& interval = widgets.interval;
+    for (const auto& item : kIntervalItems)
+        interval.addItem (item.text, item.id);
+    interval.setTooltip ("Interval");
+    interval.setLookAndFeel (&intervalLook);
+    interval.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    interval.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    interval.setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+    interval.setColour (juce::ComboBox::textColourId, ink.withAlpha (0.96f));
+    interval.setSelectedId (1, juce::dontSendNotification);
+    interval.onChange = [this, row] { intervalChanged (row); };
+
+    auto& direction = widgets.direction;
+    direction.setClickingTogglesState (true);
+    direction.setToggleState (true, juce::dontSendNotification);
+    direction.setButtonText (arrowUp);
+    direction.setTooltip ("Direction");
+    direction.setLookAndFeel (&directionLook);
+    direction.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    direction.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+    direction.setColour (juce::TextButton::textColourOffId, ink.withAlpha (0.94f));
+    direction.setColour (juce::TextButton::textColourOnId, ink.withAlpha (0.94f));
+    direction.onClick = [this, row] { directionClicked (row); };
+
+    auto& ottava = widgets.ottava;
+    ottava.addItem ("No Ottava", 1);
+    ottava.addItem ("8va (+1 octave)", 2);
+    ottava.addItem ("15ma (+2 octaves)", 3);
+    ottava.setTooltip ("Ottava");
+    ottava.setLookAndFeel (&ottavaLook);
+    ottava.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    ottava.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    ottava.setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+    ottava.setColour (juce::ComboBox::textColourId, ink.withAlpha (0.94f));
+    refreshOttavaCombo (ottava, 0, true, juce::dontSendNotification);
+    ottava.onChange = [this, row] { ottavaChanged (row); };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&interval, &direction, &ottava})
+        rowContent.addChildComponent (c);
+}
+
+void IntervalInputComponent::showRowInWidgets (int row)
+{
+    const auto& state = rows.rows[(size_t) row];
+    auto& widgets = widgetsOf (row);
+    widgets.interval.setSelectedId (state.intervalId, juce::dontSendNotification);
+    widgets.direction.setToggleState (state.up, juce::dontSendNotification);
+    widgets.direction.setButtonText (state.up ? arrowUp : arrowDown);
+    refreshOttavaCombo (widgets.ottava, state.ottava, state.up, juce::dontSendNotification);
+}
+
+//======================================================================================================================
+// Providers and consumers
 
 void IntervalInputComponent::setIntervalSequence (IntervalSequence* sequence)
 {
@@ -77,11 +179,6 @@ void IntervalInputComponent::setPatternStatsConsumer (PatternStatsConsumer consu
     patternStatsConsumer = std::move (consumer);
 }
 
-void IntervalInputComponent::loadModelIntoWidgets()
-{
-    repaint();
-}
-
 std::pair<int, int> IntervalInputComponent::fundamentalAndRoot() const
 {
     if (settingsProvider && runtimeProvider)
@@ -108,10 +205,35 @@ void IntervalInputComponent::feedConsumers (const std::vector<IntervalEntry>& en
         patternStatsConsumer (intervals);
 }
 
+//======================================================================================================================
+// Model
+
+void IntervalInputComponent::loadModelIntoWidgets()
+{
+    if (boundPattern == nullptr)
+        return;
+    loadRowsFromPattern (rows, *boundPattern);
+    loadedFromModel = true;
+    for (int row = 1; row <= kRows; ++row)
+        showRowInWidgets (row);
+    updateVisibility();
+    resized();
+    rowContent.repaint();
+    repaint();
+}
+
 void IntervalInputComponent::rebuildSequence()
 {
     if (boundPattern == nullptr)
         return;
+
+    if (!loadingFromModel)
+    {
+        // The velocity flag belongs to the sequence settings' Velocity Through; the rows leave it as it is.
+        auto written = patternFromRows (rows);
+        written.midiVelocityEnabled = boundPattern->midiVelocityEnabled;
+        *boundPattern = std::move (written);
+    }
 
     const auto entries = buildIntervalEntries (*boundPattern);
     const auto intervals = buildLegacyIntervals (entries);
@@ -119,42 +241,137 @@ void IntervalInputComponent::rebuildSequence()
     if (intervalSequence != nullptr)
         intervalSequence->setMidiSequence (PatternGenerator::generateSequence (intervals, root));
     feedConsumers (entries, intervals, fundamental, root);
-    repaint();
     if (onPatternChanged)
         onPatternChanged();
+}
+
+void IntervalInputComponent::presentStoredPattern()
+{
+    if (boundPattern == nullptr)
+        return;
+    const auto entries = buildIntervalEntries (*boundPattern);
+    const auto intervals = buildLegacyIntervals (entries);
+    const auto [fundamental, root] = fundamentalAndRoot();
+    if (intervalSequence != nullptr)
+        intervalSequence->setMidiSequence (PatternGenerator::generateSequence (intervals, root));
+    feedConsumers (entries, intervals, fundamental, root);
 }
 
 void IntervalInputComponent::refreshPresentationFromModel()
 {
     if (boundPattern == nullptr)
         return;
-
     const auto entries = buildIntervalEntries (*boundPattern);
     const auto [fundamental, root] = fundamentalAndRoot();
     feedConsumers (entries, buildLegacyIntervals (entries), fundamental, root);
-    repaint();
 }
 
 IntervalPattern IntervalInputComponent::buildCurrentIntervalPattern() const
 {
-    return boundPattern != nullptr ? *boundPattern : IntervalPattern{};
+    return patternFromRows (rows);
 }
 
 std::vector<int> IntervalInputComponent::buildCurrentStaticMidiSequence() const
 {
     const auto intervals = buildLegacyIntervals (buildIntervalEntries (buildCurrentIntervalPattern()));
-    return PatternGenerator::generateSequence (intervals, fundamentalAndRoot().second);
+    return PatternGenerator::generateSequence (intervals, runtimeProvider ? fundamentalAndRoot().second : 0);
 }
 
 std::vector<juce::String> IntervalInputComponent::getRowLabels() const
 {
-    std::vector<juce::String> labels{"F"};
-    const auto pattern = buildCurrentIntervalPattern();
-    const int rowCount = std::clamp ((int) pattern.rows.size(), 1, IntervalPattern::kMaxRows);
-    for (int row = 0; row < rowCount; ++row)
-        labels.push_back (
-            labelForSemitones (row < (int) pattern.rows.size() ? pattern.rows[(size_t) row].semitones : 1));
-    return labels;
+    return rowLabels (rows);
+}
+
+//======================================================================================================================
+// Edits
+
+void IntervalInputComponent::intervalChanged (int row)
+{
+    rows.rows[(size_t) row].intervalId = widgetsOf (row).interval.getSelectedId();
+    rebuildSequence();
+}
+
+void IntervalInputComponent::directionClicked (int row)
+{
+    auto& widgets = widgetsOf (row);
+    auto& state = rows.rows[(size_t) row];
+    state.up = widgets.direction.getToggleState();
+    widgets.direction.setButtonText (state.up ? arrowUp : arrowDown);
+    refreshOttavaCombo (widgets.ottava, state.ottava, state.up, juce::dontSendNotification);
+    rebuildSequence();
+}
+
+void IntervalInputComponent::ottavaChanged (int row)
+{
+    auto& box = widgetsOf (row).ottava;
+    const int id = box.getSelectedId();
+    if (id <= 0)
+        return;
+    auto& state = rows.rows[(size_t) row];
+    state.ottava = id <= 2 ? id - 1 : 2;
+    box.getProperties().set (intervallook::ottavaDirUpProperty, state.up);
+    box.repaint();
+    rebuildSequence();
+}
+
+void IntervalInputComponent::toggleRowActive (int row)
+{
+    auto& state = rows.rows[(size_t) row];
+    state.active = !state.active;
+    rebuildSequence();
+}
+
+void IntervalInputComponent::moveDraggedRowTo (int target)
+{
+    swapIntervalRows (rows, dragRow, target);
+    showRowInWidgets (dragRow);
+    showRowInWidgets (target);
+    dragRow = target;
+    rebuildSequence();
+    rowContent.repaint();
+}
+
+void IntervalInputComponent::afterRowCountChange()
+{
+    updateVisibility();
+    rebuildSequence();
+    resized();
+    rowContent.repaint();
+    repaint();
+    addButton.setEnabled (rows.intervalCount < kRows);
+    if (onRowsChanged)
+        onRowsChanged();
+}
+
+void IntervalInputComponent::addInterval()
+{
+    if (!addIntervalRow (rows))
+        return;
+    showRowInWidgets (rows.intervalCount);
+    afterRowCountChange();
+}
+
+void IntervalInputComponent::removeInterval()
+{
+    if (!removeIntervalRow (rows))
+        return;
+    afterRowCountChange();
+}
+
+void IntervalInputComponent::updateVisibility()
+{
+    for (int row = 1; row <= kRows; ++row)
+    {
+        const bool shown = row <= rows.intervalCount;
+        auto& widgets = widgetsOf (row);
+        widgets.interval.setVisible (shown);
+        widgets.direction.setVisible (shown);
+        widgets.ottava.setVisible (shown);
+    }
+    removeButton.setVisible (rows.intervalCount > 1);
+    addButton.setVisible (rows.intervalCount < kRows);
+    addButton.setEnabled (rows.intervalCount < kRows);
+    viewport.setVisible (true);
 }
 
 void IntervalInputComponent::setStepFxView (bool embedded)
@@ -165,17 +382,151 @@ void IntervalInputComponent::setStepFxView (bool embedded)
         onViewChanged();
 }
 
+//======================================================================================================================
+// Layout and painting
+
+void IntervalInputComponent::resized()
+{
+    const auto layout = intervalpage::computePageLayout (getWidth(), getHeight(), viewport.getScrollBarThickness());
+    removeButton.setBounds (layout.removeButton);
+    addButton.setBounds (layout.addButton);
+    viewport.setBounds (layout.viewport);
+    rowContent.setSize (layout.rowAreaWidth, layout.rowAreaHeight);
+    scrollBars->setScrollBarsNeeded (true, layout.horizontalScrollBar);
+
+    for (int row = 1; row <= kRows; ++row)
+    {
+        auto& widgets = widgetsOf (row);
+        if (row > rows.intervalCount)
+        {
+            const juce::Rectangle<int> away (-10000, -10000, 10, 10);
+            widgets.interval.setBounds (away);
+            widgets.direction.setBounds (away);
+            widgets.ottava.setBounds (away);
+            continue;
+        }
+        const auto cell =
+            intervalpage::getRowBoundsForSlot (row, layout.rowAreaWidth, layout.rowAreaHeight, rows.intervalCount);
+        const auto elements = intervalpage::rowElements (cell, layout.rowAreaWidth);
+        widgets.interval.setBounds (elements.intervalBox);
+        widgets.direction.setBounds (elements.directionButton);
+        widgets.ottava.setBounds (elements.ottavaBox);
+    }
+}
+
 void IntervalInputComponent::paint (juce::Graphics& g)
 {
-    juce::StringArray lines;
-    if (boundPattern == nullptr)
-        lines.add ("no pattern bound");
+    manuscript::paintSheet (g, getLocalBounds().toFloat());
+
+    const auto area = viewport.getBounds();
+    if (area.getY() < 16 || area.getWidth() <= 0)
+        return;
+
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area.getX(), area.getY() - 16, area.getWidth(), 18);
+    g.setColour (ink.withAlpha (0.88f));
+    g.setFont (juce::Font (9.5f, juce::Font::bold));
+
+    const int cw = intervalpage::columnWidth (std::max (area.getWidth(), rowContent.getWidth()));
+    const int span = intervalpage::elementSpan (cw);
+    const int y = area.getY() - 16;
+    for (int c = 0; c < intervalpage::kColumns; ++c)
+    {
+        const int x = c * (cw + 4) - viewport.getViewPositionX() + area.getX();
+        g.drawText ("#", x, y, 12, 18, juce::Justification::centred);
+        g.drawText ("On", x + 13, y, 12, 18, juce::Justification::centred);
+        g.drawText ("Interval", x + 26, y, span - 64, 18, juce::Justification::centredLeft);
+        g.drawText ("Dir", x + span - 37, y, 16, 18, juce::Justification::centred);
+        g.drawText ("8va", x + span - 20, y, 20, 18, juce::Justification::centred);
+    }
+}
+
+//======================================================================================================================
+// The row area
+
+IntervalInputComponent::RowContent::RowContent (IntervalInputComponent& owner) : page (owner) {}
+
+void IntervalInputComponent::RowContent::paint (juce::Graphics& g)
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    const int cw = intervalpage::columnWidth (width);
+    const int count = page.rows.intervalCount;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int row = k + 1;
+        const auto cell = intervalpage::cellForVisibleIndex (k, width, height);
+        if (k % 2 == 0)
+        {
+            g.setColour (juce::Colour (0xfffff3d8).withAlpha (0.045f));
+            g.fillRect (cell);
+        }
+
+        g.setColour (ink.withAlpha (0.72f));
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawText (juce::String (row), cell.getX(), cell.getY(), 12, intervalpage::kCellHeight,
+                    juce::Justification::centredRight);
+
+        const float radius = intervalpage::kHandleRadius;
+        const juce::Rectangle<float> handle ((float) (cell.getX() + intervalpage::kHandleCentreX) - radius,
+                                             (float) cell.getY() + 14.0f - radius, 2.0f * radius, 2.0f * radius);
+        if (page.rows.rows[(size_t) row].active)
+        {
+            g.setColour (intervallook::handleBlue);
+            g.fillEllipse (handle);
+        }
+        else
+        {
+            g.setColour (juce::Colours::grey.withAlpha (0.42f));
+            g.drawEllipse (handle, 1.0f);
+        }
+
+        if (page.isDraggingRow && row == page.dragRow)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.08f));
+            g.fillRect (cell);
+            g.setColour (intervallook::handleBlue.withAlpha (0.6f));
+            g.drawRect (cell, 1);
+        }
+    }
+
+    g.setColour (ink.withAlpha (0.075f));
+    for (int c = 0; c < intervalpage::kColumns; ++c)
+    {
+        const float x = (float) (25 + c * (cw + 4));
+        g.drawLine (x, 0.0f, x, (float) height);
+    }
+}
+
+void IntervalInputComponent::RowContent::mouseDown (const juce::MouseEvent& e)
+{
+    const int row = intervalpage::rowForHandleAt (e.position, getWidth(), getHeight(), page.rows.intervalCount);
+    if (row < 0)
+        return;
+    if (e.mods.isShiftDown())
+        page.toggleRowActive (row);
     else
     {
-        std::vector<int> semitones;
-        for (const auto& row : boundPattern->rows)
-            semitones.push_back (row.semitones);
-        lines.add ("interval rows (semitones): " + placeholderList (semitones));
+        page.dragRow = row;
+        page.isDraggingRow = true;
     }
-    paintPlaceholder (g, getLocalBounds(), "IntervalInputComponent", lines);
+    repaint();
+}
+
+void IntervalInputComponent::RowContent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!page.isDraggingRow)
+        return;
+    const int target = intervalpage::getSlotForPosition (e.position, getWidth(), getHeight(), page.rows.intervalCount);
+    if (target < 1 || target == page.dragRow)
+        return;
+    page.moveDraggedRowTo (target);
+}
+
+void IntervalInputComponent::RowContent::mouseUp (const juce::MouseEvent&)
+{
+    page.isDraggingRow = false;
+    page.dragRow = -1;
+    repaint();
 }

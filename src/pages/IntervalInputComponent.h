@@ -4,17 +4,23 @@
 #include "model/IntervalPattern.h"
 #include "model/PatternRuntimeState.h"
 #include "model/SequenceSettings.h"
+#include "pages/IntervalLookAndFeels.h"
+#include "pages/IntervalRows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class HoverFadingScrollBars;
 class IntervalSequence;
 
-// The Intervals page: the interval rows of the focused block's IntervalPattern. Until its rows exist the page
-// works from the bound pattern itself: a rebuild generates the pitch-class sequence and feeds the consumers from
-// the pattern as stored.
+// The Intervals page: up to 32 interval rows of the focused block's IntervalPattern, each an interval, a direction
+// and an ottava, drawn on manuscript paper. Its rows live in an IntervalRows value that the controls mirror; every
+// edit rewrites the bound pattern from it, regenerates the pitch-class sequence and tells the editor.
 class IntervalInputComponent : public juce::Component
 {
 public:
@@ -25,7 +31,7 @@ public:
     using PatternStatsConsumer = std::function<void (const std::vector<int>& intervals)>;
 
     explicit IntervalInputComponent (IntervalPattern& pattern);
-    ~IntervalInputComponent() override = default;
+    ~IntervalInputComponent() override;
 
     // The focused block's pattern. The editor re-points it when the focus moves; the page never does.
     IntervalPattern* boundPattern = nullptr;
@@ -47,6 +53,10 @@ public:
     std::vector<int> buildCurrentStaticMidiSequence() const;
     std::vector<juce::String> getRowLabels() const;
 
+    void addInterval();
+    void removeInterval();
+    void updateVisibility();
+
     // Switches between the page's own view and the view embedded in the StepFX page.
     void setStepFxView (bool embedded);
 
@@ -55,12 +65,72 @@ public:
     std::function<void()> onViewChanged;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The rows as the page holds them, and its controls, for the window's tests and tools.
+    const IntervalRows& getRows() const { return rows; }
+    int getIntervalCount() const { return rows.intervalCount; }
+    int getDragRow() const { return dragRow; }
+    bool isDraggingARow() const { return isDraggingRow; }
+    juce::ComboBox& getIntervalBox (int row) { return widgetsOf (row).interval; }
+    juce::TextButton& getDirectionButton (int row) { return widgetsOf (row).direction; }
+    juce::ComboBox& getOttavaBox (int row) { return widgetsOf (row).ottava; }
+    juce::TextButton& getAddButton() { return addButton; }
+    juce::TextButton& getRemoveButton() { return removeButton; }
+    juce::Viewport& getViewport() { return viewport; }
+    juce::Component& getRowArea() { return rowContent; }
+    OttavaLookAndFeel& getOttavaLookAndFeel() { return ottavaLook; }
+
+    // The row area inside the viewport: stripes, row numbers and the round handles that mute (Shift) and move rows.
+    class RowContent : public juce::Component
+    {
+    public:
+        explicit RowContent (IntervalInputComponent& owner);
+        void paint (juce::Graphics& g) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+    private:
+        IntervalInputComponent& page;
+    };
 
 private:
+    struct RowWidgets
+    {
+        juce::ComboBox interval;
+        juce::TextButton direction;
+        juce::ComboBox ottava;
+    };
+
+    RowWidgets& widgetsOf (int row) { return rowWidgets[(size_t) std::clamp (row, 1, kRows) - 1]; }
+    void buildRowWidgets (int row);
+    void showRowInWidgets (int row);
+    void directionClicked (int row);
+    void intervalChanged (int row);
+    void ottavaChanged (int row);
+    void toggleRowActive (int row);
+    void moveDraggedRowTo (int target);
+    void afterRowCountChange();
+
     // Fundamental pitch class and root pitch class of the generated sequence, from the two providers.
     std::pair<int, int> fundamentalAndRoot() const;
     void feedConsumers (const std::vector<IntervalEntry>& entries, const std::vector<int>& intervals, int fundamental,
                         int root);
+    // The sequence and the consumers fed from the bound pattern as stored: nothing written, nothing raised.
+    void presentStoredPattern();
+
+    static constexpr int kRows = IntervalRows::kMaxIntervalRows;
+
+    // The looks outlive the controls that wear them.
+    ManuscriptTextButtonLookAndFeel directionLook;
+    OttavaLookAndFeel ottavaLook;
+    NoArrowComboLookAndFeel intervalLook;
+
+    IntervalRows rows;
+    bool loadedFromModel = false;
+    int dragRow = -1;
+    bool isDraggingRow = false;
 
     IntervalSequence* intervalSequence = nullptr;
     SequenceSettingsProvider settingsProvider;
@@ -69,6 +139,13 @@ private:
     IntervalEntriesConsumer intervalEntriesConsumer;
     PatternStatsConsumer patternStatsConsumer;
     bool stepFxView = false;
+
+    std::array<RowWidgets, kRows> rowWidgets;
+    juce::TextButton removeButton{"-"};
+    juce::TextButton addButton{"+"};
+    RowContent rowContent{*this};
+    juce::Viewport viewport;
+    std::unique_ptr<HoverFadingScrollBars> scrollBars;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IntervalInputComponent)
 };
