@@ -214,6 +214,7 @@ void IntervalInputComponent::loadModelIntoWidgets()
         return;
     loadRowsFromPattern (rows, *boundPattern);
     loadedFromModel = true;
+    rowsOwner = nullptr;
     for (int row = 1; row <= kRows; ++row)
         showRowInWidgets (row);
     updateVisibility();
@@ -227,7 +228,7 @@ void IntervalInputComponent::rebuildSequence()
     if (boundPattern == nullptr)
         return;
 
-    if (!loadingFromModel)
+    if (!loadingFromModel && rowsOwnBoundPattern())
     {
         // The velocity flag belongs to the sequence settings' Velocity Through; the rows leave it as it is.
         auto written = patternFromRows (rows);
@@ -268,6 +269,8 @@ void IntervalInputComponent::refreshPresentationFromModel()
 
 IntervalPattern IntervalInputComponent::buildCurrentIntervalPattern() const
 {
+    if (boundPattern != nullptr && !rowsOwnBoundPattern())
+        return *boundPattern;
     return patternFromRows (rows);
 }
 
@@ -287,12 +290,14 @@ std::vector<juce::String> IntervalInputComponent::getRowLabels() const
 
 void IntervalInputComponent::intervalChanged (int row)
 {
+    markRowsEdited();
     rows.rows[(size_t) row].intervalId = widgetsOf (row).interval.getSelectedId();
     rebuildSequence();
 }
 
 void IntervalInputComponent::directionClicked (int row)
 {
+    markRowsEdited();
     auto& widgets = widgetsOf (row);
     auto& state = rows.rows[(size_t) row];
     state.up = widgets.direction.getToggleState();
@@ -307,6 +312,7 @@ void IntervalInputComponent::ottavaChanged (int row)
     const int id = box.getSelectedId();
     if (id <= 0)
         return;
+    markRowsEdited();
     auto& state = rows.rows[(size_t) row];
     state.ottava = id <= 2 ? id - 1 : 2;
     box.getProperties().set (intervallook::ottavaDirUpProperty, state.up);
@@ -316,6 +322,7 @@ void IntervalInputComponent::ottavaChanged (int row)
 
 void IntervalInputComponent::toggleRowActive (int row)
 {
+    markRowsEdited();
     auto& state = rows.rows[(size_t) row];
     state.active = !state.active;
     rebuildSequence();
@@ -323,6 +330,7 @@ void IntervalInputComponent::toggleRowActive (int row)
 
 void IntervalInputComponent::moveDraggedRowTo (int target)
 {
+    markRowsEdited();
     swapIntervalRows (rows, dragRow, target);
     showRowInWidgets (dragRow);
     showRowInWidgets (target);
@@ -333,6 +341,7 @@ void IntervalInputComponent::moveDraggedRowTo (int target)
 
 void IntervalInputComponent::afterRowCountChange()
 {
+    markRowsEdited();
     updateVisibility();
     rebuildSequence();
     resized();

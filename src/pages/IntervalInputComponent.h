@@ -112,6 +112,11 @@ private:
     void toggleRowActive (int row);
     void moveDraggedRowTo (int target);
     void afterRowCountChange();
+    // A hand edit: from now on the rows are what the bound pattern should hold.
+    void markRowsEdited() { rowsOwner = boundPattern; }
+    // Whether the rows speak for the bound pattern: after a hand edit, or on a page nobody has loaded. Rows merely
+    // loaded from a pattern (clamped, folded into the rows the page can show) never overwrite it.
+    bool rowsOwnBoundPattern() const { return !loadedFromModel || (rowsOwner != nullptr && rowsOwner == boundPattern); }
 
     // Fundamental pitch class and root pitch class of the generated sequence, from the two providers.
     std::pair<int, int> fundamentalAndRoot() const;
@@ -129,6 +134,7 @@ private:
 
     IntervalRows rows;
     bool loadedFromModel = false;
+    const IntervalPattern* rowsOwner = nullptr;
     int dragRow = -1;
     bool isDraggingRow = false;
 

@@ -73,6 +73,10 @@ TEST (IntervalsInTheWindow, OpeningTheWindowLeavesAStoredPatternAndItsSoundAlone
     EXPECT_EQ (window.compiles, 0);
     EXPECT_EQ (window.page().getIntervalCount(), 1);
 
+    juce::MemoryBlock saved;
+    window.rig.processor().getStateInformation (saved);
+    EXPECT_EQ (window.block().state.intervalPattern, before) << "saving commits the pages";
+
     window.play (60);
     // 40 semitones walk C, E, G#: 36 would repeat C.
     EXPECT_EQ (window.playedPitchClasses (120), (std::set<int>{0, 4, 8}));

@@ -147,6 +147,27 @@ TEST (IntervalsPage, AnEditRebuildsInOrderAndALoadWritesNothing)
     EXPECT_EQ (rig.count ("patternChanged"), 1);
 }
 
+TEST (IntervalsPage, LoadedRowsRewriteAStoredPatternOnlyOnceTheyAreEdited)
+{
+    auto stored = patternOf ({40, 3});
+    stored.rows[1].velocity = 300;
+    PageRig rig (stored);
+    EXPECT_EQ (rig.page.getIntervalBox (1).getSelectedId(), 12);
+    EXPECT_EQ (rig.page.getOttavaBox (1).getSelectedId(), 3);
+
+    // Another page's edit rebuilds the sequence; the stored values stay and are what the window commits.
+    rig.page.rebuildSequence();
+    EXPECT_EQ (rig.pattern, stored);
+    EXPECT_EQ (rig.page.buildCurrentIntervalPattern(), stored);
+    EXPECT_EQ (rig.count ("patternChanged"), 1);
+
+    rig.page.getDirectionButton (2).triggerClick();
+    pumpMessages (5);
+    EXPECT_EQ (semitonesOf (rig.pattern), std::vector<int> ({36, -3}));
+    EXPECT_EQ (rig.pattern.rows[1].velocity, 127);
+    EXPECT_EQ (rig.page.buildCurrentIntervalPattern().rows, rig.pattern.rows);
+}
+
 TEST (IntervalsPage, TheRootComesFromTheProvidersItHas)
 {
     SequenceSettings settings;
@@ -333,6 +354,7 @@ TEST (IntervalsPage, ALoadedPatternComesBackAsItWasStored)
     PageRig rig;
     rig.page.boundPattern = &stored;
     rig.page.loadModelIntoWidgets();
+    EXPECT_EQ (patternFromRows (rig.page.getRows()), stored);
     EXPECT_EQ (rig.page.buildCurrentIntervalPattern(), stored);
     EXPECT_TRUE (rig.take().empty()) << "a load raises nothing";
 }
