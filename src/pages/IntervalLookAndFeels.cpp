@@ -109,8 +109,9 @@ void OttavaLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     }
 
     g.setFont (juce::Font (12.0f, juce::Font::bold));
+    // Squeezed rather than cut to "..." in a 20 px box: "15mb" must stay readable.
     g.drawFittedText (intervallook::ottavaFallbackText (glyph), 2, 0, std::max (width - 4, 0), height,
-                      juce::Justification::centred, 1);
+                      juce::Justification::centred, 1, 0.4f);
 }
 
 void OttavaLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
