@@ -1,4 +1,5 @@
 #include "pages/IntervalInputComponent.h"
+#include "pages/ManuscriptPaper.h"
 
 #include "VelmoBenchMain.h"
 
@@ -30,6 +31,20 @@ void paintIntervalsPage (benchmark::State& state, int width, int height)
 }
 BENCHMARK_CAPTURE (paintIntervalsPage, rows_32_at_553x277, 553, 277)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintIntervalsPage, rows_32_at_937x659, 937, 659)->Unit (benchmark::kMillisecond);
+
+// The paper alone, the part of a repaint that grows with the page's size.
+void paintPaperOnly (benchmark::State& state, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        manuscript::paintSheet (g, image.getBounds().toFloat());
+    }
+    state.counters["budget_ms"] = 8.0;
+}
+BENCHMARK_CAPTURE (paintPaperOnly, paper_at_553x277, 553, 277)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (paintPaperOnly, paper_at_937x659, 937, 659)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

@@ -162,7 +162,8 @@ void drawWornStaffLine (juce::Graphics& g, float x1, float x2, float y, int seed
             line.lineTo (x, y + waver);
     }
     g.setColour (colour);
-    g.strokePath (line, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    // Plain joints: at under a pixel wide nobody sees them, and they keep a repaint of many staves cheap.
+    g.strokePath (line, juce::PathStrokeType (thickness));
 }
 
 void paintSheet (juce::Graphics& g, juce::Rectangle<float> bounds)
