@@ -83,13 +83,11 @@ std::array<float, PatternRandomHeldValues::kRowCount> PatternRandomHeldValues::a
     return list;
 }
 
-PatternMatrixEffectiveRows resolvePatternMatrixLaneAmounts (const std::array<ModMatrixRow, 8>& rows,
-                                                            const ModulationSourceSnapshot& snapshot,
-                                                            const PatternRandomHeldValues& held, int patternBank,
-                                                            const ModulationEvaluator& evaluator)
+void applyPatternMatrixLaneAmounts (const std::array<ModMatrixRow, 8>& rows, const ModulationSourceSnapshot& snapshot,
+                                    const PatternRandomHeldValues& held, int patternBank,
+                                    const ModulationEvaluator& evaluator, std::array<int, 8>& amounts,
+                                    std::array<bool, 8>& amountModulated)
 {
-    PatternMatrixEffectiveRows result;
-    result.rows = rows;
     const int bankTarget = std::clamp (patternBank, 0, 3) + 1;
 
     for (int j = 0; j < PatternMatrixEffectiveRows::kRowCount; ++j)
@@ -119,13 +117,28 @@ PatternMatrixEffectiveRows resolvePatternMatrixLaneAmounts (const std::array<Mod
                 f = 1.0 - f;
         }
 
-        auto& target = result.rows[(size_t) aimed];
+        const auto& target = rows[(size_t) aimed];
+        auto& amount = amounts[(size_t) aimed];
         const int limit = amountLimitFor (target.sourceId, target.destinationId);
         const int laneTarget = scaledTarget (targetInRange (row, f, rowRangeWithin (row, -100, 100)), limit);
-        target.amount =
-            clampInt (roundToInt (target.amount + (laneTarget - (double) target.amount) * u), -limit, limit);
-        result.amountModulated[(size_t) aimed] = true;
+        amount = clampInt (roundToInt (amount + (laneTarget - (double) amount) * u), -limit, limit);
+        amountModulated[(size_t) aimed] = true;
     }
+}
+
+PatternMatrixEffectiveRows resolvePatternMatrixLaneAmounts (const std::array<ModMatrixRow, 8>& rows,
+                                                            const ModulationSourceSnapshot& snapshot,
+                                                            const PatternRandomHeldValues& held, int patternBank,
+                                                            const ModulationEvaluator& evaluator)
+{
+    PatternMatrixEffectiveRows result;
+    result.rows = rows;
+    std::array<int, 8> amounts{};
+    for (size_t k = 0; k < amounts.size(); ++k)
+        amounts[k] = rows[k].amount;
+    applyPatternMatrixLaneAmounts (rows, snapshot, held, patternBank, evaluator, amounts, result.amountModulated);
+    for (size_t k = 0; k < amounts.size(); ++k)
+        result.rows[k].amount = amounts[k];
     return result;
 }
 

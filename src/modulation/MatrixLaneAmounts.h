@@ -37,6 +37,12 @@ PatternMatrixEffectiveRows resolvePatternMatrixLaneAmounts (const std::array<Mod
                                                             const PatternRandomHeldValues& held, int patternBank,
                                                             const ModulationEvaluator& evaluator);
 
+// The same as amounts only: amounts[k] starts as row k's amount and takes the lane amounts, without copying the rows.
+void applyPatternMatrixLaneAmounts (const std::array<ModMatrixRow, 8>& rows, const ModulationSourceSnapshot& snapshot,
+                                    const PatternRandomHeldValues& held, int patternBank,
+                                    const ModulationEvaluator& evaluator, std::array<int, 8>& amounts,
+                                    std::array<bool, 8>& amountModulated);
+
 // What the Global Matrix's lane-amount rows do to the 64 rows: the lane-amount rows leave the matrix (they never act
 // as ordinary rows), and the rows they aim at take new amounts. Every lane-amount row reads the amounts as they were
 // before; of two aimed at one row the later wins.

@@ -47,6 +47,8 @@ public:
     std::function<void (int blockIndex, const CompiledPattern& compiled)> onPatternCompiled;
     std::function<void (int blockIndex, bool isNoteOn, int note, int velocity)> onVoidPatternNote;
     std::function<void (std::uint64_t blockId)> onPatternStepFired; // may run on the audio thread
+    // After a step reset by the matrix that stopped something (message thread).
+    std::function<void (int blockIndex)> onPatternStepReset;
 
     PlaybackCoordinator (BlockList& blocks, ZoneBehaviours& multiPatternBehaviours);
 

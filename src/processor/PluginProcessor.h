@@ -12,6 +12,7 @@
 #include "modulation/MatrixPort.h"
 #include "modulation/ModMatrixRouting.h"
 #include "modulation/ModulationSourceValues.h"
+#include "modulation/PatternRandomHolds.h"
 #include "modulation/VoidPatternModulation.h"
 #include "playback/BlockEngine.h"
 #include "playback/PlaybackCoordinator.h"
@@ -237,8 +238,20 @@ public:
     void refreshMidiPoolToggleModulation();
     void refreshMadrigalToggleModulation();
     void refreshVoidPatternPressure();
-    // Takes the lock itself around each part of its work.
+    // The hold pass: after fired steps, moves every voice's held values on by what its engine counted, and applies
+    // what changed (per-step snapshots at once, recompiles and step resets after the walk). Takes the model lock and
+    // the processor lock itself, letting the processor lock go while it compiles.
     void advancePatternRandomHolds();
+
+    // The held values of Random, Round Robin and Pendulum rows (model lock held). voiceBank: the poly bank whose
+    // lanes are used (-1 its live bank; ignored for a monophonic block); patternBank: the bank whose rows apply (-1
+    // the one the block last used). An index outside the list gives none and changes nothing.
+    PatternRandomHeldValues collectPatternRandomHeldValues (int blockIndex, int voiceBank, int patternBank);
+    GlobalCadenceHeldValues collectGlobalCadenceHeldValues (int blockIndex, int voiceBank);
+    PatternRuntimeScalarSnapshot buildPatternRuntimeScalarSnapshot (int blockIndex, int voiceBank, int patternBank);
+    PatternEventCadenceSnapshot buildPatternEventCadenceSnapshot (int blockIndex, int voiceBank, int patternBank);
+    // Per block id: the held values of its voices.
+    std::map<std::uint64_t, PatternRandomBlockRuntime> patternRandomRuntimes;
     // The same refreshes as a change of the sources, then the modulated patterns recompile (takes the lock).
     void refreshModulatedPlayback();
     // Restarts the block's steps from the first (takes the lock); an index outside the list does nothing.
@@ -467,6 +480,7 @@ private:
         int resolvedBank = -1;
         bool hasSnapshot = false;
         ModulationSourceSnapshot snapshot;
+        std::array<float, kGlobalMatrixRowCount> globalHeld{};
         std::optional<CompileModulation> modulation; // none: nothing acts on the compile
     };
     // Starts a new compile's modulation (compileModulationLock held).
@@ -475,6 +489,25 @@ private:
     // The compile's modulation for the block, bank and note (compileModulationLock held); null for an invalid block.
     const CompileModulation* compileModulationFor (int blockIndex, int rootNote, int requestedBank, int resolvedBank);
     void installCompileHooks();
+
+    // One voice of a block as the held values see it.
+    struct HoldVoice
+    {
+        PatternRandomBlockRuntime* runtime = nullptr;
+        PatternRandomVoiceAgenda* agenda = nullptr;
+        const PlaybackEngine* engine = nullptr;
+        int bank = -1; // the poly bank; -1 the monophonic voice
+        int rootNote = -1;
+    };
+    // The voice's lanes (a poly bank's renewed when the bank was given to a new note); valid index, lock held.
+    HoldVoice holdVoiceFor (int blockIndex, int voiceBank);
+    PatternRandomHoldInputs holdInputsFor (int blockIndex, const HoldVoice& voice, int patternBank,
+                                           const ModulationSourceSnapshot& snapshot);
+    int holdPatternBank (int blockIndex, const HoldVoice& voice, int patternBank, bool resolvedBankFirst) const;
+    // The held values one compile evaluates with (compileModulationLock held).
+    void collectCompileHeldValues (int blockIndex, int requestedBank, int resolvedBank,
+                                   PatternRandomHeldValues& patternHeld,
+                                   std::array<float, kGlobalMatrixRowCount>& globalHeld);
 
     // What a route table is built from: the resolved routes of the rows, numbered when they were read.
     struct MatrixRouteCapture
@@ -536,6 +569,7 @@ private:
     // host thread restoring a state, never two at once under the model lock, but nothing else need rely on that.
     juce::CriticalSection compileModulationLock;
     juce::Random ownModulationRandom;
+    juce::Random* modulationRandom = &ownModulationRandom;
     ModulationEvaluator modulationEvaluator{ownModulationRandom};
     CompileModulationCache compileModulationCache;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};

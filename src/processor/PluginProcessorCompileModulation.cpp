@@ -34,6 +34,7 @@ void VelmoAudioProcessor::setModulationRandomSource (juce::Random& source)
 {
     const juce::ScopedLock lock (compileModulationLock);
     modulationEvaluator = ModulationEvaluator (source);
+    modulationRandom = &source;
     compileModulationCache.modulation.reset();
 }
 
@@ -121,6 +122,8 @@ const CompileModulation* VelmoAudioProcessor::compileModulationFor (int blockInd
     inputs.pattern = &block.state;
     inputs.globalRows = &globalModMatrixRows;
     inputs.arrangement = arrangement.view();
+    collectCompileHeldValues (blockIndex, requestedBank, resolvedBank, inputs.patternHeld, cache.globalHeld);
+    inputs.globalHeld = cache.globalHeld;
 
     cache.modulation.emplace (modulationEvaluator, compileSnapshot(), inputs);
     return &*cache.modulation;
@@ -139,8 +142,7 @@ void VelmoAudioProcessor::installCompileHooks()
         const auto& state = blocks[(size_t) blockIndex]->state;
         if (state.stepFx.midiInputHandling == 1 || !rowsAimAtThePatternBank (state.stepFx.patternMatrix))
             return bank; // nothing can move it: no sources are read
-        return CompileModulation::resolvePatternBank (state, bank, std::clamp (state.stepFx.liveBank, 0, 3),
-                                                      compileSnapshot(), modulationEvaluator, {});
+        return resolveMatrixPatternBankForBlock (blockIndex, bank);
     };
     hooks.modulateEntries =
         [this] (std::vector<IntervalEntry>& entries, int blockIndex, int rootNote, int requestedBank, int resolvedBank)
@@ -163,7 +165,11 @@ void VelmoAudioProcessor::installCompileHooks()
         if (const auto* modulation = compileModulationFor (blockIndex, rootNote, requestedBank, resolvedBank))
             modulation->modulateStackRows (entries, settings);
     };
-    // The held-value snapshots stay empty until the matrix holds values between steps.
+    // What the engine applies at each step and hit without a recompile: the held values of the compiled voice.
+    hooks.buildRuntimeScalarSnapshot = [this] (int blockIndex, int requestedBank, int resolvedBank)
+    { return buildPatternRuntimeScalarSnapshot (blockIndex, requestedBank, resolvedBank); };
+    hooks.buildEventCadenceSnapshot = [this] (int blockIndex, int requestedBank, int resolvedBank)
+    { return buildPatternEventCadenceSnapshot (blockIndex, requestedBank, resolvedBank); };
     coordinator->setCompileHooks (std::move (hooks));
 }
 
@@ -197,16 +203,6 @@ void VelmoAudioProcessor::applyPatternStackModulation (std::vector<IntervalEntry
     beginCompileModulation();
     if (const auto* modulation = compileModulationFor (blockIndex, rootNote, requestedBank, resolvedBank))
         modulation->modulateStackRows (entries, settings);
-}
-
-int VelmoAudioProcessor::resolveMatrixPatternBankForBlock (int blockIndex, int requestedBank)
-{
-    if (!validIndex (blocks, blockIndex))
-        return requestedBank;
-    const auto& state = blocks[(size_t) blockIndex]->state;
-    const juce::ScopedLock lock (compileModulationLock);
-    return CompileModulation::resolvePatternBank (state, requestedBank, std::clamp (state.stepFx.liveBank, 0, 3),
-                                                  getModSourceSnapshot(), modulationEvaluator, {});
 }
 
 int VelmoAudioProcessor::resolveMatrixLayerChoice (int note, int layerCount)

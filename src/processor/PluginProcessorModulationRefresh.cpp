@@ -23,6 +23,6 @@ void VelmoAudioProcessor::refreshModulatedPlayback()
 void VelmoAudioProcessor::resetPatternStep (int block)
 {
     const ScopedModelEdit edit (*this);
-    if (coordinator != nullptr)
-        coordinator->resetPatternStep (block);
+    if (coordinator != nullptr && coordinator->resetPatternStep (block) && coordinator->onPatternStepReset)
+        coordinator->onPatternStepReset (block);
 }

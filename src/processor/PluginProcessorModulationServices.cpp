@@ -7,9 +7,9 @@
 // sources change. The Global Matrix rows and their route table are in PluginProcessorMatrixRoutes.cpp; what the hooks
 // do is in PluginProcessorCompileModulation.cpp.
 //
-// Not built yet: the values the matrix holds between steps (Random, Round Robin and Pendulum rows evaluate without
-// them, and event and alternate rows without a selection act on nothing), the void pattern's own modulation and the
-// re-evaluations that depend on those. Each such stand-in below says so.
+// Not built yet: event and alternate selections (rows without a selection act on nothing), the void pattern's own
+// modulation and the re-evaluations that depend on those. Each such stand-in below says so. The held values of
+// Random, Round Robin and Pendulum rows are in PluginProcessorRandomHolds.cpp.
 
 void VelmoAudioProcessor::installCoreModulationHooks()
 {
@@ -95,7 +95,11 @@ void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
     handlePatternMidiPoolSourceStopped (block, bank);
 
     if (bank < 0)
+    {
         stopBlocksFedByGlobalMatrixRoute (block);
+        // The hold pass sees the block stopped and lets its held values go, so that it draws anew when it plays again.
+        requestAsyncWork (AsyncWorkSignal::randomHolds);
+    }
 }
 
 void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
@@ -156,4 +160,3 @@ void VelmoAudioProcessor::refreshMadrigalToggleModulation()
 }
 
 void VelmoAudioProcessor::refreshVoidPatternPressure() {}
-void VelmoAudioProcessor::advancePatternRandomHolds() {}
