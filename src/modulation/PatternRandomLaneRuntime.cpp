@@ -74,9 +74,11 @@ void stepPendulum (PatternRandomLaneRuntime& lane, const ModMatrixRow& row, int 
         lane.direction = -lane.direction;
     lane.lastAmountSign = sign;
 
-    double step = row.destinationId == kDestinationAlternateKnob ? 1.0 : (double) std::abs (row.amount);
+    // In doubles: a stored amount may be any int, and the smallest has no int magnitude.
+    const double magnitude = std::abs ((double) row.amount);
+    double step = row.destinationId == kDestinationAlternateKnob ? 1.0 : magnitude;
     if (isPercentageScaledDestination (row.destinationId))
-        step = (span + 1.0) * std::abs (row.amount) * 0.01;
+        step = (span + 1.0) * magnitude * 0.01;
 
     const double next = lane.position + lane.direction * step;
     if (next >= span)

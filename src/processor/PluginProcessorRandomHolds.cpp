@@ -159,8 +159,8 @@ PatternRuntimeScalarSnapshot VelmoAudioProcessor::buildPatternRuntimeScalarSnaps
         return {};
     const juce::ScopedLock lock (compileModulationLock);
     const auto voice = holdVoiceFor (blockIndex, voiceBank);
-    const int bank =
-        voiceBank >= 0 && patternBank < 0 ? voice.bank : holdPatternBank (blockIndex, voice, patternBank, true);
+    const int bank = voiceBank >= 0 && patternBank < 0 ? std::clamp (voiceBank, 0, 3)
+                                                       : holdPatternBank (blockIndex, voice, patternBank, true);
     if (!blocks[(size_t) blockIndex]->isPolyphonic())
         voice.runtime->snapshotBank = bank;
     const auto snapshot = getModSourceSnapshot();
@@ -176,8 +176,8 @@ PatternEventCadenceSnapshot VelmoAudioProcessor::buildPatternEventCadenceSnapsho
         return {};
     const juce::ScopedLock lock (compileModulationLock);
     const auto voice = holdVoiceFor (blockIndex, voiceBank);
-    const int bank =
-        voiceBank >= 0 && patternBank < 0 ? voice.bank : holdPatternBank (blockIndex, voice, patternBank, false);
+    const int bank = voiceBank >= 0 && patternBank < 0 ? std::clamp (voiceBank, 0, 3)
+                                                       : holdPatternBank (blockIndex, voice, patternBank, false);
     const auto snapshot = getModSourceSnapshot();
     const auto inputs = holdInputsFor (blockIndex, voice, bank, snapshot);
     const auto held = ::collectPatternRandomHeldValues (*voice.agenda, inputs);
@@ -383,7 +383,8 @@ void VelmoAudioProcessor::advancePatternRandomHolds()
             entry = seen.count (entry->first) == 0 ? patternRandomRuntimes.erase (entry) : std::next (entry);
     }
 
-    if (coordinator == nullptr)
+    if (coordinator == nullptr ||
+        (recompiles.empty() && bankRecompiles.empty() && stepResets.empty() && bankStepResets.empty()))
         return;
 
     // Compiled with the processor lock let go of (the model lock keeps a restore out), each result installed only

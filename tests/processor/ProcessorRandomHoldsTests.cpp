@@ -180,8 +180,10 @@ TEST (RandomHolds, AStepResetRowRestartsThePatternOnItsHighTicks)
          eventsOfKind (HostEvents (rig.host.events().begin() + (std::ptrdiff_t) from, rig.host.events().end()),
                        {HostEvent::Kind::noteOn}))
         notes.push_back (event.data1);
-    // The walk alternates 0 and 1 a step: each high tick sends the pattern back to its first note.
-    EXPECT_EQ (notes, (std::vector<int>{}));
+    // The walk alternates 1 and 0 a step: each high tick sends the pattern back to its first note.
+    ASSERT_GE (notes.size(), 8u);
+    notes.resize (8);
+    EXPECT_EQ (notes, (std::vector<int>{60, 60, 61, 60, 61, 60, 61, 60}));
 }
 
 TEST (RandomHolds, RemovedBlocksLeaveNoHeldValuesBehind)

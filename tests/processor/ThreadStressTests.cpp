@@ -66,6 +66,18 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
         pressureRow.sourceId = 4;
         pressureRow.amount = 60;
         pressureRow.destinationId = 5;
+        // Held values the hold pass moves on as the blocks play: a walk on the direction bank (recompiles from step
+        // 0) and a Random ratchet count on the polyphonic block's banks (per-step snapshots).
+        auto& walkRow = processor->blocks[0]->state.stepFx.patternMatrix[1];
+        walkRow.sourceId = 10;
+        walkRow.amount = 1;
+        walkRow.destinationId = 12;
+        walkRow.rangeMax = 3;
+        auto& ratchetRow = processor->blocks[1]->state.stepFx.patternMatrix[1];
+        ratchetRow.sourceId = 3;
+        ratchetRow.destinationId = 7;
+        ratchetRow.rangeMin = 1;
+        ratchetRow.rangeMax = 4;
     }
     // Global Matrix rows on the controllers and the pitch bend, for every block and for block 0 alone.
     std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
@@ -84,6 +96,12 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
     rows[2].amount = 100;
     rows[2].destinationId = 14;
     rows[2].rangeMax = 100;
+    // A Global Matrix walk over the stack banks recompiles every block it reaches at each of its ticks.
+    rows[3].sourceId = 11;
+    rows[3].sourceDetail2Id = 2;
+    rows[3].amount = 1;
+    rows[3].destinationId = 11;
+    rows[3].rangeMax = 3;
     processor->setGlobalModMatrixRows (rows);
     processor->prepareToPlay (kSampleRate, kBlockSize);
     return processor;
