@@ -187,6 +187,18 @@ void followPlaybackThatChangesNothing (benchmark::State& state)
     state.counters["budget_us"] = 5.0;
 }
 BENCHMARK (followPlaybackThatChangesNothing)->Unit (benchmark::kMicrosecond);
+
+// The 12 Hz provider poll with 64 pattern notes, stack bank sizes and nothing to change: the common tick.
+void providerPollThatChangesNothing (benchmark::State& state)
+{
+    Page p (StepEffects::stacksView);
+    p.page.setStackBankSizeProvider ([] (int bank) { return 1 + bank % 8; });
+    p.page.pollProviders();
+    for (auto _ : state)
+        p.page.pollProviders();
+    state.counters["budget_ms"] = 0.3;
+}
+BENCHMARK (providerPollThatChangesNothing)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

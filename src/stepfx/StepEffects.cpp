@@ -1,5 +1,8 @@
 #include "stepfx/StepEffects.h"
 
+#include "stepfx/PatternFollowRows.h"
+#include "stepfx/RatchetDelay.h"
+#include "stepfx/StackGateRules.h"
 #include "stepfx/StepFxAlternates.h"
 #include "stepfx/StepFxLabels.h"
 #include "stepfx/StepFxLookAndFeels.h"
@@ -105,6 +108,33 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
     offsetKnob.setTooltip ("Offset");
     cutKnob.ringStyle = 1;
     offsetKnob.ringStyle = 3;
+    cutKnob.onValueChange = [this] (int v) { onCutKnobChanged (v); };
+    foldKnob.onValueChange = [this] (int v) { onFoldKnobChanged (v); };
+
+    // The page offers only "Pattern Follow"; its selector and the user-defined step controls stay hidden.
+    patternFollowCombo.addItem ("Pattern Follow", 1);
+    patternFollowCombo.setSelectedId (1, juce::dontSendNotification);
+    patternFollowCombo.onChange = [this]
+    {
+        if (auto* cue = cueBankData())
+            cue->mode = kStepFxModeFollowPattern;
+        patternFollowCombo.setSelectedId (1, juce::dontSendNotification);
+    };
+    addChildComponent (patternFollowCombo);
+    removeStepButton.setTooltip ("Remove Step");
+    addStepButton.setTooltip ("Add Step");
+    directionFollowButton.setTooltip ("Direction Follow");
+    removeStepButton.onClick = [this] { removeStep(); };
+    addStepButton.onClick = [this] { addStep(); };
+    directionFollowButton.onClick = [this]
+    {
+        if (auto* cue = cueBankData())
+            cue->userDefinedUsesDirection = directionFollowButton.getToggleState();
+        notifyChanged();
+    };
+    for (juce::Component* c : {(juce::Component*) &removeStepButton, (juce::Component*) &addStepButton,
+                               (juce::Component*) &directionFollowButton})
+        addChildComponent (*c);
 
     for (int b = 0; b < 4; ++b)
     {
@@ -141,6 +171,7 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
 
 StepEffects::~StepEffects()
 {
+    stopTimer();
     intervalRowLabelsProvider = nullptr;
     staticPatternNotesProvider = nullptr;
     stackBankSizeProvider = nullptr;
@@ -208,9 +239,11 @@ void StepEffects::buildKnob (int column, int row)
             grid.setSecondary (ratchetTypeColumn, row, ms);
             grid.ratchetDelaySyncValues[(size_t) row] = 0;
             markTouched (ratchetTypeColumn, row);
+            knobs[ratchetTypeColumn][(size_t) row]->repaint();
             rereadAllRows();
             notifyChanged();
         };
+        knob->onSecondaryClick = [this, row] { showRatchetDelaySyncMenu (row); };
     }
     knob->popupClickEnabled = column == alternativeColumn;
     if (column == alternativeColumn)
@@ -327,19 +360,170 @@ void StepEffects::loadCueBankEntriesToWidgets()
     pushAllCellsToKnobs();
 }
 
-// One row per pattern note, "n. X", or a single unnamed row when the pattern gives no notes.
-juce::StringArray StepEffects::rowLabelsFromPatternNotes() const
+std::vector<int> StepEffects::patternNotes() const
 {
-    juce::StringArray labels;
-    if (staticPatternNotesProvider)
-    {
-        const auto notes = staticPatternNotesProvider();
-        for (size_t j = 0; j < std::min<size_t> (notes.size(), kMaxRows); ++j)
-            labels.add (juce::String ((int) j + 1) + ". " + midiNoteLabel (notes[j]));
-    }
-    if (labels.isEmpty())
-        labels.add ("1");
+    return staticPatternNotesProvider ? staticPatternNotesProvider() : std::vector<int>{};
+}
+
+int StepEffects::getFullPatternStepCount() const
+{
+    return std::max ((int) patternNotes().size(), 1);
+}
+
+// Writes its corrections into the cue bank whoever asks, so a cut read from a file or set against another pattern
+// length is mended the first time it is used.
+int StepEffects::getEffectivePatternStepCount() const
+{
+    return effectiveCountFor (patternNotes());
+}
+
+int StepEffects::effectiveCountFor (const std::vector<int>& notes) const
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || notes.empty())
+        return 1;
+    const auto effective =
+        effectivePatternStepCount ((int) notes.size(), cue->patternCutStepCount, cue->patternCutSourceStepCount);
+    cue->patternCutStepCount = effective.cut;
+    cue->patternCutSourceStepCount = effective.cutSource;
+    return effective.kept;
+}
+
+int StepEffects::getPatternFoldLength() const
+{
+    auto* cue = cueBankData();
+    return cue == nullptr ? 1 : foldLengthFor (getEffectivePatternStepCount(), cue->patternFoldStepCount);
+}
+
+juce::StringArray StepEffects::buildPatternFollowLabels() const
+{
+    return patternFollowLabelsFor (patternNotes());
+}
+
+juce::StringArray StepEffects::patternFollowLabelsFor (const std::vector<int>& notes) const
+{
+    if (notes.empty() || model == nullptr)
+        return juce::StringArray{"1"};
+    const int kept = effectiveCountFor (notes);
+    auto labels = patternFollowLabels (notes, kept, foldLengthFor (kept, cueBankData()->patternFoldStepCount));
+    labels.removeRange (kMaxRows, labels.size());
     return labels;
+}
+
+void StepEffects::setBankBarKnob (CircleKnob& knob, int minimum, int maximum, int value)
+{
+    if ((int) knob.slider.getMinimum() != minimum || (int) knob.slider.getMaximum() != maximum)
+        knob.slider.setRange (minimum, maximum, 1.0);
+    knob.slider.setValue (value, juce::dontSendNotification);
+}
+
+void StepEffects::refreshFoldKnobForCurrentPattern()
+{
+    refreshFoldKnobFor (patternNotes());
+}
+
+void StepEffects::refreshFoldKnobFor (const std::vector<int>& notes)
+{
+    if (model == nullptr)
+        return;
+    cutKnob.ringStyle = 1;
+    foldKnob.ringStyle = 0;
+    offsetKnob.ringStyle = 3;
+    cutKnob.setTooltip ("Cut");
+    foldKnob.setTooltip ("Fold");
+    offsetKnob.setTooltip ("Offset");
+    if (!notes.empty())
+    {
+        const int n = (int) notes.size();
+        const int kept = effectiveCountFor (notes);
+        auto& cue = *cueBankData();
+        setBankBarKnob (cutKnob, 1, n, std::max (n - cue.patternCutStepCount, 1));
+        if (cue.patternFoldStepCount > 0)
+            cue.patternFoldStepCount = foldLengthFor (kept, cue.patternFoldStepCount);
+        foldDivisors = validFoldValuesForMax (kept);
+        setBankBarKnob (foldKnob, 0, (int) foldDivisors.size() - 1,
+                        foldIndexFor (kept, foldLengthFor (kept, cue.patternFoldStepCount)));
+    }
+    else
+    {
+        setBankBarKnob (cutKnob, 1, 1, 1);
+        foldDivisors = {1};
+        setBankBarKnob (foldKnob, 0, 0, 0);
+    }
+    setBankBarKnob (offsetKnob, 0, 0, 0);
+    cutKnob.repaint();
+    foldKnob.repaint();
+    offsetKnob.repaint();
+}
+
+void StepEffects::onCutKnobChanged (int value)
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || cue->mode > 1 || awaitingReload)
+        return;
+    flushWidgetsToCueBankEntries();
+    const int n = getFullPatternStepCount();
+    const int kept = std::clamp (value, 1, n);
+    cue->patternCutStepCount = n - kept;
+    cue->patternCutSourceStepCount = n;
+    cue->patternFoldStepCount = kept; // a new cut clears the fold
+    const auto labels = buildPatternFollowLabels();
+    rowLabels = labels;
+    grid.rowCount = std::clamp (labels.size(), 1, kMaxRows);
+    ensureEntryCount (grid.rowCount, laneList (*cue, cue->editingAlternate));
+    const int effective = getEffectivePatternStepCount();
+    foldDivisors = validFoldValuesForMax (effective);
+    setBankBarKnob (foldKnob, 0, (int) foldDivisors.size() - 1,
+                    foldIndexFor (effective, foldLengthFor (effective, cue->patternFoldStepCount)));
+    loadCueBankEntriesToWidgets();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    cutKnob.repaint();
+    foldKnob.repaint();
+    notifyChanged();
+}
+
+void StepEffects::onFoldKnobChanged (int index)
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || cue->mode > 1 || awaitingReload)
+        return;
+    flushWidgetsToCueBankEntries();
+    const auto divisors = validFoldValuesForMax (getEffectivePatternStepCount());
+    cue->patternFoldStepCount = divisors[(size_t) std::clamp (index, 0, (int) divisors.size() - 1)];
+    rebuildRowsForCurrentBank();
+    loadCueBankEntriesToWidgets();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyChanged();
+}
+
+void StepEffects::addStep()
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || cue->userDefinedStepCount > 63)
+        return;
+    ++cue->userDefinedStepCount;
+    afterUserDefinedStepCountChanged();
+}
+
+void StepEffects::removeStep()
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || cue->userDefinedStepCount <= 1)
+        return;
+    --cue->userDefinedStepCount;
+    afterUserDefinedStepCountChanged();
+}
+
+void StepEffects::afterUserDefinedStepCountChanged()
+{
+    flushWidgetsToCueBankEntries();
+    rebuildRowsForCurrentBank();
+    loadCueBankEntriesToWidgets();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyChanged();
 }
 
 void StepEffects::rebuildRowsForCurrentBank()
@@ -348,29 +532,91 @@ void StepEffects::rebuildRowsForCurrentBank()
         return;
     auto& cue = *cueBankData();
     cue.mode = kStepFxModeFollowPattern;
-    const auto labels = rowLabelsFromPatternNotes();
+    if (!cutOrFoldHeld())
+        refreshFoldKnobForCurrentPattern();
+    const auto labels = buildPatternFollowLabels();
     rowLabels = labels;
     grid.rowCount = std::clamp (labels.size(), 1, kMaxRows);
     ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
+    removeStepButton.setVisible (false);
+    addStepButton.setVisible (false);
+    directionFollowButton.setVisible (false);
+}
+
+void StepEffects::applyFollowedRows (const juce::StringArray& labels, int count, const StepFxPlaybackConfig& before)
+{
+    const int previousCount = grid.rowCount;
+    flushWidgetsToCueBankEntries();
+    auto& cue = *cueBankData();
+    ensureEntryCount (count, cue.patternEntries);
+    rowLabels = labels;
+    grid.rowCount = count;
+    // Rows that appear still hold whatever their knobs last showed (another bank or pattern): load them from their
+    // entries. The other rows were just flushed, so loading them changes nothing.
+    if (count > previousCount && !awaitingReload)
+    {
+        ensureEntryCount (count, laneList (cue, cue.editingAlternate));
+        loadCueBankEntriesToWidgets();
+    }
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyIfPlaybackChanged (before);
+}
+
+// The engine plays what the page reports: a new row count, cut or fold must reach it now, not at the next edit.
+void StepEffects::notifyIfPlaybackChanged (const StepFxPlaybackConfig& before)
+{
+    const auto after = getPlaybackConfig();
+    if (before.rowCount != after.rowCount || before.patternCutStepCount != after.patternCutStepCount ||
+        before.patternFoldStepCount != after.patternFoldStepCount)
+        notifyChanged();
 }
 
 void StepEffects::syncRowsFromInput()
 {
     if (model == nullptr || cueBankData()->mode > 1)
         return;
-    const auto previousLabels = rowLabels;
-    const int previousCount = grid.rowCount;
-    const auto labels = rowLabelsFromPatternNotes();
+    const auto before = getPlaybackConfig();
+    const auto notes = patternNotes();
+    if (!cutOrFoldHeld())
+        refreshFoldKnobFor (notes);
+    const auto labels = patternFollowLabelsFor (notes);
     const int count = std::clamp (labels.size(), 1, kMaxRows);
-    auto& entries = cueBankData()->patternEntries;
-    if (labels == previousLabels && count == previousCount && (int) entries.size() >= count)
+    if (labels == rowLabels && count == grid.rowCount && (int) cueBankData()->patternEntries.size() >= count)
+        notifyIfPlaybackChanged (before);
+    else
+        applyFollowedRows (labels, count, before);
+}
+
+void StepEffects::pollProviders()
+{
+    if (model == nullptr)
         return;
-    flushWidgetsToCueBankEntries();
-    ensureEntryCount (count, entries);
-    rowLabels = labels;
-    grid.rowCount = count;
-    updateWidgetVisibility();
-    relayoutAndRepaint();
+    syncStackGateKnobsToStackBankSizes();
+    if (cueBankData()->mode > 1)
+        return;
+    const auto before = getPlaybackConfig();
+    const auto notes = patternNotes();
+    if (!cutOrFoldHeld())
+        refreshFoldKnobFor (notes);
+    const auto labels = patternFollowLabelsFor (notes);
+    if (labels == rowLabels)
+        notifyIfPlaybackChanged (before);
+    else
+        applyFollowedRows (labels, std::clamp (labels.size(), 1, kMaxRows), before);
+}
+
+void StepEffects::updateProviderTimer()
+{
+    if (intervalRowLabelsProvider || staticPatternNotesProvider || stackBankSizeProvider)
+    {
+        if (!isTimerRunning())
+            startTimerHz (12);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void StepEffects::syncMidiLaneControlsFromModel()
@@ -525,9 +771,39 @@ juce::String StepEffects::getPatternFollowLabelForVisibleRow (int row) const
 {
     if (row < 0)
         return {};
+    if (auto* cue = cueBankData(); cue != nullptr && cue->mode <= 1)
+    {
+        const auto notes = patternNotes();
+        if (!notes.empty())
+        {
+            const int kept = effectiveCountFor (notes);
+            const auto label = patternFollowLabelForRow (notes, kept, foldLengthFor (kept, cue->patternFoldStepCount),
+                                                         activePlaybackStep.load(), row);
+            if (label.isNotEmpty())
+                return label;
+        }
+    }
     if (model != nullptr && row < rowLabels.size())
         return rowLabels[row];
     return juce::String (row + 1);
+}
+
+juce::StringArray StepEffects::getVisibleRowLabels() const
+{
+    juce::StringArray labels;
+    auto* cue = cueBankData();
+    const auto notes = cue != nullptr && cue->mode <= 1 ? patternNotes() : std::vector<int>{};
+    const int kept = effectiveCountFor (notes);
+    const int fold = cue != nullptr ? foldLengthFor (kept, cue->patternFoldStepCount) : 1;
+    const int step = activePlaybackStep.load();
+    for (int row = 0; row < grid.rowCount; ++row)
+    {
+        auto label = notes.empty() ? juce::String() : patternFollowLabelForRow (notes, kept, fold, step, row);
+        if (label.isEmpty())
+            label = model != nullptr && row < rowLabels.size() ? rowLabels[row] : juce::String (row + 1);
+        labels.add (label);
+    }
+    return labels;
 }
 
 // ---- Gestures ------------------------------------------------------------------------------------------------
@@ -837,6 +1113,64 @@ void StepEffects::updateAlternateKnobRange (int row)
     pushCellToKnob (alternativeColumn, row);
 }
 
+void StepEffects::showRatchetDelaySyncMenu (int row)
+{
+    if (model == nullptr || row < 0 || row >= grid.rowCount || grid.cell (ratchetTypeColumn, row).value != 5)
+        return;
+    presentMenu (ratchetDelaySyncMenu (grid.ratchetDelaySyncValues[(size_t) row]),
+                 *knobs[ratchetTypeColumn][(size_t) row],
+                 guardedMenuResult ([row] (StepEffects& page, int result)
+                                    { page.handleRatchetDelaySyncMenuResult (row, result); }));
+}
+
+// The note value keeps the stored milliseconds, so going back to free time finds them again.
+void StepEffects::handleRatchetDelaySyncMenuResult (int row, int result)
+{
+    const auto sync = ratchetDelaySyncForMenuResult (result);
+    if (!sync || model == nullptr || row < 0 || row >= grid.rowCount)
+        return;
+    grid.ratchetDelaySyncValues[(size_t) row] = *sync;
+    markTouched (ratchetTypeColumn, row);
+    knobs[ratchetTypeColumn][(size_t) row]->repaint();
+    rereadAllRows();
+    notifyChanged();
+}
+
+int StepEffects::selectedStackBankForGateRow (int row) const
+{
+    if (row < 0 || row >= kMaxRows)
+        return -1;
+    return selectedStackBankForGateValue (grid.cell (stackBankColumn, row).value);
+}
+
+void StepEffects::syncStackGateKnobsToStackBankSizes()
+{
+    if (!stackBankSizeProvider || model == nullptr)
+        return;
+    auto& cue = *cueBankData();
+    auto& cache = stackGateSizeCache[(size_t) clampBank (model->cueBank)];
+    bool snapped = false;
+    for (int j = 0; j < kStackBankCount; ++j)
+    {
+        const int size = std::clamp (stackBankSizeProvider (j), 0, kMaxStackGate);
+        const int seen = std::exchange (cache[(size_t) j], size);
+        // A bank's first poll only records: switching banks or installing the provider snaps nothing.
+        if (seen < 0 || seen == size)
+            continue;
+        for (auto* list : {&cue.intervalEntries, &cue.patternEntries, &cue.patternAlt2Entries, &cue.patternAlt3Entries,
+                           &cue.patternAlt4Entries, &cue.userEntries})
+            snapStackGateOverridesForBankInEntries (*list, j, size, grid.rowCount);
+        snapped = true;
+    }
+    if (!snapped)
+        return;
+    for (int row = 0; row < kMaxRows; ++row)
+        refreshStackGateKnobForRow (row, false);
+    rowContent.repaint();
+    repaint();
+    notifyChanged();
+}
+
 void StepEffects::refreshStackGateKnobForRow (int row, bool resetToFull)
 {
     if (model == nullptr || row < 0 || row >= kMaxRows)
@@ -912,6 +1246,7 @@ void StepEffects::switchView (View newView)
         syncMidiLaneControlsFromModel();
     if (view == patternMatrixView)
         syncPatternMatrixControlsFromModel();
+    syncStackGateKnobsToStackBankSizes();
     updateViewButtonAppearance();
     updateWidgetVisibility();
     relayoutAndRepaint();
@@ -1135,8 +1470,28 @@ void StepEffects::setDurationLocked (bool locked)
 {
     durationLocked = locked;
     for (int row = 0; row < kMaxRows; ++row)
+    {
+        auto& duration = *knobs[durationColumn][(size_t) row];
+        duration.setAlpha (locked ? 0.35f : 1.0f);
+        duration.setEnabled (!locked);
+        duration.repaint();
         knobs[restColumn][(size_t) row]->repaint();
-    repaint();
+    }
+    if (auto* cue = cueBankData(); cue != nullptr && !awaitingReload)
+    {
+        // Only the shown rows: the knobs of hidden rows may still hold another bank's or pattern's values.
+        auto& list = laneList (*cue, cue->editingAlternate);
+        const int n = std::min ((int) list.size(), grid.rowCount);
+        for (int row = 0; row < n; ++row)
+        {
+            const auto& cell = grid.cell (durationColumn, row);
+            list[(size_t) row].durationMode = modeFromKnob (cell.ringStyle);
+            list[(size_t) row].noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
+        }
+    }
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyChanged();
 }
 
 void StepEffects::setPerStepDirectionEnabled (bool enabled)
@@ -1154,14 +1509,17 @@ void StepEffects::setIntervalRowLabelsProvider (std::function<std::vector<juce::
 {
     intervalRowLabelsProvider = std::move (provider);
     syncRowsFromInput();
+    updateProviderTimer();
 }
 
 void StepEffects::setStaticPatternNotesProvider (std::function<std::vector<int>()> provider)
 {
     staticPatternNotesProvider = std::move (provider);
+    updateProviderTimer();
     auto* cue = cueBankData();
     if (cue == nullptr || cue->mode > 1)
         return;
+    refreshFoldKnobForCurrentPattern();
     rebuildRowsForCurrentBank();
     loadCueBankEntriesToWidgets();
     updateWidgetVisibility();
@@ -1174,6 +1532,7 @@ void StepEffects::setStackBankSizeProvider (std::function<int (int)> provider)
     resetStackGateSizeCache (-1);
     for (int row = 0; row < kMaxRows; ++row)
         refreshStackGateKnobForRow (row, false);
+    updateProviderTimer();
 }
 
 void StepEffects::setPermanentSequenceControlStateProvider (std::function<PermanentSequenceControlState()> provider)
@@ -1280,6 +1639,7 @@ void StepEffects::RowContent::paint (juce::Graphics& g)
     const int rows = page.grid.rowCount;
     const int highlighted = page.getHighlightedRow();
     const auto clip = g.getClipBounds();
+    const auto labels = page.getVisibleRowLabels();
     const bool followsPattern =
         page.model != nullptr && (page.cueBankData()->mode == 1 || page.cueBankData()->mode == 2);
     g.setFont (juce::Font (11.0f, juce::Font::bold));
@@ -1303,8 +1663,7 @@ void StepEffects::RowContent::paint (juce::Graphics& g)
             g.drawRoundedRectangle (box, 4.0f, 1.0f);
         }
         g.setColour (followsPattern ? juce::Colour (0xff4f6672) : juce::Colours::white.withAlpha (0.88f));
-        g.drawFittedText (page.getPatternFollowLabelForVisibleRow (r), 2, y, 76, 28, juce::Justification::centredLeft,
-                          1);
+        g.drawFittedText (labels[r], 2, y, 76, 28, juce::Justification::centredLeft, 1);
     }
     g.setColour (juce::Colours::grey.withAlpha (0.15f));
     g.drawVerticalLine (80, 0.0f, (float) getHeight());

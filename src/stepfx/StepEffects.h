@@ -23,7 +23,7 @@
 // The StepFX page: every step of the focused pattern's cue bank as a row of knobs, in the Steps, Stacks and MIDI
 // views, with the view tabs, the bank bar and the title plate. The knobs mirror a plain grid model; every gesture
 // writes its cell, then the row into the bound StepFxPattern, then raises onChange.
-class StepEffects : public juce::Component
+class StepEffects : public juce::Component, private juce::Timer
 {
 public:
     using StickyState = stepfx::StickyState;
@@ -161,6 +161,35 @@ public:
     CircleKnob& getKnob (int column, int row) { return *knobs[(size_t) column][(size_t) row]; }
     int getRowCount() const { return grid.rowCount; }
     juce::String getPatternFollowLabelForVisibleRow (int row) const;
+    // The labels of every shown row, reading the pattern's notes once.
+    juce::StringArray getVisibleRowLabels() const;
+
+    // Rows that follow the pattern: the notes the provider gives (1 without), the steps the cut keeps (its
+    // corrections are written into the cue bank), the window length, and the first window's labels.
+    int getFullPatternStepCount() const;
+    int getEffectivePatternStepCount() const;
+    int getPatternFoldLength() const;
+    juce::StringArray buildPatternFollowLabels() const;
+    void refreshFoldKnobForCurrentPattern();
+    CircleKnob& getOffsetKnob() { return offsetKnob; }
+    juce::ComboBox& getPatternFollowCombo() { return patternFollowCombo; }
+    juce::Button& getRemoveStepButton() { return removeStepButton; }
+    juce::Button& getAddStepButton() { return addStepButton; }
+    juce::Button& getDirectionFollowButton() { return directionFollowButton; }
+    void addStep();
+    void removeStep();
+    // What one tick of the provider poll does: stack gates follow their banks, rows follow the pattern.
+    void pollProviders();
+    bool isPollingProviders() const { return isTimerRunning(); }
+
+    // The note-value menu of a type-5 Ratchet Type knob; nothing on other rows.
+    void showRatchetDelaySyncMenu (int row);
+    void handleRatchetDelaySyncMenuResult (int row, int result);
+    // Snaps stored stack gates when a stack bank of the cue bank changed size since it was last polled.
+    void syncStackGateKnobsToStackBankSizes();
+    // The stack bank 0..11 a row's Stack Gate ranges over; -1 for "Off" or a row outside the grid.
+    int selectedStackBankForGateRow (int row) const;
+    bool isDurationLocked() const { return durationLocked; }
     int getHighlightedRow() const;
     int getPostedPlaybackRepaintCount() const { return postedPlaybackRepaints.load(); }
     ColLayout computeLayout() const;
@@ -179,7 +208,6 @@ public:
     void loadCueBankEntriesToWidgets();
     void updateWidgetVisibility();
     void rebuildRowsForCurrentBank();
-    juce::StringArray rowLabelsFromPatternNotes() const;
     // Carries sticky values down every column (the Alternative column first, so a row that now shows another lane is
     // loaded from that lane before any value is carried into it), then shows the cells on the knobs.
     void applyStickyVisuals();
@@ -219,6 +247,22 @@ private:
         StepEffects& page;
     };
 
+    void timerCallback() override { pollProviders(); }
+    void updateProviderTimer();
+    // The queries above on notes read once.
+    int effectiveCountFor (const std::vector<int>& notes) const;
+    juce::StringArray patternFollowLabelsFor (const std::vector<int>& notes) const;
+    void refreshFoldKnobFor (const std::vector<int>& notes);
+    void notifyIfPlaybackChanged (const StepFxPlaybackConfig& before);
+    std::vector<int> patternNotes() const;
+    bool cutOrFoldHeld() const { return cutKnob.isHeld() || foldKnob.isHeld(); }
+    void setBankBarKnob (CircleKnob& knob, int minimum, int maximum, int value);
+    void onCutKnobChanged (int value);
+    void onFoldKnobChanged (int index);
+    void afterUserDefinedStepCountChanged();
+    // Applies new rows after the pattern changed: flushes the old rows, loads the rows that appear, and tells the
+    // engine when what it plays (row count, cut, fold) changed since `before`.
+    void applyFollowedRows (const juce::StringArray& labels, int count, const StepFxPlaybackConfig& before);
     void buildKnob (int column, int row);
     void onKnobValue (int column, int row, int value);
     void onKnobPercent (int column, int row, int percent);
@@ -267,8 +311,15 @@ private:
     juce::Label keyRangeLabel;
     juce::Label voidPatternLabel{{}, "Void Pattern"};
     CircleKnob cutKnob{"Cut", [] (int v) { return juce::String (v); }};
-    CircleKnob foldKnob{"Fold", [] (int v) { return juce::String (v); }};
+    // Fold shows the window length at its index in the kept steps' divisor list.
+    CircleKnob foldKnob{
+        "Fold", [this] (int v)
+        { return juce::String (foldDivisors[(size_t) std::clamp (v, 0, (int) foldDivisors.size() - 1)]); }};
     CircleKnob offsetKnob{"Offset", [] (int v) { return juce::String (v); }};
+    std::vector<int> foldDivisors{1};
+    juce::ComboBox patternFollowCombo;
+    juce::TextButton removeStepButton{"-"}, addStepButton{"+"};
+    juce::ToggleButton directionFollowButton{"dir"};
     juce::ComboBox monoPolyCombo;
     std::array<juce::TextButton, 4> bankButtons;
     RowContent rowContent{*this};

@@ -29,12 +29,14 @@ juce::String glyphForDuration (int duration, juce::juce_wchar breve)
     return glyph (breve + (juce::juce_wchar) shorter) + (dotted ? "." : "");
 }
 
+} // namespace
+
 // Note glyphs of the ratchet delay's synced values 1..8: whole, half, quarter, eighth, 16th, 32nd, 64th, breve.
+
 juce::String syncGlyph (int base)
 {
     return base == 8 ? glyph (kNoteBreve) : glyph (kNoteBreve + (juce::juce_wchar) base);
 }
-} // namespace
 
 juce::String midiNoteLabel (int note)
 {

@@ -16,6 +16,8 @@ juce::String ratNLabel (int value);
 // Type 5 shows "del", or the synced note value (and "3" for a triplet) when the row has one.
 juce::String ratchetTypeLabel (int type, int syncValue);
 juce::String ratDelayLabel (int milliseconds);
+// The glyph of a ratchet delay note value 1..8 (whole, half, quarter, eighth, 16th, 32nd, 64th, double whole).
+juce::String syncGlyph (int base);
 juce::String stackBankLabel (int value);
 juce::String stackGateLabel (int value);
 juce::String alternativeLabel (int value);

@@ -1,5 +1,6 @@
 #include "stepfx/StepRowCodec.h"
 
+#include "stepfx/StackGateRules.h"
 #include "stepfx/StepFxAlternates.h"
 #include "stepfx/StepFxLabels.h"
 
@@ -152,11 +153,7 @@ void ensureEntryCount (int n, std::vector<IntervalEntry>& list)
 
 int stackGateMaxForBank (int stackBank, const RowCodecContext& context)
 {
-    if (stackBank < 0)
-        return 0;
-    if (!context.stackBankSize)
-        return 8;
-    return std::clamp (context.stackBankSize (std::min (stackBank, 11)), 0, 8);
+    return stackGateMaxForBank (stackBank, context.stackBankSize);
 }
 
 void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, const RowCodecContext& context)
@@ -203,13 +200,13 @@ void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row,
     if (row < 0 || row >= kMaxRows)
         return;
     auto& gate = grid.cell (stackGateColumn, row);
-    const int bankValue = grid.cell (stackBankColumn, row).value;
-    const int b = bankValue >= 1 ? std::min (bankValue, 12) - 1 : -1;
-    gate.ringStyle = b < 0 ? 2 : 0;
+    const int b = selectedStackBankForGateValue (grid.cell (stackBankColumn, row).value);
     if (b < 0)
     {
+        const auto off = stackGateKnobState (-1, 0, -1, false);
+        gate.ringStyle = off.ringStyle;
         grid.setRange (stackGateColumn, row, 0, 0);
-        gate.value = 0;
+        gate.value = off.value;
         return;
     }
     const int size = stackGateMaxForBank (b, context);
@@ -226,8 +223,10 @@ void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row,
     if (row < (int) list.size())
         stored = list[(size_t) row].stackNoteGateOverride;
 
-    grid.setRange (stackGateColumn, row, 0, size);
-    gate.value = std::min (resetToFull || stored < 0 ? size : stored, size);
+    const auto state = stackGateKnobState (b, size, stored, resetToFull);
+    gate.ringStyle = state.ringStyle;
+    grid.setRange (stackGateColumn, row, 0, state.maximum);
+    gate.value = state.value;
 }
 
 void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int r, int lane)
