@@ -222,7 +222,8 @@ std::vector<SlotCase> sequenceSlots()
         {"onPatternMatrixClicked", [] (E& e) { e.sequenceControls.onPatternMatrixClicked(); }, false, false},
         {"onPushActiveClockBank", [] (E& e) { e.sequenceControls.onPushActiveClockBank(); }, false, false},
         {"onStepReset", [] (E& e) { e.sequenceControls.onStepReset(); }, false, false},
-        {"onDurationLockChanged", [] (E& e) { e.sequenceControls.onDurationLockChanged (true); }, false, false},
+        // The lock rewrites the steps' lengths, so the page's change recompiles.
+        {"onDurationLockChanged", [] (E& e) { e.sequenceControls.onDurationLockChanged (true); }, true, true},
         {"onPerStepDirectionChanged", [] (E& e) { e.sequenceControls.onPerStepDirectionChanged (true); }, true, true},
     };
 }

@@ -297,6 +297,7 @@ StepFxPattern normalFormPattern()
     for (auto* list :
          {&bank.patternEntries, &bank.patternAlt2Entries, &bank.patternAlt3Entries, &bank.patternAlt4Entries})
         list->resize (12);
+    bank.patternCutSourceStepCount = 12; // the cut is set against the pattern's 12 steps
     for (int r = 0; r < 12; ++r)
     {
         auto& e = bank.patternEntries[(size_t) r];
