@@ -1,16 +1,69 @@
 #include "panes/KbDisplayPiano.h"
 
-#include "editor/PlaceholderPainting.h"
 #include "model/IntervalSequence.h"
+#include "panes/PianoKeyGeometry.h"
 
 #include <algorithm>
 
-KbDisplayPiano::KbDisplayPiano() = default;
+namespace
+{
+const juce::Colour kBackground (0xff555555);
+const juce::Colour kWhiteKey (0xffffffff);
+const juce::Colour kBlackKey (0xff050505);
+const juce::Colour kHeldInputDot (0xff4d8dff);
+
+// A black key with a bevel: the body, a bright left edge, a darker front lip and an outline.
+void drawBevelledBlackKey (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, float bevel)
+{
+    const float bodyHeight = std::max (r.getHeight() - bevel, 0.0f);
+    g.setColour (colour);
+    g.fillRect (r.getX(), r.getY(), r.getWidth(), bodyHeight);
+    g.setColour (colour.brighter (0.18f).withAlpha (0.7f));
+    g.fillRect (r.getX(), r.getY(), std::max (0.16f * r.getWidth(), 1.0f), bodyHeight);
+    g.setColour (colour.darker (0.35f));
+    g.fillRect (r.getX(), r.getBottom() - bevel, r.getWidth(), std::max (bevel, 0.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.15f));
+    g.drawLine (r.getX() + 1.0f, r.getBottom() - bevel, r.getRight() - 1.0f, r.getBottom() - bevel, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.78f));
+    g.drawRect (r, 1.0f);
+}
+} // namespace
+
+KbDisplayPiano::KbDisplayPiano()
+{
+    state.onDisplayLengthChanged = [this] (int length)
+    {
+        if (onDisplayLengthChanged)
+            onDisplayLengthChanged (length);
+    };
+    state.onPlaybackRowChanged = [this] (int row)
+    {
+        if (onPlaybackRowChanged)
+            onPlaybackRowChanged (row);
+    };
+    state.onActiveClockTickChanged = [this] (int tick)
+    {
+        if (onActiveClockTickChanged)
+            onActiveClockTickChanged (tick);
+    };
+}
 
 KbDisplayPiano::~KbDisplayPiano()
 {
     if (intervalSequence != nullptr)
         intervalSequence->removeChangeListener (this);
+}
+
+void KbDisplayPiano::requestRepaint()
+{
+    ++repaintCount;
+    repaint();
+}
+
+void KbDisplayPiano::rebuildAndRepaint()
+{
+    state.rebuild();
+    requestRepaint();
 }
 
 void KbDisplayPiano::setIntervalSequence (IntervalSequence* sequence)
@@ -20,43 +73,36 @@ void KbDisplayPiano::setIntervalSequence (IntervalSequence* sequence)
     intervalSequence = sequence;
     if (intervalSequence != nullptr)
         intervalSequence->addChangeListener (this);
-    rebuildDisplayNotes();
+    rebuildAndRepaint();
 }
 
 void KbDisplayPiano::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    rebuildDisplayNotes();
+    rebuildAndRepaint();
 }
 
 void KbDisplayPiano::setSequenceSettingsProvider (std::function<const SequenceSettings&()> provider)
 {
-    sequenceSettingsProvider = std::move (provider);
-    rebuildDisplayNotes();
+    state.sequenceSettingsProvider = std::move (provider);
+    rebuildAndRepaint();
 }
 
 void KbDisplayPiano::setPatternRuntimeStateProvider (std::function<const PatternRuntimeState&()> provider)
 {
-    patternRuntimeStateProvider = std::move (provider);
-    rebuildDisplayNotes();
+    state.patternRuntimeStateProvider = std::move (provider);
+    rebuildAndRepaint();
 }
 
 void KbDisplayPiano::setIntervals (const std::vector<int>& newIntervals, int root)
 {
-    intervals = newIntervals;
-    intervalEntries.clear();
-    rootPitchClass = root;
-    rebuildDisplayNotes();
+    state.setIntervals (newIntervals, root);
+    requestRepaint();
 }
 
 void KbDisplayPiano::setIntervalEntries (const std::vector<IntervalEntry>& entries, int root)
 {
-    intervalEntries = entries;
-    rootPitchClass = root;
-    intervals.clear();
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (i > 0 || entries[i].semitones != 0)
-            intervals.push_back (entries[i].semitones);
-    rebuildDisplayNotes();
+    state.setIntervalEntries (entries, root);
+    requestRepaint();
 }
 
 void KbDisplayPiano::setStepFxPlaybackData (StepFxMode mode, const std::vector<IntervalEntry>& entries,
@@ -65,150 +111,196 @@ void KbDisplayPiano::setStepFxPlaybackData (StepFxMode mode, const std::vector<I
                                             const std::vector<IntervalEntry>* alt3,
                                             const std::vector<IntervalEntry>* alt4)
 {
-    stepFxMode = mode == 0 ? kStepFxModeFollowPattern : mode;
-    stepFxEntries = entries;
-    fullPatternStepCount = std::max (fullStepCount, 0);
-    userDefinedUsesDirection = usesDirection;
-    patternFoldStepCount = std::max (foldStepCount, 0);
-    noDirectionSteps = noDirection;
-    patternCutStepCount = std::max (cutStepCount, 0);
-    const std::array<const std::vector<IntervalEntry>*, 3> lanes{alt2, alt3, alt4};
-    for (size_t lane = 0; lane < lanes.size(); ++lane)
-        alternateEntries[lane] = lanes[lane] != nullptr ? *lanes[lane] : std::vector<IntervalEntry>{};
-    rebuildDisplayNotes();
+    state.setStepFxPlaybackData (mode, entries, fullStepCount, usesDirection, foldStepCount, noDirection, cutStepCount,
+                                 alt2, alt3, alt4);
+    requestRepaint();
 }
 
 void KbDisplayPiano::setLoopMode (PatternLoopMode mode)
 {
-    loopMode = mode;
-    rebuildDisplayNotes();
-}
-
-void KbDisplayPiano::rebuildDisplayNotes()
-{
-    steps = {};
-    cycleNotes.clear();
-    displayLength = 0;
-
-    if ((intervalEntries.empty() && intervals.empty()) || !sequenceSettingsProvider || !patternRuntimeStateProvider)
-    {
-        repaint();
-        return;
-    }
-
-    const auto& settings = sequenceSettingsProvider();
-    auto built = buildPlaybackSequenceForPiano (
-        intervals, intervalEntries, rootPitchClass, settings, patternRuntimeStateProvider(), stepFxMode, stepFxEntries,
-        fullPatternStepCount, userDefinedUsesDirection, patternFoldStepCount, patternCutStepCount, noDirectionSteps,
-        settings.midiVelocityEnabled, loopMode, &alternateEntries[0], &alternateEntries[1], &alternateEntries[2]);
-    cycleNotes = built.cycleNotes;
-    displayLength = built.patternLength;
-    steps = std::move (static_cast<PlaybackSequence&> (built));
-    repaint();
-
-    if (displayLength > 0 && onDisplayLengthChanged)
-        onDisplayLengthChanged (displayLength);
+    state.loopMode = mode;
+    rebuildAndRepaint();
 }
 
 void KbDisplayPiano::playbackStepChanged (int note, int stepIndex)
 {
-    playingNote = note;
-    playingStep = stepIndex;
-    repaint();
+    state.playbackStepChanged (note, stepIndex, -1);
+    requestRepaint();
 }
 
-void KbDisplayPiano::polyphonicPlaybackStepChanged (int, int note, int stepIndex)
+void KbDisplayPiano::polyphonicPlaybackStepChanged (int bank, int note, int stepIndex)
 {
-    playingNote = note;
-    playingStep = stepIndex;
-    repaint();
+    state.playbackStepChanged (note, stepIndex, std::clamp (bank, 0, 3));
+    requestRepaint();
 }
 
 void KbDisplayPiano::midiInputNoteOn (int note)
 {
-    heldMidiInputNotes.insert (std::clamp (note, 0, 127));
-    repaint();
+    state.midiInputNoteOn (note);
+    requestRepaint();
 }
 
 void KbDisplayPiano::midiInputNoteOff (int note)
 {
-    heldMidiInputNotes.erase (note);
-    repaint();
+    state.midiInputNoteOff (note);
+    requestRepaint();
 }
 
 void KbDisplayPiano::allMidiInputNotesOff()
 {
-    if (heldMidiInputNotes.empty() && polyphonicTriggerNotes.empty() && voidSoundingNotes.empty())
-        return;
-    heldMidiInputNotes.clear();
-    polyphonicTriggerNotes.clear();
-    voidSoundingNotes.clear();
-    bankTriggerNotes.fill (-1);
-    repaint();
+    if (state.allMidiInputNotesOff())
+        requestRepaint();
 }
 
 void KbDisplayPiano::setVoidSoundingNotes (std::vector<int> notes)
 {
-    if (notes == voidSoundingNotes)
+    if (notes == state.voidSoundingNotes)
         return;
-    voidSoundingNotes = std::move (notes);
-    repaint();
+    state.voidSoundingNotes = std::move (notes);
+    requestRepaint();
 }
 
 void KbDisplayPiano::setOtherPatternOverlays (std::vector<OtherPatternOverlay> overlays)
 {
     otherPatternOverlays = std::move (overlays);
-    repaint();
+    requestRepaint();
 }
 
 void KbDisplayPiano::setCurrentPatternMidiOutNone (bool none)
 {
-    if (none == currentPatternMidiOutNone)
+    if (none == state.currentPatternMidiOutNone)
         return;
-    currentPatternMidiOutNone = none;
-    repaint();
+    state.currentPatternMidiOutNone = none;
+    requestRepaint();
 }
 
 void KbDisplayPiano::setCurrentPatternPolyphonicDisplayMode (bool on)
 {
-    if (on == polyphonicDisplayMode)
-        return;
-    polyphonicDisplayMode = on;
-    repaint();
+    if (state.setPolyphonicDisplayMode (on))
+        requestRepaint();
 }
 
 void KbDisplayPiano::setFocusedPolyphonicTriggerNotes (std::vector<int> notes)
 {
-    polyphonicTriggerNotes = std::move (notes);
-    repaint();
+    if (state.setTriggerNotes (notes))
+        requestRepaint();
 }
 
 void KbDisplayPiano::setFocusedPolyphonicBankTriggerNotes (std::array<int, 4> notes)
 {
-    bankTriggerNotes = notes;
-    repaint();
+    if (state.setBankTriggerNotes (notes))
+        requestRepaint();
 }
 
 void KbDisplayPiano::setPolyphonicOverlapHighlighting (bool on)
 {
-    if (on == polyphonicOverlapHighlighting)
+    if (on == state.polyphonicOverlapHighlighting)
         return;
-    polyphonicOverlapHighlighting = on;
-    repaint();
+    state.polyphonicOverlapHighlighting = on;
+    requestRepaint();
+}
+
+int KbDisplayPiano::midiNoteAtPoint (juce::Point<float> point) const
+{
+    return PianoKeyGeometry::noteAtPoint (point, (float) getWidth(), (float) getHeight());
+}
+
+int KbDisplayPiano::mouseVelocityAtPointForNote (juce::Point<float> point, int note) const
+{
+    return PianoKeyGeometry::velocityAtHeight (note, point.y, (float) getHeight());
+}
+
+void KbDisplayPiano::holdNote (int note, int velocity)
+{
+    state.mouseHeldNote = note;
+    state.mouseHeldVelocity = velocity;
+    if (onNoteOn)
+        onNoteOn (note, velocity);
+}
+
+void KbDisplayPiano::mouseDown (const juce::MouseEvent& event)
+{
+    const int note = midiNoteAtPoint (event.position);
+    if (note < 0)
+        return;
+    if (state.mouseHeldNote >= 0 && onNoteOff)
+        onNoteOff (state.mouseHeldNote);
+    holdNote (note, mouseVelocityAtPointForNote (event.position, note));
+}
+
+void KbDisplayPiano::mouseDrag (const juce::MouseEvent& event)
+{
+    const int note = midiNoteAtPoint (event.position);
+    if (note < 0)
+    {
+        if (state.mouseHeldNote >= 0 && onNoteOff)
+            onNoteOff (state.mouseHeldNote);
+        state.mouseHeldNote = state.mouseHeldVelocity = -1;
+        return;
+    }
+    const int velocity = mouseVelocityAtPointForNote (event.position, note);
+    if (note == state.mouseHeldNote)
+    {
+        if (velocity == state.mouseHeldVelocity)
+            return;
+        state.mouseHeldVelocity = velocity;
+        if (onNoteVelocityChanged)
+            onNoteVelocityChanged (note, velocity);
+        return;
+    }
+    if (state.mouseHeldNote >= 0 && onNoteOff)
+        onNoteOff (state.mouseHeldNote);
+    holdNote (note, velocity);
+}
+
+void KbDisplayPiano::mouseUp (const juce::MouseEvent&)
+{
+    if (state.mouseHeldNote >= 0 && onNoteOff)
+        onNoteOff (state.mouseHeldNote);
+    state.mouseHeldNote = state.mouseHeldVelocity = -1;
 }
 
 void KbDisplayPiano::paint (juce::Graphics& g)
 {
-    juce::StringArray lines;
-    lines.add ("steps " + juce::String ((int) steps.steps.size()) + ", length " + juce::String (displayLength) +
-               ", root pc " + juce::String (rootPitchClass) + ", playing " + juce::String (playingNote));
-    lines.add ("intervals " + placeholderList (intervals) +
-               (heldMidiInputNotes.empty() ? juce::String() : "   held " + placeholderList (heldMidiInputNotes)));
-    static const char* const kOverlayKinds[] = {"played too", "feeds this", "fed by this"};
-    for (const auto& overlay : otherPatternOverlays)
-        lines.add (juce::String ("overlay ") + kOverlayKinds[std::clamp (overlay.kind, 0, 2)] + ": notes " +
-                   placeholderList (overlay.notes) + "   playing " + placeholderList (overlay.playingNotes) +
-                   (overlay.sourceStepNotes.empty() ? juce::String()
-                                                    : "   earlier " + placeholderList (overlay.sourceStepNotes)));
-    paintPlaceholder (g, getLocalBounds(), "KbDisplayPiano", lines);
+    using namespace PianoKeyGeometry;
+    const float width = (float) getWidth();
+    const float height = (float) getHeight();
+    const float keyWidth = whiteKeyWidth (width);
+    const float blackHeight = blackKeyHeight (height);
+    const float bevel = std::clamp (0.13f * blackHeight, 2.0f, 7.0f);
+
+    g.fillAll (kBackground);
+
+    for (int note = kLowestNote; note <= kHighestNote; ++note)
+    {
+        if (isBlackKey (note))
+            continue;
+        const auto key = keyBounds (note, width, height);
+        g.setColour (kWhiteKey);
+        g.fillRect (key);
+        g.setColour (kBackground);
+        g.drawRect (key, 1.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.1f));
+        g.fillRect (key.getX(), height - 3.0f, keyWidth, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.drawLine (key.getX() + 1.0f, 1.0f, key.getRight() - 1.0f, 1.0f, 1.0f);
+    }
+
+    for (int note = kLowestNote; note <= kHighestNote; ++note)
+        if (isBlackKey (note))
+            drawBevelledBlackKey (g, keyBounds (note, width, height), kBlackKey, bevel);
+
+    // Keys held on a MIDI keyboard: a small dot near the front of the key.
+    for (int note : state.heldMidiInputNotes)
+    {
+        if (!isOnKeyboard (note))
+            continue;
+        const auto key = keyBounds (note, width, height);
+        const float top = (isBlackKey (note) ? blackHeight : height) - 6.0f;
+        const juce::Rectangle<float> dot (key.getCentreX() - 2.5f, top, 5.0f, 5.0f);
+        g.setColour (kHeldInputDot);
+        g.fillRect (dot);
+        g.setColour (juce::Colours::white.withAlpha (0.55f));
+        g.drawRect (dot, 1.0f);
+    }
 }

@@ -6,6 +6,7 @@
 #include "model/PlaybackSequenceBuilder.h"
 #include "model/SequenceSettings.h"
 #include "model/StepFxBankData.h"
+#include "panes/PianoDisplayState.h"
 #include "playback/PlaybackListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +20,9 @@ class IntervalSequence;
 
 // The 88-key piano pane. Until its keys are drawn it rebuilds the focused pattern's steps from what the window
 // pushes in, keeps the playback and input state it is given and shows a summary of it.
+// The 88-key piano pane, A0 to C8. It builds the focused pattern's notes from what the window pushes in, follows the
+// playing step, shows the keys held on a MIDI keyboard, and plays the key you click (velocity by the height of the
+// click on the key).
 class KbDisplayPiano : public juce::Component, public PlaybackListener, public juce::ChangeListener
 {
 public:
@@ -54,7 +58,7 @@ public:
                                 const std::vector<IntervalEntry>* alt2, const std::vector<IntervalEntry>* alt3,
                                 const std::vector<IntervalEntry>* alt4);
     void setLoopMode (PatternLoopMode mode);
-    PatternLoopMode getLoopMode() const { return loopMode; }
+    PatternLoopMode getLoopMode() const { return state.loopMode; }
 
     void playbackStepChanged (int note, int stepIndex) override;
     void polyphonicPlaybackStepChanged (int bank, int note, int stepIndex);
@@ -68,55 +72,47 @@ public:
     void setFocusedPolyphonicTriggerNotes (std::vector<int> notes);
     void setFocusedPolyphonicBankTriggerNotes (std::array<int, 4> notes);
     void setPolyphonicOverlapHighlighting (bool on);
+    // Voices are stamped with this clock (the system's millisecond counter unless replaced).
+    void setMillisecondCounter (std::function<juce::uint32()> counter)
+    {
+        state.millisecondCounter = std::move (counter);
+    }
+
+    // The key under a point of the pane (-1 none) and the velocity a point at height y on a key plays.
+    int midiNoteAtPoint (juce::Point<float> point) const;
+    int mouseVelocityAtPointForNote (juce::Point<float> point, int note) const;
 
     // The built sequence's length in steps, and the size of one pitch-class cycle walked from the first note.
-    int getDisplayLength() const { return displayLength; }
-    int getCycleNoteCount() const { return (int) cycleNotes.size(); }
-    const std::vector<int>& getCycleNotes() const { return cycleNotes; }
-    const std::set<int>& getHeldMidiInputNotes() const { return heldMidiInputNotes; }
-    int getPlayingNote() const { return playingNote; }
-    int getPlayingStep() const { return playingStep; }
+    int getDisplayLength() const { return state.displayLength; }
+    int getCycleNoteCount() const { return (int) state.cycleNotes.size(); }
+    const std::vector<int>& getCycleNotes() const { return state.cycleNotes; }
+    const std::set<int>& getHeldMidiInputNotes() const { return state.heldMidiInputNotes; }
+    int getPlayingNote() const { return state.playingNote; }
+    int getPlayingStep() const { return state.playingStep; }
     const std::vector<OtherPatternOverlay>& getOtherPatternOverlays() const { return otherPatternOverlays; }
-    bool isCurrentPatternMidiOutNone() const { return currentPatternMidiOutNone; }
-    bool isPolyphonicDisplayMode() const { return polyphonicDisplayMode; }
-    const std::vector<int>& getFocusedPolyphonicTriggerNotes() const { return polyphonicTriggerNotes; }
-    const std::array<int, 4>& getFocusedPolyphonicBankTriggerNotes() const { return bankTriggerNotes; }
-    const std::vector<int>& getVoidSoundingNotes() const { return voidSoundingNotes; }
+    bool isCurrentPatternMidiOutNone() const { return state.currentPatternMidiOutNone; }
+    bool isPolyphonicDisplayMode() const { return state.polyphonicDisplayMode; }
+    const std::vector<int>& getFocusedPolyphonicTriggerNotes() const { return state.polyphonicTriggerNotes; }
+    const std::array<int, 4>& getFocusedPolyphonicBankTriggerNotes() const { return state.bankTriggerNotes; }
+    const std::vector<int>& getVoidSoundingNotes() const { return state.voidSoundingNotes; }
+    const PianoDisplayState& getDisplayState() const { return state; }
+    int getRepaintCount() const { return repaintCount; }
 
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
-    void resized() override { repaint(); }
+    void resized() override { requestRepaint(); }
 
 private:
-    void rebuildDisplayNotes();
+    void rebuildAndRepaint();
+    void requestRepaint();
+    void holdNote (int note, int velocity);
 
     IntervalSequence* intervalSequence = nullptr;
-    std::function<const SequenceSettings&()> sequenceSettingsProvider;
-    std::function<const PatternRuntimeState&()> patternRuntimeStateProvider;
-    std::vector<int> intervals;
-    std::vector<IntervalEntry> intervalEntries;
-    int rootPitchClass = 0;
-    StepFxMode stepFxMode = kStepFxModeFollowPattern;
-    std::vector<IntervalEntry> stepFxEntries;
-    std::array<std::vector<IntervalEntry>, 3> alternateEntries;
-    int fullPatternStepCount = 0;
-    bool userDefinedUsesDirection = false;
-    int patternFoldStepCount = 0;
-    int patternCutStepCount = 0;
-    bool noDirectionSteps = false;
-    int playingNote = -1;
-    int playingStep = -1;
-    bool currentPatternMidiOutNone = false;
-    bool polyphonicDisplayMode = false;
-    bool polyphonicOverlapHighlighting = false;
-    std::vector<int> polyphonicTriggerNotes;
-    std::array<int, 4> bankTriggerNotes{-1, -1, -1, -1};
+    PianoDisplayState state;
     std::vector<OtherPatternOverlay> otherPatternOverlays;
-    std::set<int> heldMidiInputNotes;
-    std::vector<int> voidSoundingNotes;
-    PatternLoopMode loopMode = PatternLoopMode::Once;
-    PlaybackSequence steps;
-    std::vector<int> cycleNotes;
-    int displayLength = 0;
+    int repaintCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KbDisplayPiano)
 };
