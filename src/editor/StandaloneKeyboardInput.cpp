@@ -66,6 +66,8 @@ void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
 
 void StandaloneKeyboardInput::releaseAllNotes()
 {
+    keysGoingUp.clear();
+    stopTimer();
     const auto taken = std::exchange (heldKeys, {});
     for (const auto& [key, note] : taken)
         sink.noteOff (note, kChannel);
@@ -112,6 +114,8 @@ bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
     const int note = getNoteForChar (c);
     if (note < 0)
         return false;
+    if (keysGoingUp.erase (c) != 0)
+        return true; // the key-down of an auto-repeat: the key never went up
     handleNoteOn (c, note);
     return true;
 }
@@ -124,11 +128,20 @@ bool StandaloneKeyboardInput::keyStateChanged()
         return false;
     }
 
-    std::vector<wchar_t> released;
+    bool anyWentUp = false;
     for (const auto& [key, note] : heldKeys)
+        if (!isKeyDown ((int) key) && keysGoingUp.insert (key).second)
+            anyWentUp = true;
+    if (anyWentUp && !isTimerRunning())
+        startTimer (kReleaseGraceMs);
+    return anyWentUp;
+}
+
+void StandaloneKeyboardInput::releaseKeysStillUp()
+{
+    stopTimer();
+    const auto goingUp = std::exchange (keysGoingUp, {});
+    for (auto key : goingUp)
         if (!isKeyDown ((int) key))
-            released.push_back (key);
-    for (auto key : released)
-        handleNoteOff (key);
-    return !released.empty();
+            handleNoteOff (key);
 }

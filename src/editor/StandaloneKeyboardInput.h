@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 // Where the computer keyboard's notes go: the window hands them to the processor as notes from outside.
 class KeyboardNoteSink
@@ -16,13 +17,19 @@ public:
 
 // The standalone application's computer-keyboard piano: two rows of keys from middle C, Shift+Z/X for the
 // octave and Shift+A/S for the velocity, played into a sink on channel 1. In a plug-in it does nothing.
-class StandaloneKeyboardInput
+//
+// A key-up is acted on a moment later: an X server's auto-repeat sends a key-up with every repeated key-down, and
+// when the key-down has not reached the window yet the key-up looks real. Acted on at once, a held key would
+// restart its note with every repeat.
+class StandaloneKeyboardInput : private juce::Timer
 {
 public:
     static constexpr int kChannel = 1;
     static constexpr int kMinOctave = -5;
     static constexpr int kMaxOctave = 5;
     static constexpr int kVelocityStep = 8;
+    // How long a key-up waits for the key-down of an auto-repeat before it stops the note.
+    static constexpr int kReleaseGraceMs = 20;
 
     // Whether a key (a lower-case character as key code) is held down now.
     using KeyDownQuery = std::function<bool (int keyCode)>;
@@ -45,6 +52,8 @@ public:
     // True only for the events used.
     bool keyPressed (const juce::KeyPress& key);
     bool keyStateChanged();
+    // Stops the notes of keys that went up and stayed up; the grace timer calls it.
+    void releaseKeysStillUp();
 
     int getOctave() const { return octave; }
     int getVelocity() const { return velocity; }
@@ -60,4 +69,8 @@ private:
     // Each held key (lower case) and the note it started, so a key released after an octave change stops its own
     // note.
     std::map<wchar_t, int> heldKeys;
+    // Held keys seen going up, waiting out the grace time.
+    std::set<wchar_t> keysGoingUp;
+
+    void timerCallback() override { releaseKeysStillUp(); }
 };

@@ -425,7 +425,7 @@ void IntervalInputComponent::resized()
 
 void IntervalInputComponent::paint (juce::Graphics& g)
 {
-    manuscript::paintSheet (g, getLocalBounds().toFloat());
+    paper.paint (g, getLocalBounds());
 
     const auto area = viewport.getBounds();
     if (area.getY() < 16 || area.getWidth() <= 0)

@@ -6,6 +6,7 @@
 #include "model/SequenceSettings.h"
 #include "pages/IntervalLookAndFeels.h"
 #include "pages/IntervalRows.h"
+#include "pages/ManuscriptPaperCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -132,6 +133,7 @@ private:
     OttavaLookAndFeel ottavaLook;
     NoArrowComboLookAndFeel intervalLook;
 
+    ManuscriptPaperCache paper;
     IntervalRows rows;
     bool loadedFromModel = false;
     const IntervalPattern* rowsOwner = nullptr;

@@ -26,6 +26,7 @@ TEST (EditorKeyboard, ZStartsTheInitBlockInTheStandaloneApplication)
 
     // The virtual display holds no key down, so the next key-state change is the key's release.
     EXPECT_TRUE (editor.keyStateChanged (false, &editor));
+    pumpMessages (60);
     EXPECT_EQ (engine.getHeldNote(), -1);
 }
 

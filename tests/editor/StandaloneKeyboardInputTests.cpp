@@ -59,10 +59,13 @@ struct KeyboardTest : ::testing::Test
             characterKey (c, shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys()));
     }
 
+    // A key-up, and the grace time passing with no key-down of an auto-repeat.
     bool release (juce::juce_wchar c)
     {
         keysDown.erase ((int) c);
-        return keyboard.keyStateChanged();
+        const bool used = keyboard.keyStateChanged();
+        keyboard.releaseKeysStillUp();
+        return used;
     }
 };
 } // namespace
@@ -93,6 +96,26 @@ TEST_F (KeyboardTest, AHeldKeyPlaysOnceWhateverItRepeatsAndItsReleaseStopsIt)
     EXPECT_TRUE (press ('Z'));
     EXPECT_TRUE (release ('z'));
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60), on (60), off (60)}));
+}
+
+TEST_F (KeyboardTest, AnAutoRepeatsKeyUpFollowedByItsKeyDownNeverStopsTheNote)
+{
+    press ('z');
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        keysDown.erase ('z');
+        EXPECT_TRUE (keyboard.keyStateChanged());
+        EXPECT_TRUE (press ('z'));
+        keyboard.releaseKeysStillUp();
+    }
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60)}));
+
+    // A key-up with no key-down after it stops the note once the grace time is over.
+    keysDown.erase ('z');
+    EXPECT_TRUE (keyboard.keyStateChanged());
+    EXPECT_EQ (sink.events.size(), 1u) << "not before";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (StandaloneKeyboardInput::kReleaseGraceMs * 5);
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60)}));
 }
 
 TEST_F (KeyboardTest, ShiftXRaisesTheOctaveToAtMostFiveAndHighKeysStopAt127)

@@ -1,7 +1,11 @@
 #include "pages/IntervalPageLayout.h"
 #include "pages/ManuscriptPaper.h"
+#include "pages/ManuscriptPaperCache.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace intervalpage;
 using Rect = juce::Rectangle<int>;
@@ -129,4 +133,43 @@ TEST (ManuscriptPaper, TheSheetRendersTheSameEveryTimeAndNothingWhenTiny)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ (tiny.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (ManuscriptPaper, TheCachedSheetMatchesTheDrawnOneAndFollowsANewSize)
+{
+    auto drawn = [] (int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        manuscript::paintSheet (g, image.getBounds().toFloat());
+        return image;
+    };
+    auto cached = [] (ManuscriptPaperCache& cache, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        cache.paint (g, image.getBounds());
+        return image;
+    };
+    auto maxDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int worst = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                worst = std::max ({worst, std::abs ((int) p.getRed() - (int) q.getRed()),
+                                   std::abs ((int) p.getGreen() - (int) q.getGreen()),
+                                   std::abs ((int) p.getBlue() - (int) q.getBlue()),
+                                   std::abs ((int) p.getAlpha() - (int) q.getAlpha())});
+            }
+        return worst;
+    };
+
+    ManuscriptPaperCache cache;
+    EXPECT_LE (maxDifference (cached (cache, 300, 200), drawn (300, 200)), 1);
+    EXPECT_LE (maxDifference (cached (cache, 300, 200), drawn (300, 200)), 1)
+        << "the second paint comes from the cache";
+    // A resized page gets a sheet of its own size, not the old one stretched.
+    EXPECT_LE (maxDifference (cached (cache, 420, 120), drawn (420, 120)), 1);
 }

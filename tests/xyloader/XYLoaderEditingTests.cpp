@@ -641,6 +641,7 @@ TEST (XYLoaderEditing, AKeyReleasedWithCtrlHeldStillReachesTheWindowsKeyboard)
     // z goes up (the display reports no key down).
     editor.getPeer()->handleKeyUpOrDown (false);
     EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Draw);
+    pumpMessages (StandaloneKeyboardInput::kReleaseGraceMs * 3); // no auto-repeat follows the key-up
     EXPECT_TRUE (editor.standaloneKeyboard.getHeldKeys().empty()) << "the note is released";
 }
 

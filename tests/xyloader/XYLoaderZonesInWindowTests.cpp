@@ -158,8 +158,8 @@ TEST (XYLoaderZonesInWindow, InTheStandaloneTwoPressesOfAKeyFlashOneBlockThenThe
         flashed.push_back (xy.getFlashBlockIndex());
         editor.getPeer()->handleKeyUpOrDown (false); // z goes up
         now += juce::RelativeTime::seconds (1.0);
-        xy.advanceFlash(); // the flash is over
-        pumpMessages (10);
+        xy.advanceFlash();                                           // the flash is over
+        pumpMessages (StandaloneKeyboardInput::kReleaseGraceMs * 3); // the key-up outlasts the auto-repeat grace
         ASSERT_TRUE (editor.standaloneKeyboard.getHeldKeys().empty());
     }
     EXPECT_EQ (flashed, (std::vector<int>{0, 1}));
