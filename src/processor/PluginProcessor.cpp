@@ -156,13 +156,10 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     auto* hostPlayHead = getPlayHead();
     const auto timing = HostBlockTiming::read (hostPlayHead, tempo, currentSampleRate);
 
+    // The engines take the play head as read here, once for the block, so none of them keeps the host's pointer.
     for (auto& block : blocks)
-    {
-        if (block == nullptr)
-            continue;
-        block->pushPatternSyncModeToEngines();
-        block->forEachEngine ([hostPlayHead] (PlaybackEngine& engine) { engine.setPlayHead (hostPlayHead); });
-    }
+        if (block != nullptr)
+            block->pushPatternSyncModeToEngines();
 
     renderEngines (buffer, numSamples, timing.host);
 
@@ -194,13 +191,12 @@ void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int n
                 if (!midiOutputEnabled)
                 {
                     // The standalone engines sound their own sine voices into the buffer.
-                    engine.processBlock (buffer, numSamples, nullptr);
+                    engine.processBlock (buffer, numSamples, nullptr, host);
                     return;
                 }
 
                 // Each engine adds its events in time order straight to the output: an event goes after every
                 // event already there at its sample, which is the order a copy through a buffer of its own gave.
-                // The play head was read once for the block, not once per engine.
                 engine.processBlock (buffer, numSamples, &outputMidi, host);
                 engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
             });
