@@ -444,7 +444,8 @@ void IntervalInputComponent::paint (juce::Graphics& g)
         const int x = c * (cw + 4) - viewport.getViewPositionX() + area.getX();
         g.drawText ("#", x, y, 12, 18, juce::Justification::centred);
         g.drawText ("On", x + 13, y, 12, 18, juce::Justification::centred);
-        g.drawText ("Interval", x + 26, y, span - 64, 18, juce::Justification::centredLeft);
+        // A few pixels in, where the box writes its text, and clear of "On".
+        g.drawText ("Interval", x + 30, y, span - 68, 18, juce::Justification::centredLeft);
         g.drawText ("Dir", x + span - 37, y, 16, 18, juce::Justification::centred);
         g.drawText ("8va", x + span - 20, y, 20, 18, juce::Justification::centred);
     }
