@@ -602,13 +602,13 @@ PatternRandomHeldValues collectPatternRandomHeldValues (PatternRandomVoiceAgenda
         if (!isPatternLaneAmountDestination (row.destinationId))
             continue;
         auto& lane = agenda.lanes[(size_t) j];
-        if (isLaneAmountLaneRow (row, j, inputs.patternBank) && visitLane (lane, row, inputs))
+        if (!isLaneAmountLaneRow (row, j, inputs.patternBank))
+            lane.reset();
+        else if (visitLane (lane, row, inputs))
         {
             held.has[(size_t) j] = true;
             held.value01[(size_t) j] = lane.value01;
         }
-        else if (!isLaneAmountLaneRow (row, j, inputs.patternBank))
-            lane.reset();
     }
 
     const auto amounts =
