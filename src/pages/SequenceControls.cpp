@@ -184,6 +184,7 @@ SequenceControls::SequenceControls (SequenceSettings& boundSettings, PatternRunt
     installDirectionHandlers();
     installStackHandlers();
     installClockHandlers();
+    installColumn1Handlers();
 
     refreshWidgetsFromModel();
 }
@@ -274,6 +275,7 @@ void SequenceControls::buildColumn1()
             return;
         settings->fundamentalPC = getFundamentalPC();
         updateDummyKnobTitles();
+        repaint (keyboardArea); // the root key moves with the Fundamental
         if (onFundamentalChanged)
             onFundamentalChanged();
         if (onSettingsChanged)

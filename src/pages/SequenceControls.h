@@ -171,6 +171,37 @@ public:
     void configureMidiTransposeKnobForCurrentMode (int pitchClass);
     void updateDummyKnobTitles();
 
+    // Column 1: a key switches between its start offset (or the octave) and a direction bank; the knob's shown value
+    // goes to the mode it leaves, and a key leaving bank mode follows the global bank again.
+    void toggleRootAssignmentMode();
+    void toggleFixedAssignmentMode (int degree);
+    void toggleMidiTransposeAssignmentMode (int pitchClass);
+    // One knob's shown value into the field of its current mode; raise nothing.
+    void saveRootKnobVisibleValue();
+    void saveFixedKnobVisibleValue (int degree);
+    void saveMidiTransposeKnobVisibleValue (int pitchClass);
+    // Oct Shift: octaves -2..2, or semitones -7..7; raise onSettingsChanged only on a change asked to notify.
+    void setMidiOctaveShiftValue (int octaves, bool notify);
+    void setMidiSemitoneShiftValue (int semitones, bool notify);
+    void setMidiTransposeShiftSemitoneMode (bool semitones, bool notify);
+
+    // The Offset Keyboard: each key sets where the pattern starts when it is played, or routes it to a bank.
+    int pitchClassAtPoint (juce::Point<int> point) const;
+    int degreeIndexForPitchClass (int pitchClass) const;
+    bool keyUsesDirectionBankMode (int pitchClass) const;
+    int keyVisibleValue (int pitchClass) const;
+    juce::String keyDisplayText (int pitchClass) const;
+    void setKeyVisibleValue (int pitchClass, int value);
+    void toggleKeyMode (int pitchClass);
+    void drawRoutingKeyboard (juce::Graphics& g, juce::Rectangle<int> area);
+    // The keyboard's popup menu, and its answer: item 1 flips "Optimize Offset".
+    juce::PopupMenu buildOptimizeOffsetMenu() const;
+    void handleOptimizeOffsetMenuResult (int result);
+    // What the menu is given to answer with: nothing once the panel is gone or bound to another pattern.
+    std::function<void (int)> guardedOptimizeOffsetResult();
+    // The panel's own tooltip at a point of it.
+    juce::String tooltipAt (juce::Point<int> point) const;
+
     // Visibility per panel mode; the layout pass calls them.
     void hideAllColumnWidgets();
     void showColumn1Widgets();
@@ -269,6 +300,12 @@ private:
     void installDirectionHandlers();
     void installStackHandlers();
     void installClockHandlers();
+    void installColumn1Handlers();
+    // Keys in bank mode whose entry is -1 show the global bank: they follow it when it changes.
+    void followGlobalDirectionBank();
+    void keyMouseDown (const juce::MouseEvent& e);
+    void keyMouseDrag (const juce::MouseEvent& e);
+    void keyMouseUp (const juce::MouseEvent& e);
     void selectDirectionBank (int bank, bool makeGlobal);
     void selectStackBank (int bank, bool makeGlobal);
     void directionStepCountChanged();
@@ -292,6 +329,18 @@ private:
     bool circleDrag = false;
     bool circlePaintValue = true;
     int lastCircle = -1;
+    // A key press lives from its press to its release: a drag moves the key (or, with Shift, every key of its mode)
+    // by one step per 8 px, a press that never moved 4 px is a click.
+    struct KeyGesture
+    {
+        int key = -1;
+        int startY = 0;
+        int startValue = 0;
+        bool moved = false;
+        bool shift = false;
+        int lastSteps = 0;
+        std::array<int, 12> startValues{};
+    } keyGesture;
     // A popup press on the Stack Method button must not also cycle the method when the button clicks.
     bool stackMethodPopupPress = false;
     // Bumped by every rebinding: a menu answered after it belongs to another pattern and changes nothing.

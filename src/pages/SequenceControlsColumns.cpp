@@ -119,6 +119,8 @@ void SequenceControls::selectDirectionBank (int bank, bool makeGlobal)
         settings->globalDirBankIdx = bank;
     // The bank's saved Range becomes the Range that plays.
     loadDirectionBank (bank, false);
+    if (makeGlobal)
+        followGlobalDirectionBank();
     repaintDirectionBankButtons();
     repaint();
     if (makeGlobal)

@@ -374,15 +374,11 @@ void SequenceControls::paint (juce::Graphics& g)
         return;
     g.setColour (juce::Colours::darkgrey.withAlpha (panelMode == All ? 0.15f : 0.10f));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    drawRoutingKeyboard (g, keyboardArea);
     paintClockCircles (g);
 }
 
 juce::String SequenceControls::getTooltip()
 {
-    const auto mouse = getMouseXYRelative();
-    if (keyboardArea.contains (mouse))
-        return "Offset Keyboard";
-    if (clockCircleIndexAtPoint (mouse) >= 0)
-        return "Clock Read Buttons";
-    return {};
+    return tooltipAt (getMouseXYRelative());
 }

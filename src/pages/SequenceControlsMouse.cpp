@@ -2,8 +2,8 @@
 #include "pages/SequenceControls.h"
 #include "pages/SequencePanelClockReads.h"
 
-// The panel's own mouse surface: the Stack Method button's popup press, and the clock-read circles, which a click
-// switches and a drag paints.
+// The panel's own mouse surface: the Stack Method button's popup press, the Offset Keyboard, and the clock-read
+// circles, which a click switches and a drag paints.
 
 int SequenceControls::clockCircleIndexAtPoint (juce::Point<int> point) const
 {
@@ -26,6 +26,9 @@ void SequenceControls::mouseDown (const juce::MouseEvent& e)
     }
     if (e.eventComponent != this)
         return;
+    keyMouseDown (e);
+    if (keyboardArea.contains (e.getPosition()))
+        return;
 
     const int index = clockCircleIndexAtPoint (e.getPosition());
     if (index < 0)
@@ -41,8 +44,13 @@ void SequenceControls::mouseDown (const juce::MouseEvent& e)
 
 void SequenceControls::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.eventComponent != this || !circleDrag)
+    if (e.eventComponent != this)
         return;
+    if (!circleDrag)
+    {
+        keyMouseDrag (e);
+        return;
+    }
     const int index = clockCircleIndexAtPoint (e.getPosition());
     if (index < 0 || index == lastCircle)
         return;
@@ -59,6 +67,7 @@ void SequenceControls::mouseUp (const juce::MouseEvent& e)
         return;
     circleDrag = false;
     lastCircle = -1;
+    keyMouseUp (e);
 }
 
 void SequenceControls::paintClockCircles (juce::Graphics& g)

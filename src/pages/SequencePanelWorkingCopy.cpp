@@ -230,8 +230,16 @@ void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& s, i
 
 void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const PatternRuntimeState* runtime)
 {
+    // A key just switched into bank mode keeps its entry at -1 and follows the global bank: its knob shows that
+    // bank only as a reminder, so writing it would pin the key to whichever bank is global now. Every bank picked on
+    // such a key is written at once by its knob or key.
+    const auto commitBank = [] (int& entry, int shown)
+    {
+        if (entry >= 0)
+            entry = std::clamp (shown, 0, 3);
+    };
     if (copy.rootBankMode)
-        s.rootDirectionBank = std::clamp (copy.rootKnobValue, 0, 3);
+        commitBank (s.rootDirectionBank, copy.rootKnobValue);
     else
         s.savedStartingOctave = std::clamp (copy.rootKnobValue, 0, 9);
 
@@ -239,13 +247,13 @@ void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const Pa
     for (size_t d = 0; d < copy.startOffsetValues.size(); ++d)
     {
         if (copy.fixedKnobBankModes[d])
-            s.fixedKnobDirBanks[d] = std::clamp (copy.startOffsetValues[d], 0, 3);
+            commitBank (s.fixedKnobDirBanks[d], copy.startOffsetValues[d]);
         else
             s.savedStartOffsets[d] = std::clamp (copy.startOffsetValues[d], 1, bound);
     }
     for (size_t p = 0; p < copy.midiTransposeBankValues.size(); ++p)
         if (copy.midiXposeBankModes[p])
-            s.midiXposeDirBanks[p] = std::clamp (copy.midiTransposeBankValues[p], 0, 3);
+            commitBank (s.midiXposeDirBanks[p], copy.midiTransposeBankValues[p]);
 
     saveDirectionBank (copy, s);
     saveStackBank (copy, s);
