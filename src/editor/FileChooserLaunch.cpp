@@ -12,9 +12,10 @@ FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileCho
     {
         holder = std::make_unique<juce::FileChooser> (request.title, request.initialFileOrFolder, request.filter,
                                                       kUseNativeVelmoFileChooser);
-        const int flags = request.save
-                              ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                    juce::FileBrowserComponent::warnAboutOverwriting
+        const int flags =
+            request.save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                               juce::FileBrowserComponent::warnAboutOverwriting
+            : request.folders ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
         holder->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& chooser)
                              { done (chooser.getResult()); });

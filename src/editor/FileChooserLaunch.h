@@ -13,6 +13,7 @@ struct FileChooserRequest
     juce::File initialFileOrFolder;
     juce::String filter;
     bool save = false;
+    bool folders = false; // open a folder instead of a file
 };
 
 // Calls `done` once with the chosen file, or with the empty file when the user cancelled.

@@ -1,28 +1,323 @@
 #include "panes/PatternSettings.h"
 
-#include "editor/PlaceholderPainting.h"
+#include "editor/FileActionAlerts.h"
+#include "panes/FolderPathText.h"
+#include "panes/PatternSettingsLayout.h"
+#include "persistence/VelmoPaths.h"
+
+namespace
+{
+const juce::Colour kTabOff{0xff30363b};
+const juce::Colour kLitButton{0xff45677d};
+const juce::Colour kPlainButton{0xff3a4046};
+const juce::Colour kPaneFill{0xff555555};
+
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+} // namespace
 
 PatternSettings::PatternSettings()
 {
+    launchFileChooser = makeNativeFileChooserLauncher (activeChooser);
+
+    styleTextButton (generalTabButton, kTabOff, kLitButton);
+    generalTabButton.setTooltip ("General Settings");
+    generalTabButton.onClick = [this] { setCurrentTab (Tab::General); };
+    styleTextButton (playbackTabButton, kTabOff, kLitButton);
+    playbackTabButton.setTooltip ("Playback Settings");
+    playbackTabButton.onClick = [this] { setCurrentTab (Tab::Playback); };
+    addAndMakeVisible (generalTabButton);
+    addAndMakeVisible (playbackTabButton);
+
+    const std::pair<juce::ToggleButton*, const char*> switches[] = {
+        {&manualToggle, "Manual On / Off"},
+        {&tooltipsToggle, "Tooltips On / Off"},
+        {&warnDeleteMadrigalsToggle, "Warn before deleting a Madrigal and all Patterns inside it"},
+        {&overlapHighlightingToggle, "Use full-key overlap shading instead of fixed A-D quarter sections"}};
+    for (auto [toggle, tooltip] : switches)
+    {
+        toggle->setTooltip (tooltip);
+        toggle->setColour (juce::ToggleButton::textColourId, juce::Colours::black.withAlpha (0.78f));
+        addAndMakeVisible (*toggle);
+    }
     manualToggle.setToggleState (true, juce::dontSendNotification);
     tooltipsToggle.setToggleState (true, juce::dontSendNotification);
     warnDeleteMadrigalsToggle.setToggleState (true, juce::dontSendNotification);
     overlapHighlightingToggle.setToggleState (false, juce::dontSendNotification);
+    manualToggle.onClick = [this] { switchClicked (manualToggle, onManualToggled); };
+    tooltipsToggle.onClick = [this] { switchClicked (tooltipsToggle, onTooltipsToggled); };
+    warnDeleteMadrigalsToggle.onClick = [this]
+    { switchClicked (warnDeleteMadrigalsToggle, onWarnDeleteMadrigalsChanged); };
+    overlapHighlightingToggle.onClick = [this]
+    { switchClicked (overlapHighlightingToggle, onPolyphonicOverlapHighlightingChanged); };
+
+    for (auto* label : {&patternsFolderLabel, &presetsFolderLabel})
+    {
+        label->setJustificationType (juce::Justification::centredLeft);
+        label->setColour (juce::Label::textColourId, juce::Colours::black.withAlpha (0.72f));
+        label->setFont (juce::Font (10.5f, juce::Font::plain));
+        addAndMakeVisible (*label);
+    }
+
+    styleTextButton (choosePatternsFolderButton, kPlainButton, kLitButton);
+    choosePatternsFolderButton.setTooltip ("Choose the folder used to save and load .vlm Pattern files");
+    choosePatternsFolderButton.onClick = [this] { launchDirectoryChooser (true); };
+    styleTextButton (choosePresetsFolderButton, kPlainButton, kLitButton);
+    choosePresetsFolderButton.setTooltip ("Choose the folder used to save and load .vlmp Preset files");
+    choosePresetsFolderButton.onClick = [this] { launchDirectoryChooser (false); };
+    styleTextButton (resetLocationsButton, kPlainButton, kLitButton);
+    resetLocationsButton.setTooltip ("Reset Pattern and Preset directory locations to Documents/Brenvalia/Velmo");
+    resetLocationsButton.onClick = [this] { resetFileLocations(); };
+    styleTextButton (aboutButton, juce::Colours::black.withAlpha (0.16f), juce::Colours::black.withAlpha (0.22f));
+    aboutButton.setTooltip ("About Velmo");
+    aboutButton.onClick = [this] { showAboutBox(); };
+    for (auto* button : {&choosePatternsFolderButton, &choosePresetsFolderButton, &resetLocationsButton, &aboutButton})
+        addAndMakeVisible (*button);
+
+    refreshFileLocationControls();
+    loadGeneralSettings();
+
+    currentTab = Tab::General;
+    generalTabButton.setToggleState (true, juce::dontSendNotification);
+    playbackTabButton.setToggleState (false, juce::dontSendNotification);
+    updatePlaybackWidgetStates();
+    resized();
+    repaint();
 }
+
+PatternSettings::~PatternSettings()
+{
+    for (auto* button : {&generalTabButton, &playbackTabButton, &choosePatternsFolderButton, &choosePresetsFolderButton,
+                         &resetLocationsButton, &aboutButton})
+        button->setLookAndFeel (nullptr);
+}
+
+void PatternSettings::styleTextButton (juce::TextButton& button, juce::Colour off, juce::Colour on)
+{
+    button.setLookAndFeel (&lookAndFeel);
+    button.setColour (juce::TextButton::buttonColourId, off);
+    button.setColour (juce::TextButton::buttonOnColourId, on);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.86f));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.96f));
+}
+
+//======================================================================================================================
+// The switches
+
+GeneralSettingsFile::States PatternSettings::currentGeneralStates() const
+{
+    GeneralSettingsFile::States states;
+    states.manualOn = manualToggle.getToggleState();
+    states.tooltipsOn = tooltipsToggle.getToggleState();
+    states.warnDeleteMadrigals = warnDeleteMadrigalsToggle.getToggleState();
+    states.polyphonicOverlapHighlighting = overlapHighlightingToggle.getToggleState();
+    return states;
+}
+
+void PatternSettings::loadGeneralSettings()
+{
+    const auto states = GeneralSettingsFile::load (GeneralSettingsFile::getPatternSettingsFile());
+    if (!states)
+        return;
+
+    manualToggle.setToggleState (states->manualOn, juce::dontSendNotification);
+    tooltipsToggle.setToggleState (states->tooltipsOn, juce::dontSendNotification);
+    warnDeleteMadrigalsToggle.setToggleState (states->warnDeleteMadrigals, juce::dontSendNotification);
+    overlapHighlightingToggle.setToggleState (states->polyphonicOverlapHighlighting, juce::dontSendNotification);
+}
+
+void PatternSettings::persistGeneralSettings() const
+{
+    // A failed write leaves the old file whole; the switch keeps its new state for this session.
+    GeneralSettingsFile::save (GeneralSettingsFile::getPatternSettingsFile(), currentGeneralStates());
+}
+
+void PatternSettings::switchClicked (juce::ToggleButton& toggle, const std::function<void (bool)>& callback)
+{
+    persistGeneralSettings();
+    if (callback)
+        callback (toggle.getToggleState());
+}
+
+// Set without notification: a button told to notify runs its own click handler, which would save and fire again.
+void PatternSettings::setSwitch (juce::ToggleButton& toggle, bool on, juce::NotificationType notification,
+                                 const std::function<void (bool)>& callback)
+{
+    toggle.setToggleState (on, juce::dontSendNotification);
+    persistGeneralSettings();
+    if (notification != juce::dontSendNotification && callback)
+        callback (on);
+}
+
+void PatternSettings::setManualOn (bool on, juce::NotificationType notification)
+{
+    setSwitch (manualToggle, on, notification, onManualToggled);
+}
+
+void PatternSettings::setTooltipsOn (bool on, juce::NotificationType notification)
+{
+    setSwitch (tooltipsToggle, on, notification, onTooltipsToggled);
+}
+
+void PatternSettings::setWarnWhenDeletingMadrigals (bool on, juce::NotificationType notification)
+{
+    setSwitch (warnDeleteMadrigalsToggle, on, notification, onWarnDeleteMadrigalsChanged);
+}
+
+//======================================================================================================================
+// Folders and About
+
+void PatternSettings::refreshFileLocationControls()
+{
+    const auto home = homeFolder();
+    const auto show = [&home] (juce::Label& label, const juce::String& prefix, const juce::File& folder)
+    {
+        label.setText (prefix + pathForDisplay (folder, home), juce::dontSendNotification);
+        label.setTooltip (folder.getFullPathName());
+    };
+    show (patternsFolderLabel, "Patterns: ", VelmoPaths::getPatternsDirectory());
+    show (presetsFolderLabel, "Presets: ", VelmoPaths::getPresetsDirectory());
+}
+
+void PatternSettings::launchDirectoryChooser (bool patternsFolder)
+{
+    FileChooserRequest request;
+    request.title = patternsFolder ? "Choose Pattern Folder" : "Choose Preset Folder";
+    request.initialFileOrFolder =
+        patternsFolder ? VelmoPaths::getPatternsDirectory() : VelmoPaths::getPresetsDirectory();
+    request.filter = "*";
+    request.folders = true;
+
+    const int generation = ++chooserGeneration;
+    launchFileChooser (request,
+                       [safeThis = juce::Component::SafePointer<PatternSettings> (this), generation,
+                        patternsFolder] (const juce::File& folder)
+                       {
+                           if (safeThis == nullptr || safeThis->chooserGeneration != generation ||
+                               folder == juce::File())
+                               return;
+
+                           const bool accepted = patternsFolder ? VelmoPaths::setPatternsDirectory (folder)
+                                                                : VelmoPaths::setPresetsDirectory (folder);
+                           if (!accepted)
+                           {
+                               FileActionAlerts::warn ("File Location", "Velmo could not use that folder.");
+                               return;
+                           }
+
+                           safeThis->refreshFileLocationControls();
+                           safeThis->resized();
+                           safeThis->repaint();
+                           const auto& changed = patternsFolder ? safeThis->onPatternsDirectoryChanged
+                                                                : safeThis->onPresetsDirectoryChanged;
+                           if (changed)
+                               changed();
+                       });
+}
+
+void PatternSettings::resetFileLocations()
+{
+    VelmoPaths::resetFileLocationsToFactory();
+    refreshFileLocationControls();
+    if (onPatternsDirectoryChanged)
+        onPatternsDirectoryChanged();
+    if (onPresetsDirectoryChanged)
+        onPresetsDirectoryChanged();
+    resized();
+    repaint();
+}
+
+juce::String PatternSettings::aboutText()
+{
+    return juce::String ("Velmo\nMIDI Composition Instrument\nVersion ") + JucePlugin_VersionString;
+}
+
+void PatternSettings::showAboutBox()
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("About Velmo")
+                                      .withMessage (aboutText())
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+//======================================================================================================================
+// Tabs, layout and painting
 
 void PatternSettings::configurePlayback (StandaloneSampler* standaloneSampler, bool standalone)
 {
     sampler = standaloneSampler;
     isStandalone = standalone;
+    playbackTabButton.setEnabled (standalone);
+    playbackTabButton.setAlpha (standalone ? 1.0f : 0.35f);
+    playbackTabButton.setTooltip (standalone ? "Playback Settings" : "Playback Settings (Standalone only)");
+    updatePlaybackWidgetStates();
+    resized();
     repaint();
+}
+
+void PatternSettings::setCurrentTab (Tab tab)
+{
+    if (tab == Tab::Playback && !isStandalone)
+        return;
+
+    currentTab = tab;
+    generalTabButton.setToggleState (tab == Tab::General, juce::dontSendNotification);
+    playbackTabButton.setToggleState (tab == Tab::Playback, juce::dontSendNotification);
+    updatePlaybackWidgetStates();
+    resized();
+    repaint();
+}
+
+void PatternSettings::updatePlaybackWidgetStates()
+{
+    const bool general = currentTab == Tab::General;
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &manualToggle, &tooltipsToggle, &warnDeleteMadrigalsToggle, &overlapHighlightingToggle,
+             &patternsFolderLabel, &presetsFolderLabel, &choosePatternsFolderButton, &choosePresetsFolderButton,
+             &resetLocationsButton, &aboutButton})
+        child->setVisible (general);
+}
+
+void PatternSettings::resized()
+{
+    const auto tabRow = PatternSettingsLayout::computeTabRow (getLocalBounds());
+    generalTabButton.setBounds (tabRow.generalTab);
+    playbackTabButton.setBounds (tabRow.playbackTab);
+
+    if (currentTab == Tab::General)
+    {
+        const auto layout = PatternSettingsLayout::computeGeneral (tabRow.below);
+        manualToggle.setBounds (layout.manual);
+        tooltipsToggle.setBounds (layout.tooltips);
+        warnDeleteMadrigalsToggle.setBounds (layout.warnDeleteMadrigals);
+        overlapHighlightingToggle.setBounds (layout.overlapHighlighting);
+        patternsFolderLabel.setBounds (layout.patternsLabel);
+        choosePatternsFolderButton.setBounds (layout.choosePatterns);
+        presetsFolderLabel.setBounds (layout.presetsLabel);
+        choosePresetsFolderButton.setBounds (layout.choosePresets);
+        resetLocationsButton.setBounds (layout.resetLocations);
+        aboutButton.setBounds (layout.about);
+    }
 }
 
 void PatternSettings::paint (juce::Graphics& g)
 {
-    auto onOff = [] (const juce::ToggleButton& toggle) { return toggle.getToggleState() ? "on" : "off"; };
-    paintPlaceholder (g, getLocalBounds(), "PatternSettings",
-                      {juce::String ("manual ") + onOff (manualToggle) + ", tooltips " + onOff (tooltipsToggle),
-                       juce::String ("madrigal warning ") + onOff (warnDeleteMadrigalsToggle) + ", overlap " +
-                           onOff (overlapHighlightingToggle),
-                       isStandalone ? "Playback tab offered" : "Playback tab: standalone only"});
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (kPaneFill.withAlpha (0.22f));
+    g.fillRoundedRectangle (bounds, 6.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 6.0f, 1.0f);
+
+    const auto tabs = generalTabButton.getBounds().getUnion (playbackTabButton.getBounds());
+    if (!tabs.isEmpty())
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.24f));
+        g.drawHorizontalLine (tabs.getBottom(), (float) tabs.getX(), (float) tabs.getRight());
+        g.drawVerticalLine (generalTabButton.getRight(), (float) tabs.getY() + 3.0f, (float) tabs.getBottom() - 3.0f);
+    }
 }

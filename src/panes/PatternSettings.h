@@ -1,18 +1,31 @@
 #pragma once
 
+#include "editor/FileChooserLaunch.h"
+#include "panes/GeneralSettingsFile.h"
+#include "panes/PatternSettingsLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class StandaloneSampler;
 
-// The settings pane: the general switches, the Patterns and Presets folders and, in the standalone application,
-// the sound source. Until its tabs exist it holds the four switches at their defaults and shows them.
+// The settings pane of the window's right column. The General tab holds four switches that survive restarts (kept in
+// "PatternSettings.xml"), the Patterns and Presets folders and the About box; the Playback tab sets up the standalone
+// application's own sound. The pane never calls the processor: its changes leave through the callbacks below, the
+// folder services and the standalone sampler. Message thread only.
 class PatternSettings : public juce::Component
 {
 public:
+    enum class Tab
+    {
+        General = 0,
+        Playback = 1
+    };
+
     PatternSettings();
-    ~PatternSettings() override = default;
+    ~PatternSettings() override;
 
     std::function<void (bool on)> onManualToggled;
     std::function<void (bool on)> onTooltipsToggled;
@@ -21,20 +34,66 @@ public:
     std::function<void()> onPatternsDirectoryChanged;
     std::function<void()> onPresetsDirectoryChanged;
 
-    // The four switches; their toggle states are the settings.
+    // Every chooser of the pane opens through this; the native dialog by default, answered by tests.
+    FileChooserLauncher launchFileChooser;
+
+    juce::TextButton generalTabButton{"General"};
+    juce::TextButton playbackTabButton{"Playback"};
+
+    // The four switches; their toggle states are the settings, read by the window at start.
     juce::ToggleButton manualToggle{"Manual on/off"};
     juce::ToggleButton tooltipsToggle{"Tooltips on/off"};
     juce::ToggleButton warnDeleteMadrigalsToggle{"Warn when deleting madrigals"};
     juce::ToggleButton overlapHighlightingToggle{"Set Polyphonic Highlighting to Overlap"};
 
+    juce::Label patternsFolderLabel;
+    juce::Label presetsFolderLabel;
+    juce::TextButton choosePatternsFolderButton{"Choose..."};
+    juce::TextButton choosePresetsFolderButton{"Choose..."};
+    juce::TextButton resetLocationsButton{"Reset directory locations"};
+    juce::TextButton aboutButton{"About Velmo"};
+
+    // Each sets its switch, rewrites the settings file and, unless told not to notify, fires its callback once.
+    void setManualOn (bool on, juce::NotificationType notification);
+    void setTooltipsOn (bool on, juce::NotificationType notification);
+    void setWarnWhenDeletingMadrigals (bool on, juce::NotificationType notification);
+
+    // The Playback tab is shown only in the standalone application.
+    void setCurrentTab (Tab tab);
+    Tab getCurrentTab() const { return currentTab; }
+
+    void refreshFileLocationControls();
+    void loadGeneralSettings();
+    void persistGeneralSettings() const;
+    GeneralSettingsFile::States currentGeneralStates() const;
+
+    // true: the Patterns folder, false: the Presets folder.
+    void launchDirectoryChooser (bool patternsFolder);
+    void resetFileLocations();
+    void showAboutBox();
+    static juce::String aboutText();
+
     // The standalone application's sound source, and whether its Playback tab is offered.
     void configurePlayback (StandaloneSampler* standaloneSampler, bool standalone);
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
+    void styleTextButton (juce::TextButton& button, juce::Colour off, juce::Colour on);
+    void updatePlaybackWidgetStates();
+    void switchClicked (juce::ToggleButton& toggle, const std::function<void (bool)>& callback);
+    void setSwitch (juce::ToggleButton& toggle, bool on, juce::NotificationType notification,
+                    const std::function<void (bool)>& callback);
+
+    Tab currentTab = Tab::General;
     StandaloneSampler* sampler = nullptr;
     bool isStandalone = false;
+
+    std::unique_ptr<juce::FileChooser> activeChooser;
+    // Bumped by every chooser launched, so only the newest chooser's answer counts.
+    int chooserGeneration = 0;
+    PatternSettingsLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternSettings)
 };
