@@ -4,6 +4,7 @@
 #include "pages/SequencePanelOffsetKeys.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The Offset Keyboard: a one-octave piano whose keys set where the pattern starts when that key is played, or route
 // the key to a direction bank. It writes the same fields, through the same assignment-mode toggles, as the hidden
@@ -19,6 +20,21 @@ const juce::Colour kBankOutline (0xff008c8c);
 
 constexpr int kDragThreshold = 4;
 constexpr int kPixelsPerStep = 8;
+
+// The note name, and under it the key's text when it has one, as one block centred in the area. Each line is fitted
+// on its own, so a narrow key squeezes "C#" instead of breaking it in two.
+void drawKeyLabel (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& name, const juce::String& text)
+{
+    if (text.isEmpty())
+    {
+        g.drawFittedText (name, area, juce::Justification::centred, 1, 0.5f);
+        return;
+    }
+    const int lineHeight = std::min ((int) std::ceil (g.getCurrentFont().getHeight()), area.getHeight() / 2);
+    auto block = area.withSizeKeepingCentre (area.getWidth(), 2 * lineHeight);
+    g.drawFittedText (name, block.removeFromTop (lineHeight), juce::Justification::centred, 1, 0.5f);
+    g.drawFittedText (text, block, juce::Justification::centred, 1, 0.5f);
+}
 
 void raise (const std::function<void()>& callback)
 {
@@ -140,8 +156,7 @@ void SequenceControls::drawRoutingKeyboard (juce::Graphics& g, juce::Rectangle<i
         const auto text = keyDisplayText (pc);
         g.setColour (key.black ? juce::Colours::white.withAlpha (0.92f) : juce::Colours::black.withAlpha (0.8f));
         g.setFont (font);
-        g.drawFittedText (text.isEmpty() ? juce::String (kNoteNames[pc]) : juce::String (kNoteNames[pc]) + "\n" + text,
-                          labelArea, juce::Justification::centred, text.isEmpty() ? 1 : 2);
+        drawKeyLabel (g, labelArea, kNoteNames[pc], text);
 
         if (isRoot)
         {

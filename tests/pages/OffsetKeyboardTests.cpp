@@ -326,8 +326,23 @@ TEST (OffsetKeyboardScreens, RootsOffsetsAndBanksLookRight)
         const auto fs = offset_keyboard::layOutKeys (rig.panel.getKeyboardArea())[9].bounds.toNearestInt(); // F#
         EXPECT_EQ (pixelAt (image, e.x - 7, e.y), juce::Colour (0xff8fd4d4));
         EXPECT_EQ (pixelAt (image, fs.getX() + 4, fs.getY() + 3), juce::Colour (0xff006f6f));
-        EXPECT_GT (countPixelsMatching (image, [] (juce::Colour c) { return c.getBrightness() < 0.3f; }), 200)
-            << "letters and black keys";
+        const auto eKey =
+            offset_keyboard::layOutKeys (rig.panel.getKeyboardArea())[2].bounds.toNearestInt().reduced (3);
+        EXPECT_GT (countPixelsMatching (image.getClippedImage (eKey),
+                                        [] (juce::Colour c) { return c.getBrightness() < 0.5f; }),
+                   10)
+            << "E says its note and its bank";
+    }
+    {
+        PanelRig rig (SequenceControls::All, 900, 240);
+        auto s = fixedOn (7);
+        s.fixedKnobDirBanks[4] = 3;
+        s.savedStartOffsets[1] = 6;
+        rig.load (s);
+        const auto image = renderComponent (rig.panel);
+        saveScreenshot (image, "offset-keyboard/all-900x240.png");
+        const auto g = keyPoint (rig.panel, 7).toInt().translated (0, -4);
+        EXPECT_TRUE (coloursClose (pixelAt (image, g.x - 5, g.y), rootFill)) << "G is the root";
     }
     for (const auto& [name, fixed] : {std::pair ("column1-fixed.png", true), {"column1-semitones.png", false}})
     {
