@@ -2,32 +2,9 @@
 
 #include "model/IntervalSequence.h"
 #include "panes/PianoKeyGeometry.h"
+#include "panes/PianoPaintPlan.h"
 
 #include <algorithm>
-
-namespace
-{
-const juce::Colour kBackground (0xff555555);
-const juce::Colour kWhiteKey (0xffffffff);
-const juce::Colour kBlackKey (0xff050505);
-const juce::Colour kHeldInputDot (0xff4d8dff);
-
-// A black key with a bevel: the body, a bright left edge, a darker front lip and an outline.
-void drawBevelledBlackKey (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, float bevel)
-{
-    const float bodyHeight = std::max (r.getHeight() - bevel, 0.0f);
-    g.setColour (colour);
-    g.fillRect (r.getX(), r.getY(), r.getWidth(), bodyHeight);
-    g.setColour (colour.brighter (0.18f).withAlpha (0.7f));
-    g.fillRect (r.getX(), r.getY(), std::max (0.16f * r.getWidth(), 1.0f), bodyHeight);
-    g.setColour (colour.darker (0.35f));
-    g.fillRect (r.getX(), r.getBottom() - bevel, r.getWidth(), std::max (bevel, 0.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.15f));
-    g.drawLine (r.getX() + 1.0f, r.getBottom() - bevel, r.getRight() - 1.0f, r.getBottom() - bevel, 1.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.78f));
-    g.drawRect (r, 1.0f);
-}
-} // namespace
 
 KbDisplayPiano::KbDisplayPiano()
 {
@@ -260,47 +237,15 @@ void KbDisplayPiano::mouseUp (const juce::MouseEvent&)
     state.mouseHeldNote = state.mouseHeldVelocity = -1;
 }
 
+PianoPaintPlan KbDisplayPiano::makePaintPlan() const
+{
+    const bool providers = state.sequenceSettingsProvider && state.patternRuntimeStateProvider;
+    return buildPianoPaintPlan (state, providers ? &state.sequenceSettingsProvider() : nullptr,
+                                providers ? &state.patternRuntimeStateProvider() : nullptr, otherPatternOverlays,
+                                state.millisecondCounter ? state.millisecondCounter() : 0);
+}
+
 void KbDisplayPiano::paint (juce::Graphics& g)
 {
-    using namespace PianoKeyGeometry;
-    const float width = (float) getWidth();
-    const float height = (float) getHeight();
-    const float keyWidth = whiteKeyWidth (width);
-    const float blackHeight = blackKeyHeight (height);
-    const float bevel = std::clamp (0.13f * blackHeight, 2.0f, 7.0f);
-
-    g.fillAll (kBackground);
-
-    for (int note = kLowestNote; note <= kHighestNote; ++note)
-    {
-        if (isBlackKey (note))
-            continue;
-        const auto key = keyBounds (note, width, height);
-        g.setColour (kWhiteKey);
-        g.fillRect (key);
-        g.setColour (kBackground);
-        g.drawRect (key, 1.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.1f));
-        g.fillRect (key.getX(), height - 3.0f, keyWidth, 3.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.22f));
-        g.drawLine (key.getX() + 1.0f, 1.0f, key.getRight() - 1.0f, 1.0f, 1.0f);
-    }
-
-    for (int note = kLowestNote; note <= kHighestNote; ++note)
-        if (isBlackKey (note))
-            drawBevelledBlackKey (g, keyBounds (note, width, height), kBlackKey, bevel);
-
-    // Keys held on a MIDI keyboard: a small dot near the front of the key.
-    for (int note : state.heldMidiInputNotes)
-    {
-        if (!isOnKeyboard (note))
-            continue;
-        const auto key = keyBounds (note, width, height);
-        const float top = (isBlackKey (note) ? blackHeight : height) - 6.0f;
-        const juce::Rectangle<float> dot (key.getCentreX() - 2.5f, top, 5.0f, 5.0f);
-        g.setColour (kHeldInputDot);
-        g.fillRect (dot);
-        g.setColour (juce::Colours::white.withAlpha (0.55f));
-        g.drawRect (dot, 1.0f);
-    }
+    paintPianoPlan (g, makePaintPlan(), (float) getWidth(), (float) getHeight());
 }

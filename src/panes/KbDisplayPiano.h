@@ -7,6 +7,8 @@
 #include "model/SequenceSettings.h"
 #include "model/StepFxBankData.h"
 #include "panes/PianoDisplayState.h"
+#include "panes/PianoOverlay.h"
+#include "panes/PianoPaintPlan.h"
 #include "playback/PlaybackListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,24 +20,13 @@
 
 class IntervalSequence;
 
-// The 88-key piano pane. Until its keys are drawn it rebuilds the focused pattern's steps from what the window
-// pushes in, keeps the playback and input state it is given and shows a summary of it.
 // The 88-key piano pane, A0 to C8. It builds the focused pattern's notes from what the window pushes in, follows the
 // playing step, shows the keys held on a MIDI keyboard, and plays the key you click (velocity by the height of the
 // click on the key).
 class KbDisplayPiano : public juce::Component, public PlaybackListener, public juce::ChangeListener
 {
 public:
-    // Another pattern's notes, drawn over the focused one's.
-    struct OtherPatternOverlay
-    {
-        std::vector<int> notes;
-        std::set<int> rootNotes;
-        std::vector<int> playingNotes;
-        std::vector<int> sourceStepNotes;
-        bool midiOutNone = false;
-        int kind = 0; // 0 started by the same input, 1 feeds the focused pattern, 2 its source step
-    };
+    using OtherPatternOverlay = PianoOtherPatternOverlay;
 
     KbDisplayPiano();
     ~KbDisplayPiano() override;
@@ -96,6 +87,8 @@ public:
     const std::array<int, 4>& getFocusedPolyphonicBankTriggerNotes() const { return state.bankTriggerNotes; }
     const std::vector<int>& getVoidSoundingNotes() const { return state.voidSoundingNotes; }
     const PianoDisplayState& getDisplayState() const { return state; }
+    // What the next paint draws on each key.
+    PianoPaintPlan makePaintPlan() const;
     int getRepaintCount() const { return repaintCount; }
 
     void mouseDown (const juce::MouseEvent& event) override;
