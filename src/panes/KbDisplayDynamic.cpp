@@ -1,12 +1,16 @@
 #include "panes/KbDisplayDynamic.h"
 
-#include "editor/PlaceholderPainting.h"
 #include "model/IntervalSequence.h"
+
+using namespace DynamicDisplayLayout;
 
 namespace
 {
-constexpr int kRowHeight = 54;
-}
+const juce::Colour kBackground (0xff555555);
+const juce::Colour kFirstOrLast (0xff6495ed);
+const juce::Colour kVisited (0xffff0000);
+const juce::Colour kBlackOutline (0xff808080);
+} // namespace
 
 KbDisplayDynamic::KbDisplayDynamic()
 {
@@ -26,19 +30,19 @@ void KbDisplayDynamic::setIntervalSequence (IntervalSequence* sequence)
     intervalSequence = sequence;
     if (intervalSequence != nullptr)
         intervalSequence->addChangeListener (this);
-    updateLayout();
+    rebuildAndLayOut();
 }
 
 void KbDisplayDynamic::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    updateLayout();
+    rebuildAndLayOut();
 }
 
 void KbDisplayDynamic::setIntervals (const std::vector<int>& newIntervals, int newFundamental)
 {
     intervals = newIntervals;
     fundamental = newFundamental;
-    updateLayout();
+    rebuildAndLayOut();
 }
 
 void KbDisplayDynamic::setDisplayWidth (int width)
@@ -51,7 +55,7 @@ void KbDisplayDynamic::setDisplayMidiSequenceOverride (std::vector<int> sequence
 {
     overrideActive = true;
     overrideSequence = std::move (sequence);
-    updateLayout();
+    rebuildAndLayOut();
 }
 
 void KbDisplayDynamic::clearDisplayMidiSequenceOverride()
@@ -60,22 +64,89 @@ void KbDisplayDynamic::clearDisplayMidiSequenceOverride()
         return;
     overrideActive = false;
     overrideSequence.clear();
+    rebuildAndLayOut();
+}
+
+void KbDisplayDynamic::rebuildAndLayOut()
+{
+    rebuildAbsoluteNotes();
     updateLayout();
+}
+
+void KbDisplayDynamic::rebuildAbsoluteNotes()
+{
+    absoluteNotes.clear();
+    absoluteNoteCount = -1;
+    if (overrideActive)
+    {
+        absoluteNotes = overrideNotes (overrideSequence, intervals);
+        if (overrideSequence.empty() || intervals.empty())
+            absoluteNotes.clear();
+    }
+    else if (!intervals.empty() && intervalSequence != nullptr)
+        // Only the generated sequence's length counts: the walk is laid out from the fundamental as real pitches.
+        absoluteNotes = walkedNotes (intervals, fundamental, intervalSequence->getMidiSequence().size());
+    if (!absoluteNotes.empty())
+        absoluteNoteCount = (int) absoluteNotes.size();
+    orders = ordersByNote (absoluteNotes);
 }
 
 void KbDisplayDynamic::updateLayout()
 {
-    setSize (std::max (displayWidth, 0), kRowHeight);
+    layout = computeLayout (absoluteNotes, displayWidth);
+    setSize (std::max (displayWidth, 0), layout.height);
+    ++repaintCount;
     repaint();
+}
+
+void KbDisplayDynamic::paintKey (juce::Graphics& g, Note note) const
+{
+    const bool black = isBlackKey (note);
+    const auto key = layout.keyBounds (note);
+    const auto visits = orders.find (note);
+    const bool visited = visits != orders.end();
+    juce::Colour colour = black ? juce::Colours::black : juce::Colours::white;
+    if (visited)
+    {
+        const auto& list = visits->second;
+        const bool ends = std::find (list.begin(), list.end(), 1) != list.end() ||
+                          std::find (list.begin(), list.end(), absoluteNoteCount) != list.end();
+        colour = ends ? kFirstOrLast : kVisited;
+        if (black)
+            colour = colour.darker (ends ? 0.3f : 0.4f);
+    }
+    g.setColour (colour);
+    g.fillRect (key);
+    g.setColour (black ? kBlackOutline : kBackground);
+    g.drawRect (key, 1.0f);
+    if (!visited)
+        return;
+
+    // One slot per visit from the top, the visit's order at the slot's bottom.
+    const auto& list = visits->second;
+    const float slot = key.getHeight() / (float) list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+        drawFittedBottomLabel (g, orderLabel (list[i], absoluteNoteCount),
+                               {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot}, juce::Colours::white);
+    g.setColour (juce::Colours::black.withAlpha (black ? 0.5f : 0.4f));
+    for (size_t i = 1; i < list.size(); ++i)
+        g.fillRect (key.getX(), key.getY() + (float) i * slot, key.getWidth(), 1.0f);
 }
 
 void KbDisplayDynamic::paint (juce::Graphics& g)
 {
-    juce::StringArray lines;
-    lines.add ("intervals " + placeholderList (intervals) + ", fundamental " + juce::String (fundamental));
-    if (overrideActive)
-        lines.add ("override " + placeholderList (overrideSequence));
-    else if (intervalSequence != nullptr)
-        lines.add ("sequence " + placeholderList (intervalSequence->getMidiSequence()));
-    paintPlaceholder (g, getLocalBounds(), "KbDisplayDynamic", lines);
+    g.fillAll (kBackground);
+    if (absoluteNotes.empty())
+        return;
+    // Only the rows the clip region meets: a climbing pattern makes thousands of them.
+    const auto clip = g.getClipBounds();
+    const auto rows = layout.rowsMeeting ((float) clip.getY(), (float) clip.getBottom());
+    for (bool blackPass : {false, true})
+        for (Note row = rows.getStart(); row < rows.getEnd(); ++row)
+        {
+            const auto notes = layout.notesOfRow (row);
+            for (Note note = notes.getStart(); note < notes.getEnd(); ++note)
+                if (isBlackKey (note) == blackPass)
+                    paintKey (g, note);
+        }
 }

@@ -1,9 +1,7 @@
 #include "panes/KbDisplayIdentity.h"
 
 #include "model/IntervalSequence.h"
-#include "model/PositiveModulo.h"
-
-#include <array>
+#include "panes/IdentityDensity.h"
 
 KbDisplayIdentity::~KbDisplayIdentity()
 {
@@ -18,11 +16,13 @@ void KbDisplayIdentity::setIntervalSequence (IntervalSequence* sequence)
     intervalSequence = sequence;
     if (intervalSequence != nullptr)
         intervalSequence->addChangeListener (this);
+    updateHighlightedPitchClasses();
     repaint();
 }
 
 void KbDisplayIdentity::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    updateHighlightedPitchClasses();
     repaint();
 }
 
@@ -30,6 +30,7 @@ void KbDisplayIdentity::setDisplayMidiSequenceOverride (std::vector<int> sequenc
 {
     overrideActive = true;
     overrideSequence = std::move (sequence);
+    updateHighlightedPitchClasses();
     repaint();
 }
 
@@ -39,19 +40,26 @@ void KbDisplayIdentity::clearDisplayMidiSequenceOverride()
         return;
     overrideActive = false;
     overrideSequence.clear();
+    updateHighlightedPitchClasses();
     repaint();
+}
+
+void KbDisplayIdentity::updateHighlightedPitchClasses()
+{
+    pitchClassCounts = countPitchClasses (
+        overrideActive ? overrideSequence
+                       : (intervalSequence != nullptr ? intervalSequence->getMidiSequence() : std::vector<int>{}));
+    for (size_t pc = 0; pc < 12; ++pc)
+        highlightedPitchClasses[pc] = pitchClassCounts[pc] > 0;
+}
+
+juce::Colour KbDisplayIdentity::densityColourForPitchClass (int pitchClass, float alpha) const
+{
+    return identityDensityColour (pitchClassCounts, pitchClass, alpha);
 }
 
 void KbDisplayIdentity::paint (juce::Graphics& g)
 {
-    std::array<bool, 12> used{};
-    const auto notes = overrideActive
-                           ? overrideSequence
-                           : (intervalSequence != nullptr ? intervalSequence->getMidiSequence() : std::vector<int>{});
-    for (int note : notes)
-        used[(size_t) pitchClassOf (note)] = true;
-
-    // One octave, C to B: the pitch classes in use are marked in red.
     g.fillAll (juce::Colour (0xff555555));
     const float w = (float) getWidth() / 7.0f;
     const float h = (float) getHeight();
@@ -61,9 +69,9 @@ void KbDisplayIdentity::paint (juce::Graphics& g)
         const juce::Rectangle<float> key ((float) i * w, 0.0f, w, h);
         g.setColour (juce::Colours::white);
         g.fillRect (key);
-        if (used[(size_t) whiteKeys[i]])
+        if (highlightedPitchClasses[(size_t) whiteKeys[i]])
         {
-            g.setColour (juce::Colours::red.withAlpha (0.55f));
+            g.setColour (densityColourForPitchClass (whiteKeys[i], 0.55f));
             g.fillRect (key);
         }
         g.setColour (juce::Colours::black);
@@ -75,9 +83,9 @@ void KbDisplayIdentity::paint (juce::Graphics& g)
         const juce::Rectangle<float> key (position * w, 0.0f, 0.6f * w, 0.62f * h);
         g.setColour (juce::Colours::black);
         g.fillRect (key);
-        if (used[(size_t) pitchClass])
+        if (highlightedPitchClasses[(size_t) pitchClass])
         {
-            g.setColour (juce::Colours::red.withAlpha (0.75f));
+            g.setColour (densityColourForPitchClass (pitchClass, 0.75f));
             g.fillRect (key);
         }
     }
