@@ -309,7 +309,8 @@ PianoPaintPlan buildPianoPaintPlan (const PianoDisplayState& state, const Sequen
                     }
                     if (sounding > 0)
                     {
-                        mark = {true, root, true, true, false};
+                        mark.present = mark.inShown = mark.soundingShown = true;
+                        mark.root = root;
                         mark.shownColourSet = true;
                         mark.shownColour =
                             shownBase (root, muted).darker ((float) (std::min (sounding, 4) - 1) * 0.12f);

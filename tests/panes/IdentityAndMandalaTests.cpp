@@ -140,12 +140,10 @@ TEST (MandalaWalk, WalksBandsAndCells)
     {
         ++perClass[cell.pitchClass];
         EXPECT_EQ (cell.slots, 1);
-        if (cell.event.order == 1)
-            EXPECT_EQ (std::make_pair (cell.band, cellColourOf (cell.event)), std::make_pair (0, 0xfff4a261u));
-        else if (cell.event.last)
-            EXPECT_EQ (std::make_pair (cell.band, cellColourOf (cell.event)), std::make_pair (7, 0xff457b9du));
-        else
-            EXPECT_EQ (cellColourOf (cell.event), 0xffe63946u);
+        const auto want = cell.event.order == 1 ? std::make_pair (0, 0xfff4a261u)
+                          : cell.event.last     ? std::make_pair (7, 0xff457b9du)
+                                                : std::make_pair (cell.band, 0xffe63946u);
+        EXPECT_EQ (std::make_pair (cell.band, cellColourOf (cell.event)), want) << cell.event.order;
     }
     EXPECT_EQ (perClass.size(), 12u);
     EXPECT_EQ (perClass[0], 2);
