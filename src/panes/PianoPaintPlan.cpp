@@ -565,8 +565,11 @@ void drawSilentStripes (juce::Graphics& g, juce::Rectangle<float> key, float alp
     g.reduceClipRegion (key.getSmallestIntegerContainer());
     g.setColour (kStripe.withAlpha (alpha));
     const float h = key.getHeight();
+    // One path for all the lines: a stroke per line costs far more.
+    juce::Path lines;
     for (float j = key.getX() - h; j < key.getRight(); j += spacing)
-        g.drawLine (j, key.getY(), j + h, key.getY() + h, 1.0f);
+        lines.addLineSegment ({j, key.getY(), j + h, key.getY() + h}, 1.0f);
+    g.fillPath (lines);
 }
 
 void drawSilentKey (juce::Graphics& g, const Geometry& geo, int note)
@@ -590,8 +593,10 @@ void drawStripesInside (juce::Graphics& g, const juce::Path& outline, juce::Colo
     g.reduceClipRegion (outline);
     g.setColour (colour);
     const auto b = outline.getBounds();
+    juce::Path lines;
     for (float j = b.getX() - b.getHeight(); j < b.getRight() + b.getHeight(); j += spacing)
-        g.drawLine (j, b.getBottom(), j + 0.58f * (b.getWidth() + b.getHeight()), b.getY(), thickness);
+        lines.addLineSegment ({j, b.getBottom(), j + 0.58f * (b.getWidth() + b.getHeight()), b.getY()}, thickness);
+    g.fillPath (lines);
 }
 
 void drawMark (juce::Graphics& g, const Geometry& geo, int note, juce::Colour colour)
