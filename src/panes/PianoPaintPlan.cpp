@@ -593,9 +593,11 @@ void drawStripesInside (juce::Graphics& g, const juce::Path& outline, juce::Colo
     g.reduceClipRegion (outline);
     g.setColour (colour);
     const auto b = outline.getBounds();
+    const float run = 0.58f * (b.getWidth() + b.getHeight());
     juce::Path lines;
     for (float j = b.getX() - b.getHeight(); j < b.getRight() + b.getHeight(); j += spacing)
-        lines.addLineSegment ({j, b.getBottom(), j + 0.58f * (b.getWidth() + b.getHeight()), b.getY()}, thickness);
+        if (j + run + thickness >= b.getX() && j - thickness <= b.getRight()) // lines that miss the key show nothing
+            lines.addLineSegment ({j, b.getBottom(), j + run, b.getY()}, thickness);
     g.fillPath (lines);
 }
 
