@@ -1,11 +1,14 @@
 #pragma once
 
+#include "editor/CircleKnob.h"
 #include "model/DeviceState.h"
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
 #include "xyloader/XYArrangement.h"
 #include "xyloader/XYHoverTextButton.h"
+#include "xyloader/XYPatternIoRoute.h"
+#include "xyloader/XYPoolEdits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,15 +44,7 @@ public:
     };
 
     // One block's routing summary, built by the window for the routing views.
-    struct PatternIoRoute
-    {
-        int blockIndex = -1;
-        std::uint64_t blockId = 0;
-        juce::String displayName;
-        int midiInCode = 0;
-        int internalMidiSource = -1;
-        int midiOutCode = 1;
-    };
+    using PatternIoRoute = XYPatternIoRoute;
 
     // One row of the MIDI I/O view: a pattern's or a madrigal's name and its MIDI In and Out boxes; a row showing
     // neither (both indices -1) is hidden.
@@ -71,6 +66,18 @@ public:
         int blockIndex = -1;
         std::uint64_t blockId = 0;
         bool needsFill = true;
+    };
+
+    // One card of the Pools view: the sources button (its text names the pool and counts its sources), the input
+    // rule, the toggle knob (shown for a Toggle pool only), the output behaviour, the evaluation and the MIDI out.
+    struct MidiPoolLaneControls
+    {
+        std::unique_ptr<juce::TextButton> sourcesButton;
+        std::unique_ptr<juce::ComboBox> inputRuleBox;
+        std::unique_ptr<CircleKnob> toggleKnob;
+        std::unique_ptr<juce::ComboBox> outputBehaviourBox;
+        std::unique_ptr<juce::ComboBox> evaluationBox;
+        std::unique_ptr<juce::ComboBox> midiOutBox;
     };
 
     static constexpr int kIoRowsPerPage = 8;
@@ -160,6 +167,7 @@ public:
     std::unique_ptr<juce::Label> ioPageLabel;
     std::array<IoRowControls, kIoRowsPerPage> ioRows;
     std::vector<PatternBubbleIoControls> patternBubbleIo;
+    std::array<MidiPoolLaneControls, MidiPoolState::kPoolCount> poolLanes; // pool 1 first, made by the first sync
     int modMatrixSection = 0;
 
     // The time the flash fades by; tests step it.
@@ -292,6 +300,11 @@ public:
     void layoutIoControls();
     void layoutPatternBubbleIoControls();
     int getIoPageCount() const;
+    // Refills the eight pool cards from the pools (refetched when the provider is set); fires no callback.
+    void syncMidiPoolControls();
+    void layoutMidiPoolControls();
+    // The sources menu of pool 0..7, under its sources button; its answer edits the pool and hands it on.
+    void showMidiPoolSourceMenu (int pool);
     bool setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex);
     bool setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput);
 
@@ -358,8 +371,9 @@ private:
     void handleBubbleMidiInChanged (int pairIndex);
     void handleBubbleMidiOutChanged (int pairIndex);
     const PatternIoRoute* findPatternIoRoute (std::uint64_t blockId) const;
-    void syncMidiPoolControls();
-    void layoutMidiPoolControls();
+    void createPoolLane (int pool);
+    void handlePoolControlChanged (int pool, XYPoolEdits::PoolControl control);
+    void applyPoolSourceMenuChoice (int pool, int result, const std::vector<PatternIoRoute>& listedAtOpen);
     void setMidiPoolControlsVisible (bool visible);
     void syncMadrigalControls();
     void layoutMadrigalControls();

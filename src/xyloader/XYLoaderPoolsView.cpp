@@ -1,9 +1,233 @@
 #include "xyloader/XYLoader.h"
 
-// The Pools view's widgets: the eight pool cards' controls over the cards that drawIoView paints.
+#include "xyloader/XYKnobPositions.h"
+#include "xyloader/XYLoaderLookAndFeels.h"
+#include "xyloader/XYPoolCardLayout.h"
 
-void XYLoader::syncMidiPoolControls() {}
+#include <algorithm>
 
-void XYLoader::layoutMidiPoolControls() {}
+// The Pools view's widgets: the eight pool cards' controls over the cards that drawIoView paints. The cards edit the
+// working copy of the pools; every change hands the whole pool on through onSetMidiPoolState, and the window's
+// refresh then shows what the engine took (a change that would close a routing loop snaps back).
 
-void XYLoader::setMidiPoolControlsVisible (bool) {}
+namespace
+{
+using XYPoolEdits::PoolControl;
+
+const juce::Colour kSourcesButtonFill{0xff202225};
+const juce::Colour kBoxFill{0xff252a2d};
+
+void fillBox (juce::ComboBox& box, std::initializer_list<const char*> texts, int selectedId)
+{
+    box.clear (juce::dontSendNotification);
+    int id = 1;
+    for (const auto* text : texts)
+        box.addItem (text, id++);
+    box.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+void fillMidiOutBox (juce::ComboBox& box, int code)
+{
+    box.clear (juce::dontSendNotification);
+    box.addItem ("None", XYPoolEdits::kNoOutputCode);
+    for (int c = 1; c <= 16; ++c)
+        box.addItem (juce::String (c), c);
+    box.setSelectedId (code >= 1 && code <= 16 ? code : XYPoolEdits::kNoOutputCode, juce::dontSendNotification);
+}
+
+bool isTogglePool (const MidiPoolState& pool)
+{
+    return pool.inputRule == XYPoolEdits::kToggleRule;
+}
+} // namespace
+
+void XYLoader::createPoolLane (int k)
+{
+    auto& lane = poolLanes[(size_t) k];
+
+    lane.sourcesButton = std::make_unique<juce::TextButton>();
+    lane.sourcesButton->setColour (juce::TextButton::buttonColourId, kSourcesButtonFill);
+    lane.sourcesButton->setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.86f));
+    lane.sourcesButton->setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.86f));
+    lane.sourcesButton->setTooltip ("Pool sources - click to add/remove Patterns or external MIDI channels");
+    lane.sourcesButton->setWantsKeyboardFocus (false);
+    lane.sourcesButton->onClick = [this, k] { showMidiPoolSourceMenu (k); };
+    addAndMakeVisible (*lane.sourcesButton);
+
+    const auto makeBox = [this, k] (const char* tooltip, PoolControl control)
+    {
+        auto box = std::make_unique<juce::ComboBox>();
+        box->setLookAndFeel (&noArrowComboLF());
+        box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
+        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
+        box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+        box->setTooltip (tooltip);
+        box->setWantsKeyboardFocus (false);
+        box->onChange = [this, k, control] { handlePoolControlChanged (k, control); };
+        addAndMakeVisible (*box);
+        return box;
+    };
+    lane.inputRuleBox = makeBox ("Input Rule", PoolControl::inputRule);
+
+    lane.toggleKnob = std::make_unique<CircleKnob> ("Pool Toggle", [] (int v) { return juce::String (v); });
+    lane.toggleKnob->setTooltip ("Toggle source selector");
+    lane.toggleKnob->onValueChange = [this, k] (int) { handlePoolControlChanged (k, PoolControl::toggleKnob); };
+    addAndMakeVisible (*lane.toggleKnob);
+
+    lane.outputBehaviourBox = makeBox ("Output Behaviour", PoolControl::outputBehaviour);
+    lane.evaluationBox = makeBox ("Evaluation: Held or Event", PoolControl::evaluation);
+    lane.midiOutBox = makeBox ("Pool external MIDI Out", PoolControl::midiOut);
+}
+
+void XYLoader::syncMidiPoolControls()
+{
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        if (getMidiPoolStates)
+            midiPoolStatesCache = getMidiPoolStates();
+
+        for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
+        {
+            if (poolLanes[(size_t) k].sourcesButton == nullptr)
+                createPoolLane (k);
+            auto& lane = poolLanes[(size_t) k];
+            const auto& pool = midiPoolStatesCache[(size_t) k];
+            const int count = XYPoolEdits::poolSourceCount (pool, gridPatternIoRoutes);
+
+            lane.sourcesButton->setButtonText (XYPoolEdits::poolCardTitle (pool, k, count));
+            fillBox (*lane.inputRuleBox, {"OR", "AND", "XOR", "Toggle"}, pool.inputRule + 1);
+            fillBox (*lane.outputBehaviourBox, {"Combine", "Ignore", "Round Robin", "Random"},
+                     pool.outputBehaviour + 1);
+            fillBox (*lane.evaluationBox, {"Held", "Event"}, pool.evaluation + 1);
+            fillMidiOutBox (*lane.midiOutBox, pool.midiOutChannel);
+            setKnobPositions (*lane.toggleKnob, count, XYPoolEdits::toggleKnobPosition (pool, count));
+        }
+    }
+    setMidiPoolControlsVisible (poolViewShown);
+}
+
+void XYLoader::handlePoolControlChanged (int k, PoolControl control)
+{
+    if (syncingControls)
+        return;
+    auto& lane = poolLanes[(size_t) k];
+    int value = 0;
+    switch (control)
+    {
+    case PoolControl::inputRule:
+        value = lane.inputRuleBox->getSelectedId();
+        break;
+    case PoolControl::outputBehaviour:
+        value = lane.outputBehaviourBox->getSelectedId();
+        break;
+    case PoolControl::evaluation:
+        value = lane.evaluationBox->getSelectedId();
+        break;
+    case PoolControl::midiOut:
+        value = lane.midiOutBox->getSelectedId();
+        break;
+    case PoolControl::toggleKnob:
+    {
+        // A knob with nothing to choose still spans 1..2: never point past the last source.
+        const int count = XYPoolEdits::poolSourceCount (midiPoolStatesCache[(size_t) k], gridPatternIoRoutes);
+        value = std::min ((int) lane.toggleKnob->slider.getValue(), std::max (1, count));
+        break;
+    }
+    }
+    // A box emptied by a refill reports no item: there is nothing to write.
+    if (value == 0)
+        return;
+
+    const auto edited = XYPoolEdits::applyPoolControl (midiPoolStatesCache[(size_t) k], control, value);
+    midiPoolStatesCache[(size_t) k] = edited;
+    if (onSetMidiPoolState)
+        onSetMidiPoolState (k, edited);
+
+    // The knob shows or hides with the Toggle rule at once.
+    if (control == PoolControl::inputRule)
+    {
+        syncMidiPoolControls();
+        layoutMidiPoolControls();
+        repaint();
+    }
+}
+
+void XYLoader::showMidiPoolSourceMenu (int k)
+{
+    if (k < 0 || k >= MidiPoolState::kPoolCount || poolLanes[(size_t) k].sourcesButton == nullptr)
+        return;
+
+    juce::PopupMenu menu;
+    for (const auto& item : XYPoolEdits::poolSourceMenuItems (midiPoolStatesCache[(size_t) k], gridPatternIoRoutes))
+    {
+        if (item.id == 0)
+            menu.addSeparator();
+        else
+            menu.addItem (item.id, item.text, item.enabled, item.ticked);
+    }
+
+    presentMenu (menu, poolLanes[(size_t) k].sourcesButton->getScreenBounds(),
+                 [safe = juce::Component::SafePointer<XYLoader> (this), k, listed = gridPatternIoRoutes] (int result)
+                 {
+                     if (safe != nullptr && result != 0)
+                         safe->applyPoolSourceMenuChoice (k, result, listed);
+                 });
+}
+
+void XYLoader::applyPoolSourceMenuChoice (int k, int result, const std::vector<PatternIoRoute>& listedAtOpen)
+{
+    // A pattern item names the block listed under it when the menu opened; a block that has gone since, or left the
+    // list for a madrigal, is no longer offered, so choosing it changes nothing.
+    std::vector<PatternIoRoute> listed;
+    for (const auto& route : listedAtOpen)
+        if (std::any_of (gridPatternIoRoutes.begin(), gridPatternIoRoutes.end(),
+                         [&route] (const PatternIoRoute& now) { return now.blockId == route.blockId; }))
+            listed.push_back (route);
+
+    const auto edited = XYPoolEdits::applyPoolSourceMenuResult (midiPoolStatesCache[(size_t) k], result, listed);
+    // Taking a pool again releases the notes it holds: a choice that changed nothing is not handed on.
+    if (edited != midiPoolStatesCache[(size_t) k])
+    {
+        midiPoolStatesCache[(size_t) k] = edited;
+        if (onSetMidiPoolState)
+            onSetMidiPoolState (k, edited);
+    }
+    syncMidiPoolControls();
+    layoutMidiPoolControls();
+    repaint();
+}
+
+void XYLoader::layoutMidiPoolControls()
+{
+    const auto lanes = getLaneAreaBounds();
+    for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
+    {
+        auto& lane = poolLanes[(size_t) k];
+        if (lane.sourcesButton == nullptr)
+            continue;
+        const auto layout = poolCardLayout (lanes, k, isTogglePool (midiPoolStatesCache[(size_t) k]));
+        lane.sourcesButton->setBounds (layout.sources);
+        lane.inputRuleBox->setBounds (layout.inputRule);
+        lane.toggleKnob->setBounds (layout.toggleKnob);
+        lane.outputBehaviourBox->setBounds (layout.outputBehaviour);
+        lane.evaluationBox->setBounds (layout.evaluation);
+        lane.midiOutBox->setBounds (layout.midiOut);
+    }
+    setMidiPoolControlsVisible (poolViewShown);
+}
+
+void XYLoader::setMidiPoolControlsVisible (bool visible)
+{
+    for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
+    {
+        auto& lane = poolLanes[(size_t) k];
+        if (lane.sourcesButton == nullptr)
+            continue;
+        for (juce::Component* control :
+             {(juce::Component*) lane.sourcesButton.get(), (juce::Component*) lane.inputRuleBox.get(),
+              (juce::Component*) lane.outputBehaviourBox.get(), (juce::Component*) lane.evaluationBox.get(),
+              (juce::Component*) lane.midiOutBox.get()})
+            control->setVisible (visible);
+        lane.toggleKnob->setVisible (visible && isTogglePool (midiPoolStatesCache[(size_t) k]));
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Where pool k's controls go in the lane area of the Pools view: eight cards in two columns of four, on the grid of
+// the MIDI I/O rows. From the right: MIDI out, evaluation, output behaviour; what is left holds the sources button,
+// the input rule and, for a Toggle pool, the knob (an empty rectangle otherwise).
+struct XYPoolCardLayout
+{
+    juce::Rectangle<int> sources, inputRule, toggleKnob, outputBehaviour, evaluation, midiOut;
+};
+
+XYPoolCardLayout poolCardLayout (juce::Rectangle<int> laneArea, int pool, bool toggle);
