@@ -9,7 +9,8 @@
 // over the 352 blocks, against 1 ms; and one drag step of a bar among them, against 2 ms; and the zones those blocks
 // form, rebuilt with their tabs (2 ms) and painted with them (8 ms); and the routing views' refill (every row's and
 // every shown bar's MIDI In lists every other pattern) for 64 blocks against 16 ms, for the largest arrangement (352
-// bars and 16 madrigal members) against 100 ms, and for 24 bars wide enough to carry their boxes.
+// bars and 16 madrigal members) against 100 ms, and for 24 bars wide enough to carry their boxes; and the Pools view's
+// refill over that largest arrangement against 16 ms.
 namespace
 {
 // Four one-note blocks per key, saved and unsaved, some switched off, one selected.
@@ -226,6 +227,34 @@ std::vector<XYPatternBlock> blocksOfWidth (int count, int span)
 BENCHMARK_CAPTURE (syncRouting, blocks_64, blocksOfWidth (64, 4), 0, 16.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (syncRouting, blocks_368, fullKeyboardBlocks(), 16, 100.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (syncRouting, wide_bars_24, blocksOfWidth (24, 13), 0, 16.0)->Unit (benchmark::kMillisecond);
+
+// The Pools view's refill: every card counts its sources against the listed patterns. Eight pools of 64 pattern
+// sources each and all 16 channels, over the largest arrangement (352 listed bars), against 16 ms.
+void syncPools (benchmark::State& state)
+{
+    auto blocks = fullKeyboardBlocks();
+    const auto routes = routesFor (blocks);
+    std::array<MidiPoolState, MidiPoolState::kPoolCount> pools = makeDefaultMidiPoolStates();
+    for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
+    {
+        pools[(size_t) k].inputRule = k % 4;
+        pools[(size_t) k].sourceExternalChannelMask = 0xffff;
+        for (int s = 0; s < 64; ++s)
+            pools[(size_t) k].patternSourceBlockIds.push_back (blocks[(size_t) ((k * 41 + s * 5) % 352)].id);
+    }
+    auto loader = std::make_unique<XYLoader>();
+    loader->getPatternIoRoutes = [&routes] { return routes; };
+    loader->getMidiPoolStates = [&pools] { return pools; };
+    loader->blocks = std::move (blocks);
+    loader->setSize (903, 140);
+    loader->assignLanes();
+    loader->toggleMidiPoolView();
+    for (auto _ : state)
+        loader->syncMidiPoolControls();
+    state.counters["listed_routes"] = (double) loader->gridPatternIoRoutes.size();
+    state.counters["budget_ms"] = 16.0;
+}
+BENCHMARK (syncPools)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()
