@@ -61,6 +61,32 @@ void BlockEngine::refreshAudioView()
     audioView.voidPattern = isVoidPattern();
     audioView.midiInChannel = state.stepFx.midiInChannel;
     audioView.midiOutChannel = state.stepFx.midiOutChannel;
+    audioView.polyphonic = isPolyphonic();
+    audioView.liveBank = liveBankIndex();
+    audioView.patternInput = patternMidiInput();
+    for (int bank = 0; bank < kBankCount; ++bank)
+    {
+        const auto b = (size_t) bank;
+        audioView.bankInputs[b] = effectiveMidiInput (bank);
+        audioView.bankSeparateInput[b] = state.stepFx.banks[b].separateMidiInput;
+        audioView.bankOwnInput[b] = hasOwnMidiInput (bank);
+        audioView.bankActive[b] = isBankActive (bank);
+    }
+}
+
+bool BlockEngine::AudioView::anyActiveBankTakesGlobalMatrixRoute() const
+{
+    for (int bank = 0; bank < kBankCount; ++bank)
+        if (isBankActive (bank) && effectiveMidiInput (bank).code == MidiCodes::globalMatrixRoute)
+            return true;
+    return false;
+}
+
+bool BlockEngine::AudioView::takesGlobalMatrixRoute() const
+{
+    if (polyphonic)
+        return anyActiveBankTakesGlobalMatrixRoute();
+    return effectiveMidiInput (liveBank).code == MidiCodes::globalMatrixRoute;
 }
 
 void BlockEngine::pushPatternSyncModeToEngines()

@@ -44,7 +44,8 @@ public:
 
     PatternState state;
 
-    // The few fields of the state that processBlock reads, as last published by refreshAudioView.
+    // The fields of the state that processBlock and the note routes under it read, as last published by
+    // refreshAudioView. The queries mirror the block's own ones over the live state.
     struct AudioView
     {
         int clockSyncMode = 0; // 0..2
@@ -52,6 +53,24 @@ public:
         bool voidPattern = false;
         int midiInChannel = 0;  // the pattern's MIDI In code
         int midiOutChannel = 1; // the pattern's MIDI Out code
+        bool polyphonic = false;
+        int liveBank = 0; // 0..3
+        MidiInput patternInput;
+        std::array<MidiInput, kBankCount> bankInputs{}; // what each bank listens to
+        std::array<bool, kBankCount> bankSeparateInput{};
+        std::array<bool, kBankCount> bankOwnInput{};
+        std::array<bool, kBankCount> bankActive{};
+
+        bool isVoidPattern() const { return voidPattern; }
+        bool isPolyphonic() const { return polyphonic; }
+        int liveBankIndex() const { return liveBank; }
+        bool isBankActive (int bank) const { return bankActive[(size_t) clampBank (bank)]; }
+        bool hasSeparateMidiInput (int bank) const { return bankSeparateInput[(size_t) clampBank (bank)]; }
+        bool hasOwnMidiInput (int bank) const { return bankOwnInput[(size_t) clampBank (bank)]; }
+        const MidiInput& patternMidiInput() const { return patternInput; }
+        const MidiInput& effectiveMidiInput (int bank) const { return bankInputs[(size_t) clampBank (bank)]; }
+        bool anyActiveBankTakesGlobalMatrixRoute() const;
+        bool takesGlobalMatrixRoute() const;
     };
     AudioView audioView;
     // One more with every change of the state that a compile reads and with every compiled result installed on the

@@ -15,7 +15,7 @@ int eligibleBlock (const MadrigalState& madrigal, const MadrigalRouting::BlockLi
     if (id == 0 || contains (madrigal.membersNotReceivingInput, id))
         return -1;
     const int block = BlockEngine::indexOfId (blocks, id);
-    if (block < 0 || !blocks[(size_t) block]->state.active)
+    if (block < 0 || !blocks[(size_t) block]->audioView.active)
         return -1;
     return block;
 }

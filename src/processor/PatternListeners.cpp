@@ -4,31 +4,34 @@
 
 namespace
 {
-bool ownInputNamesSource (const BlockEngine& block, int source)
+using View = BlockEngine::AudioView;
+
+bool ownInputNamesSource (const View& block, int source)
 {
     return BlockEngine::inputNamesSource (block.patternMidiInput(), source);
 }
 
 // A bank that would play the block's notes from the source: no separate input, or a separate one naming it.
-bool bankFollowsSource (const BlockEngine& block, int bank, int source)
+bool bankFollowsSource (const View& block, int bank, int source)
 {
-    return !block.state.stepFx.banks[(size_t) bank].separateMidiInput ||
+    return !block.hasSeparateMidiInput (bank) ||
            BlockEngine::inputNamesSource (block.effectiveMidiInput (bank), source);
 }
 } // namespace
 
-bool PatternListeners::bankListens (const BlockEngine& destination, int bank, int source)
+bool PatternListeners::bankListens (const BlockEngine& block, int bank, int source)
 {
+    const auto& destination = block.audioView;
     if (destination.isVoidPattern() || bank < 0 || bank >= BlockEngine::kBankCount)
         return false;
-    const auto& data = destination.state.stepFx.banks[(size_t) bank];
-    return data.patternBankActive && data.separateMidiInput &&
+    return destination.isBankActive (bank) && destination.hasSeparateMidiInput (bank) &&
            BlockEngine::inputNamesSource (destination.effectiveMidiInput (bank), source) &&
            !ownInputNamesSource (destination, source);
 }
 
-bool PatternListeners::blockListens (const BlockEngine& destination, int source)
+bool PatternListeners::blockListens (const BlockEngine& block, int source)
 {
+    const auto& destination = block.audioView;
     if (!ownInputNamesSource (destination, source))
         return false;
     if (destination.isVoidPattern())
@@ -45,12 +48,13 @@ bool PatternListeners::blockListens (const BlockEngine& destination, int source)
     return false;
 }
 
-bool PatternListeners::anyInputNamesSource (const BlockEngine& destination, int source)
+bool PatternListeners::anyInputNamesSource (const BlockEngine& block, int source)
 {
+    const auto& destination = block.audioView;
     if (ownInputNamesSource (destination, source))
         return true;
     for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        if (destination.state.stepFx.banks[(size_t) bank].separateMidiInput &&
+        if (destination.hasSeparateMidiInput (bank) &&
             BlockEngine::inputNamesSource (destination.effectiveMidiInput (bank), source))
             return true;
     return false;

@@ -11,7 +11,8 @@
 // on a separate input of its own that names the source, when the block's own input does not; the block as a whole
 // when its own input names the source and a bank that would play follows it. A madrigal member listens only to
 // blocks of its own madrigal, so never to a pool. The routes of played notes, of void pass-through and of the pools
-// share this rule.
+// share this rule. The routes run inside processBlock, so they read what the blocks last published, never the live
+// state the pages write.
 struct PatternListeners
 {
     using BlockList = std::vector<std::unique_ptr<BlockEngine>>;
@@ -43,7 +44,7 @@ struct PatternListeners
                 !madrigalsAdmit (madrigals, blocks, destination, source))
                 continue;
 
-            if (!block->isVoidPattern())
+            if (!block->audioView.isVoidPattern())
                 for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
                     if ((block = blockAt()) != nullptr && bankListens (*block, bank, source))
                         visit (destination, bank);

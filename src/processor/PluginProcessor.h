@@ -125,6 +125,8 @@ public:
             : processor (processorToEdit), model (processorToEdit.modelLock)
         {
             hold.emplace (processor.processorLock);
+            // The note routes inside the edit see what the pages wrote before it, as processBlock will after it.
+            processor.publishBlockAudioViews();
         }
         ~ScopedModelEdit()
         {

@@ -226,15 +226,16 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
         if (!reached[(size_t) destination] || destinationNote < 0 || block == nullptr)
             continue;
 
-        if (block->isPolyphonic())
+        if (block->audioView.isPolyphonic())
         {
-            if (block->anyActiveBankTakesGlobalMatrixRoute())
+            if (block->audioView.anyActiveBankTakesGlobalMatrixRoute())
                 handOver.postMatrixPolyEvent (destination, destinationNote, velocity, sourceId, sourceStops);
             continue;
         }
 
         // The live bank's active switch plays no part for the monophonic trigger.
-        if (block->effectiveMidiInput (block->liveBankIndex()).code != MidiCodes::globalMatrixRoute ||
+        if (block->audioView.effectiveMidiInput (block->audioView.liveBankIndex()).code !=
+                MidiCodes::globalMatrixRoute ||
             block->engine == nullptr)
             continue;
         block->state.runtimeState.lastPlayedMidiNote = destinationNote;

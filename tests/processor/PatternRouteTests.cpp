@@ -56,9 +56,17 @@ TEST_P (ListenerRule, DecidesWhetherTheBlockOrOneOfItsBanksHearsTheSource)
         blocks.push_back (std::make_unique<BlockEngine>());
     GetParam().configure (*blocks[1]);
 
+    // The routes run inside processBlock: they go by what the block published, never by the state the pages write.
     std::vector<Listener> heard;
-    PatternListeners::forEach (blocks, {}, 0, [&] (int block, int bank) { heard.emplace_back (block, bank); });
-    EXPECT_EQ (heard, GetParam().expected);
+    const auto listen = [&]
+    {
+        heard.clear();
+        PatternListeners::forEach (blocks, {}, 0, [&] (int block, int bank) { heard.emplace_back (block, bank); });
+        return heard;
+    };
+    EXPECT_EQ (listen(), std::vector<Listener>{}) << "heard a change that was not published";
+    blocks[1]->refreshAudioView();
+    EXPECT_EQ (listen(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (PatternRoutes, ListenerRule,
@@ -164,6 +172,8 @@ TEST (PatternRoutes, ListenersComeInBlockOrderWithABlocksBanksBeforeTheBlockAndM
     std::vector<MadrigalState> madrigals (2);
     madrigals[0].memberBlockIds = {blocks[3]->state.blockId, blocks[2]->state.blockId};
     madrigals[1].memberBlockIds = {blocks[0]->state.blockId, blocks[4]->state.blockId};
+    for (auto& block : blocks)
+        block->refreshAudioView();
 
     std::vector<Listener> heard;
     PatternListeners::forEach (blocks, madrigals, 0, [&] (int block, int bank) { heard.emplace_back (block, bank); });
@@ -342,7 +352,7 @@ TEST_F (PatternRoutesInTheProcessor, VoidBlocksListeningToEachOtherPassANoteRoun
     const int first = rig.addVoidBlock (RoutingRig::kInputOff, 6);
     const int second = rig.addVoidBlock (kPatternInput, 7, first);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         rig.block (first).state.stepFx.midiInChannel = kPatternInput;
         rig.block (first).state.stepFx.internalMidiSourceBlock = second;
     }

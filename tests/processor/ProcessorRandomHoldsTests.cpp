@@ -1,11 +1,13 @@
 #include "processor/PluginProcessor.h"
 
+#include "support/AllocationCounter.h"
 #include "support/MatrixRowMaker.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 // Random, Round Robin and Pendulum rows hold their value between steps and move it with the music: through the
@@ -197,5 +199,38 @@ TEST (RandomHolds, RemovedBlocksLeaveNoHeldValuesBehind)
     rig.host.processor->removeBlock (second);
     rig.host.processor->advancePatternRandomHolds();
     EXPECT_EQ (rig.host.processor->patternRandomRuntimes.size(), 1u);
+}
+
+// The passes hand the engine a new per-step snapshot at every fired step (a velocity and a ratchet count drawn anew):
+// processBlock plays each one without a single allocation.
+TEST (RandomHolds, ProcessBlockAllocatesNothingWhileThePassesApplySnapshots)
+{
+    Rig rig;
+    setPatternRow (rig.host, 0, 0, cadenceRow (kRandom, 1, 0, kVelocity, 0, 127));
+    setPatternRow (rig.host, 0, 1, cadenceRow (kRandom, 1, 0, kRatchetCount, 1, 4));
+    rig.host.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+
+    std::int64_t allocations = 0;
+    std::set<std::uint64_t> snapshots;
+    const auto render = [&] (int steps, bool counting)
+    {
+        for (int block = 0; block < steps * kStepSamples / 512; ++block)
+        {
+            rig.host.host.renderBlock (
+                [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+                {
+                    const auto made = countAllocations ([&] { rig.host.processInto (audio, midi); });
+                    allocations += counting ? made : 0;
+                });
+            rig.host.runAsyncWork();
+            if (counting)
+                snapshots.insert (rig.host.mainEngine (0).getPackedScalarModulation());
+        }
+    };
+    render (2, false); // the start settles
+    render (12, true);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (snapshots.size(), 6u) << "the passes kept applying fresh snapshots while it played";
 }
 } // namespace

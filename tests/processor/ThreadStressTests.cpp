@@ -254,10 +254,22 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed
         const int block = random.nextInt (kBlockCount);
         auto& state = processor->blocks[(size_t) block]->state;
         state.sequenceSettings.clockSyncMode = random.nextInt (3);
-        state.stepFx.midiInChannel = random.nextInt (3);
         state.stepFx.midiOutChannel = 1 + random.nextInt (16);
         state.patternType = random.nextInt (2);
         state.active = random.nextInt (4) != 0;
+        // The inputs the pattern-to-pattern routes read: a block listens only to blocks before it, so no cycle.
+        auto& stepFx = state.stepFx;
+        const bool listens = block > 0 && random.nextBool();
+        stepFx.midiInChannel = listens ? 1000 : random.nextInt (3);
+        stepFx.internalMidiSourceBlock = listens ? random.nextInt (block) : -1;
+        stepFx.internalMidiClockMultiplier = 1 + random.nextInt (2);
+        stepFx.midiInputHandling = random.nextInt (2);
+        stepFx.liveBank = random.nextInt (4);
+        auto& bank = stepFx.banks[(size_t) random.nextInt (4)];
+        bank.patternBankActive = random.nextInt (4) != 0;
+        bank.separateMidiInput = block > 0 && random.nextBool();
+        bank.midiInOverrideChannel = bank.separateMidiInput ? 1000 : 0;
+        bank.internalMidiSourceBlock = bank.separateMidiInput ? random.nextInt (block) : -1;
         std::this_thread::sleep_for (std::chrono::microseconds (150)); // the audio thread plays the old copy meanwhile
 
         if (random.nextBool())

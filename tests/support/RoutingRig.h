@@ -12,8 +12,8 @@ namespace velmo::test
 {
 // A processor in an offline host set up for routing tests: the default block hears no channel and sends nothing, so
 // that the only notes in the host's output are those the routes under test make. Helpers enter notes as the editor's
-// keyboard does (lock held), add void and pattern blocks with given MIDI inputs, and read what the next audio block
-// sends on one channel.
+// keyboard does (lock held), add void and pattern blocks with given MIDI inputs (written in a model edit, which
+// publishes them to processBlock), and read what the next audio block sends on one channel.
 class RoutingRig
 {
 public:
@@ -33,7 +33,7 @@ public:
     // The block takes no external note and sends nothing.
     void silence (int index)
     {
-        const juce::ScopedLock lock (processor().processorLock);
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor());
         block (index).state.stepFx.midiInChannel = kInputOff;
         block (index).state.stepFx.midiOutChannel = kNoOutput;
     }
@@ -45,7 +45,7 @@ public:
     {
         const int index = host.appendBlock (21, 108);
         {
-            const juce::ScopedLock lock (processor().processorLock);
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
             auto& stepFx = block (index).state.stepFx;
             stepFx.midiInChannel = input;
             stepFx.internalMidiSourceBlock = sourceBlock;
@@ -58,7 +58,7 @@ public:
     int addVoidBlock (int input, int outCode, int sourceBlock = -1)
     {
         const int index = addPatternBlock (input, outCode, sourceBlock);
-        const juce::ScopedLock lock (processor().processorLock);
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor());
         block (index).state.patternType = 1;
         return index;
     }
