@@ -78,6 +78,7 @@ PatternSettings::PatternSettings()
 
     refreshFileLocationControls();
     loadGeneralSettings();
+    buildPlaybackWidgets();
 
     currentTab = Tab::General;
     generalTabButton.setToggleState (true, juce::dontSendNotification);
@@ -89,9 +90,23 @@ PatternSettings::PatternSettings()
 
 PatternSettings::~PatternSettings()
 {
-    for (auto* button : {&generalTabButton, &playbackTabButton, &choosePatternsFolderButton, &choosePresetsFolderButton,
-                         &resetLocationsButton, &aboutButton})
+    samplerSave.flush();
+    for (auto* button : textButtons())
         button->setLookAndFeel (nullptr);
+}
+
+std::vector<juce::TextButton*> PatternSettings::textButtons()
+{
+    return {&generalTabButton,          &playbackTabButton,    &choosePatternsFolderButton,
+            &choosePresetsFolderButton, &resetLocationsButton, &aboutButton,
+            &soundSourceButton,         &loadSampleButton,     &clearSampleButton};
+}
+
+std::vector<juce::Component*> PatternSettings::generalWidgets()
+{
+    return {&manualToggle,         &tooltipsToggle,     &warnDeleteMadrigalsToggle,  &overlapHighlightingToggle,
+            &patternsFolderLabel,  &presetsFolderLabel, &choosePatternsFolderButton, &choosePresetsFolderButton,
+            &resetLocationsButton, &aboutButton};
 }
 
 void PatternSettings::styleTextButton (juce::TextButton& button, juce::Colour off, juce::Colour on)
@@ -255,9 +270,7 @@ void PatternSettings::configurePlayback (StandaloneSampler* standaloneSampler, b
     playbackTabButton.setEnabled (standalone);
     playbackTabButton.setAlpha (standalone ? 1.0f : 0.35f);
     playbackTabButton.setTooltip (standalone ? "Playback Settings" : "Playback Settings (Standalone only)");
-    updatePlaybackWidgetStates();
-    resized();
-    repaint();
+    refreshPlaybackControls();
 }
 
 void PatternSettings::setCurrentTab (Tab tab)
@@ -271,16 +284,6 @@ void PatternSettings::setCurrentTab (Tab tab)
     updatePlaybackWidgetStates();
     resized();
     repaint();
-}
-
-void PatternSettings::updatePlaybackWidgetStates()
-{
-    const bool general = currentTab == Tab::General;
-    for (juce::Component* child : std::initializer_list<juce::Component*>{
-             &manualToggle, &tooltipsToggle, &warnDeleteMadrigalsToggle, &overlapHighlightingToggle,
-             &patternsFolderLabel, &presetsFolderLabel, &choosePatternsFolderButton, &choosePresetsFolderButton,
-             &resetLocationsButton, &aboutButton})
-        child->setVisible (general);
 }
 
 void PatternSettings::resized()
@@ -303,6 +306,10 @@ void PatternSettings::resized()
         resetLocationsButton.setBounds (layout.resetLocations);
         aboutButton.setBounds (layout.about);
     }
+    else
+    {
+        layOutPlaybackTab (tabRow.below);
+    }
 }
 
 void PatternSettings::paint (juce::Graphics& g)
@@ -320,4 +327,6 @@ void PatternSettings::paint (juce::Graphics& g)
         g.drawHorizontalLine (tabs.getBottom(), (float) tabs.getX(), (float) tabs.getRight());
         g.drawVerticalLine (generalTabButton.getRight(), (float) tabs.getY() + 3.0f, (float) tabs.getBottom() - 3.0f);
     }
+
+    paintPlaybackCaptions (g);
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "editor/CircleKnob.h"
 #include "editor/FileChooserLaunch.h"
+#include "panes/FundamentalNoteBox.h"
 #include "panes/GeneralSettingsFile.h"
 #include "panes/PatternSettingsLookAndFeel.h"
+#include "panes/PolyphonyCountBox.h"
+#include "panes/ThrottledSave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class StandaloneSampler;
 
@@ -53,6 +58,17 @@ public:
     juce::TextButton resetLocationsButton{"Reset directory locations"};
     juce::TextButton aboutButton{"About Velmo"};
 
+    // The Playback tab (standalone only).
+    juce::TextButton soundSourceButton{"Sine Wave"};
+    juce::TextButton loadSampleButton{"Load Sample"};
+    juce::TextButton clearSampleButton;
+    FundamentalNoteBox fundamentalBox;
+    PolyphonyCountBox polyphonyBox;
+    CircleKnob attackKnob{"", {}};
+    CircleKnob decayKnob{"", {}};
+    CircleKnob sustainKnob{"", {}};
+    CircleKnob releaseKnob{"", {}};
+
     // Each sets its switch, rewrites the settings file and, unless told not to notify, fires its callback once.
     void setManualOn (bool on, juce::NotificationType notification);
     void setTooltipsOn (bool on, juce::NotificationType notification);
@@ -76,12 +92,42 @@ public:
     // The standalone application's sound source, and whether its Playback tab is offered.
     void configurePlayback (StandaloneSampler* standaloneSampler, bool standalone);
 
+    // The Playback tab's widgets from the sampler's settings, without notification.
+    void refreshPlaybackControls();
+    void refreshEnvelopeKnobs();
+    void refreshPolyphonyControl();
+    void updatePlaybackWidgetStates();
+
+    // The Playback tab's actions; each does nothing without a sampler or outside the standalone application.
+    void applyEnvelopeFromKnobs();
+    void persistSampler();
+    void launchLoadChooser();
+    void clearSample();
+    // Sine wave to sampler and back; needs only a sampler.
+    void switchSoundSource();
+
+    bool isSampleMode() const;
+    // A sample's name as its button shows it: longer than 18 characters, its first 17 and an ellipsis.
+    static juce::String sampleNameForDisplay (const juce::String& name);
+
+    // The end of a gesture on a knob or box: a save it held back happens now.
+    void mouseUp (const juce::MouseEvent& e) override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
     void styleTextButton (juce::TextButton& button, juce::Colour off, juce::Colour on);
-    void updatePlaybackWidgetStates();
+    std::vector<juce::Component*> generalWidgets();
+    std::vector<juce::Component*> playbackWidgets();
+    std::vector<juce::TextButton*> textButtons();
+    void buildPlaybackWidgets();
+    void layOutPlaybackTab (juce::Rectangle<int> below);
+    void paintPlaybackCaptions (juce::Graphics& g);
+    void loadSampleFile (const juce::File& file);
+    bool isPlaybackGestureRunning() const;
+    // Saves the sampler's settings, at most every 250 ms while a knob or box is being dragged.
+    void saveSamplerSettings();
     void switchClicked (juce::ToggleButton& toggle, const std::function<void (bool)>& callback);
     void setSwitch (juce::ToggleButton& toggle, bool on, juce::NotificationType notification,
                     const std::function<void (bool)>& callback);
@@ -94,6 +140,7 @@ private:
     // Bumped by every chooser launched, so only the newest chooser's answer counts.
     int chooserGeneration = 0;
     PatternSettingsLookAndFeel lookAndFeel;
+    ThrottledSave samplerSave{[this] { persistSampler(); }, 250};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternSettings)
 };
