@@ -19,6 +19,10 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), false)),
       standaloneApplication (runMode == RunMode::standalone || (runMode == RunMode::detect && isRunningStandalone()))
 {
+    // A note never pressed has no aftertouch of its own: the channel's serves it.
+    for (int note = 0; note < ModulationSourceValues::kNoteCount; ++note)
+        resetPolyAftertouchForNote (note);
+
     coordinator = std::make_unique<PlaybackCoordinator> (blocks, multiPatternBehaviours);
     coordinator->setProcessorLock (&processorLock);
     installCoordinatorCallbacks();

@@ -8,6 +8,7 @@
 #include "model/ModMatrixRow.h"
 #include "model/PatternCompileOptions.h"
 #include "modulation/CompileModulation.h"
+#include "modulation/GlobalPatternEventSelections.h"
 #include "modulation/MatrixMidiRouteTable.h"
 #include "modulation/MatrixPort.h"
 #include "modulation/ModMatrixRouting.h"
@@ -234,12 +235,22 @@ public:
     // The matrices' Random draws come from this source: the processor's own until a caller (a test) sets one.
     void setModulationRandomSource (juce::Random& source);
 
+    // What the Global Matrix does to a note a void block passes: its velocity and shifts (an invalid index gives
+    // velocity 100, no shift).
     VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
+    // 100 when the void block does not pass velocity on, else the velocity within 1..127.
+    static int voidAuthoredVelocity (const BlockEngine& block, int velocity);
+    // The note's polyphonic aftertouch (0..1), -1 when none since its last note-on or note-off (or outside 0..127).
+    void resetPolyAftertouchForNote (int note);
+    float polyAftertouchForNote (int note) const;
     void refreshGlobalPatternEventSelections();
     void processPatternStepResetDestinations();
     void refreshMidiPoolToggleModulation();
     void refreshMadrigalToggleModulation();
+    // In the standalone application, sends every note a void block sounds its modulated velocity as pressure.
     void refreshVoidPatternPressure();
+    // Per block id: whether each Pattern Matrix Step Reset row was high at the last evaluation.
+    std::map<std::uint64_t, std::array<bool, 8>> patternStepResetStates;
     // The hold pass: after fired steps, moves every voice's held values on by what its engine counted, and applies
     // what changed (per-step snapshots at once, recompiles and step resets after the walk). Takes the model lock and
     // the processor lock itself, letting the processor lock go while it compiles.
@@ -254,6 +265,9 @@ public:
     PatternEventCadenceSnapshot buildPatternEventCadenceSnapshot (int blockIndex, int voiceBank, int patternBank);
     // Per block id: the held values of its voices.
     std::map<std::uint64_t, PatternRandomBlockRuntime> patternRandomRuntimes;
+    // What a change of the sources or rows moves besides the steps: event selections, step resets, pool and madrigal
+    // toggles (model lock and processor lock held; no recompile).
+    void refreshModulationSelections();
     // The same refreshes as a change of the sources, then the modulated patterns recompile (takes the lock).
     void refreshModulatedPlayback();
     // Restarts the block's steps from the first (takes the lock); an index outside the list does nothing.
@@ -424,6 +438,8 @@ public:
     BlockList blocks;
     StandaloneSampler standaloneSampler;
     std::array<ModMatrixRow, kGlobalMatrixRowCount> globalModMatrixRows{};
+    // What the event rows of the Global Matrix chose on their source patterns' notes (model lock held).
+    GlobalPatternEventState globalPatternEvents;
     std::map<std::string, int> multiPatternBehaviours;
     std::array<MidiPoolState, kMidiPoolCount> midiPools = makeDefaultMidiPoolStates();
     std::vector<MadrigalState> madrigals;
@@ -453,10 +469,16 @@ private:
     void deliverMatrixPolyNotes();
     void dispatchEngineEndEvents();
     void refreshModulationSources();
-    // What a change of the sources or rows moves besides the steps: event selections, step resets, pool and madrigal
-    // toggles.
-    void refreshModulationSelections();
     void passControllerNumbersToEditor();
+    // After the Global Matrix was replaced: no selection, and the notes played before it count as seen.
+    void forgetGlobalPatternEventSelections();
+    // The Global Matrix rows for no particular block, built only when a row aims at the toggles asked for.
+    std::optional<EffectiveGlobalModMatrixRows> effectiveToggleRows (const ModulationSourceSnapshot& snapshot,
+                                                                     bool forPools, bool forMadrigals);
+    void refreshMidiPoolToggleModulation (const std::optional<EffectiveGlobalModMatrixRows>& rows,
+                                          const ModulationSourceSnapshot& snapshot);
+    void refreshMadrigalToggleModulation (const std::optional<EffectiveGlobalModMatrixRows>& rows,
+                                          const ModulationSourceSnapshot& snapshot);
     void wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank);
 
     // What the Global Matrix's targets read of the block list, gathered without the processor lock (the model lock

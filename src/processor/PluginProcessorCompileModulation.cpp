@@ -121,6 +121,7 @@ const CompileModulation* VelmoAudioProcessor::compileModulationFor (int blockInd
     inputs.resolvedBank = resolvedBank;
     inputs.pattern = &block.state;
     inputs.globalRows = &globalModMatrixRows;
+    inputs.selections = globalPatternEvents.selections();
     inputs.arrangement = arrangement.view();
     collectCompileHeldValues (blockIndex, requestedBank, resolvedBank, inputs.patternHeld, cache.globalHeld);
     inputs.globalHeld = cache.globalHeld;
@@ -211,8 +212,8 @@ int VelmoAudioProcessor::resolveMatrixLayerChoice (int note, int layerCount)
         return 0;
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
-    return resolveGlobalLayerChoice (globalModMatrixRows, {}, arrangement.view(), note, layerCount,
-                                     getModSourceSnapshot(), modulationEvaluator);
+    return resolveGlobalLayerChoice (globalModMatrixRows, globalPatternEvents.selections(), arrangement.view(), note,
+                                     layerCount, getModSourceSnapshot(), modulationEvaluator);
 }
 
 //======================================================================================================================
@@ -222,8 +223,8 @@ EffectiveGlobalModMatrixRows VelmoAudioProcessor::getGlobalModMatrixRowsForBlock
 {
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
-    auto rows =
-        buildEffectiveGlobalModMatrixRows (globalModMatrixRows, {}, getModSourceSnapshot(), modulationEvaluator, {});
+    auto rows = buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(),
+                                                   getModSourceSnapshot(), modulationEvaluator, {});
     rows.keepRowsReachingBlock (blockIndex, note, arrangement.view());
     return rows;
 }
@@ -237,8 +238,8 @@ EffectiveGlobalModMatrixRows VelmoAudioProcessor::getGlobalModMatrixRowsForNote 
 {
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
-    auto rows =
-        buildEffectiveGlobalModMatrixRows (globalModMatrixRows, {}, getModSourceSnapshot(), modulationEvaluator, {});
+    auto rows = buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(),
+                                                   getModSourceSnapshot(), modulationEvaluator, {});
     rows.keepRowsReachingNote (note, arrangement.view());
     return rows;
 }
@@ -249,8 +250,8 @@ bool VelmoAudioProcessor::isBlockModulated (int blockIndex)
         return false;
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
-    const auto rows =
-        buildEffectiveGlobalModMatrixRows (globalModMatrixRows, {}, getModSourceSnapshot(), modulationEvaluator, {});
+    const auto rows = buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(),
+                                                         getModSourceSnapshot(), modulationEvaluator, {});
     return CompileModulation::isModulated (blocks[(size_t) blockIndex]->state, blockIndex, rows, arrangement.view());
 }
 
@@ -259,8 +260,8 @@ std::vector<std::uint64_t> VelmoAudioProcessor::collectModulatedBlockIds()
     std::vector<std::uint64_t> ids;
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
-    const auto rows =
-        buildEffectiveGlobalModMatrixRows (globalModMatrixRows, {}, getModSourceSnapshot(), modulationEvaluator, {});
+    const auto rows = buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(),
+                                                         getModSourceSnapshot(), modulationEvaluator, {});
     for (int index = 0; index < (int) blocks.size(); ++index)
         if (const auto* block = blocks[(size_t) index].get();
             block != nullptr && !block->isVoidPattern() &&

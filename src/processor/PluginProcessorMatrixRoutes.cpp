@@ -95,6 +95,7 @@ void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow,
             globalModMatrixRows = rows;
         const auto ids = collectBlockIds();
         remapDynamicPatternRouteIds (globalModMatrixRows, ids, true);
+        forgetGlobalPatternEventSelections();
         if (coordinator != nullptr)
             coordinator->clearRoundRobinCounters();
         capture = captureMatrixRoutes (ids);

@@ -8,8 +8,11 @@ void VelmoAudioProcessor::refreshModulationSelections()
 {
     refreshGlobalPatternEventSelections();
     processPatternStepResetDestinations();
-    refreshMidiPoolToggleModulation();
-    refreshMadrigalToggleModulation();
+    // The rows for no block are built once for both toggle refreshes.
+    const auto snapshot = getModSourceSnapshot();
+    const auto toggleRows = effectiveToggleRows (snapshot, true, true);
+    refreshMidiPoolToggleModulation (toggleRows, snapshot);
+    refreshMadrigalToggleModulation (toggleRows, snapshot);
 }
 
 void VelmoAudioProcessor::refreshModulatedPlayback()

@@ -6,10 +6,9 @@
 // stop callbacks that publish pattern notes as sources and route them on, and the re-evaluations that run when
 // sources change. The Global Matrix rows and their route table are in PluginProcessorMatrixRoutes.cpp; what the hooks
 // do is in PluginProcessorCompileModulation.cpp.
-//
-// Not built yet: event and alternate selections (rows without a selection act on nothing), the void pattern's own
-// modulation and the re-evaluations that depend on those. Each such stand-in below says so. The held values of
-// Random, Round Robin and Pendulum rows are in PluginProcessorRandomHolds.cpp.
+// The held values of Random, Round Robin and Pendulum rows are in PluginProcessorRandomHolds.cpp, the event
+// selections, step resets and toggles in PluginProcessorModulationSelections.cpp and the void pattern's modulation in
+// PluginProcessorVoidModulation.cpp.
 
 void VelmoAudioProcessor::installCoreModulationHooks()
 {
@@ -133,30 +132,3 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
     }
     blocksStoppingThroughRoute.pop_back();
 }
-
-VoidPatternModulation VelmoAudioProcessor::evaluateVoidPatternModulation (int blockIndex, int, int velocity)
-{
-    // Stand-in until the void pattern's modulation exists: the block's own velocity switch and void octave shift, no
-    // semitone shift.
-    if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
-        return unmodulatedVoidPatternValues (SequenceSettings{}, velocity);
-    return unmodulatedVoidPatternValues (blocks[(size_t) blockIndex]->state.sequenceSettings, velocity);
-}
-
-// Stand-ins until the matrix holds values and selections: there is no event choice, step reset, toggle, pressure
-// destination or random hold to re-evaluate.
-void VelmoAudioProcessor::refreshGlobalPatternEventSelections() {}
-void VelmoAudioProcessor::processPatternStepResetDestinations() {}
-
-void VelmoAudioProcessor::refreshMidiPoolToggleModulation()
-{
-    for (auto& runtime : midiPoolRuntimes)
-        runtime.modulatedToggleSourceIndex = -1;
-}
-
-void VelmoAudioProcessor::refreshMadrigalToggleModulation()
-{
-    modulatedMadrigalToggleIndices.fill (-1);
-}
-
-void VelmoAudioProcessor::refreshVoidPatternPressure() {}

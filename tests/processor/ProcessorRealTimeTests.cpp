@@ -145,4 +145,96 @@ TEST (ProcessorRealTime, ModulatedBlocksRecompiledByControllerStreamsAllocateNot
     for (int index = 0; index < 16; ++index)
         EXPECT_TRUE (rig.mainEngine (index).isPlaying()) << index;
 }
+
+// Void blocks pass the host's notes modulated by the notes' polyphonic aftertouch and by controllers, a playing block
+// restarts on a Step Reset row on the wheel, its notes make event rows draw and the wheel switches a Toggle pool:
+// all of it runs on the message thread, and processBlock stays allocation-free.
+TEST (ProcessorRealTime, VoidBlocksStepResetsAndSelectionsUnderControllerStreamsAllocateNothingInProcessBlock)
+{
+    ProcessorHost rig (44100.0, 64);
+    rig.host.collectEvents = false;
+    {
+        auto& state = rig.block (0).state;
+        const auto id = state.blockId;
+        const juce::ScopedLock lock (rig.processor->processorLock);
+        state = busyPatternState();
+        state.blockId = id;
+        state.noteMin = 48;
+        state.stepFx.patternMatrix[0] = ModMatrixRow{};
+        state.stepFx.patternMatrix[0].sourceId = 8;
+        state.stepFx.patternMatrix[0].amount = 100;
+        state.stepFx.patternMatrix[0].destinationId = 18;
+        state.stepFx.patternMatrix[0].rangeMin = 0;
+        state.stepFx.patternMatrix[0].rangeMax = 1;
+    }
+    for (int index = 0; index < 4; ++index)
+    {
+        const int added = rig.appendBlock (21, 47);
+        rig.block (added).state.patternType = 1;
+        rig.block (added).state.stepFx.midiOutChannel = 2 + index;
+        rig.block (added).state.sequenceSettings.voidVelocityEnabled = index % 2 == 0;
+    }
+    MidiPoolState pool;
+    pool.inputRule = 3;
+    pool.sourceExternalChannelMask = 0xf0;
+    rig.processor->setMidiPoolState (0, pool);
+
+    std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
+    for (int r = 0; r < (int) rows.size(); ++r)
+    {
+        auto& row = rows[(size_t) r];
+        row.sourceId = std::array{4, 2, 8, 3}[(size_t) (r % 4)];
+        row.sourceDetailId = 2;
+        row.amount = r % 2 == 0 ? 60 : -40;
+        row.destinationId = r % 3 == 0 ? 15 : 4;
+        row.rangeMin = row.destinationId == 15 ? -2 : 10;
+        row.rangeMax = row.destinationId == 15 ? 2 : 120;
+        if (r % 8 == 5)
+        {
+            row.sourceId = 10000;
+            row.sourceDetailId = 1;
+            row.eventChoiceCount = 3;
+            row.eventChoices[0] = -12;
+            row.eventChoices[1] = 7;
+            row.eventChoices[2] = 5;
+            row.eventBehaviorId = r % 3;
+        }
+    }
+    rows[63] = ModMatrixRow{};
+    rows[63].sourceId = 8;
+    rows[63].amount = 100;
+    rows[63].destinationId = 50000;
+    rows[63].rangeMin = 1;
+    rows[63].rangeMax = 4;
+    rig.processor->setGlobalModMatrixRows (rows);
+    rig.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+
+    std::int64_t allocations = 0;
+    const auto renderCounting = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            const int held = 24 + (block / 40) % 20;
+            if (block % 40 == 0)
+                rig.send (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + block % 127)), 2);
+            if (block % 40 == 30)
+                rig.send (juce::MidiMessage::noteOff (1, held), 2);
+            rig.send (juce::MidiMessage::aftertouchChange (1, held, block % 128), 4);
+            rig.send (juce::MidiMessage::controllerEvent (1, 1, (block * 5) % 128), 6);
+            rig.send (juce::MidiMessage::controllerEvent (1, 1, (block * 11) % 128), 8);
+            rig.host.renderBlock ([&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
+                                  { allocations += countAllocations ([&] { rig.processInto (audio, midi); }); });
+            if (block % 25 == 24)
+                rig.runAsyncWork();
+        }
+    };
+
+    renderCounting (200);
+    allocations = 0;
+    renderCounting (2000);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (rig.mainEngine (0).isPlaying());
+    EXPECT_GE (rig.processor->midiPoolRuntimes[0].modulatedToggleSourceIndex, 0);
+}
 } // namespace

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 64;
-constexpr int kBlockCount = 4;
+constexpr int kBlockCount = 5; // the last a void block
 
 std::chrono::milliseconds stressLength()
 {
@@ -78,6 +78,13 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
         ratchetRow.destinationId = 7;
         ratchetRow.rangeMin = 1;
         ratchetRow.rangeMax = 4;
+        // A Step Reset row on the wheel, and a void block whose notes the Global Matrix modulates.
+        auto& resetRow = processor->blocks[0]->state.stepFx.patternMatrix[2];
+        resetRow.sourceId = 8;
+        resetRow.amount = 100;
+        resetRow.destinationId = 18;
+        resetRow.rangeMax = 1;
+        processor->blocks[kBlockCount - 1]->state.patternType = 1;
     }
     // Global Matrix rows on the controllers and the pitch bend, for every block and for block 0 alone.
     std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
@@ -102,6 +109,28 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
     rows[3].amount = 1;
     rows[3].destinationId = 11;
     rows[3].rangeMax = 3;
+    // Block 0's notes choose block 2's shift in turn; the polyphonic aftertouch shapes the void block's velocity; the
+    // wheel switches a Toggle pool.
+    rows[4].sourceId = 10000;
+    rows[4].eventChoiceCount = 3;
+    rows[4].eventChoices = {0, 7, 12};
+    rows[4].eventBehaviorId = 2;
+    rows[4].eventPersistence = 2;
+    rows[4].destinationId = 15;
+    rows[4].targetTypeId = 1;
+    rows[4].targetBlockId = processor->blocks[2]->state.blockId;
+    rows[5].sourceId = 4;
+    rows[5].amount = 80;
+    rows[5].destinationId = 4;
+    rows[6].sourceId = 8;
+    rows[6].amount = 100;
+    rows[6].destinationId = 50000;
+    rows[6].rangeMin = 1;
+    rows[6].rangeMax = 4;
+    MidiPoolState pool;
+    pool.inputRule = 3;
+    pool.sourceExternalChannelMask = 0xf0;
+    processor->setMidiPoolState (0, pool);
     processor->setGlobalModMatrixRows (rows);
     processor->prepareToPlay (kSampleRate, kBlockSize);
     return processor;
@@ -141,6 +170,8 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
                     midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 3);
                 if (random.nextInt (8) == 0)
                     midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), 4);
+                if (held >= 0 && random.nextInt (4) == 0)
+                    midi.addEvent (juce::MidiMessage::aftertouchChange (1, held, random.nextInt (128)), 4);
                 if (random.nextInt (8) == 0)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 5);
                 processor->processBlock (buffer, midi);
