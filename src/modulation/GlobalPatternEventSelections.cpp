@@ -32,7 +32,7 @@ std::uint32_t countedPersistence (const ModMatrixRow& row)
 
 int sourceBlockOf (const ModMatrixRow& row)
 {
-    return row.sourceId - 10000;
+    return ModMatrixRow::isPatternNoteSource (row.sourceId) ? row.sourceId - 10000 : -1;
 }
 
 // Wrap-safe "a comes after b" for counts that only grow.

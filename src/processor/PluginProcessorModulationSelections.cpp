@@ -64,7 +64,8 @@ void VelmoAudioProcessor::forgetGlobalPatternEventSelections()
     // The notes their sources played before count as seen: a row waits for the next one.
     for (int r = 0; r < kGlobalMatrixRowCount; ++r)
     {
-        const int source = globalModMatrixRows[(size_t) r].sourceId - 10000;
+        const auto sourceId = globalModMatrixRows[(size_t) r].sourceId;
+        const int source = ModMatrixRow::isPatternNoteSource (sourceId) ? sourceId - 10000 : -1;
         if (source >= 0 && source < ModulationSourceValues::kPatternCount)
             globalPatternEvents.globalPatternEventLastSerials[(size_t) r] =
                 (std::uint32_t) sourceValues.patternNoteEventCounts[(size_t) source].load();
@@ -211,9 +212,18 @@ VelmoAudioProcessor::effectiveToggleRows (const ModulationSourceSnapshot& snapsh
     const bool madrigalRows = forMadrigals && anyToggleRow (globalModMatrixRows, kMadrigalToggleBase, kMaxMadrigals);
     if (!pools && !madrigalRows)
         return std::nullopt;
+    // An event row acts on a toggle only as a lane amount of a toggle row; without such a row the selections are
+    // left out, so that no selected row is copied (each carries 8 KB of choices) just to be ignored.
+    const bool selectionsMatter = std::any_of (globalModMatrixRows.begin(), globalModMatrixRows.end(),
+                                               [] (const ModMatrixRow& row)
+                                               {
+                                                   return row.destinationId >= 52000 && row.destinationId <= 52063 &&
+                                                          globalEventRowKind (row) != GlobalEventRowKind::none;
+                                               });
     const juce::ScopedLock lock (compileModulationLock);
-    return buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(), snapshot,
-                                              modulationEvaluator, {});
+    return buildEffectiveGlobalModMatrixRows (
+        globalModMatrixRows, selectionsMatter ? globalPatternEvents.selections() : GlobalMatrixSelections{}, snapshot,
+        modulationEvaluator, {});
 }
 
 void VelmoAudioProcessor::refreshMidiPoolToggleModulation()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <vector>
 
 // Event rows draw their choices on their source pattern's notes and keep them as their persistence says.
@@ -232,7 +233,8 @@ TEST (GlobalPatternEventSelections, HostileRowsOnlyEverChooseTheirOwnChoices)
         Selections selections;
         for (auto& row : selections.rows)
         {
-            row.sourceId = 10000 + random.nextInt (70);
+            row.sourceId = random.nextInt (8) == 0 ? std::array{INT_MIN, INT_MAX, -10000}[(size_t) random.nextInt (3)]
+                                                   : 10000 + random.nextInt (70);
             row.sourceDetailId = std::array{1, 1060, 2000, 2005, 5, 999}[(size_t) random.nextInt (6)];
             row.destinationId = std::array{kOctShift, kAlternateKnob, 4, 50001, 30000}[(size_t) random.nextInt (5)];
             row.targetTypeId = random.nextInt (5) - 1;
