@@ -1,5 +1,6 @@
 #include "stepfx/StepEffects.h"
 
+#include "stepfx/CcLaneRules.h"
 #include "stepfx/PatternFollowRows.h"
 #include "stepfx/RatchetDelay.h"
 #include "stepfx/StackGateRules.h"
@@ -153,6 +154,23 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
     monoPolyCombo.setInterceptsMouseClicks (false, false);
     addChildComponent (monoPolyCombo);
 
+    removeCcLaneButton.setTooltip ("Remove MIDI CC Lane");
+    addCcLaneButton.setTooltip ("Add MIDI CC Lane");
+    removeCcLaneButton.onClick = [this]
+    {
+        if (auto* cue = cueBankData())
+            setMidiCcLaneCount (std::max (cue->midiCcLaneCount - 1, -1));
+    };
+    addCcLaneButton.onClick = [this]
+    {
+        if (auto* cue = cueBankData())
+            setMidiCcLaneCount (std::clamp (cue->midiCcLaneCount + 1, 1, kMaxCcLanes + 1));
+    };
+    addChildComponent (removeCcLaneButton);
+    addChildComponent (addCcLaneButton);
+    for (int lane = 0; lane < kLaneColumnCount; ++lane)
+        buildLaneHeaderKnob (lane);
+
     viewport.setViewedComponent (&rowContent, false);
     viewport.setScrollBarsShown (true, false);
     addChildComponent (viewport);
@@ -260,6 +278,21 @@ void StepEffects::buildKnob (int column, int row)
     rowContent.addChildComponent (*knobs[(size_t) column][(size_t) row]);
 }
 
+void StepEffects::buildLaneHeaderKnob (int lane)
+{
+    auto knob = std::make_unique<CircleKnob> (
+        "ccLaneHeader", [this, lane] (int v)
+        { return laneHeaderLabel ((LaneHeaderMode) ccLaneHeaderKnobs[(size_t) lane]->ringStyle, v); });
+    knob->setTooltip ("MIDI CC Lane");
+    knob->slider.setRange (0.0, 128.0, 1.0);
+    knob->slider.setValue (1.0, juce::dontSendNotification);
+    knob->ringStyle = (int) LaneHeaderMode::number;
+    knob->onClick = [this, lane] { onLaneHeaderClicked (lane); };
+    knob->onValueChange = [this, lane] (int v) { onLaneHeaderValue (lane, v); };
+    addChildComponent (*knob);
+    ccLaneHeaderKnobs[(size_t) lane] = std::move (knob);
+}
+
 // ---- Model binding -------------------------------------------------------------------------------------------
 
 void StepEffects::setModel (StepFxPattern& pattern)
@@ -296,6 +329,8 @@ stepfx::RowCodecContext StepEffects::codecContext() const
     context.durationLocked = durationLocked;
     if (stackBankSizeProvider)
         context.stackBankSize = stackBankSizeProvider;
+    if (model != nullptr)
+        context.midiOutCode = effectiveMidiOutCode (*model, voidPatternMode);
     return context;
 }
 
@@ -342,6 +377,7 @@ void StepEffects::flushWidgetsToCueBankEntries()
 void StepEffects::commitCurrentStateToModel()
 {
     flushWidgetsToCueBankEntries();
+    writeMidiLaneConfigIntoEntries();
 }
 
 void StepEffects::rereadAllRows()
@@ -622,7 +658,118 @@ void StepEffects::updateProviderTimer()
 void StepEffects::syncMidiLaneControlsFromModel()
 {
     if (auto* cue = cueBankData())
-        cue->midiCcLaneCount = std::clamp (cue->midiCcLaneCount, 0, kLaneColumnCount);
+        cue->midiCcLaneCount = clampedCcLaneCount (cue->midiCcLaneCount);
+    refreshLaneHeaders();
+}
+
+// ---- MIDI CC lanes -------------------------------------------------------------------------------------------
+
+void StepEffects::refreshLaneHeaders()
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr)
+        return;
+    for (int k = 0; k < kLaneColumnCount; ++k)
+    {
+        auto& lane = cue->midiCcLanes[(size_t) k];
+        lane.ccNumber = normalisedCcNumber (lane.ccNumber);
+        lane.ccSlew = clampedCcSlew (lane.ccSlew);
+        // The header's mode belongs to the page: a header showing a slew shows the new bank's slew.
+        auto& knob = *ccLaneHeaderKnobs[(size_t) k];
+        const auto face = laneHeaderFace (lane, (LaneHeaderMode) knob.ringStyle);
+        if ((int) knob.slider.getMinimum() != face.minimum || (int) knob.slider.getMaximum() != face.maximum)
+            knob.slider.setRange (face.minimum, face.maximum, 1.0);
+        knob.slider.setValue (face.value, juce::dontSendNotification);
+        knob.repaint();
+    }
+}
+
+void StepEffects::setMidiCcLaneCount (int count)
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || awaitingReload)
+        return;
+    const int newCount = clampedCcLaneCount (count);
+    if (newCount == cue->midiCcLaneCount)
+        return; // "+" at eight lanes or "-" at none
+    flushWidgetsToCueBankEntries();
+    const int oldCount = cue->midiCcLaneCount;
+    cue->midiCcLaneCount = newCount;
+
+    // A lane taken into use starts clean, whatever it held when it was last removed; removing keeps everything.
+    auto& list = laneList (*cue, cue->editingAlternate);
+    ensureEntryCount (grid.rowCount, list);
+    for (int j = std::max (oldCount, 0); j < newCount; ++j)
+    {
+        cue->midiCcLanes[(size_t) j] = {defaultCcForLane (j), 0};
+        for (auto& entry : list)
+        {
+            entry.ccLanes[(size_t) j].ccValue = 0;
+            entry.ccLanes[(size_t) j].ccProb = 1.0f;
+        }
+    }
+
+    syncMidiLaneControlsFromModel();
+    writeMidiLaneConfigIntoEntries();
+    // The new lanes' knobs show what their entries now hold, so the next gesture does not write old values back.
+    reloadWidgetsQuietly();
+    updateWidgetVisibility();
+    relayoutAndRepaint();
+    notifyChanged();
+}
+
+void StepEffects::writeMidiLaneConfigIntoEntries()
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || awaitingReload)
+        return;
+    auto& list = laneList (*cue, cue->editingAlternate);
+    ensureEntryCount (grid.rowCount, list);
+    const int out = effectiveMidiOutCode (*model, voidPatternMode);
+    const int lane = std::clamp (cue->editingAlternate, 1, 4);
+    for (size_t row = 0; row < list.size(); ++row)
+    {
+        auto& entry = list[row];
+        writeLaneConfigIntoEntry (*cue, out, entry);
+        // A shown row's snapshot of its lane follows the entry, as a row write leaves it: committing twice
+        // changes nothing the second time.
+        if ((int) row < grid.rowCount && grid.visibleAlternate[row] == lane && entry.altSnapsInited)
+            copyEntryToAlternateSnapshot (entry, entry.altSnapshots[(size_t) lane - 1]);
+    }
+}
+
+void StepEffects::onLaneHeaderClicked (int lane)
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || awaitingReload)
+        return;
+    auto& knob = *ccLaneHeaderKnobs[(size_t) lane];
+    auto& settings = cue->midiCcLanes[(size_t) lane];
+    const auto mode = toggleLaneHeader (settings, (LaneHeaderMode) knob.ringStyle, (int) knob.slider.getValue());
+    knob.ringStyle = (int) mode;
+    const auto face = laneHeaderFace (settings, mode);
+    knob.slider.setRange (face.minimum, face.maximum, 1.0);
+    knob.slider.setValue (face.value, juce::dontSendNotification);
+    knob.repaint();
+    afterLaneSettingsChanged();
+}
+
+void StepEffects::onLaneHeaderValue (int lane, int value)
+{
+    auto* cue = cueBankData();
+    if (cue == nullptr || awaitingReload)
+        return;
+    applyLaneHeaderValue (cue->midiCcLanes[(size_t) lane], (LaneHeaderMode) ccLaneHeaderKnobs[(size_t) lane]->ringStyle,
+                          value);
+    afterLaneSettingsChanged();
+}
+
+void StepEffects::afterLaneSettingsChanged()
+{
+    writeMidiLaneConfigIntoEntries();
+    rowContent.repaint();
+    repaint();
+    notifyChanged();
 }
 
 StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
@@ -1328,6 +1475,13 @@ void StepEffects::updateWidgetVisibility()
     }
     for (int row = 0; row < kMaxRows; ++row)
         refreshStackGateKnobForRow (row, false);
+
+    const bool laneControlsShown = normal && view == midiView;
+    const int lanes = model != nullptr ? clampedCcLaneCount (cueBankData()->midiCcLaneCount) : 0;
+    removeCcLaneButton.setVisible (laneControlsShown);
+    addCcLaneButton.setVisible (laneControlsShown);
+    for (int k = 0; k < kLaneColumnCount; ++k)
+        ccLaneHeaderKnobs[(size_t) k]->setVisible (laneControlsShown && k < lanes);
     setPatternMatrixControlsVisible (normal && view == patternMatrixView);
 }
 
@@ -1388,6 +1542,12 @@ void StepEffects::resized()
     monoPolyCombo.setBounds (tabs.monoPoly);
     for (size_t b = 0; b < 4; ++b)
         bankButtons[b].setBounds (tabs.banks[b]);
+
+    const auto lanes = view == midiView ? computeLaneHeaderLayout (page.laneColumn) : LaneHeaderLayout{};
+    removeCcLaneButton.setBounds (lanes.remove);
+    addCcLaneButton.setBounds (lanes.add);
+    for (size_t k = 0; k < (size_t) kLaneColumnCount; ++k)
+        ccLaneHeaderKnobs[k]->setBounds (lanes.headers[k]);
 
     if (view < stepsView || view > midiView)
     {
@@ -1625,8 +1785,7 @@ void StepEffects::paintGridHeaders (juce::Graphics& g)
         const auto& cue = *cueBankData();
         for (int k = 0; k < kLaneColumnCount; ++k)
         {
-            const int number = cue.midiCcLanes[(size_t) k].ccNumber;
-            header (laneColumn (k), number == 128 ? juce::String ("Matrix") : "CC" + juce::String (number));
+            header (laneColumn (k), ccLaneName (cue.midiCcLanes[(size_t) k].ccNumber));
         }
     }
     header (alternativeColumn, "Alt");

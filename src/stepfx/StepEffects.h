@@ -230,6 +230,14 @@ public:
     std::function<void (int)> guardedMenuResult (std::function<void (StepEffects&, int)> handler);
     void refreshPermanentSequenceControlsFromModel() {}
     void syncMidiLaneControlsFromModel();
+    // MIDI CC lanes of the cue bank: the count (0..8; new lanes start on their default controller, slew 0 and value
+    // 0 in the edited lane list), and the bank's lane settings and output code carried into that list's entries.
+    void setMidiCcLaneCount (int count);
+    void writeMidiLaneConfigIntoEntries();
+    juce::Button& getAddCcLaneButton() { return addCcLaneButton; }
+    juce::Button& getRemoveCcLaneButton() { return removeCcLaneButton; }
+    // Lane 0..7's header knob; its ring style holds its mode (0 controller number, 1 slew).
+    CircleKnob& getCcLaneHeaderKnob (int lane) { return *ccLaneHeaderKnobs[(size_t) std::clamp (lane, 0, 7)]; }
     void syncPatternMatrixControlsFromModel();
     void setPatternMatrixControlsVisible (bool visible);
     // Bumped by setModel: an asynchronous menu result from before it belongs to another pattern.
@@ -282,6 +290,11 @@ private:
     stepfx::RowCodecContext codecContext() const;
     StepFxBankData* cueBankData() const;
     void paintGridHeaders (juce::Graphics& g);
+    void buildLaneHeaderKnob (int lane);
+    void refreshLaneHeaders();
+    void onLaneHeaderClicked (int lane);
+    void onLaneHeaderValue (int lane, int value);
+    void afterLaneSettingsChanged();
 
     // Worn by the bank bar's combo box and buttons; declared before them, so it outlives them.
     VelmoVintageControlsLookAndFeel vintageLookAndFeel;
@@ -322,6 +335,8 @@ private:
     juce::ToggleButton directionFollowButton{"dir"};
     juce::ComboBox monoPolyCombo;
     std::array<juce::TextButton, 4> bankButtons;
+    juce::TextButton removeCcLaneButton{"-"}, addCcLaneButton{"+"};
+    std::array<std::unique_ptr<CircleKnob>, stepfx::kLaneColumnCount> ccLaneHeaderKnobs;
     RowContent rowContent{*this};
     juce::Viewport viewport;
     std::unique_ptr<HoverFadingScrollBars> scrollBarFader;

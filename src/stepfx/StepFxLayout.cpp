@@ -132,7 +132,7 @@ PageLayout computePageLayout (juce::Rectangle<int> local, int view)
         if (view != 4)
             page.embedded = body.removeFromRight (std::min (body.getWidth(), kEmbeddedColumnWidth));
         else
-            body.removeFromRight (std::min (body.getWidth(), kEmbeddedColumnWidth));
+            page.laneColumn = body.removeFromRight (std::min (body.getWidth(), kEmbeddedColumnWidth));
         body.removeFromRight (std::min (body.getWidth(), 4));
         page.body = body;
         if (view <= 4)
@@ -142,6 +142,22 @@ PageLayout computePageLayout (juce::Rectangle<int> local, int view)
         }
     }
     return page;
+}
+
+LaneHeaderLayout computeLaneHeaderLayout (juce::Rectangle<int> laneColumn)
+{
+    LaneHeaderLayout lanes;
+    // Only what fits whole: a clipped button or knob would be unreadable.
+    auto fitted = [&laneColumn] (int x, int y, int size)
+    {
+        const juce::Rectangle<int> r (laneColumn.getX() + x, laneColumn.getY() + y, size, size);
+        return laneColumn.contains (r) ? r : juce::Rectangle<int>();
+    };
+    lanes.remove = fitted (0, 0, 22);
+    lanes.add = fitted (24, 0, 22);
+    for (int k = 0; k < kLaneColumnCount; ++k)
+        lanes.headers[(size_t) k] = fitted (30 * (k % 4), 26 + 30 * (k / 4), kKnobSize);
+    return lanes;
 }
 
 int embeddedPanelModeForView (int view)

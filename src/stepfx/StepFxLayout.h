@@ -49,9 +49,19 @@ TabRowLayout computeTabRow (juce::Rectangle<int> row, bool bankBarShown);
 // The page's bands, from its local bounds.
 struct PageLayout
 {
-    juce::Rectangle<int> title, tabRow, body, viewport, embedded;
+    // laneColumn: the MIDI view's right column, which holds the CC lane buttons and headers.
+    juce::Rectangle<int> title, tabRow, body, viewport, embedded, laneColumn;
 };
 PageLayout computePageLayout (juce::Rectangle<int> local, int view);
+
+// The MIDI view's lane controls at the top of its right column: "-" and "+", then the eight header knobs in lane
+// order, four to a row. Parts that do not fit the column are empty.
+struct LaneHeaderLayout
+{
+    juce::Rectangle<int> remove, add;
+    std::array<juce::Rectangle<int>, kLaneColumnCount> headers{};
+};
+LaneHeaderLayout computeLaneHeaderLayout (juce::Rectangle<int> laneColumn);
 
 // The sequence panel the window embeds for a view: 0 none, 1 the Intervals page, 2 and 4 the panel in that mode.
 int embeddedPanelModeForView (int view);

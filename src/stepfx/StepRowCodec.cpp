@@ -1,5 +1,6 @@
 #include "stepfx/StepRowCodec.h"
 
+#include "stepfx/CcLaneRules.h"
 #include "stepfx/StackGateRules.h"
 #include "stepfx/StepFxAlternates.h"
 #include "stepfx/StepFxLabels.h"
@@ -95,6 +96,25 @@ void writeStacksFields (IntervalEntry& target, const StepGridModel& grid, int ro
     writeRatchetFields (target, grid, row);
 }
 
+// The lanes in use: the bank's controller and slew, the cell's value, mode, interpolation and probability.
+void writeLaneFields (IntervalEntry& target, const StepFxBankData& cue, const StepGridModel& grid, int row,
+                      const RowCodecContext& context)
+{
+    const int count = clampedCcLaneCount (cue.midiCcLaneCount);
+    for (int j = 0; j < count; ++j)
+    {
+        const int column = laneColumn (j);
+        const auto& knob = grid.cell (column, row);
+        auto& cell = target.ccLanes[(size_t) j];
+        cell.ccShapeMode = modeFromKnob (knob.ringStyle);
+        cell.ccValue = std::clamp (knob.value, 0, 127);
+        cell.ccValueInterp = std::clamp (grid.sticky (column, row).interp, 0, 3);
+        cell.ccProb = fraction (knob.percent);
+    }
+    // Count, out, controllers, slews, shapes and the four older cells, as the whole-list pass writes them.
+    writeLaneConfigIntoEntry (cue, context.midiOutCode, target);
+}
+
 void copyAlternateFields (const IntervalEntry& from, IntervalEntry& to)
 {
     to.alternateIndex = from.alternateIndex;
@@ -113,12 +133,14 @@ void setSticky (StepGridModel& grid, int column, int row, int mode, int interp =
 
 void loadLaneCells (const StepFxBankData& cue, const IntervalEntry& w, StepGridModel& grid, int row)
 {
-    const int count = w.midiCcLaneCount >= 1 ? w.midiCcLaneCount : std::clamp (cue.midiCcLaneCount, 0, 8);
+    // An entry that never stored a lane count holds its first four lanes only in the older cells.
+    const bool ownCount = w.midiCcLaneCount >= 1;
+    const int count = ownCount ? w.midiCcLaneCount : std::clamp (cue.midiCcLaneCount, 0, 8);
     const IntervalEntry::CcLane* legacy[] = {&w.ccA, &w.ccB, &w.ccC, &w.ccD};
     for (int k = 0; k < kLaneColumnCount; ++k)
     {
         IntervalEntry::CcLane source;
-        if (k < count)
+        if (k < count && (ownCount || k > 3))
             source = w.ccLanes[(size_t) k];
         else if (k <= 3)
             source = *legacy[k];
@@ -186,6 +208,8 @@ void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, con
         writeStepsFields (target, grid, row, context);
     else if (context.view == 3)
         writeStacksFields (target, grid, row, context);
+    else if (context.view == 4)
+        writeLaneFields (target, cue, grid, row, context);
 
     const int visible = grid.visibleAlternate[(size_t) row];
     const int snapshot = std::clamp (visible > 0 ? visible : target.alternateIndex, 1, 4);

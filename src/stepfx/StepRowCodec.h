@@ -15,6 +15,8 @@ struct RowCodecContext
     int view = 1; // 1 Steps, 3 Stacks, 4 MIDI write their fields; other views write only the alternate fields
     bool perStepDirection = false;
     bool durationLocked = false;
+    // The MIDI Out code the cue bank plays on (not yet mapped), which the MIDI view writes into its rows.
+    int midiOutCode = 1;
     // Notes in a stack bank 0..11, clamped 0..8 by the caller; empty means every bank holds 8.
     std::function<int (int stackBank)> stackBankSize;
 };
