@@ -1,33 +1,31 @@
 #include "panes/TextDisplayStats.h"
 
+#include "editor/EmbeddedImages.h"
+#include "editor/VelmoFonts.h"
 #include "model/IntervalSequence.h"
-
-#include <algorithm>
 
 namespace
 {
-const char* const kButtonTexts[] = {"D", "T", "C", "S"};
+const char* const kIconFiles[] = {"displays_icon.png", "text_icon.png", "comments_icon.png", "settings_icon.png"};
 const char* const kButtonTooltips[] = {"Dynamic Display", "Text Display", "Comments", "Settings"};
+const juce::Colour kBackground (0xffd2b48c);
+const juce::Colour kHiddenTint (0xffd3d3d3);
+const juce::Colour kInk = juce::Colours::black.withAlpha (0.88f);
 } // namespace
 
 TextDisplayStats::TextDisplayStats()
 {
+    loadIconButtons();
     for (int i = 0; i < 4; ++i)
     {
-        auto& button = paneButtons[(size_t) i];
-        button.setButtonText (kButtonTexts[i]);
-        button.setTooltip (kButtonTooltips[i]);
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd3d3d3));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3a3026));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff3a3026));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xfff0e6cf));
-        button.setToggleState (paneShown[(size_t) i], juce::dontSendNotification);
+        auto& button = *buttons[(size_t) i];
+        addAndMakeVisible (button);
         button.onClick = [this, i]
         {
             if (onPaneButtonClicked)
                 onPaneButtonClicked ((PaneButton) i);
         };
-        addAndMakeVisible (button);
+        button.setTooltip (kButtonTooltips[i]);
     }
 }
 
@@ -37,6 +35,42 @@ TextDisplayStats::~TextDisplayStats()
         intervalSequence->removeChangeListener (this);
 }
 
+juce::Image TextDisplayStats::tintIcon (const juce::Image& icon, juce::Colour tint)
+{
+    if (!icon.isValid())
+        return {};
+    juce::Image tinted (juce::Image::ARGB, icon.getWidth(), icon.getHeight(), true);
+    for (int y = 0; y < icon.getHeight(); ++y)
+        for (int x = 0; x < icon.getWidth(); ++x)
+            if (const auto alpha = icon.getPixelAt (x, y).getAlpha(); alpha > 0)
+                tinted.setPixelAt (x, y, tint.withAlpha (alpha));
+    return tinted;
+}
+
+void TextDisplayStats::loadIconButtons()
+{
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto icon = loadEmbeddedImage (kIconFiles[i]);
+        shownIcons[i] = tintIcon (icon, juce::Colours::black);
+        hiddenIcons[i] = tintIcon (icon, kHiddenTint);
+    }
+    refreshButtonImages();
+}
+
+void TextDisplayStats::refreshButtonImages()
+{
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto& image = paneShown[i] ? shownIcons[i] : hiddenIcons[i];
+        if (!image.isValid())
+            continue;
+        const auto hover = juce::Colours::black.withAlpha (paneShown[i] ? 0.10f : 0.06f);
+        buttons[i]->setImages (false, true, true, image, 1.0f, juce::Colours::transparentBlack, image, 1.0f, hover,
+                               image, 1.0f, juce::Colours::black.withAlpha (0.16f));
+    }
+}
+
 void TextDisplayStats::setIntervalSequence (IntervalSequence* sequence)
 {
     if (intervalSequence != nullptr)
@@ -44,61 +78,90 @@ void TextDisplayStats::setIntervalSequence (IntervalSequence* sequence)
     intervalSequence = sequence;
     if (intervalSequence != nullptr)
         intervalSequence->addChangeListener (this);
-    repaint();
+    updateStatsDisplay();
 }
 
 void TextDisplayStats::setIntervals (const std::vector<int>& newIntervals)
 {
     intervals = newIntervals;
-    repaint();
+    updateStatsDisplay();
+}
+
+void TextDisplayStats::updateStatsDisplay()
+{
+    const int noteCount = intervalSequence != nullptr ? (int) intervalSequence->getMidiSequence().size() : 0;
+    readout = intervalSequence != nullptr ? StatsStrip::computeReadout (noteCount, intervals) : StatsStrip::Readout{};
+    requestRepaint();
 }
 
 void TextDisplayStats::setPaneToggleStates (bool dynamicShown, bool textShown, bool commentsShown, bool settingsShown)
 {
     paneShown = {dynamicShown, textShown, commentsShown, settingsShown};
-    for (size_t i = 0; i < paneButtons.size(); ++i)
-        paneButtons[i].setToggleState (paneShown[i], juce::dontSendNotification);
-    repaint();
+    for (size_t i = 0; i < 4; ++i)
+        buttons[i]->setToggleState (paneShown[i], juce::dontSendNotification);
+    refreshButtonImages();
+    requestRepaint();
 }
 
 void TextDisplayStats::resized()
 {
-    auto inner = getLocalBounds().reduced (5, 2);
-    const int size = std::min (inner.getHeight(), 22);
-    auto row = inner.removeFromRight (std::min (inner.getWidth(), 4 * size + 12));
-    for (auto& button : paneButtons)
-    {
-        button.setBounds (row.removeFromLeft (std::min (row.getWidth(), size)));
-        row.removeFromLeft (std::min (row.getWidth(), 4));
-    }
+    const auto bounds = StatsStrip::layoutPaneButtons (getLocalBounds());
+    for (size_t i = 0; i < 4; ++i)
+        buttons[i]->setBounds (bounds[i]);
+    requestRepaint();
+}
+
+void TextDisplayStats::requestRepaint()
+{
+    ++repaintCount;
     repaint();
 }
 
-juce::String TextDisplayStats::readoutText() const
+void TextDisplayStats::drawEighthNoteGlyph (juce::Graphics& g, juce::Rectangle<float> box)
 {
-    const int noteCount = intervalSequence != nullptr ? (int) intervalSequence->getMidiSequence().size() : 0;
-    if (noteCount == 0 || intervals.empty())
-        return "[ -- ]";
-
-    // The span of the walk through the intervals, in whole octaves rounded up.
-    int sum = 0;
-    int highest = 0;
-    int lowest = 0;
-    for (int step = 0; step < noteCount - 1; ++step)
+    juce::Path outline;
+    if (VelmoFonts::getBravuraGlyphOutline ((wchar_t) 0x1d160, outline))
     {
-        sum += intervals[(size_t) step % intervals.size()];
-        highest = std::max (highest, sum);
-        lowest = std::min (lowest, sum);
+        const auto bounds = outline.getBounds();
+        const float scale = box.getHeight() * 0.72f / bounds.getHeight() * 0.9f;
+        outline.applyTransform (
+            juce::AffineTransform::translation (-bounds.getCentre()).scaled (scale).translated (box.getCentre()));
+        g.setColour (kInk);
+        g.fillPath (outline);
+        return;
     }
-    return "[ " + juce::String ((highest - lowest + 11) / 12) + " oct | " + juce::String (noteCount) + " " +
-           juce::String::charToString ((juce::juce_wchar) 0x266a) + " ]";
+    g.setColour (kInk);
+    g.setFont (juce::Font (11.0f));
+    g.drawText (juce::String::charToString ((juce::juce_wchar) 0x266a), box, juce::Justification::centred, false);
 }
 
 void TextDisplayStats::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xffd2b48c));
-    auto text = getLocalBounds().withTrimmedLeft (5).withRight (std::max (paneButtons[0].getX() - 6, 5));
-    g.setColour (juce::Colours::black.withAlpha (0.88f));
-    g.setFont (juce::Font (11.0f));
-    g.drawFittedText (readoutText(), text, juce::Justification::centredLeft, 1, 1.0f);
+    g.fillAll (kBackground);
+    const auto area = StatsStrip::textArea (getLocalBounds(), dynamicButton.getX());
+    g.setColour (kInk);
+    if (!readout.isShown())
+    {
+        g.setFont (juce::Font (StatsStrip::kFontHeight));
+        g.drawText (StatsStrip::emptyText(), area, juce::Justification::centredLeft, false);
+        return;
+    }
+
+    const auto head = StatsStrip::headText (readout);
+    const juce::String tail = StatsStrip::tailText();
+    lastPlacement = StatsStrip::placeText (area, head, tail,
+                                           [] (const juce::String& text, float height)
+                                           { return juce::Font (height).getStringWidthFloat (text); });
+
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    g.setFont (juce::Font (lastPlacement.fontHeight));
+    // A little slack: text drawn into a box of exactly its measured width may lose its last glyph.
+    g.drawText (head, lastPlacement.head.withWidth (lastPlacement.head.getWidth() + 2.0f),
+                juce::Justification::centredLeft, false);
+    drawEighthNoteGlyph (g, lastPlacement.glyph);
+    g.setColour (kInk);
+    g.setFont (juce::Font (lastPlacement.fontHeight));
+    g.drawText (tail, lastPlacement.tail.withWidth (lastPlacement.tail.getWidth() + 2.0f),
+                juce::Justification::centredLeft, false);
 }
