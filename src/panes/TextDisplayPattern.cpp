@@ -1,6 +1,5 @@
 #include "panes/TextDisplayPattern.h"
 
-#include "editor/PlaceholderPainting.h"
 #include "model/IntervalSequence.h"
 #include "model/PositiveModulo.h"
 
@@ -35,13 +34,13 @@ void TextDisplayPattern::updatePatternText()
     }
     else if (intervalSequence != nullptr)
         noteNames = intervalSequence->getNoteNames();
-    repaint();
+    requestRepaint();
 }
 
 void TextDisplayPattern::setIntervals (const std::vector<int>& newIntervals)
 {
     intervals = newIntervals;
-    repaint();
+    requestRepaint();
 }
 
 void TextDisplayPattern::setDisplayMidiSequenceOverride (std::vector<int> notes)
@@ -67,7 +66,7 @@ void TextDisplayPattern::showManualText (const juce::String& title, const juce::
     manualShown = true;
     manualTitle = title;
     manualText = text;
-    repaint();
+    requestRepaint();
 }
 
 void TextDisplayPattern::clearManualText()
@@ -77,17 +76,56 @@ void TextDisplayPattern::clearManualText()
     manualShown = false;
     manualTitle.clear();
     manualText.clear();
+    requestRepaint();
+}
+
+void TextDisplayPattern::requestRepaint()
+{
+    ++repaintCount;
     repaint();
+}
+
+namespace
+{
+// Both readouts use the default sans face; only height and weight are fixed.
+juce::Font readoutFont (bool bold)
+{
+    return juce::Font (TextPane::kFontHeight, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+void drawPlaced (juce::Graphics& g, const std::vector<TextPane::PlacedText>& placed)
+{
+    for (const auto& text : placed)
+    {
+        g.setFont (readoutFont (text.bold));
+        g.drawText (text.text, text.bounds, juce::Justification::topLeft, false);
+    }
+}
+} // namespace
+
+TextPane::MeasureWidth TextDisplayPattern::fontMeasure()
+{
+    return [] (const juce::String& text, bool bold) { return readoutFont (bold).getStringWidthFloat (text); };
+}
+
+void TextDisplayPattern::drawPatternReadout (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    g.setColour (juce::Colours::white);
+    drawPlaced (g, TextPane::layoutPatternReadout (noteNames, area, fontMeasure()));
+}
+
+void TextDisplayPattern::drawManualReadout (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    g.setColour (juce::Colours::white.withAlpha (0.94f));
+    drawPlaced (g, TextPane::layoutManualReadout (manualTitle, manualText, area, fontMeasure()));
 }
 
 void TextDisplayPattern::paint (juce::Graphics& g)
 {
-    juce::StringArray lines;
+    g.fillAll (juce::Colours::black);
+    const auto area = TextPane::contentArea (getWidth(), getHeight());
     if (manualShown)
-        lines.add ("manual: " + manualTitle);
-    else if (!noteNames.isEmpty())
-        lines.add ("[ " + noteNames.joinIntoString (" ") + " (" + noteNames[0] + ") ]");
+        drawManualReadout (g, area);
     else
-        lines.add ("no notes");
-    paintPlaceholder (g, getLocalBounds(), "TextDisplayPattern", lines);
+        drawPatternReadout (g, area);
 }

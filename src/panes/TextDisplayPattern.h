@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panes/TextPaneLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -7,7 +9,6 @@
 class IntervalSequence;
 
 // The pattern text pane: the focused pattern's note names, or the in-app manual entry of the hovered control.
-// Until its own drawing exists it shows the names and the manual title it holds.
 class TextDisplayPattern : public juce::Component, public juce::ChangeListener
 {
 public:
@@ -27,8 +28,18 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updatePatternText(); }
 
     void paint (juce::Graphics& g) override;
+    void resized() override { requestRepaint(); }
+
+    const juce::StringArray& getNoteNames() const { return noteNames; }
+    int getRepaintCount() const { return repaintCount; }
+    // The real fonts' widths, as the readouts measure them.
+    static TextPane::MeasureWidth fontMeasure();
 
 private:
+    void drawPatternReadout (juce::Graphics& g, juce::Rectangle<float> area) const;
+    void drawManualReadout (juce::Graphics& g, juce::Rectangle<float> area) const;
+    void requestRepaint();
+
     IntervalSequence* intervalSequence = nullptr;
     std::vector<int> intervals;
     bool overrideActive = false;
@@ -37,6 +48,7 @@ private:
     bool manualShown = false;
     juce::String manualTitle;
     juce::String manualText;
+    int repaintCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextDisplayPattern)
 };
