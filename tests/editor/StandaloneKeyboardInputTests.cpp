@@ -114,7 +114,7 @@ TEST_F (KeyboardTest, AnAutoRepeatsKeyUpFollowedByItsKeyDownNeverStopsTheNote)
     keysDown.erase ('z');
     EXPECT_TRUE (keyboard.keyStateChanged());
     EXPECT_EQ (sink.events.size(), 1u) << "not before";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (StandaloneKeyboardInput::kReleaseGraceMs * 5);
+    pumpMessagesUntil ([&] { return sink.events.size() > 1; });
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60)}));
 }
 

@@ -641,8 +641,9 @@ TEST (XYLoaderEditing, AKeyReleasedWithCtrlHeldStillReachesTheWindowsKeyboard)
     // z goes up (the display reports no key down).
     editor.getPeer()->handleKeyUpOrDown (false);
     EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Draw);
-    pumpMessages (StandaloneKeyboardInput::kReleaseGraceMs * 3); // no auto-repeat follows the key-up
-    EXPECT_TRUE (editor.standaloneKeyboard.getHeldKeys().empty()) << "the note is released";
+    // No auto-repeat follows the key-up, so the note stops once the grace has run out.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.standaloneKeyboard.getHeldKeys().empty(); }))
+        << "the note is released";
 }
 
 //======================================================================================================================

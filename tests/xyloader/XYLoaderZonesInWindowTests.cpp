@@ -153,14 +153,13 @@ TEST (XYLoaderZonesInWindow, InTheStandaloneTwoPressesOfAKeyFlashOneBlockThenThe
     for (int press = 0; press < 2; ++press)
     {
         sendKeyThroughPeer (editor, characterKey ('z'));
-        for (int i = 0; i < 50 && xy.getFlashBlockIndex() < 0; ++i)
-            pumpMessages (5);
+        pumpMessagesUntil ([&] { return xy.getFlashBlockIndex() >= 0; });
         flashed.push_back (xy.getFlashBlockIndex());
         editor.getPeer()->handleKeyUpOrDown (false); // z goes up
         now += juce::RelativeTime::seconds (1.0);
-        xy.advanceFlash();                                           // the flash is over
-        pumpMessages (StandaloneKeyboardInput::kReleaseGraceMs * 3); // the key-up outlasts the auto-repeat grace
-        ASSERT_TRUE (editor.standaloneKeyboard.getHeldKeys().empty());
+        xy.advanceFlash(); // the flash is over
+        // The key-up is acted on once the auto-repeat grace has run out; the next press must be a new one.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.standaloneKeyboard.getHeldKeys().empty(); }));
     }
     EXPECT_EQ (flashed, (std::vector<int>{0, 1}));
 }

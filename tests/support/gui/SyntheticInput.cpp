@@ -147,4 +147,16 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMilliseconds;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+        pumpMessages (5);
+    }
+    return true;
+}
 } // namespace velmo::test

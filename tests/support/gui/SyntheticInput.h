@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace velmo::test
@@ -67,4 +69,8 @@ bool giveKeyboardFocus (juce::Component& component);
 
 // Runs the message loop for a while, so posted calls, timers and repaints happen.
 void pumpMessages (int milliseconds = 20);
+
+// Runs the message loop until the condition holds or the deadline passes (generous: a loaded machine runs timers
+// late). True when the condition held.
+bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 5000);
 } // namespace velmo::test
