@@ -144,6 +144,17 @@ TEST (PresetFile, BlockIds)
     EXPECT_GT (blockIdCounter().load(), blocks[3].blockId);
 
     // An id no counter could have drawn would push the counter past what the files can hold.
+    // The counters are process-wide: put them back afterwards, or every later test draws ids at the ceiling, which no
+    // saved state brings back.
+    struct CountersRestored
+    {
+        std::uint64_t blocks = blockIdCounter().load(), madrigals = madrigalIdCounter().load();
+        ~CountersRestored()
+        {
+            blockIdCounter().store (blocks);
+            madrigalIdCounter().store (madrigals);
+        }
+    } countersRestored;
     const auto huge = loadXml (R"(<Preset version="13"><Block blockId="9223372036854775807"/>
         <Block blockId="4611686018427387905"/><Block blockId="4611686018427387904"/>
         <Madrigals><Madrigal madrigalId="9223372036854775807"/></Madrigals></Preset>)");
