@@ -1,4 +1,5 @@
 #include "stepfx/StepEffects.h"
+#include "stepfx/StepFxAlternates.h"
 
 #include "VelmoBenchMain.h"
 
@@ -7,7 +8,8 @@
 // 1987-px row area (16 ms), with unchanged knobs and with every knob's face changed; a layout (1 ms); a view switch
 // (3 ms); loading the cue bank into the grid (3 ms); and the page's work for one knob move, which writes every row
 // back (1 ms), also with every sticky column carrying and interpolating and rows on other lanes; and a playback
-// follow that changes nothing (5 us), as the 1 ms poll makes it for every fired step.
+// follow that changes nothing (5 us), as the 1 ms poll makes it for every fired step; and a knob move in a prime
+// cue bank, which also copies the bank to the other three (2 ms).
 namespace
 {
 struct Page
@@ -172,6 +174,29 @@ void oneKnobMoveWithEveryPass (benchmark::State& state)
     state.counters["budget_ms"] = 1.0;
 }
 BENCHMARK (oneKnobMoveWithEveryPass)->Unit (benchmark::kMillisecond);
+
+// The cue bank is the prime bank: every list of every bank holds 64 seeded entries, and one knob move also hands the
+// edited bank's steps to the other three (2 ms).
+void oneKnobMoveInAPrimeBank (benchmark::State& state)
+{
+    StickyPage p;
+    auto& bank = p.pattern.banks[0];
+    for (auto* list : {&bank.intervalEntries, &bank.userEntries})
+        list->resize (64);
+    for (auto* list : {&bank.patternAlt2Entries, &bank.patternAlt3Entries, &bank.patternAlt4Entries})
+        for (auto& e : *list)
+            stepfx::seedAlternateSnapshotsIfNeeded (e);
+    p.page.setPrimeBank (0);
+    auto& knob = p.page.getKnob (stepfx::velocityColumn, 0);
+    int value = 50;
+    for (auto _ : state)
+    {
+        value = value == 50 ? 51 : 50;
+        knob.slider.setValue (value, juce::sendNotificationSync);
+    }
+    state.counters["budget_ms"] = 2.0;
+}
+BENCHMARK (oneKnobMoveInAPrimeBank)->Unit (benchmark::kMillisecond);
 
 void followPlaybackThatChangesNothing (benchmark::State& state)
 {

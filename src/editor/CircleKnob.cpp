@@ -430,6 +430,15 @@ void CircleKnob::paintText (juce::Graphics& g, juce::Rectangle<float> inner, con
     const float di = inner.getWidth();
     g.setColour (juce::Colours::white);
 
+    if (text == "-")
+    {
+        // A lone hyphen at this size reads as a dot; drawn as a dash it reads as "nothing here".
+        const float thickness = std::max (1.5f, 0.08f * di);
+        g.fillRoundedRectangle (juce::Rectangle<float> (0.3f * di, thickness).withCentre (inner.getCentre()),
+                                0.5f * thickness);
+        return;
+    }
+
     const auto first = text[0];
     if (first < 0x10000)
     {

@@ -27,5 +27,17 @@ struct StepFxPattern
     // Marks the bank initialised either way; returns true only when it copied.
     bool initialiseBankFromAIfUnvisited (int bank);
 
+    // Gives `bank` the step data of `steps` (lists, counts, lanes, mode) while it keeps its own settings: its switch
+    // and its MIDI input and output routing. Marks it initialised. Every copy, swap, reset and prime goes through
+    // here, so no bank ever loses its own routing. Reuses the bank's storage, so a repeated copy allocates nothing.
+    static void takeStepData (StepFxBankData& bank, const StepFxBankData& steps);
+    // The whole-bank operations of the bank bar; out-of-range banks do nothing, and each returns whether it acted.
+    bool copyBankStepData (int source, int destination);
+    // Refused while a prime bank is set: every bank then holds the prime's steps.
+    bool swapBankStepData (int first, int second);
+    bool resetBankStepData (int bank);
+    // Every bank, `source` included, takes bank `source`'s step data.
+    bool spreadBankStepData (int source);
+
     bool operator== (const StepFxPattern&) const = default;
 };

@@ -144,6 +144,9 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
         button.setTooltip ("Pattern Banks");
         button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
         button.setLookAndFeel (&vintageLookAndFeel);
+        button.onClick = [this, b] { selectCueBank (b); };
+        button.onDoubleClick = [this, b] { promoteToLive (b); };
+        button.onRightClick = [this, b] { showBankContextMenu (b); };
         addChildComponent (button);
     }
     monoPolyCombo.addItem ("Monophonic", 1);
@@ -183,6 +186,7 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
     syncMidiLaneControlsFromModel();
     ensureEntryCount (1, laneList (model->banks[0], model->banks[0].editingAlternate));
     applyStickyVisuals();
+    updateBankButtonAppearance();
     updateWidgetVisibility();
     switchView (intervalsView);
 }
@@ -360,9 +364,11 @@ void StepEffects::reloadFromModel (bool resetSlotCounts)
 
 void StepEffects::readRowIntoEntry (int row)
 {
-    if (model == nullptr || loadingWidgets || awaitingReload)
+    if (model == nullptr || loadingWidgets || awaitingReload || row < 0 || row >= grid.rowCount)
         return;
     stepfx::readRowIntoEntry (*model, grid, row, codecContext());
+    if (!writingAllRows)
+        copyPrimeCueBankToOtherBanks();
 }
 
 void StepEffects::flushWidgetsToCueBankEntries()
@@ -382,8 +388,13 @@ void StepEffects::commitCurrentStateToModel()
 
 void StepEffects::rereadAllRows()
 {
-    for (int row = 0; row < grid.rowCount; ++row)
-        readRowIntoEntry (row);
+    {
+        const juce::ScopedValueSetter<bool> batch (writingAllRows, true);
+        for (int row = 0; row < grid.rowCount; ++row)
+            readRowIntoEntry (row);
+    }
+    if (model != nullptr && !loadingWidgets && !awaitingReload)
+        copyPrimeCueBankToOtherBanks();
 }
 
 void StepEffects::loadCueBankEntriesToWidgets()
@@ -892,8 +903,6 @@ void StepEffects::setMidiActiveBankMask (int mask)
     midiActiveBankMask = mask & 0x0f;
     updateBankButtonAppearance();
 }
-
-void StepEffects::updateBankButtonAppearance() {}
 
 juce::String StepEffects::midiNoteLabel (int note)
 {

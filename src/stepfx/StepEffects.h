@@ -61,6 +61,25 @@ public:
         std::vector<std::pair<int, juce::String>> otherMemberPatterns;
     };
 
+    // A pattern bank's button: a click cues the bank, a double click makes it play, and a popup click (right click
+    // or Ctrl-click) opens its menu without pressing the button.
+    class BankButton : public juce::TextButton
+    {
+    public:
+        ~BankButton() override = default;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+        std::function<void()> onRightClick;
+        std::function<void()> onDoubleClick;
+
+    private:
+        // A popup press never presses the button, so neither its drag nor its release may click it.
+        bool popupPress = false;
+    };
+
     explicit StepEffects (StepFxPattern& pattern);
     ~StepEffects() override;
 
@@ -76,7 +95,23 @@ public:
     void followPlaybackAlternate (int stepFxRow, int alternateLane);
     void followCompiledAlternateSelections (const std::vector<IntervalEntry>& compiledEntries);
     void setMidiActiveBankMask (int mask);
+    int getMidiActiveBankMask() const { return midiActiveBankMask; }
     void updateBankButtonAppearance();
+
+    // The bank bar. A click shows a bank for editing while the live bank keeps playing; a double click makes it the
+    // live bank too. Each writes the bound pattern and tells the window through the bank callbacks.
+    void selectCueBank (int bank);
+    void promoteToLive (int bank);
+    void showBankContextMenu (int bank);
+    // What the bank menu's result does; ids the menu of that bank does not offer now are refused.
+    void handleBankMenuResult (int bank, int result);
+    // Step data moves between banks; each bank keeps its own switch and MIDI routing.
+    void copyBankData (int source, int destination);
+    void swapBankData (int first, int second);
+    void resetBankData (int bank);
+    void setPrimeBank (int bank);
+    int getCopiedBankIndex() const { return copiedBankIndex; }
+    void onModeChanged();
     // The bank the window last saw compiled, drawn as playing; -1 none. Written by the window.
     int compiledBankIndex = -1;
 
@@ -196,7 +231,7 @@ public:
     juce::Viewport& getViewport() { return viewport; }
     juce::Component& getRowArea() { return rowContent; }
     juce::Button& getViewTab (View v);
-    juce::Button& getBankButton (int bank) { return bankButtons[(size_t) std::clamp (bank, 0, 3)]; }
+    BankButton& getBankButton (int bank) { return bankButtons[(size_t) std::clamp (bank, 0, 3)]; }
     CircleKnob& getCutKnob() { return cutKnob; }
     CircleKnob& getFoldKnob() { return foldKnob; }
     juce::ComboBox& getMonoPolyCombo() { return monoPolyCombo; }
@@ -279,6 +314,15 @@ private:
     void presentMenu (const stepfx::MenuSpec& spec, juce::Component& target, std::function<void (int)> result);
     void reloadWidgetsQuietly();
     void rereadAllRows();
+    // While the cue bank is the prime bank, the other banks take its step data after every row write.
+    void copyPrimeCueBankToOtherBanks();
+    // After a bank operation changed the cue bank's step data: its rows, lanes and knobs follow.
+    void reloadCueBankAfterBankEdit();
+    void clearPrimeBank();
+    void toggleBankActive (int bank);
+    void toggleSeparateMidiInput (int bank);
+    void toggleSeparateMidiOutput (int bank);
+    void resetCueBankFollowControls();
     void pushCellToKnob (int column, int row);
     void pushAllCellsToKnobs();
     void refreshStackGateKnobForRow (int row, bool resetToFull);
@@ -306,6 +350,8 @@ private:
     stepfx::StepGridModel grid;
     juce::StringArray rowLabels{"1"};
     bool loadingWidgets = false;
+    // Set while every row is re-read, so the prime bank's copy runs once at the end rather than once per row.
+    bool writingAllRows = false;
     // Between setModel and the next reload the knobs still show the previous pattern: nothing is written back.
     bool awaitingReload = false;
     int modelGeneration = 0;
@@ -334,7 +380,7 @@ private:
     juce::TextButton removeStepButton{"-"}, addStepButton{"+"};
     juce::ToggleButton directionFollowButton{"dir"};
     juce::ComboBox monoPolyCombo;
-    std::array<juce::TextButton, 4> bankButtons;
+    std::array<BankButton, 4> bankButtons;
     juce::TextButton removeCcLaneButton{"-"}, addCcLaneButton{"+"};
     std::array<std::unique_ptr<CircleKnob>, stepfx::kLaneColumnCount> ccLaneHeaderKnobs;
     RowContent rowContent{*this};

@@ -36,6 +36,25 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
 };
 
+// Popup menus whose items begin with a notation glyph (the ratchet delay's note values): the glyph is drawn from the
+// embedded notation font and the words after it in the menu's own font, since the system font has no such glyphs.
+// Other items draw as usual.
+class StepFxNotationMenuLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ~StepFxNotationMenuLookAndFeel() override = default;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+};
+
+// True when the text begins with a character of the musical symbols block, which only the notation font holds.
+bool startsWithNotationGlyph (const juce::String& text);
+
 StepFxNoArrowComboLookAndFeel& stepFxNoArrowComboLF();
+StepFxNotationMenuLookAndFeel& stepFxNotationMenuLF();
 StepFxMatrixLaneMenuHitLookAndFeel& stepFxMatrixLaneMenuHitLF();
 StepFxPatternTitleBrowserLookAndFeel& stepFxPatternTitleBrowserLF();

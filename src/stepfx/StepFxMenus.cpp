@@ -1,5 +1,7 @@
 #include "stepfx/StepFxMenus.h"
 
+#include "stepfx/StepFxLookAndFeels.h"
+
 namespace stepfx
 {
 MenuSpec interpolationMenu (int currentInterpolation)
@@ -32,8 +34,13 @@ juce::PopupMenu toPopupMenu (const MenuSpec& spec)
     juce::PopupMenu menu;
     for (const auto& entry : spec)
     {
+        if (startsWithNotationGlyph (entry.text))
+            menu.setLookAndFeel (&stepFxNotationMenuLF());
         switch (entry.kind)
         {
+        case MenuItemSpec::subMenu:
+            menu.addSubMenu (entry.text, toPopupMenu (entry.subItems), entry.enabled);
+            break;
         case MenuItemSpec::header:
             menu.addSectionHeader (entry.text);
             break;

@@ -14,7 +14,8 @@ struct MenuItemSpec
     {
         item,
         header,
-        separator
+        separator,
+        subMenu // `text` names it; `subItems` holds its items
     };
 
     Kind kind = item;
@@ -22,6 +23,7 @@ struct MenuItemSpec
     juce::String text;
     bool enabled = true;
     bool ticked = false;
+    std::vector<MenuItemSpec> subItems{};
 
     bool operator== (const MenuItemSpec&) const = default;
 };
@@ -37,5 +39,6 @@ inline constexpr int kAlternateLaneItemBase = 100;
 inline constexpr int kAlternateModeItemBase = 201;
 MenuSpec alternateMenu (int activeMask, int playbackMode);
 
+// A menu whose items begin with a notation glyph is drawn with the notation font (the system font has none).
 juce::PopupMenu toPopupMenu (const MenuSpec& spec);
 } // namespace stepfx

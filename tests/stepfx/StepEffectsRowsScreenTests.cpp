@@ -1,5 +1,7 @@
 #include "editor/WindowPalette.h"
+#include "stepfx/RatchetDelay.h"
 #include "stepfx/StepEffects.h"
+#include "stepfx/StepFxLookAndFeels.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -167,13 +169,64 @@ TEST (StepEffectsRowsScreens, StackGateAndDurationLock)
             << "the knob without a bank is faded";
     }
     {
-        RowsScreen screen (6, [] (StepFxBankData&) {});
+        // Rests on rows of every length: while locked each shows a quarter rest; rows that play show a dash.
+        RowsScreen screen (6,
+                           [] (StepFxBankData& bank)
+                           {
+                               bank.patternEntries.resize (6);
+                               const int rests[] = {0, 1, 1, 0, 1, 2};
+                               const float beats[] = {4.0f, 6.0f, 0.5f, 1.0f, 0.125f, 2.0f};
+                               for (size_t r = 0; r < 6; ++r)
+                               {
+                                   auto& e = bank.patternEntries[r];
+                                   e.stepRest = rests[r];
+                                   e.restMode = 1;
+                                   e.noteDurationOverride = beats[r];
+                                   e.durationMode = 1;
+                               }
+                           });
+        const auto unlocked = renderComponent (screen.backdrop);
         screen.page.setDurationLocked (true);
         pumpMessages (20);
         const auto image = screen.shoot ("duration-locked.png");
+        const auto quarterRest = juce::String::charToString ((juce::juce_wchar) 0x1D13D);
+        for (int row : {1, 2, 4})
+            EXPECT_EQ (screen.page.getKnob (restColumn, row).valueLabel (1), quarterRest) << row;
+        EXPECT_EQ (screen.page.getKnob (restColumn, 0).valueLabel (0), "-");
+        EXPECT_GT (knobColours (image, screen.knobArea (restColumn, 2)), 4) << "the rest glyph is drawn";
         EXPECT_FALSE (screen.page.getKnob (durationColumn, 0).isEnabled());
         EXPECT_LT (meanBrightness (image, screen.knobArea (durationColumn, 0)) + 0.05f,
-                   meanBrightness (image, screen.knobArea (gateColumn, 0)))
+                   meanBrightness (unlocked, screen.knobArea (durationColumn, 0)))
             << "the Duration column is greyed";
     }
+}
+
+// The system font has no note values: the ratchet delay menu draws them from the notation font, so an item shows a
+// note where a plain menu shows an empty box.
+TEST (StepEffectsRowsScreens, NoteValueMenuItemsDrawTheirGlyph)
+{
+    const juce::Rectangle<int> area (0, 0, 240, 24);
+    const auto label = ratchetDelaySyncMenuLabel (4);
+    auto draw = [&] (juce::LookAndFeel_V4& lf)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        lf.drawPopupMenuItem (g, area, false, true, false, false, false, label, {}, nullptr, nullptr);
+        return image;
+    };
+    juce::LookAndFeel_V4 plainLook;
+    const auto ours = draw (stepFxNotationMenuLF());
+    const auto plain = draw (plainLook);
+    // The glyph: a tall note between the tick's place and the words.
+    int ink = 0, differing = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 20; x < 40; ++x)
+        {
+            ink += ours.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+            differing += ours.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_GT (ink, 12);
+    EXPECT_GT (differing, 12);
+    EXPECT_TRUE (startsWithNotationGlyph (label));
+    EXPECT_FALSE (startsWithNotationGlyph (ratchetDelaySyncMenuLabel (0)));
 }
