@@ -1717,8 +1717,12 @@ StepEffects::MadrigalRoutingContext StepEffects::getMadrigalRoutingContext() con
     return {};
 }
 
+// Every edit ends here: while the cue bank is the prime bank, what was edited beside the rows (cut, fold, the
+// duration lock, a lane's alternates) reaches the other banks too, as the rows do.
 void StepEffects::notifyChanged()
 {
+    if (!awaitingReload)
+        copyPrimeCueBankToOtherBanks();
     if (onChange)
         onChange();
 }

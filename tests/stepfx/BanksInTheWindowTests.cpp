@@ -96,6 +96,7 @@ TEST (BanksInTheWindow, ThePlayingBankIsWhatTheHostHearsAfterADoubleClickAPasteA
     SyntheticMouse (page.getBankButton (2)).doubleClick ({10.0f, 10.0f});
     pumpMessages (20);
     ASSERT_EQ (stepFx.liveBank, 2);
+    EXPECT_EQ (window.files.editor().visibleStepFxBankSequenceLayer, 2) << "the panel shows C's layer";
     window.expectPlays (70, "C double-clicked");
 
     // A pasted onto the playing bank C.

@@ -426,3 +426,15 @@ TEST (StepEffectsBankBar, WithoutAModelTheButtonsStayAsTheyAre)
     EXPECT_TRUE (rig.cueCalls.empty());
     EXPECT_EQ (rig.changes, 0);
 }
+
+TEST (StepEffectsBankBar, APrimeBanksCutAndFoldReachTheOtherBanks)
+{
+    BankRig rig;
+    rig.choose (0, kBankPrimeItem);
+    rig.page.getCutKnob().slider.setValue (4, juce::sendNotificationSync);
+    for (size_t b = 1; b < 4; ++b)
+    {
+        EXPECT_EQ (rig.pattern.banks[b].patternCutStepCount, 2) << b;
+        EXPECT_EQ (rig.pattern.banks[b].patternFoldStepCount, 4) << b;
+    }
+}
