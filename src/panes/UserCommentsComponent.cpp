@@ -33,8 +33,8 @@ void UserCommentsComponent::HashtagTextEditor::insertRunsAtCaret (const juce::St
 void UserCommentsComponent::HashtagTextEditor::replaceSelectionWithStyledText (const juce::String& newText)
 {
     const auto inserted = HashtagText::normaliseInsertedText (newText, isMultiLine());
-    const auto selection = getHighlightedRegion();
-    const auto replacement = HashtagText::replaceInToken (getText(), selection, inserted);
+    const auto replaced = getHighlightedRegion();
+    const auto replacement = HashtagText::replaceInToken (getText(), replaced, inserted);
 
     newTransaction();
     setHighlightedRegion (replacement.tokenRange);
@@ -45,7 +45,7 @@ void UserCommentsComponent::HashtagTextEditor::replaceSelectionWithStyledText (c
         setColour (textColourId, normalColour);
         juce::TextEditor::insertTextAtCaret ({});
     }
-    setCaretPosition (selection.getStart() + inserted.length());
+    setCaretPosition (replaced.getStart() + inserted.length());
 }
 
 void UserCommentsComponent::HashtagTextEditor::insertTextAtCaret (const juce::String& text)
@@ -63,10 +63,10 @@ bool UserCommentsComponent::HashtagTextEditor::keyPressed (const juce::KeyPress&
 
     if (getHighlightedRegion().isEmpty())
     {
-        const int caret = getCaretPosition();
-        if (backspace ? caret == 0 : caret >= getTotalNumChars())
+        const int at = getCaretPosition();
+        if (backspace ? at == 0 : at >= getTotalNumChars())
             return true;
-        setHighlightedRegion (backspace ? juce::Range<int> (caret - 1, caret) : juce::Range<int> (caret, caret + 1));
+        setHighlightedRegion (backspace ? juce::Range<int> (at - 1, at) : juce::Range<int> (at, at + 1));
     }
     replaceSelectionWithStyledText ({});
     return true;

@@ -53,7 +53,7 @@ MenuSpec bankContextMenu (const StepFxPattern& pattern, int bank, int copiedBank
         return {};
     const auto& data = pattern.banks[(size_t) bank];
     const auto name = letter (bank);
-    const MenuItemSpec separator{MenuItemSpec::separator};
+    const MenuItemSpec separator{MenuItemSpec::separator, 0, {}, false, false};
     MenuSpec menu;
     if (pattern.midiInputHandling == 1)
     {

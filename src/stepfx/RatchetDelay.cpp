@@ -22,7 +22,7 @@ MenuSpec ratchetDelaySyncMenu (int currentSyncValue)
     const int current = std::clamp (currentSyncValue, 0, 16);
     MenuSpec spec;
     spec.push_back ({MenuItemSpec::item, kRatchetDelayFreeItem, ratchetDelaySyncMenuLabel (0), true, current <= 0});
-    spec.push_back ({MenuItemSpec::separator});
+    spec.push_back ({MenuItemSpec::separator, 0, {}, false, false});
     for (int v : {7, 15, 6, 14, 5, 13, 4, 12, 3, 11, 2, 10, 1, 9, 8, 16})
         spec.push_back (
             {MenuItemSpec::item, kRatchetDelaySyncItemBase + v, ratchetDelaySyncMenuLabel (v), true, current == v});

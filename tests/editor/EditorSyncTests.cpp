@@ -242,7 +242,9 @@ TEST (EditorFocus, AShortNotePathStillAsksForOneStep)
         EXPECT_EQ (editor.compileOptionsFromPages().patternLength, std::max (pathLength, 2) - 1)
             << intervals.size() << " intervals";
         if (pathLength < 3)
+        {
             EXPECT_EQ (editor.compileOptionsFromPages().patternLength, 1);
+        }
     }
 }
 

@@ -295,7 +295,9 @@ TEST (UpdateCheck, TheProcessChecksOnceAndOnlyWithAnAddress)
         editorRig.open();
     }
     if (VelmoUpdateChecker::buildSettings().documentUrl.isEmpty())
+    {
         EXPECT_FALSE (VelmoUpdateChecker::hasStarted()) << "a build without an update address never asks";
+    }
 
     LoopbackHttpServer server ([] (const juce::String&) { return serve (kOffer); });
     juce::Component laterWindow;

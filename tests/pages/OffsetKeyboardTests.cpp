@@ -165,7 +165,9 @@ TEST (OffsetKeyboard, AShiftDragMovesEveryKeyOfItsModeFromItsOwnStart)
     rig.drag (0, -8, leftButton (juce::ModifierKeys::shiftModifier));
     for (int k = 0; k < 12; ++k)
         if (k != 1 && k != 6)
+        {
             EXPECT_EQ (rig.settings.midiTransposeStartOffsets[(size_t) k], k % 4 + 2) << k;
+        }
     EXPECT_EQ (rig.settings.midiXposeDirBanks[1], 1);
     EXPECT_EQ (rig.settings.midiXposeDirBanks[6], 0);
     EXPECT_EQ (rig.log.take().size(), 10u) << "one edit per offset key";

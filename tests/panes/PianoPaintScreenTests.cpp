@@ -59,12 +59,6 @@ juce::Colour lowerMiddle (const juce::Image& image, int note)
     return pixelAt (image, (int) key.getCentreX(), (int) (0.8f * (float) image.getHeight()));
 }
 
-juce::Colour upperMiddleOfBlack (const juce::Image& image, int note)
-{
-    const auto key = PianoKeyGeometry::keyBounds (note, (float) image.getWidth(), (float) image.getHeight());
-    return pixelAt (image, (int) key.getCentreX() + 1, (int) (0.3f * key.getHeight()));
-}
-
 PianoDisplayState twoPasses()
 {
     return shown ({note (60), note (64), note (67), note (72), note (62, 1), note (65)}, {4, 3, 5}, {60, 72});

@@ -163,7 +163,7 @@ TEST (CommentsEditing, HashtagsAreAmberOnScreen)
 TEST (CommentsChanges, OnlyTheUsersEditsAreReported)
 {
     CommentsPane c;
-    for (const juce::String text :
+    for (const juce::String& text :
          {juce::String ("#a b"), juce::String (juce::CharPointer_UTF8 ("na\xc3\xafve #\xc3\x9cn\xc3\xaf")),
           juce::String::repeatedString ("abcd #efgh ", 500).substring (0, 5000)})
     {

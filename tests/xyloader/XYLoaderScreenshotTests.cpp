@@ -227,7 +227,9 @@ TEST (XYLoaderScreenshots, TheToolbarMakesRoomForMadrigals)
         EXPECT_EQ (plus.isEmpty(), count == 4) << count;
         EXPECT_EQ (minus.isEmpty(), count == 0) << count;
         if (!plus.isEmpty())
+        {
             EXPECT_GT (inkInside (image, plus), 6) << count << ": the \"+\"";
+        }
         for (int tab = 0; tab < count; ++tab)
             EXPECT_GT (inkInside (image, shot.loader->getMadrigalTabBounds (tab)), 30) << "tab " << tab;
         const int afterLast = count == 0 ? 5 + 280 + 30 : 5 + 308 + 86 * count + 30;
