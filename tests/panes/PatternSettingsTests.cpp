@@ -7,6 +7,7 @@
 #include "panes/PatternSettingsLookAndFeel.h"
 #include "persistence/VelmoPaths.h"
 #include "support/FuzzInputs.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -114,29 +115,6 @@ States statesOf (const PatternSettings& pane)
     return pane.currentGeneralStates();
 }
 
-// Limits the size of any file this process writes, as a full disk would; it binds every user, root included.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t maximumBytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = maximumBytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler) (int) = nullptr;
-};
 } // namespace
 
 //======================================================================================================================

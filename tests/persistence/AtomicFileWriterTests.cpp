@@ -1,4 +1,5 @@
 #include "persistence/AtomicFileWriter.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryHome.h"
 
 #include <csignal>
@@ -28,30 +29,6 @@ juce::StringArray namesIn (const juce::File& folder)
     names.sort (false);
     return names;
 }
-
-// Limits the size of any file this process writes, as a full disk would.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t maximumBytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = maximumBytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler) (int) = nullptr;
-};
 
 class AtomicFileWriterTest : public ::testing::Test
 {
