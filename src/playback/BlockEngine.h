@@ -74,8 +74,9 @@ public:
     };
     AudioView audioView;
     // One more with every change of the state that a compile reads and with every compiled result installed on the
-    // block's engines, under the processor lock: a result compiled from an older generation is stale.
-    std::uint64_t generation = 0;
+    // block's engines, under the processor lock: a result compiled from an older generation is stale. Atomic because
+    // the audio thread's matrix route bumps it while a compile, off the lock, reads it.
+    std::atomic<std::uint64_t> generation{0};
     std::unique_ptr<PlaybackEngine> engine;
     std::array<std::unique_ptr<PlaybackEngine>, kBankCount> bankEngines;
 
