@@ -5,6 +5,8 @@
 
 #include "editor/PluginEditor.h"
 #include "model/IdCounters.h"
+#include "persistence/FileText.h"
+#include "persistence/PatternSerializer.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -173,10 +175,19 @@ void EditorWiring::handleSelectedPatternChanged (const juce::String& name, const
         }
         editor.stepEffects.setSelectedPatternInfo (name, rangeText);
 
-        // Reading a block's pattern file into it belongs to the window's file handling; here the block's live model
-        // is shown as it is.
-        juce::ignoreUnused (patternFile);
-        editor.applyRestoredState();
+        // A block's file is read once: later selections show the live model with the edits made since. A file that
+        // is missing or does not read as a pattern leaves the live model as it is.
+        const auto id = block->state.blockId;
+        bool installed = false;
+        if (patternFile != juce::File() && !loadedPatternBlockIds.contains (id))
+        {
+            juce::String text;
+            const auto tree =
+                FileText::read (patternFile, text) ? PatternSerializer::patternFromXml (text) : juce::ValueTree();
+            installed = editor.installPatternTreeIntoBlock (tree, patternFile, index);
+        }
+        if (!installed)
+            editor.applyRestoredState();
     }
 
     if (wasNoPatternSelected)
