@@ -2,6 +2,7 @@
 
 #include "modulation/MatrixPort.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
 
 #include <algorithm>
 
@@ -147,6 +148,9 @@ TEST_F (XYWiring, APoolThePatternFeedsIsRefusedAsItsMidiIn)
     xy().setToolMode (XYLoader::ToolMode::Select);
     xy().ioViewShown = true;
     editor().resized();
+    // The right column takes the focused pattern once the message loop runs, as in a window a host opens.
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return editor().textDisplayStats.getReadout().isShown(); }, 2000))
+        << "the focused Init pattern is read out";
     const auto image = renderComponent (editor());
     saveScreenshot (image, "wiring/routing.png");
     EXPECT_GT (countDistinctColours (image), 8) << "a blank render";
