@@ -183,6 +183,7 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
         for (int row = 0; row < kMaxRows; ++row)
             buildKnob (column, row);
 
+    buildPatternMatrixControls();
     syncMidiLaneControlsFromModel();
     ensureEntryCount (1, laneList (model->banks[0], model->banks[0].editingAlternate));
     applyStickyVisuals();
@@ -1562,6 +1563,8 @@ void StepEffects::resized()
     {
         for (int row = 0; row < kMaxRows; ++row)
             hideRow (row);
+        if (view == patternMatrixView)
+            layoutPatternMatrixRows();
         return;
     }
 
@@ -1744,6 +1747,8 @@ void StepEffects::paint (juce::Graphics& g)
         return;
     if (view >= stepsView && view <= midiView)
         paintGridHeaders (g);
+    if (view == patternMatrixView)
+        paintPatternMatrix (g);
 }
 
 void StepEffects::paintGridHeaders (juce::Graphics& g)

@@ -1,0 +1,406 @@
+#include "matrix/PatternMatrixLayout.h"
+#include "stepfx/StepEffects.h"
+#include "support/PersistenceFixtures.h"
+#include "support/gui/GuiTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace patternmatrix;
+using Rect = juce::Rectangle<int>;
+
+namespace
+{
+// The StepFX page on one pattern at its natural size, showing the Matrix view. Menus are answered by the test.
+struct MatrixRig
+{
+    MatrixRig()
+    {
+        page.setBounds (0, 0, 561, 355);
+        page.switchView (StepEffects::patternMatrixView);
+        page.onChange = [this] { ++changes; };
+        page.menuPresenter = [this] (const stepfx::MenuSpec& spec, juce::Component&, std::function<void (int)> result)
+        {
+            menu = spec;
+            answer = std::move (result);
+        };
+    }
+
+    ModMatrixRow& row (int r) { return pattern.patternMatrix[(size_t) r]; }
+    juce::ComboBox& source (int r) { return page.patternMatrixSourceBoxes[(size_t) r]; }
+    juce::ComboBox& cadence (int r) { return page.patternMatrixCadenceModeBoxes[(size_t) r]; }
+    juce::ComboBox& detail (int r) { return page.patternMatrixDetailBoxes[(size_t) r]; }
+    juce::ComboBox& destination (int r) { return page.patternMatrixDestinationBoxes[(size_t) r]; }
+    juce::ComboBox& bankTarget (int r) { return page.patternMatrixBankTargetBoxes[(size_t) r]; }
+    CircleKnob& amount (int r) { return *page.patternMatrixAmountKnobs[(size_t) r]; }
+    CircleKnob& rangeMin (int r) { return *page.patternMatrixRangeMinKnobs[(size_t) r]; }
+    CircleKnob& rangeMax (int r) { return *page.patternMatrixRangeMaxKnobs[(size_t) r]; }
+    juce::TextButton& choose (int r) { return page.patternMatrixChooseButtons[(size_t) r]; }
+    juce::TextButton& menuButton (int r) { return page.patternMatrixRowMenuButtons[(size_t) r]; }
+
+    // A musician's pick in a combo box or a finished turn of a knob.
+    static void pick (juce::ComboBox& box, int id) { box.setSelectedId (id, juce::sendNotificationSync); }
+    static void turn (CircleKnob& knob, double value) { knob.slider.setValue (value, juce::sendNotificationSync); }
+
+    void openMenuAndAnswer (int r, int item)
+    {
+        menuButton (r).triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_TRUE (answer != nullptr) << "the row menu opened";
+        auto result = std::move (answer);
+        answer = nullptr;
+        result (item);
+    }
+
+    std::vector<int> itemIds (juce::ComboBox& box)
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            ids.push_back (box.getItemId (i));
+        return ids;
+    }
+
+    StepFxPattern pattern;
+    StepEffects page{pattern};
+    int changes = 0;
+    stepfx::MenuSpec menu;
+    std::function<void (int)> answer;
+};
+
+bool offers (const std::vector<int>& ids, int id)
+{
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+} // namespace
+
+TEST (PatternMatrixPage, RowsAreLaidOutInTheColumnBesideTheSidePanel)
+{
+    MatrixRig rig;
+    EXPECT_EQ (rig.page.getPatternMatrixRowBounds (0), Rect (6, 76, 375, 25));
+    EXPECT_EQ (rig.page.getPatternMatrixRowBounds (1).getY(), 104);
+    EXPECT_EQ (rig.menuButton (0).getBounds(), Rect (9, 77, 18, 23));
+    EXPECT_EQ (rig.source (0).getBounds(), Rect (30, 77, 62, 23));
+    EXPECT_EQ (rig.detail (0).getBounds(), Rect (95, 77, 48, 23));
+    EXPECT_EQ (rig.amount (0).getBounds(), Rect (147, 78, 20, 21));
+    EXPECT_EQ (rig.destination (0).getBounds(), Rect (171, 77, 158, 23));
+    EXPECT_EQ (rig.rangeMin (0).getBounds(), Rect (333, 78, 20, 21));
+    EXPECT_EQ (rig.rangeMax (0).getBounds(), Rect (357, 78, 20, 21));
+    EXPECT_TRUE (rig.bankTarget (0).getBounds().isEmpty());
+
+    MatrixRig::pick (rig.destination (0), 4);
+    EXPECT_EQ (rig.destination (0).getBounds(), Rect (171, 77, 113, 23));
+    EXPECT_EQ (rig.bankTarget (0).getBounds(), Rect (287, 77, 42, 23));
+    MatrixRig::pick (rig.destination (0), kDestinationOctShift);
+    EXPECT_EQ (rig.choose (0).getBounds(), Rect (332, 77, 46, 23));
+    MatrixRig::pick (rig.source (0), kSourceRoundRobin);
+    EXPECT_EQ (rig.cadence (0).getBounds(), Rect (95, 77, 54, 23));
+    EXPECT_EQ (rig.detail (0).getBounds(), Rect (152, 77, 30, 23));
+    EXPECT_EQ (rig.amount (0).getBounds(), Rect (186, 78, 20, 21));
+
+    // No size leaves a control with a negative extent.
+    for (int w = 0; w <= 700; w += 37)
+        for (int h = 0; h <= 500; h += 37)
+        {
+            rig.page.setSize (w, h);
+            for (auto* child : rig.page.getChildren())
+                ASSERT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << w << " x " << h;
+            for (int r = 0; r < kRowCount; ++r)
+            {
+                const auto layout = rowLayout (w, h, r, r % 2 == 0, r % 3 == 0);
+                for (auto part : {layout.strip, layout.source, layout.cadenceMode, layout.amount, layout.destination,
+                                  layout.bankTarget, layout.choose})
+                    ASSERT_TRUE (part.getWidth() >= 0 && part.getHeight() >= 0) << w << " x " << h;
+            }
+        }
+}
+
+TEST (PatternMatrixPage, LearnTakesTheNextControllerForTheWaitingRow)
+{
+    MatrixRig rig;
+    MatrixRig::pick (rig.source (3), kSourceMidiCc);
+    EXPECT_EQ (rig.detail (3).getSelectedId(), matrixedits::kNoControllerItemId);
+    EXPECT_FALSE (rig.page.handleIncomingMidiCCLearn (74)) << "nobody waits";
+
+    MatrixRig::pick (rig.detail (3), matrixedits::kLearnItemId);
+    const int before = rig.changes;
+    EXPECT_TRUE (rig.page.handleIncomingMidiCCLearn (74));
+    EXPECT_EQ (rig.detail (3).getSelectedId(), 75);
+    EXPECT_EQ (rig.row (3).sourceDetailId, 75);
+    EXPECT_EQ (rig.changes, before + 1) << "one change callback";
+    EXPECT_FALSE (rig.page.handleIncomingMidiCCLearn (75)) << "the learn is over";
+
+    MatrixRig::pick (rig.detail (3), matrixedits::kLearnItemId);
+    EXPECT_TRUE (rig.page.handleIncomingMidiCCLearn (200));
+    EXPECT_EQ (rig.row (3).sourceDetailId, 128);
+
+    // Learn in another row moves the wait there.
+    MatrixRig::pick (rig.source (5), kSourceMidiCc);
+    MatrixRig::pick (rig.detail (3), matrixedits::kLearnItemId);
+    MatrixRig::pick (rig.detail (5), matrixedits::kLearnItemId);
+    EXPECT_TRUE (rig.page.handleIncomingMidiCCLearn (7));
+    EXPECT_EQ (rig.row (5).sourceDetailId, 8);
+    EXPECT_EQ (rig.row (3).sourceDetailId, 128);
+
+    // A new source ends the wait.
+    MatrixRig::pick (rig.detail (5), matrixedits::kLearnItemId);
+    MatrixRig::pick (rig.source (5), 8);
+    EXPECT_FALSE (rig.page.handleIncomingMidiCCLearn (9));
+    EXPECT_EQ (rig.row (5).sourceId, 8);
+}
+
+TEST (PatternMatrixPage, KnobsAndSourcesKeepTheRowConsistent)
+{
+    MatrixRig rig;
+    MatrixRig::pick (rig.destination (0), 4);
+    MatrixRig::turn (rig.rangeMax (0), 60);
+    MatrixRig::turn (rig.rangeMin (0), 90);
+    EXPECT_EQ (std::make_pair (rig.row (0).rangeMin, rig.row (0).rangeMax), std::make_pair (90, 90));
+    EXPECT_EQ (rig.rangeMax (0).slider.getValue(), 90.0);
+    MatrixRig::turn (rig.rangeMax (0), 40);
+    EXPECT_EQ (std::make_pair (rig.row (0).rangeMin, rig.row (0).rangeMax), std::make_pair (40, 40));
+    EXPECT_EQ (rig.rangeMin (0).slider.getValue(), 40.0);
+
+    MatrixRig::pick (rig.source (1), kSourceRoundRobin);
+    EXPECT_EQ (rig.row (1).amount, 1);
+    EXPECT_EQ (rig.amount (1).slider.getValue(), 1.0);
+    MatrixRig::pick (rig.source (2), kSourceRandom);
+    EXPECT_EQ (rig.row (2).amount, 0);
+    EXPECT_FALSE (rig.amount (2).isInteractive());
+
+    MatrixRig::turn (rig.amount (0), -37);
+    EXPECT_EQ (rig.row (0).amount, -37);
+}
+
+TEST (PatternMatrixPage, APolyphonicPatternHasNoPatternBankRows)
+{
+    MatrixRig rig;
+    rig.row (0).sourceId = 8;
+    rig.row (0).destinationId = kDestinationPatternBank;
+    rig.row (4).sourceId = 6;
+    rig.row (4).destinationId = kDestinationPatternBank;
+    rig.row (6).sourceId = 8;
+    rig.row (6).destinationId = kDestinationRetired;
+    rig.page.syncPatternMatrixControlsFromModel();
+    EXPECT_EQ (rig.destination (0).getSelectedId(), kDestinationPatternBank);
+    EXPECT_EQ (rig.row (6), ModMatrixRow{}) << "a retired destination gives the default row";
+
+    // What the Mono/Poly switch does on "Polyphonic".
+    rig.pattern.midiInputHandling = 1;
+    rig.page.syncPatternMatrixControlsFromModel();
+    EXPECT_EQ (rig.row (0), ModMatrixRow{});
+    EXPECT_EQ (rig.row (4), ModMatrixRow{});
+    for (int r = 0; r < kRowCount; ++r)
+        EXPECT_FALSE (offers (rig.itemIds (rig.destination (r)), kDestinationPatternBank)) << r;
+}
+
+TEST (PatternMatrixPage, TheRowMenuSwitchesClearsCopiesAndPastes)
+{
+    MatrixRig rig;
+    rig.menuButton (2).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_EQ (rig.menu.size(), 6u);
+    EXPECT_EQ (rig.menu[0].text, "Deactivate");
+    EXPECT_EQ (rig.menu[5].text, "Paste");
+    EXPECT_FALSE (rig.menu[5].enabled) << "nothing copied yet";
+
+    const int before = rig.changes;
+    rig.openMenuAndAnswer (2, 1);
+    EXPECT_FALSE (rig.row (2).enabled);
+    EXPECT_EQ (rig.changes, before + 1);
+    int dimmed = 0;
+    for (auto* c : rig.page.getChildren())
+        dimmed += std::abs (c->getAlpha() - 0.58f) < 0.01f ? 1 : 0; // alpha is kept in 8 bits
+    EXPECT_EQ (dimmed, 9);
+    EXPECT_EQ (rig.menuButton (2).getAlpha(), 1.0f);
+    rig.menuButton (2).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (rig.menu[0].text, "Activate");
+    rig.answer (0); // dismissed
+    EXPECT_FALSE (rig.row (2).enabled);
+
+    // Row index 1 aims at the amount of row index 4.
+    rig.row (4).sourceId = 8;
+    rig.row (1).sourceId = 5;
+    rig.row (1).destinationId = 40004;
+    rig.row (1).amount = 42;
+    rig.page.syncPatternMatrixControlsFromModel();
+    ASSERT_EQ (rig.destination (1).getSelectedId(), 40004);
+    rig.openMenuAndAnswer (1, 3);
+    rig.openMenuAndAnswer (4, 4);
+    EXPECT_EQ (rig.row (4).destinationId, kDestinationNone) << "a row never feeds its own amount";
+    EXPECT_EQ (rig.row (4).amount, 42);
+    rig.openMenuAndAnswer (2, 4);
+    EXPECT_EQ (rig.row (2).destinationId, 40004);
+    EXPECT_TRUE (rig.row (2).enabled);
+
+    rig.openMenuAndAnswer (2, 2);
+    EXPECT_EQ (rig.row (2), ModMatrixRow{});
+    EXPECT_EQ (rig.source (2).getSelectedId(), kSourceNone);
+}
+
+TEST (PatternMatrixPage, ControlsShowOnlyInTheMatrixViewAndWhereTheRowNeedsThem)
+{
+    MatrixRig rig;
+    MatrixRig::pick (rig.source (0), kSourcePendulum);
+    MatrixRig::pick (rig.destination (1), kDestinationOctShift);
+    MatrixRig::pick (rig.destination (2), kDestinationAlternateKnob);
+
+    rig.page.switchView (StepEffects::stepsView);
+    for (int r = 0; r < kRowCount; ++r)
+        for (juce::Component* c : {(juce::Component*) &rig.source (r), (juce::Component*) &rig.cadence (r),
+                                   (juce::Component*) &rig.detail (r), (juce::Component*) &rig.amount (r),
+                                   (juce::Component*) &rig.destination (r), (juce::Component*) &rig.bankTarget (r),
+                                   (juce::Component*) &rig.rangeMin (r), (juce::Component*) &rig.rangeMax (r),
+                                   (juce::Component*) &rig.choose (r), (juce::Component*) &rig.menuButton (r)})
+            EXPECT_FALSE (c->isVisible()) << r;
+
+    rig.page.switchView (StepEffects::patternMatrixView);
+    EXPECT_TRUE (rig.cadence (0).isVisible());
+    EXPECT_FALSE (rig.cadence (1).isVisible());
+    EXPECT_TRUE (rig.source (7).isVisible() && rig.rangeMin (7).isVisible() && rig.menuButton (7).isVisible());
+    for (int r : {1, 2})
+    {
+        EXPECT_TRUE (rig.choose (r).isVisible());
+        EXPECT_FALSE (rig.rangeMin (r).isVisible() || rig.rangeMax (r).isVisible());
+        EXPECT_TRUE (rig.bankTarget (r).isVisible());
+    }
+    EXPECT_FALSE (rig.choose (0).isVisible());
+    EXPECT_EQ (rig.choose (1).getTooltip(), "Choose semitone transpositions from -24 through +24; 0 remains neutral");
+    EXPECT_EQ (rig.choose (2).getTooltip(), "Choose Alternate Steps");
+    EXPECT_EQ (rig.choose (1).getButtonText(), "Choose");
+}
+
+// A learning row keeps its controller until one arrives; re-pointing the page ends a learn; a menu opened on one
+// pattern does nothing to the next.
+TEST (PatternMatrixPage, LearnsAndMenusNeverReachAnotherPatternOrLoseAController)
+{
+    MatrixRig rig;
+    MatrixRig::pick (rig.source (0), kSourceMidiCc);
+    MatrixRig::pick (rig.detail (0), matrixedits::controllerItemId (5));
+    MatrixRig::pick (rig.detail (0), matrixedits::kLearnItemId);
+    MatrixRig::turn (rig.amount (0), 30);
+    EXPECT_EQ (rig.row (0).sourceDetailId, 6) << "the row still plays CC 5 while it waits";
+    EXPECT_EQ (rig.row (0).amount, 30);
+    MatrixRig::pick (rig.source (1), 8); // every row is refilled meanwhile
+    EXPECT_EQ (rig.detail (0).getSelectedId(), matrixedits::kLearnItemId) << "still shown waiting";
+
+    // Leaving the view keeps the wait.
+    rig.page.switchView (StepEffects::stepsView);
+    EXPECT_TRUE (rig.page.handleIncomingMidiCCLearn (11));
+    EXPECT_EQ (rig.row (0).sourceDetailId, 12);
+    rig.page.switchView (StepEffects::patternMatrixView);
+
+    // Another pattern bound: the wait is over and the controller changes nothing.
+    MatrixRig::pick (rig.detail (0), matrixedits::kLearnItemId);
+    StepFxPattern other;
+    other.patternMatrix[0].sourceId = kSourceMidiCc;
+    other.patternMatrix[0].sourceDetailId = 3;
+    const auto otherBefore = other;
+    const auto firstBefore = rig.pattern;
+    rig.page.setModel (other);
+    EXPECT_FALSE (rig.page.handleIncomingMidiCCLearn (20));
+    EXPECT_EQ (other, otherBefore);
+    EXPECT_EQ (rig.pattern, firstBefore);
+
+    // A row menu opened before the page was re-pointed.
+    rig.page.setModel (rig.pattern);
+    rig.menuButton (0).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    auto lateAnswer = std::move (rig.answer);
+    rig.page.setModel (other);
+    lateAnswer (2); // Clear
+    EXPECT_EQ (other, otherBefore);
+    EXPECT_EQ (rig.pattern.patternMatrix[0], firstBefore.patternMatrix[0]);
+    rig.page.setModel (rig.pattern);
+}
+
+TEST (PatternMatrixPage, BadInputNeverCrashesOrWritesWhereItShouldNot)
+{
+    MatrixRig rig;
+    rig.row (0).sourceId = 10000;
+    rig.row (1).destinationId = 30002;
+    rig.row (2).destinationBankTargetId = 9;
+    rig.row (2).destinationId = 4;
+    rig.row (3).amount = 500;
+    rig.row (4).sourceId = kSourceMidiCc;
+    rig.row (4).sourceDetailId = 0;
+    rig.row (5).sourceId = kSourceMidiCc;
+    rig.row (5).sourceDetailId = 129;
+    rig.page.syncPatternMatrixControlsFromModel();
+    EXPECT_EQ (rig.source (0).getSelectedId(), 0);
+    EXPECT_EQ (rig.destination (1).getSelectedId(), kDestinationNone);
+    EXPECT_EQ (rig.bankTarget (2).getText(), "D");
+    EXPECT_EQ (rig.amount (3).slider.getValue(), 100.0);
+    EXPECT_EQ (rig.detail (4).getText(), "-");
+    EXPECT_EQ (rig.detail (5).getText(), "-");
+
+    const auto before = rig.pattern;
+    for (int r : {-1, 8})
+    {
+        rig.page.capturePatternMatrixLane (r);
+        rig.page.clearPatternMatrixLane (r);
+        rig.page.handlePatternMatrixRowMenuResult (r, 2);
+        rig.page.populatePatternMatrixCadenceMode (r, 2);
+        rig.page.updatePatternMatrixRangeKnobsForDestination (r, true);
+        rig.page.showPatternMatrixRowMenu (r);
+        EXPECT_EQ (rig.page.getPatternMatrixHighestAlternate (r), 1);
+        EXPECT_TRUE (rig.page.getPatternMatrixEligibleAlternateSteps (r).empty());
+    }
+    EXPECT_EQ (rig.pattern, before);
+
+    // Without a pattern the controls still answer, and a learn is still taken, but nothing is stored.
+    rig.page.clearModel();
+    const int changes = rig.changes;
+    MatrixRig::pick (rig.source (6), kSourceMidiCc);
+    MatrixRig::pick (rig.destination (6), 7);
+    MatrixRig::pick (rig.detail (6), matrixedits::kLearnItemId);
+    EXPECT_TRUE (rig.page.handleIncomingMidiCCLearn (74));
+    EXPECT_EQ (rig.detail (6).getSelectedId(), 75);
+    rig.page.handlePatternMatrixRowMenuResult (6, 2);
+    rig.page.syncPatternMatrixControlsFromModel();
+    EXPECT_EQ (rig.changes, changes);
+    EXPECT_EQ (rig.pattern, before);
+}
+
+TEST (PatternMatrixPage, RowsEditedThroughTheControlsSurviveSavingAndLoading)
+{
+    MatrixRig rig;
+    rig.pattern.banks[1].patternEntries.resize (4);
+    rig.pattern.banks[1].patternEntries[2].alternateActiveMask = 0b0111;
+    rig.page.setStaticPatternNotesProvider ([] { return std::vector<int> (4, 60); });
+    rig.page.reloadFromModel (false);
+    rig.page.syncPatternMatrixControlsFromModel();
+
+    MatrixRig::pick (rig.source (0), kSourceMidiCc);
+    MatrixRig::pick (rig.detail (0), matrixedits::controllerItemId (74));
+    MatrixRig::pick (rig.destination (0), 4);
+    MatrixRig::turn (rig.amount (0), 50);
+    MatrixRig::turn (rig.rangeMin (0), 10);
+    MatrixRig::pick (rig.source (1), kSourcePendulum);
+    MatrixRig::pick (rig.destination (1), 9);
+    MatrixRig::pick (rig.cadence (1), 4);
+    MatrixRig::pick (rig.detail (1), 3);
+    MatrixRig::turn (rig.amount (1), -2);
+    MatrixRig::pick (rig.source (2), 8);
+    MatrixRig::pick (rig.destination (2), kDestinationOctShift);
+    MatrixRig::pick (rig.source (3), kSourceRandom);
+    MatrixRig::pick (rig.destination (3), kDestinationAlternateKnob);
+    MatrixRig::pick (rig.bankTarget (3), 3);
+    MatrixRig::pick (rig.source (4), 9);
+    MatrixRig::pick (rig.destination (4), 40000);
+    MatrixRig::pick (rig.bankTarget (4), 5);
+    rig.openMenuAndAnswer (4, 1);
+    ASSERT_EQ (rig.row (3).eventChoiceCount, 1);
+    ASSERT_EQ (rig.row (1).sourceDetailId, 4);
+    ASSERT_EQ (rig.row (1).sourceDetail2Id, 3);
+
+    velmo::test::PatternFixture saved;
+    saved.stepFx = rig.pattern;
+    velmo::test::PatternFixture loaded;
+    ASSERT_TRUE (velmo::test::loadPatternFixture (velmo::test::savePatternFixture (saved), loaded));
+    rig.page.setModel (loaded.stepFx);
+    rig.page.syncPatternMatrixControlsFromModel();
+    EXPECT_EQ (loaded.stepFx.patternMatrix, rig.pattern.patternMatrix);
+    EXPECT_EQ (rig.detail (1).getSelectedId(), 3);
+    EXPECT_EQ (rig.cadence (1).getSelectedId(), 4);
+    rig.page.setModel (rig.pattern);
+}

@@ -1,0 +1,168 @@
+#include "editor/WindowPalette.h"
+#include "matrix/MatrixRowEdits.h"
+#include "stepfx/StepEffects.h"
+#include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+
+namespace
+{
+// The page on the window's panel, on screen, showing the Matrix view of a 16-note pattern.
+struct MatrixScreen
+{
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (WindowPalette::panelMiddle); }
+    };
+
+    MatrixScreen()
+    {
+        for (auto& bank : pattern.banks)
+            bank.patternEntries.resize (16);
+        backdrop.addAndMakeVisible (page);
+        page.setSelectedPatternInfo ("Matrix Arp", "C2 - C4");
+        page.setStaticPatternNotesProvider ([] { return std::vector<int> (16, 60); });
+        page.reloadFromModel (false);
+        page.switchView (StepEffects::patternMatrixView);
+        screen = std::make_unique<OnScreen> (backdrop, 561, 355);
+        backdrop.setBounds (0, 0, 561, 355);
+        page.setBounds (0, 0, 561, 355);
+        pumpMessages (20);
+    }
+
+    ~MatrixScreen()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (20);
+    }
+
+    static void pick (juce::ComboBox& box, int id) { box.setSelectedId (id, juce::sendNotificationSync); }
+    juce::Rectangle<int> areaOf (juce::Component& c) { return page.getLocalArea (&c, c.getLocalBounds()); }
+
+    StepFxPattern pattern;
+    StepEffects page{pattern};
+    Backdrop backdrop;
+    std::unique_ptr<OnScreen> screen;
+};
+
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getPerceivedBrightness();
+    return (float) (sum / std::max (1, area.getWidth() * area.getHeight()));
+}
+} // namespace
+
+TEST (PatternMatrixScreen, RowsDefaultMixedAndTheRowMenu)
+{
+    MatrixScreen s;
+    auto image = renderComponent (s.backdrop);
+    saveScreenshot (image, "pattern-matrix/rows-default.png");
+    EXPECT_GT (countDistinctColours (image), 8);
+    // A card: its colour over the panel over the page, right of the row number.
+    const auto cardPixel = pixelAt (image, 28, 76 + 12);
+    const auto expected = WindowPalette::panelMiddle.overlaidWith (juce::Colours::darkgrey.withAlpha (0.08f))
+                              .overlaidWith (juce::Colours::black.withAlpha (0.42f))
+                              .overlaidWith (juce::Colour (0xff202326).withAlpha (0.88f));
+    EXPECT_TRUE (coloursClose (cardPixel, expected, 6)) << cardPixel.toDisplayString (true);
+
+    // A learning controller row, a cadence row, a bank target, shift and alternate rows, a switched-off row.
+    s.pattern.banks[0].patternEntries[2].alternateActiveMask = 0b0111;
+    s.pattern.banks[0].patternEntries[9].alternateActiveMask = 0b0011;
+    s.pick (s.page.patternMatrixSourceBoxes[0], 2);
+    s.pick (s.page.patternMatrixDestinationBoxes[0], 4);
+    s.pick (s.page.patternMatrixDetailBoxes[0], matrixedits::kLearnItemId);
+    s.pick (s.page.patternMatrixSourceBoxes[1], 10);
+    s.pick (s.page.patternMatrixDestinationBoxes[1], 7);
+    s.pick (s.page.patternMatrixSourceBoxes[2], 2);
+    s.pick (s.page.patternMatrixDetailBoxes[2], matrixedits::controllerItemId (1));
+    s.pick (s.page.patternMatrixDestinationBoxes[2], 5);
+    s.pick (s.page.patternMatrixBankTargetBoxes[2], 3);
+    s.pick (s.page.patternMatrixSourceBoxes[3], 8);
+    s.pick (s.page.patternMatrixDestinationBoxes[3], 15);
+    s.pick (s.page.patternMatrixSourceBoxes[4], 3);
+    s.pick (s.page.patternMatrixDestinationBoxes[4], 19);
+    s.pick (s.page.patternMatrixSourceBoxes[5], 4);
+    s.pick (s.page.patternMatrixDestinationBoxes[5], 9);
+    s.pick (s.page.patternMatrixSourceBoxes[6], 11);
+    s.pick (s.page.patternMatrixDestinationBoxes[6], 14);
+    s.pick (s.page.patternMatrixSourceBoxes[7], 9);
+    s.pick (s.page.patternMatrixDestinationBoxes[7], 40001);
+    s.page.handlePatternMatrixRowMenuResult (5, 1);
+    pumpMessages (20);
+    image = renderComponent (s.backdrop);
+    saveScreenshot (image, "pattern-matrix/rows-mixed.png");
+    // The switched-off row's destination box is darker than its enabled twin above it.
+    auto& off = s.page.patternMatrixDestinationBoxes[5];
+    auto& on = s.page.patternMatrixDestinationBoxes[4];
+    EXPECT_LT (meanBrightness (image, s.areaOf (off)), meanBrightness (image, s.areaOf (on)) - 0.01f);
+
+    // The row menu, as the screen shows it. A menu closes itself while no window has the focus, as after a click.
+    giveKeyboardFocus (s.page.patternMatrixRowMenuButtons[2]);
+    s.page.showPatternMatrixRowMenu (2);
+    pumpMessages (80);
+    auto area = s.screen->window().getScreenBounds();
+    juce::Rectangle<int> menu;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i);
+            c != nullptr && c->isVisible() && c != &s.screen->window())
+            menu = menu.isEmpty() ? c->getScreenBounds() : menu.getUnion (c->getScreenBounds());
+    ASSERT_FALSE (menu.isEmpty()) << "the menu is open";
+    area = area.getUnion (menu).getIntersection ({0, 0, 1600, 1000});
+    const auto shot = renderScreenArea (area);
+    saveScreenshot (shot, "pattern-matrix/row-menu.png");
+    EXPECT_GT (countDistinctColours (shot.getClippedImage (menu - area.getPosition())), 3);
+}
+
+namespace
+{
+std::vector<int> playedVelocities (ProcessorHost& host, int controllerValue)
+{
+    host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, controllerValue));
+    host.runAsyncWork();
+    const auto from = host.events().size();
+    host.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    host.renderUntil (host.host.getSamplePosition() + 3 * 22050 - 1000);
+    host.sendAndRoute (juce::MidiMessage::noteOff (1, 60));
+    host.renderUntil (host.host.getSamplePosition() + 22050);
+    host.runAsyncWork();
+    std::vector<int> velocities;
+    for (auto i = from; i < host.events().size(); ++i)
+        if (host.events()[i].kind == HostEvent::Kind::noteOn)
+            velocities.push_back (host.events()[i].data2);
+    return velocities;
+}
+} // namespace
+
+// A controller row set up with the Matrix view's controls plays through the real processor.
+TEST (PatternMatrixInTheWindow, AControllerRowOnVelocityIsHeard)
+{
+    EditorRig rig;
+    auto& page = rig.open().stepEffects;
+    page.switchView (StepEffects::patternMatrixView);
+    pumpMessages (20);
+    const auto plain = playedVelocities (rig.host, 0);
+    ASSERT_GE (plain.size(), 2u);
+    ASSERT_EQ (plain[0], 100) << "the pattern's own step velocity";
+
+    MatrixScreen::pick (page.patternMatrixSourceBoxes[0], 2);
+    MatrixScreen::pick (page.patternMatrixDetailBoxes[0], matrixedits::controllerItemId (74));
+    MatrixScreen::pick (page.patternMatrixDestinationBoxes[0], 4);
+    page.patternMatrixAmountKnobs[0]->slider.setValue (50, juce::sendNotificationSync);
+    pumpMessages (20);
+    ASSERT_EQ (page.patternMatrixRangeMaxKnobs[0]->slider.getValue(), 127.0);
+
+    for (const auto& [value, velocity] : std::vector<std::pair<int, int>>{{127, 114}, {0, 50}})
+    {
+        const auto played = playedVelocities (rig.host, value);
+        ASSERT_GE (played.size(), 2u) << value;
+        for (int v : played)
+            EXPECT_EQ (v, velocity) << "CC " << value;
+    }
+}
