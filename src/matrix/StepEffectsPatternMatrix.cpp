@@ -519,12 +519,6 @@ void StepEffects::handlePatternMatrixRowMenuResult (int row, int result)
     }
 }
 
-// ---- Choice pop-ups ----------------------------------------------------------------------------------------------
-
-void StepEffects::showPatternMatrixOctShiftChoicesEditor (int) {}
-
-void StepEffects::showPatternMatrixAlternateChoicesEditor (int) {}
-
 // ---- Layout and painting -----------------------------------------------------------------------------------------
 
 juce::Rectangle<int> StepEffects::getPatternMatrixRowBounds (int row) const
