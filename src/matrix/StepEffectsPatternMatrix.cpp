@@ -57,7 +57,11 @@ void StepEffects::buildPatternMatrixControls()
 {
     for (int row = 0; row < kRowCount; ++row)
         buildPatternMatrixRow (row);
-    syncPatternMatrixControlsFromModel();
+    {
+        // The page knows no row count yet: show the rows, repair them at the first reload.
+        const juce::ScopedValueSetter<bool> showOnly (awaitingReload, true);
+        syncPatternMatrixControlsFromModel();
+    }
     setPatternMatrixControlsVisible (false);
 }
 
@@ -219,11 +223,22 @@ void StepEffects::syncPatternMatrixControlsFromModel()
         patternMatrixLearnRow = -1;
     if (model == nullptr)
         return;
+    // Between setModel and the reload the page still counts the previous pattern's rows: the rows are shown, but
+    // their repairs (which drop alternate steps beyond that count) wait for the reload's sync.
     const auto context = patternMatrixContext();
     for (int row = 0; row < kRowCount; ++row)
     {
         auto& face = patternMatrixFaces[(size_t) row];
-        syncRow (face, model->patternMatrix[(size_t) row], context, row);
+        auto& stored = model->patternMatrix[(size_t) row];
+        if (awaitingReload)
+        {
+            auto shown = stored;
+            syncRow (face, shown, context, row);
+        }
+        else
+        {
+            syncRow (face, stored, context, row);
+        }
         // The row still waiting for a controller keeps showing it.
         if (row == patternMatrixLearnRow && face.sourceId == kSourceMidiCc)
             face.detailId = matrixedits::kLearnItemId;

@@ -355,6 +355,7 @@ void StepEffects::reloadFromModel (bool resetSlotCounts)
     }
     rebuildRowsForCurrentBank();
     syncMidiLaneControlsFromModel();
+    syncPatternMatrixControlsFromModel();
     loadCueBankEntriesToWidgets();
     applyStickyVisuals();
     monoPolyCombo.setSelectedId (model->midiInputHandling == 1 ? 2 : 1, juce::dontSendNotification);

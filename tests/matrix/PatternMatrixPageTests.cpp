@@ -404,3 +404,33 @@ TEST (PatternMatrixPage, RowsEditedThroughTheControlsSurviveSavingAndLoading)
     EXPECT_EQ (rig.cadence (1).getSelectedId(), 4);
     rig.page.setModel (rig.pattern);
 }
+
+// A newly bound pattern's rows are repaired against its own step count, not the count of the pattern shown before.
+TEST (PatternMatrixPage, ANewPatternsAlternateStepsSurviveBinding)
+{
+    MatrixRig rig;
+    rig.page.setStaticPatternNotesProvider ([] { return std::vector<int> (4, 60); });
+    rig.page.reloadFromModel (false);
+    ASSERT_EQ (rig.page.getRowCount(), 4);
+
+    StepFxPattern longer;
+    longer.banks[0].patternEntries.resize (16);
+    longer.banks[0].patternEntries[9].alternateActiveMask = 0b0011;
+    longer.banks[0].patternEntries[1].alternateActiveMask = 0b0011;
+    auto& row = longer.patternMatrix[0];
+    row.sourceId = 8;
+    row.destinationId = kDestinationAlternateKnob;
+    row.amount = 2;
+    row.rangeMin = 1;
+    row.rangeMax = 2;
+    matrixedits::writeChoiceList (row, {2, 10});
+
+    // As the window binds a block: the notes follow the block, then the page is re-pointed and reloaded.
+    rig.page.setStaticPatternNotesProvider ([] { return std::vector<int> (16, 60); });
+    rig.page.setModel (longer);
+    rig.page.reloadFromModel (false);
+    EXPECT_EQ (rig.page.getRowCount(), 16);
+    EXPECT_EQ (row.eventChoiceCount, 2);
+    EXPECT_EQ (row.eventChoices[1], 10);
+    rig.page.setModel (rig.pattern);
+}
