@@ -2,6 +2,7 @@
 #include "stepfx/StepEffects.h"
 #include "support/PersistenceFixtures.h"
 #include "support/gui/GuiTestPrinters.h"
+#include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,13 @@ TEST (PatternMatrixPage, KnobsAndSourcesKeepTheRowConsistent)
     MatrixRig::turn (rig.rangeMax (0), 40);
     EXPECT_EQ (std::make_pair (rig.row (0).rangeMin, rig.row (0).rangeMax), std::make_pair (40, 40));
     EXPECT_EQ (rig.rangeMin (0).slider.getValue(), 40.0);
+
+    // The same by hand: an upward drag on the minimum takes the maximum along.
+    velmo::test::SyntheticMouse mouse (rig.rangeMin (0));
+    mouse.dragFromTo ({10.0f, 10.0f}, {10.0f, -290.0f});
+    EXPECT_GT (rig.row (0).rangeMin, 40);
+    EXPECT_EQ (rig.row (0).rangeMax, rig.row (0).rangeMin);
+    EXPECT_EQ (rig.rangeMax (0).slider.getValue(), (double) rig.row (0).rangeMin);
 
     MatrixRig::pick (rig.source (1), kSourceRoundRobin);
     EXPECT_EQ (rig.row (1).amount, 1);
