@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace velmo::test;
@@ -75,10 +76,12 @@ TEST (RowsFollowInTheWindow, IntervalsCutAndStackBanksReachTheRowsAndWhatPlays)
     ASSERT_TRUE (rowsAre (3));
     EXPECT_EQ (melody (playHeld (window.host, 8)), (std::vector<int>{60, 64, 68, 60, 64, 68, 60, 64}));
 
-    // An added interval brings its rows at once, before any timer runs.
-    window.intervals.getAddButton().triggerClick();
-    EXPECT_EQ (page.getRowCount(), (int) window.files.processor().intervalSequence.getMidiSequence().size());
-    pumpMessages (10);
+    // An added interval brings its rows at once: the button's own handler, run directly, leaves no timer a turn.
+    window.intervals.getAddButton().onClick();
+    ASSERT_EQ (window.intervals.getIntervalCount(), 2);
+    const int notes = (int) window.files.processor().intervalSequence.getMidiSequence().size();
+    ASSERT_NE (notes, 3);
+    EXPECT_EQ (page.getRowCount(), std::min (notes, 64));
     // Major third then major second: C E F# A#, four steps played in turn.
     window.intervals.getIntervalBox (2).setSelectedId (2, juce::sendNotificationSync);
     ASSERT_TRUE (rowsAre (4));
