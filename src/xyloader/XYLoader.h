@@ -273,6 +273,32 @@ public:
     void showMadrigalView (int madrigalIndex);
     void addMadrigal();
 
+    // The Madrigal view: the shown madrigal's four pattern slots and its shared routing widgets (made by the first
+    // sync, kept while the XY Loader lives). Warnings and refusals go through the alert presenter (an asynchronous
+    // alert window with the warning icon unless replaced; tests read the request and answer 1 for the first button,
+    // 0 for the second).
+    struct MadrigalControls
+    {
+        std::unique_ptr<juce::Label> label;
+        std::unique_ptr<juce::ComboBox> inputBox;
+        std::unique_ptr<juce::ComboBox> modeBox;
+        std::unique_ptr<CircleKnob> toggleKnob;
+        std::unique_ptr<juce::ComboBox> outputBox;
+    };
+    struct AlertRequest
+    {
+        juce::String title;
+        juce::String message;
+        juce::StringArray buttons; // one button: a refusal; two: the action and "Cancel"
+    };
+    using AlertPresenter = std::function<void (const AlertRequest& request, std::function<void (int result)> onResult)>;
+    MadrigalControls madrigalControls;
+    AlertPresenter alertPresenter;
+    void addPatternToMadrigal (int madrigalIndex);
+    void deleteMadrigalAtIndex (int madrigalIndex);
+    juce::Rectangle<int> getMadrigalPatternSlotBounds (int slot) const;
+    int getMadrigalSlotAt (juce::Point<int> point) const;
+
     // A short white flash over a block that received a note: it fades from 0.62 to nothing in 0.18 s.
     void flashBlock (int index);
     int getFlashBlockIndex() const { return flashBlockIndex; }
@@ -378,6 +404,11 @@ private:
     void syncMadrigalControls();
     void layoutMadrigalControls();
     void setMadrigalControlsVisible (bool visible);
+    void createMadrigalControls();
+    void handleMadrigalControlChanged (int control);
+    bool applyMadrigalInputChoice (MadrigalState& madrigal, int itemId);
+    void handleMadrigalSlotPress (const juce::MouseEvent& e);
+    void presentAlert (const AlertRequest& request, std::function<void (int)> onResult);
     void layoutModMatrixControls();
     void setModMatrixControlsVisible (bool visible);
     void clampModMatrixScroll();

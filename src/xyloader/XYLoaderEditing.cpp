@@ -38,7 +38,7 @@ void XYLoader::mouseDown (const juce::MouseEvent& e)
 
     if (madrigalViewShown)
     {
-        // The Madrigal view's member slots take the press once that view exists.
+        handleMadrigalSlotPress (e);
         repaint();
         return;
     }
