@@ -379,6 +379,7 @@ TEST (XYLoaderMadrigals, ChoosingTheSharedInputPublishesItUnlessAPoolWouldLoop)
         int code;
         std::uint64_t source;
     };
+    rig.madrigal (0).name = {};
     const Case cases[] = {{105, 5, 0}, {2, 0, 0}, {1002, 1000, kFirstId + 2}, {2001, 1101, 0}, {1, -1, 0}};
     for (const auto& c : cases)
     {
@@ -387,6 +388,7 @@ TEST (XYLoaderMadrigals, ChoosingTheSharedInputPublishesItUnlessAPoolWouldLoop)
         ASSERT_EQ (rig.published.size(), 1u) << c.item;
         EXPECT_EQ (rig.published[0][0].midiInChannel, c.code) << c.item;
         EXPECT_EQ (rig.published[0][0].internalSourceBlockId, c.source) << c.item;
+        EXPECT_EQ (rig.published[0][0].name, juce::String ("Madrigal 1")) << "an empty name is published by place";
     }
 
     // Pool 3 takes a member's notes: using it as the input would loop.
