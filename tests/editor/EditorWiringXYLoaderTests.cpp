@@ -1,5 +1,7 @@
 #include "EditorWiringTestRig.h"
 
+#include "matrix/MatrixRowEdits.h"
+#include "matrix/PatternMatrixRules.h"
 #include "modulation/MatrixPort.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -380,4 +382,28 @@ TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
     const auto image = renderComponent (xy());
     saveScreenshot (image, "wiring/two-blocks.png");
     EXPECT_GT (countDistinctColours (image), 8) << "a blank render";
+}
+
+//======================================================================================================================
+// MIDI learn.
+
+// A controller from the host reaches a Pattern Matrix row waiting for Learn through the processor's relay, and the
+// window recompiles. The Global Matrix is offered the same controller first; its learn is not built yet, so it takes
+// nothing here.
+TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
+{
+    auto& page = editor().stepEffects;
+    page.patternMatrixSourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    page.patternMatrixDetailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
+    compiled.clear();
+
+    rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
+
+    EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceId, patternmatrix::kSourceMidiCc);
+    EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "controller 74";
+    EXPECT_EQ (page.patternMatrixDetailBoxes[3].getSelectedId(), 75);
+    EXPECT_FALSE (compiled.empty()) << "the learnt row reaches playback";
+
+    rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 20, 100));
+    EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "the learn is over";
 }
