@@ -89,7 +89,7 @@ bool BlockEngine::AudioView::takesGlobalMatrixRoute() const
     return effectiveMidiInput (liveBank).code == MidiCodes::globalMatrixRoute;
 }
 
-void BlockEngine::pushPatternSyncModeToEngines()
+[[gnu::hot]] void BlockEngine::pushPatternSyncModeToEngines()
 {
     const int mode = audioView.clockSyncMode;
     forEachEngine ([mode] (PlaybackEngine& each) { each.setPatternSyncMode (mode); });

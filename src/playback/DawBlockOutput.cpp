@@ -19,7 +19,7 @@ int channelOf (int code)
 //======================================================================================================================
 // Time to samples
 
-int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
+[[gnu::hot]] int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
 {
     const double samples = (ppq - blockStartPpq) / ppqPerSample;
     if (!std::isfinite (samples))
@@ -33,8 +33,8 @@ int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
 //======================================================================================================================
 // Writing events
 
-void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event, int sampleOffset,
-                                                   std::uint32_t noteId)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event, int sampleOffset,
+                                                                std::uint32_t noteId)
 {
     sampleOffset = std::clamp (sampleOffset, 0, numSamples - 1);
     const bool noteEvent = event.type == kNoteOn || event.type == kNoteOff;
@@ -101,7 +101,8 @@ void PlaybackEngine::DawBlockScheduler::emitEvent (const PendingMidiEvent& event
 }
 
 // Ends a note the ledger has let go of: it is unpublished, then its note-off goes where its note-on went.
-void PlaybackEngine::DawBlockScheduler::emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::emitReleasedNote (const MidiNoteLedger::Record& record,
+                                                                       int sampleOffset)
 {
     engine.publishInternalNoteEvent (false, record, 0);
 
@@ -113,7 +114,7 @@ void PlaybackEngine::DawBlockScheduler::emitReleasedNote (const MidiNoteLedger::
         engine.onGlobalMatrixNote (false, outputNote, 0);
 }
 
-juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const PendingMidiEvent& event)
+[[gnu::hot]] juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const PendingMidiEvent& event)
 {
     const int channel = channelOf (event.channelCode);
     switch (event.type)
@@ -136,7 +137,8 @@ juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const Pendi
 // fires and up to the block's end (included) after the last one. So a note of one step never ends or starts across
 // a later step's notes, whatever the block size. With the queue full, an event due in this block goes out at once;
 // a later one is counted as lost, except a note-off, which goes out at the block's last sample so that no note hangs.
-void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event, std::uint32_t noteId)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMidiEvent& event,
+                                                                 std::uint32_t noteId)
 {
     if (ppq <= renderedUpToPpq && isDueInThisBlock (ppq))
     {
@@ -161,7 +163,7 @@ void PlaybackEngine::DawBlockScheduler::placeEvent (double ppq, const PendingMid
         emitEvent (event, numSamples - 1, noteId);
 }
 
-std::uint32_t PlaybackEngine::DawBlockScheduler::nextNoteId()
+[[gnu::hot]] std::uint32_t PlaybackEngine::DawBlockScheduler::nextNoteId()
 {
     auto& last = engine.schedule.lastNoteId;
     last = last == std::numeric_limits<std::uint32_t>::max() ? 1 : last + 1;
@@ -169,36 +171,37 @@ std::uint32_t PlaybackEngine::DawBlockScheduler::nextNoteId()
 }
 
 // The note-off never lies before its note-on, so that a note always starts before it ends.
-void PlaybackEngine::DawBlockScheduler::scheduleNote (double onPpq, double offPpq, int note, int velocity, int outCode,
-                                                      int sourceId)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::scheduleNote (double onPpq, double offPpq, int note, int velocity,
+                                                                   int outCode, int sourceId)
 {
     const auto noteId = nextNoteId();
     scheduleNoteOn (onPpq, note, velocity, outCode, sourceId, noteId);
     scheduleNoteOff (std::max (onPpq, offPpq), note, outCode, sourceId, noteId);
 }
 
-void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode, int sourceId,
-                                                        std::uint32_t noteId)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::scheduleNoteOn (double ppq, int note, int velocity, int outCode,
+                                                                     int sourceId, std::uint32_t noteId)
 {
     placeEvent (ppq,
                 noteEvent (true, note, velocity, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false),
                 noteId);
 }
 
-void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId,
-                                                         std::uint32_t noteId)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::scheduleNoteOff (double ppq, int note, int outCode, int sourceId,
+                                                                      std::uint32_t noteId)
 {
     placeEvent (ppq, noteEvent (false, note, 0, outCode, sourceId, outCode != MidiCodes::globalMatrixRoute, false),
                 noteId);
 }
 
-void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value, int outCode)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::scheduleController (double ppq, int controller, int value,
+                                                                         int outCode)
 {
     if (!engine.keepsControllerOffMidi (controller, value, outCode))
         placeEvent (ppq, controllerEvent (controller, value, outCode));
 }
 
-void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampleOffset)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampleOffset)
 {
     if (!isRouteCode (outCode))
         emitEvent (pitchWheelEvent (0, outCode), sampleOffset);
@@ -209,7 +212,7 @@ void PlaybackEngine::DawBlockScheduler::centrePitchWheel (int outCode, int sampl
 
 // Most blocks find both queues empty: a look at the fill level costs less than a pop that finds nothing, which still
 // writes the read position back.
-void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
 {
     if (engine.resolvedNoteOffQueue.size() == 0)
         return;
@@ -219,7 +222,7 @@ void PlaybackEngine::DawBlockScheduler::drainResolvedNoteOffQueue()
         emitEvent (event, 0);
 }
 
-void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
 {
     if (engine.immediateQueue.size() == 0)
         return;
@@ -232,7 +235,7 @@ void PlaybackEngine::DawBlockScheduler::drainImmediateQueue (bool noteOffsOnly)
 
 // Renders the block up to `ppq`: one walk in slot order sends what is due by then, the rest moves down keeping its
 // order.
-void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::renderPendingUpTo (double ppq)
 {
     renderedUpToPpq = std::max (renderedUpToPpq, std::min (ppq, blockEndPpq));
 
@@ -285,7 +288,7 @@ void PlaybackEngine::DawBlockScheduler::cutCurrentNotes()
 }
 
 // Before a clocked step, the previous step's notes end; a note that already ended finds no record and sends nothing.
-void PlaybackEngine::DawBlockScheduler::endPreviousStepNotes (int sampleOffset)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::endPreviousStepNotes (int sampleOffset)
 {
     auto& state = engine.state;
     const int outCode = engine.currentOutCode;

@@ -12,6 +12,10 @@
 // quarter notes onto the block's samples, runs the engine's step machine for exactly the span of the block and
 // writes the events that fall inside it; later events wait in the engine's pending queue. All lasting state lives
 // in the engine. Audio thread only, under the processor lock; allocates nothing.
+//
+// What every block or step runs, here and in the processor, ledger and hand-over it calls, is marked [[gnu::hot]]:
+// the compiler packs those functions side by side, so a block that finds them out of the cache (most blocks in a
+// host, between other plug-ins) loads a few pages of code rather than a line or two from each of a dozen files.
 class PlaybackEngine::DawBlockScheduler
 {
 public:

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-void PlaybackEngine::DawBlockScheduler::fireCcLanes (const PlaybackStep& step, double startPpq, double stepLengthPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireCcLanes (const PlaybackStep& step, double startPpq,
+                                                                  double stepLengthPpq)
 {
     const int laneCount = std::clamp (step.ccLaneCount, 0, kCcLaneCount);
     for (int lane = 0; lane < laneCount; ++lane)
@@ -14,8 +15,9 @@ void PlaybackEngine::DawBlockScheduler::fireCcLanes (const PlaybackStep& step, d
                     step.midiOutCode, lane);
 }
 
-void PlaybackEngine::DawBlockScheduler::fireCcLane (const PlaybackStep::CcLane& lane, std::array<double, 128>& memory,
-                                                    double startPpq, double stepLengthPpq, int outCode, int laneIndex)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireCcLane (const PlaybackStep::CcLane& lane,
+                                                                 std::array<double, 128>& memory, double startPpq,
+                                                                 double stepLengthPpq, int outCode, int laneIndex)
 {
     if (!chanceHits (lane.ccProb, [this] { return nextRatchetUnit(); }))
         return;

@@ -7,20 +7,21 @@
 #include <algorithm>
 #include <cmath>
 
-double PlaybackEngine::DawBlockScheduler::nextRatchetUnit()
+[[gnu::hot]] double PlaybackEngine::DawBlockScheduler::nextRatchetUnit()
 {
     return Xorshift::unitFromLow24Bits (Xorshift::next (engine.random.ratchet, RandomStates::kRatchetConstant));
 }
 
-RatchetShape PlaybackEngine::DawBlockScheduler::makeRatchetShape (const RuntimeScalarStepValues& values,
-                                                                  double stepLengthPpq, float gate)
+[[gnu::hot]] RatchetShape PlaybackEngine::DawBlockScheduler::makeRatchetShape (const RuntimeScalarStepValues& values,
+                                                                               double stepLengthPpq, float gate)
 {
     return ::makeRatchetShape (values.ratchetCount, values.ratchetTiming, stepLengthPpq, gate,
                                [this] { return nextRatchetUnit(); });
 }
 
-int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step, const RuntimeScalarStepValues& values,
-                                                       Entrances& out) const
+[[gnu::hot]] int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step,
+                                                                    const RuntimeScalarStepValues& values,
+                                                                    Entrances& out) const
 {
     const int stackCount = values.soundingStackNoteCount();
     const int used = std::min (stackCount, kMaxEntrances - 1);
@@ -52,7 +53,8 @@ int PlaybackEngine::DawBlockScheduler::buildEntrances (const PlaybackStep& step,
     return used + 1;
 }
 
-bool PlaybackEngine::DawBlockScheduler::keepSoundingPart (double& onPpq, double& offPpq, bool lastOfEntrance) const
+[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::keepSoundingPart (double& onPpq, double& offPpq,
+                                                                       bool lastOfEntrance) const
 {
     if (onPpq >= soundFromPpq)
         return true;
@@ -68,7 +70,8 @@ bool PlaybackEngine::DawBlockScheduler::keepSoundingPart (double& onPpq, double&
     return true;
 }
 
-double PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeScalarStepValues& values) const
+[[gnu::hot]] double
+PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeScalarStepValues& values) const
 {
     if (values.ratchetDelaySyncValue >= 1)
         return DelayEchoDistance::syncedQuarterNotes (values.ratchetDelaySyncValue);
@@ -78,9 +81,9 @@ double PlaybackEngine::DawBlockScheduler::delayEchoDistancePpq (const RuntimeSca
 
 //======================================================================================================================
 
-void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& step,
-                                                          const RuntimeScalarStepValues& values, double startPpq,
-                                                          double stepLengthPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& step,
+                                                                       const RuntimeScalarStepValues& values,
+                                                                       double startPpq, double stepLengthPpq)
 {
     if (values.rest)
         return;
@@ -111,9 +114,9 @@ void PlaybackEngine::DawBlockScheduler::firePlaybackStep (const PlaybackStep& st
 }
 
 // The ratchet hits walk through the chord, each ending a still-sounding copy of its note first.
-void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackStep& step,
-                                                               const RuntimeScalarStepValues& values,
-                                                               const RatchetShape& shape, double startPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackStep& step,
+                                                                            const RuntimeScalarStepValues& values,
+                                                                            const RatchetShape& shape, double startPpq)
 {
     std::array<int, kMaxEntrances> notes{};
     const int noteCount = ChordOrder::entrancesModeNotes (step.note, values.stackNotes.data(),
@@ -135,9 +138,10 @@ void PlaybackEngine::DawBlockScheduler::fireEntrancesRatchets (const PlaybackSte
 }
 
 // The chord sounds once, then echoes follow every echo distance, each lasting the whole gated step.
-void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& step,
-                                                           const RuntimeScalarStepValues& values, int hitCount,
-                                                           double startPpq, double stepLengthPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& step,
+                                                                        const RuntimeScalarStepValues& values,
+                                                                        int hitCount, double startPpq,
+                                                                        double stepLengthPpq)
 {
     const double distance = delayEchoDistancePpq (values);
     Entrances entrances;
@@ -199,9 +203,10 @@ void PlaybackEngine::DawBlockScheduler::fireDelayRatchets (const PlaybackStep& s
 // as the ratchet shape says. A hit ends at the latest where the next hit of its note starts: one channel cannot
 // sound a pitch twice, so a longer hit (Fr draws lengths up to 15 % over their share) would otherwise end the next
 // one early.
-void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step, const RuntimeScalarStepValues& values,
-                                                        const RatchetShape& shape, double startPpq,
-                                                        double stepLengthPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireNormalStep (const PlaybackStep& step,
+                                                                     const RuntimeScalarStepValues& values,
+                                                                     const RatchetShape& shape, double startPpq,
+                                                                     double stepLengthPpq)
 {
     Entrances entrances;
     const int entranceCount = buildEntrances (step, values, entrances);

@@ -9,7 +9,7 @@ namespace
 constexpr double kHighestHostBpm = 1000.0;
 } // namespace
 
-HostBlockPosition HostBlockPosition::read (const juce::AudioPlayHead* playHead)
+[[gnu::hot]] HostBlockPosition HostBlockPosition::read (const juce::AudioPlayHead* playHead)
 {
     HostBlockPosition result;
     if (playHead == nullptr)

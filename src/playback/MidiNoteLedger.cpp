@@ -12,8 +12,8 @@ void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Recor
 }
 } // namespace
 
-bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourceId, OutputRoute route, bool publish,
-                          Record* entered, Record* overwritten, std::uint32_t noteId)
+[[gnu::hot]] bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourceId, OutputRoute route,
+                                       bool publish, Record* entered, Record* overwritten, std::uint32_t noteId)
 {
     ScopedSpin lock (spinFlag);
 
@@ -49,7 +49,7 @@ bool MidiNoteLedger::add (int sourceNote, int outputNote, int channel, int sourc
     return true;
 }
 
-bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
+[[gnu::hot]] bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
 {
     ScopedSpin lock (spinFlag);
 
@@ -61,7 +61,7 @@ bool MidiNoteLedger::releaseOldest (int sourceNote, int sourceId, Record& out)
     return true;
 }
 
-bool MidiNoteLedger::releaseNote (int sourceNote, std::uint32_t noteId, Record& out)
+[[gnu::hot]] bool MidiNoteLedger::releaseNote (int sourceNote, std::uint32_t noteId, Record& out)
 {
     ScopedSpin lock (spinFlag);
 
@@ -136,7 +136,7 @@ int MidiNoteLedger::findOldestSlot() const
     return oldest;
 }
 
-int MidiNoteLedger::findReleaseSlot (int sourceNote, int sourceId) const
+[[gnu::hot]] int MidiNoteLedger::findReleaseSlot (int sourceNote, int sourceId) const
 {
     int sameSlot = -1;
     int withoutSlot = -1;

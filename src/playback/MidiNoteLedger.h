@@ -91,10 +91,11 @@ private:
     void release (int slot, Record& out);
     std::uint64_t takeNextSerial();
 
+    // The counters come ahead of the table, so that a lookup over the first few slots stays on one page.
     mutable std::atomic<std::uint8_t> spinFlag{0};
-    std::array<Record, kCapacity> records{};
     // One past the highest slot that may be active: every slot from here on is free, so the lookups, which run for
     // every note on the audio thread, stop here instead of walking the whole table.
     int usedSlots = 0;
     std::uint64_t nextSerial = 1;
+    std::array<Record, kCapacity> records{};
 };

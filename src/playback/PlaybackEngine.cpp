@@ -55,7 +55,7 @@ void PlaybackEngine::enableMidiOutput (bool enabled)
     midiOutputEnabled = enabled;
 }
 
-bool PlaybackEngine::isTrigMode() const
+[[gnu::hot]] bool PlaybackEngine::isTrigMode() const
 {
     return sustainMode == SustainMode::trigRefresh || sustainMode == SustainMode::trigCycle ||
            sustainMode == SustainMode::trigFree;
@@ -86,7 +86,7 @@ void PlaybackEngine::setSustainMode (SustainMode mode)
     sustainMode = mode;
 }
 
-void PlaybackEngine::setPatternSyncMode (int mode)
+[[gnu::hot]] void PlaybackEngine::setPatternSyncMode (int mode)
 {
     patternSyncMode = mode <= 0 ? 0 : (mode == 1 ? 1 : 2);
 }
@@ -520,7 +520,7 @@ void PlaybackEngine::clearQueuedTriggerRequests()
 //======================================================================================================================
 // Playback view
 
-void PlaybackEngine::broadcastStep (int note, int stepIndex, int clockPosition)
+[[gnu::hot]] void PlaybackEngine::broadcastStep (int note, int stepIndex, int clockPosition)
 {
     int stepFxPosition = -1;
     int stepFxRow = -1;

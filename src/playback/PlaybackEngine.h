@@ -565,6 +565,13 @@ private:
     // The slots a note's cadence pass reads: those with a lane, and those whose runtime an emptied slot still has to
     // clear. Every note would otherwise read all of them, a cache line each.
     std::bitset<kEventCadenceSlots> cadenceSlotsInUse;
+    // Output queues: the first two are filled on the message thread and read at the start of the next audio block;
+    // the third carries ended Loop Off runs back. Every block looks at all three, mostly to find them empty.
+    SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
+    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
+    SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
+    StepFxRunningValues sticky; // StepFX running values
+    RandomStates random;
     ClockSettings clock;
     PlaybackSequence sequence;
     PlaybackState state; // its controller memory, read only by lane steps, comes last
@@ -581,12 +588,12 @@ private:
     std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
     ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
 
-    // Output queues: filled on the message thread, read at the start of the next audio block.
-    SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
-    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
+    // The sounding notes, every step's note-offs and note-ons look here; its head sits after the mailbox a step
+    // writes anyway, ahead of the large pending queue.
+    MidiNoteLedger ledger;
+
     std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
     std::atomic<std::uint32_t> pendingOverflowCount{0};
-    SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
     std::atomic<std::uint32_t> droppedFinishedLoopOffRuns{0};
 
     SynthEngine synth;
@@ -598,11 +605,6 @@ private:
     std::atomic<int> branchGeneration{0};
     std::array<int, 128> branchNoteCounts{};
 
-    MidiNoteLedger ledger;
-
-    StepFxRunningValues sticky; // StepFX running values
-
-    RandomStates random;
     std::vector<PlaybackListener*> listeners;
 
     //==================================================================================================================

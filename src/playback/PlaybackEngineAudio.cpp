@@ -20,14 +20,15 @@ bool isLoopMode (PlaybackEngine::SustainMode mode)
 }
 } // namespace
 
-void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut)
+[[gnu::hot]] void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples,
+                                                juce::MidiBuffer* midiOut)
 {
     processBlock (buffer, numSamples, midiOut,
                   midiOutputEnabled ? HostBlockPosition::read (playHead) : HostBlockPosition{});
 }
 
-void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples, juce::MidiBuffer* midiOut,
-                                   const HostBlockPosition& host)
+[[gnu::hot]] void PlaybackEngine::processBlock (juce::AudioBuffer<float>& buffer, int numSamples,
+                                                juce::MidiBuffer* midiOut, const HostBlockPosition& host)
 {
     if (!midiOutputEnabled)
     {
@@ -61,8 +62,9 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
 
 //======================================================================================================================
 
-PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRender, int samples,
-                                                      juce::MidiBuffer& midi, const HostBlockPosition& hostPosition)
+[[gnu::hot]] PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRender, int samples,
+                                                                   juce::MidiBuffer& midi,
+                                                                   const HostBlockPosition& hostPosition)
     : engine (engineToRender), numSamples (samples), midiOut (midi), host (hostPosition)
 {
     hostPlaying = host.playing;
@@ -86,7 +88,7 @@ PlaybackEngine::DawBlockScheduler::DawBlockScheduler (PlaybackEngine& engineToRe
     renderedUpToPpq = blockStartPpq;
 }
 
-void PlaybackEngine::DawBlockScheduler::run()
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::run()
 {
     auto& schedule = engine.schedule;
     auto& state = engine.state;
@@ -150,7 +152,7 @@ void PlaybackEngine::DawBlockScheduler::run()
 //======================================================================================================================
 // Transport
 
-bool PlaybackEngine::DawBlockScheduler::handleTransportEdge()
+[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::handleTransportEdge()
 {
     auto& schedule = engine.schedule;
     if (hostPlaying == schedule.lastHostPlaying)
@@ -183,7 +185,7 @@ bool PlaybackEngine::DawBlockScheduler::handleTransportEdge()
     return true;
 }
 
-bool PlaybackEngine::DawBlockScheduler::blockFollowsPreviousOne() const
+[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::blockFollowsPreviousOne() const
 {
     const auto& schedule = engine.schedule;
     if (!schedule.previousBlockEndKnown || !hostPlaying)
@@ -268,7 +270,7 @@ void PlaybackEngine::DawBlockScheduler::restartPosition()
     engine.pendingCount = 0;
 }
 
-void PlaybackEngine::DawBlockScheduler::handlePendingResetOrReanchor()
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::handlePendingResetOrReanchor()
 {
     auto& schedule = engine.schedule;
 
@@ -319,8 +321,8 @@ void PlaybackEngine::DawBlockScheduler::placeFirstTickOnSyncGrid()
 
 // Looks for the step the next motion plays, from the step index on; skipped steps move the index on. Returns -1
 // when every step is skipped or, when asked, when the search runs off the end of the list (a Loop Off end).
-int PlaybackEngine::DawBlockScheduler::findStepToFire (RuntimeScalarStepValues& values, bool loopOffEndsSearch,
-                                                       bool& reachedLoopOffEnd)
+[[gnu::hot]] int PlaybackEngine::DawBlockScheduler::findStepToFire (RuntimeScalarStepValues& values,
+                                                                    bool loopOffEndsSearch, bool& reachedLoopOffEnd)
 {
     auto& state = engine.state;
     const int stepCount = engine.getStepCount();
@@ -349,7 +351,7 @@ int PlaybackEngine::DawBlockScheduler::findStepToFire (RuntimeScalarStepValues& 
 }
 
 // A tick never lasts less than one sample, so that a degenerate length cannot fire without end inside one block.
-double PlaybackEngine::DawBlockScheduler::tickAdvancePpq (double lengthPpq) const
+[[gnu::hot]] double PlaybackEngine::DawBlockScheduler::tickAdvancePpq (double lengthPpq) const
 {
     return std::isfinite (lengthPpq) && lengthPpq > ppqPerSample ? lengthPpq : ppqPerSample;
 }
@@ -358,7 +360,8 @@ double PlaybackEngine::DawBlockScheduler::tickAdvancePpq (double lengthPpq) cons
 // late onto a line already passed). The clock keeps the line's phase. When even that next tick has passed (steps
 // shorter than the lateness), the ticks missed are dropped and the clock goes on on the line's grid, at least a whole
 // step after this tick, so that no burst of catch-up notes plays.
-double PlaybackEngine::DawBlockScheduler::nextTickPpq (double linePpq, double tickPpq, double lengthPpq) const
+[[gnu::hot]] double PlaybackEngine::DawBlockScheduler::nextTickPpq (double linePpq, double tickPpq,
+                                                                    double lengthPpq) const
 {
     const double advance = tickAdvancePpq (lengthPpq);
     if (linePpq >= tickPpq || stepLeftOnLine (linePpq, tickPpq, lengthPpq))
@@ -370,7 +373,8 @@ double PlaybackEngine::DawBlockScheduler::nextTickPpq (double linePpq, double ti
 
 // Whether a tick that fires after the grid line it belongs to still has part of its step left: the next tick on
 // that line lies at least a sample after it.
-bool PlaybackEngine::DawBlockScheduler::stepLeftOnLine (double linePpq, double tickPpq, double lengthPpq) const
+[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::stepLeftOnLine (double linePpq, double tickPpq,
+                                                                     double lengthPpq) const
 {
     return linePpq < tickPpq && linePpq + tickAdvancePpq (lengthPpq) >= tickPpq + ppqPerSample;
 }
@@ -378,9 +382,9 @@ bool PlaybackEngine::DawBlockScheduler::stepLeftOnLine (double linePpq, double t
 // The first step of a start that came late onto a grid line: it is played as if it had begun on the line, so its
 // ratchets, controller lanes and note ends keep their places on the grid, and only what lies before the block start
 // is cut off (the step is shortened, never moved).
-void PlaybackEngine::DawBlockScheduler::fireStepFromLine (const PlaybackStep& step,
-                                                          const RuntimeScalarStepValues& values, double linePpq,
-                                                          double tickPpq, double lengthPpq)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::fireStepFromLine (const PlaybackStep& step,
+                                                                       const RuntimeScalarStepValues& values,
+                                                                       double linePpq, double tickPpq, double lengthPpq)
 {
     soundFromPpq = tickPpq;
     soundShare = lengthPpq > 0.0 ? std::clamp ((linePpq + lengthPpq - tickPpq) / lengthPpq, 0.0, 1.0) : 1.0;
@@ -439,7 +443,7 @@ void PlaybackEngine::DawBlockScheduler::fireImmediateFirstStep()
     schedule.nextStepPpq = blockStartPpq + tickAdvancePpq (length);
 }
 
-void PlaybackEngine::DawBlockScheduler::processClockedSteps()
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::processClockedSteps()
 {
     auto& schedule = engine.schedule;
     auto& state = engine.state;
@@ -517,7 +521,7 @@ void PlaybackEngine::DawBlockScheduler::processClockedSteps()
 //======================================================================================================================
 // The end of a Loop Off run
 
-void PlaybackEngine::DawBlockScheduler::finishLoopOffIfTailDrained()
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::finishLoopOffIfTailDrained()
 {
     if (engine.schedule.loopOffTailPending && engine.pendingCount == 0)
         runEndOfPlayback();

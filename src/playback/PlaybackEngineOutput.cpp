@@ -23,7 +23,7 @@ void PlaybackEngine::pushImmediate (const PendingMidiEvent& event)
     immediateQueue.push (event); // a full queue drops the event
 }
 
-int PlaybackEngine::applyGlobalTransposeToNote (int note) const
+[[gnu::hot]] int PlaybackEngine::applyGlobalTransposeToNote (int note) const
 {
     const std::int64_t transpose = globalTransposeSource != nullptr ? *globalTransposeSource : 0;
     return (int) std::clamp<std::int64_t> ((std::int64_t) note + transpose, 0, 127);
@@ -152,7 +152,7 @@ void PlaybackEngine::drainActiveNotes()
     dispatchDrainedLedger();
 }
 
-void PlaybackEngine::publishInternalNoteEvent (bool on, const MidiNoteLedger::Record& record, int velocity)
+[[gnu::hot]] void PlaybackEngine::publishInternalNoteEvent (bool on, const MidiNoteLedger::Record& record, int velocity)
 {
     if (!record.publish)
         return;

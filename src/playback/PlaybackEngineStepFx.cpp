@@ -136,7 +136,8 @@ void PlaybackEngine::resetStepFxProbabilityRuntime()
     stepFxResetPending = false;
 }
 
-PlaybackEngine::RuntimeScalarStepValues PlaybackEngine::resolveRuntimeStepFxForCrossing (const PlaybackStep& step)
+[[gnu::hot]] PlaybackEngine::RuntimeScalarStepValues
+PlaybackEngine::resolveRuntimeStepFxForCrossing (const PlaybackStep& step)
 {
     if (stepFxResetPending || step.passStart)
         resetStepFxProbabilityRuntime();
@@ -287,7 +288,7 @@ void PlaybackEngine::chooseStackBank (const PlaybackStep& step, RuntimeScalarSte
     values.stackRatchetMode = bankNotes.ratchetModeStack;
 }
 
-PlaybackEngine::RuntimeScalarStepValues
+[[gnu::hot]] PlaybackEngine::RuntimeScalarStepValues
 PlaybackEngine::applyRuntimeScalarModulation (RuntimeScalarStepValues values) const
 {
     if (packedScalarModulation == 0)
@@ -319,12 +320,12 @@ PlaybackEngine::applyRuntimeScalarModulation (RuntimeScalarStepValues values) co
     return values;
 }
 
-int PlaybackEngine::effectiveVelocity (const RuntimeScalarStepValues& values) const
+[[gnu::hot]] int PlaybackEngine::effectiveVelocity (const RuntimeScalarStepValues& values) const
 {
     return std::clamp (values.velocityThrough ? heldVelocity : values.velocity, 1, 127);
 }
 
-float PlaybackEngine::runtimeDurationOverride (const PlaybackStep& step) const
+[[gnu::hot]] float PlaybackEngine::runtimeDurationOverride (const PlaybackStep& step) const
 {
     float duration = step.noteDurationOverride;
     if (!durationModulationEnabled)
@@ -370,7 +371,8 @@ void PlaybackEngine::clearPatternEventCadenceRuntime()
     }
 }
 
-PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int velocity, float gate, bool ratchetHit)
+[[gnu::hot]] PlaybackEngine::EventCadenceResult PlaybackEngine::applyPatternEventCadence (int velocity, float gate,
+                                                                                          bool ratchetHit)
 {
     EventCadenceResult result;
     result.velocity = std::clamp (velocity, 1, 127);

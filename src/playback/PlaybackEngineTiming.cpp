@@ -33,7 +33,7 @@ int PlaybackEngine::passWindowLength() const
     return std::clamp (window, 1, std::max (stepCount, 1));
 }
 
-bool PlaybackEngine::advanceTraversalAfterFiredStep (int firedIndex)
+[[gnu::hot]] bool PlaybackEngine::advanceTraversalAfterFiredStep (int firedIndex)
 {
     const int stepCount = getStepCount();
     if (stepCount == 0)
@@ -211,7 +211,7 @@ double PlaybackEngine::rhythmFactorForStep (int stepIndex, int tick) const
     return 1.0;
 }
 
-double PlaybackEngine::dawPpqPerStepForIndex (int stepIndex, int tick) const
+[[gnu::hot]] double PlaybackEngine::dawPpqPerStepForIndex (int stepIndex, int tick) const
 {
     double length = baseLengthPpq (stepIndex);
     if (stepIndex >= 0 && stepIndex < getStepCount())

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 // A fixed queue with one writing and one reading thread, holding exactly Capacity items (the FIFO keeps one
-// slot free, so it is given one more). A push into a full queue fails and the item is lost. Nothing allocates.
+// slot free, so it is given one more). A push into a full queue fails and the item is lost. The slots are allocated
+// once, with the queue; pushing and popping allocate nothing.
 template <typename T, int Capacity>
 class SpscEventQueue
 {
@@ -19,7 +21,7 @@ public:
         if (scope.blockSize1 + scope.blockSize2 != 1)
             return false;
 
-        slots[(std::size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)] = item;
+        (*slots)[(std::size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)] = item;
         return true;
     }
 
@@ -29,7 +31,7 @@ public:
         if (scope.blockSize1 + scope.blockSize2 != 1)
             return false;
 
-        item = slots[(std::size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
+        item = (*slots)[(std::size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
         return true;
     }
 
@@ -40,6 +42,9 @@ public:
     static constexpr int capacity() { return Capacity; }
 
 private:
+    // The slots live apart from the read and write positions: an owner that looks at several queues in every block
+    // keeps their positions side by side on one cache line, and a block that finds them empty touches no slot.
     juce::AbstractFifo fifo{Capacity + 1};
-    std::array<T, (std::size_t) Capacity + 1> slots{};
+    std::unique_ptr<std::array<T, (std::size_t) Capacity + 1>> slots =
+        std::make_unique<std::array<T, (std::size_t) Capacity + 1>>();
 };

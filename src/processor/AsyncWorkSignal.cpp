@@ -15,7 +15,7 @@ bool AsyncWorkSignal::markPending() noexcept
     return true;
 }
 
-void AsyncWorkSignal::request (std::uint32_t bits) noexcept
+[[gnu::hot]] void AsyncWorkSignal::request (std::uint32_t bits) noexcept
 {
     asyncWorkBits.fetch_or (bits, std::memory_order_acq_rel);
     markPending();

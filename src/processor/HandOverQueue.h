@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 // A fixed queue of hand-over records with one producing and one consuming thread at any moment. It holds exactly
 // Capacity records (juce::AbstractFifo keeps one slot free, so it is given one more); a push into a full queue is
-// refused. Nothing allocates, nothing blocks.
+// refused. The slots are allocated once, with the queue; nothing else allocates, nothing blocks.
 template <typename Record, int Capacity>
 class HandOverQueue
 {
@@ -22,9 +23,9 @@ public:
         void forEach (Visit&& visit) const
         {
             for (int index = 0; index < size1; ++index)
-                visit (queue.slots[(std::size_t) (start1 + index)]);
+                visit ((*queue.slots)[(std::size_t) (start1 + index)]);
             for (int index = 0; index < size2; ++index)
-                visit (queue.slots[(std::size_t) (start2 + index)]);
+                visit ((*queue.slots)[(std::size_t) (start2 + index)]);
         }
 
         int size() const { return size1 + size2; }
@@ -45,7 +46,7 @@ public:
         if (size1 + size2 == 0)
             return false;
 
-        slots[(std::size_t) (size1 > 0 ? start1 : start2)] = record;
+        (*slots)[(std::size_t) (size1 > 0 ? start1 : start2)] = record;
         fifo.finishedWrite (1);
         return true;
     }
@@ -72,6 +73,9 @@ public:
     static constexpr int capacity() { return Capacity; }
 
 private:
+    // The slots live apart from the read and write positions, so that the positions of an owner's queues sit side by
+    // side: the audio thread's look at a queue it finds empty, or a post, touches one cache line of them.
     juce::AbstractFifo fifo{Capacity + 1};
-    std::array<Record, (std::size_t) Capacity + 1> slots{};
+    std::unique_ptr<std::array<Record, (std::size_t) Capacity + 1>> slots =
+        std::make_unique<std::array<Record, (std::size_t) Capacity + 1>>();
 };

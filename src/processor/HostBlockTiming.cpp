@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-HostBlockTiming HostBlockTiming::read (const juce::AudioPlayHead* playHead, double presetTempo, double sampleRate)
+[[gnu::hot]] HostBlockTiming HostBlockTiming::read (const juce::AudioPlayHead* playHead, double presetTempo,
+                                                    double sampleRate)
 {
     HostBlockTiming timing;
     timing.host = HostBlockPosition::read (playHead);

@@ -57,7 +57,7 @@ int nextAfterCursor (const std::vector<int>& candidates, int cursor)
 }
 } // namespace
 
-int MidiPoolRules::makePoolPatternVoiceToken (int block, int bank, int lane)
+[[gnu::hot]] int MidiPoolRules::makePoolPatternVoiceToken (int block, int bank, int lane)
 {
     return 1200 + 1000 * std::max (block, 0) + 100 * std::clamp (bank, -1, 3) + std::clamp (lane + 1, 0, 32);
 }

@@ -135,7 +135,7 @@ void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void VelmoAudioProcessor::releaseResources() {}
 
-void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+[[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     const juce::ScopedLock lock (processorLock);
@@ -180,8 +180,8 @@ void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     midi.data.addArray (outputMidi.data);
 }
 
-void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples,
-                                         const HostBlockPosition& host)
+[[gnu::hot]] void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples,
+                                                      const HostBlockPosition& host)
 {
     bool engineEnded = false;
     for (auto& block : blocks)
@@ -211,7 +211,8 @@ void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int n
         requestAsyncWork (AsyncWorkSignal::engineEndEvents);
 }
 
-void VelmoAudioProcessor::readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing)
+[[gnu::hot]] void VelmoAudioProcessor::readIncomingMidi (const juce::MidiBuffer& incoming,
+                                                         const HostBlockTiming& timing)
 {
     for (const auto metadata : incoming)
     {

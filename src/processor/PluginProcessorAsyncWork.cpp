@@ -30,7 +30,7 @@ void VelmoAudioProcessor::postOrderedInternalPatternMidiEvent (PendingInternalPa
     handOver.postOrderedInternalPatternMidiEvent (event);
 }
 
-void VelmoAudioProcessor::postMidiPoolSourceEvent (const PendingMidiPoolSourceEvent& event)
+[[gnu::hot]] void VelmoAudioProcessor::postMidiPoolSourceEvent (const PendingMidiPoolSourceEvent& event)
 {
     handOver.postMidiPoolSourceEvent (event);
 }
@@ -42,7 +42,7 @@ void VelmoAudioProcessor::postMidiPoolOutputEvent (int pool, bool isNoteOn, int 
     handOver.postDirectMidiNote (isNoteOn, midiPools[(size_t) pool].midiOutChannel, note, velocity);
 }
 
-void VelmoAudioProcessor::publishMatrixNoteSource (int block, bool isNoteOn, int note)
+[[gnu::hot]] void VelmoAudioProcessor::publishMatrixNoteSource (int block, bool isNoteOn, int note)
 {
     if (block < 0 || block >= ModulationSourceValues::kPatternCount)
         return;

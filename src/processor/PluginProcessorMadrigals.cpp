@@ -142,10 +142,13 @@ void VelmoAudioProcessor::sendMadrigalNote (int target, const MadrigalHeldTarget
     }
 }
 
-void VelmoAudioProcessor::deliverPatternSourceToMadrigals (int blockIndex, int sourceBank, int lane,
-                                                           bool viaOrderedQueue, bool isNoteOn, int note, int velocity)
+[[gnu::hot]] void VelmoAudioProcessor::deliverPatternSourceToMadrigals (int blockIndex, int sourceBank, int lane,
+                                                                        bool viaOrderedQueue, bool isNoteOn, int note,
+                                                                        int velocity)
 {
-    if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
+    // Without madrigals a played note looks no further: the block's state lies on a page of its own.
+    if (madrigals.empty() || blockIndex < 0 || blockIndex >= (int) blocks.size() ||
+        blocks[(size_t) blockIndex] == nullptr)
         return;
     const auto id = blocks[(size_t) blockIndex]->state.blockId;
     if (id == 0)

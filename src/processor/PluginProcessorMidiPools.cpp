@@ -71,7 +71,7 @@ int VelmoAudioProcessor::effectiveMidiPoolToggleSourceIndex (int pool, int sourc
                                                       sourceCount);
 }
 
-int VelmoAudioProcessor::makePoolPatternVoiceToken (int block, int bank, int lane)
+[[gnu::hot]] int VelmoAudioProcessor::makePoolPatternVoiceToken (int block, int bank, int lane)
 {
     return MidiPoolRules::makePoolPatternVoiceToken (block, bank, lane);
 }

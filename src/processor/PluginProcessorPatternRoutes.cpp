@@ -83,8 +83,8 @@ private:
 //======================================================================================================================
 // Note and lane routes
 
-void VelmoAudioProcessor::routeInternalPatternMidiNoteFromBlock (int sourceBlock, int sourceBank, bool isNoteOn,
-                                                                 int note, int velocity)
+[[gnu::hot]] void VelmoAudioProcessor::routeInternalPatternMidiNoteFromBlock (int sourceBlock, int sourceBank,
+                                                                              bool isNoteOn, int note, int velocity)
 {
     if (sourceBlock < 0 || sourceBlock >= (int) blocks.size() || inInternalPatternRoute)
         return;
@@ -92,16 +92,16 @@ void VelmoAudioProcessor::routeInternalPatternMidiNoteFromBlock (int sourceBlock
     routePlayedNote (sourceBlock, sourceBank, -1, isNoteOn, note, velocity);
 }
 
-void VelmoAudioProcessor::routeInternalPatternMidiLaneFromBlock (int sourceBlock, int sourceBank, int lane,
-                                                                 bool isNoteOn, int note, int velocity)
+[[gnu::hot]] void VelmoAudioProcessor::routeInternalPatternMidiLaneFromBlock (int sourceBlock, int sourceBank, int lane,
+                                                                              bool isNoteOn, int note, int velocity)
 {
     if (sourceBlock < 0 || sourceBlock >= (int) blocks.size())
         return;
     routePlayedNote (sourceBlock, sourceBank, std::clamp (lane, 0, 31), isNoteOn, note, velocity);
 }
 
-void VelmoAudioProcessor::routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note,
-                                           int velocity)
+[[gnu::hot]] void VelmoAudioProcessor::routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn,
+                                                        int note, int velocity)
 {
     note = std::clamp (note, 0, 127);
     velocity = isNoteOn ? std::clamp (velocity, 1, 127) : 0;

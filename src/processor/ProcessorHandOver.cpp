@@ -65,7 +65,7 @@ void ProcessorHandOver::postOrderedInternalPatternMidiEvent (PendingInternalPatt
     post (orderedInternalFifo, event, AsyncWorkSignal::orderedInternalNotes);
 }
 
-void ProcessorHandOver::postMidiPoolSourceEvent (PendingMidiPoolSourceEvent event)
+[[gnu::hot]] void ProcessorHandOver::postMidiPoolSourceEvent (PendingMidiPoolSourceEvent event)
 {
     if (event.sourceIndex < 0 || event.sourceIndex >= kMidiPoolSourceIndexCount)
         return;
@@ -84,7 +84,7 @@ void ProcessorHandOver::postDirectMidiNote (bool isNoteOn, int channel, int note
           PendingDirectMidiNote{isNoteOn, channel, clampNote (note), clampVelocityFor (isNoteOn, velocity)}, 0);
 }
 
-void ProcessorHandOver::notifyModSourceChangedAsync() noexcept
+[[gnu::hot]] void ProcessorHandOver::notifyModSourceChangedAsync() noexcept
 {
     bool expected = false;
     if (modulationSourcesDirty.compare_exchange_strong (expected, true))
