@@ -43,7 +43,7 @@ int channelOf (int code)
     {
         if (isRouteCode (event.channelCode))
             return;
-        midiOut.addEvent (eventToMessage (event), sampleOffset);
+        addEventMessage (event, sampleOffset);
         return;
     }
 
@@ -93,9 +93,7 @@ int channelOf (int code)
 
     const int velocity = clampMidi (event.data2);
     if (route == MidiNoteLedger::OutputRoute::midiOut)
-        midiOut.addEvent (
-            juce::MidiMessage::noteOn (entered.channel, clampMidi (entered.outputNote), (juce::uint8) velocity),
-            sampleOffset);
+        addChannelMessage (0x90, entered.channel, clampMidi (entered.outputNote), velocity, sampleOffset);
     else if (route == MidiNoteLedger::OutputRoute::globalMatrixRoute && engine.onGlobalMatrixNote)
         engine.onGlobalMatrixNote (true, clampMidi (entered.outputNote), velocity);
 }
@@ -108,27 +106,40 @@ int channelOf (int code)
 
     const int outputNote = clampMidi (record.outputNote);
     if (record.route == MidiNoteLedger::OutputRoute::midiOut)
-        midiOut.addEvent (juce::MidiMessage::noteOff (channelOf (record.channel), outputNote, (juce::uint8) 0),
-                          sampleOffset);
+        addChannelMessage (0x80, record.channel, outputNote, 0, sampleOffset);
     else if (record.route == MidiNoteLedger::OutputRoute::globalMatrixRoute && engine.onGlobalMatrixNote)
         engine.onGlobalMatrixNote (false, outputNote, 0);
 }
 
-[[gnu::hot]] juce::MidiMessage PlaybackEngine::DawBlockScheduler::eventToMessage (const PendingMidiEvent& event)
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::addChannelMessage (int status, int channel, int data1, int data2,
+                                                                        int sampleOffset)
+{
+    const juce::uint8 bytes[] = {(juce::uint8) (status | (channelOf (channel) - 1)), (juce::uint8) (data1 & 127),
+                                 (juce::uint8) (data2 & 127)};
+    midiOut.addEvent (bytes, (int) sizeof (bytes), sampleOffset);
+}
+
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::addEventMessage (const PendingMidiEvent& event, int sampleOffset)
 {
     const int channel = channelOf (event.channelCode);
     switch (event.type)
     {
     case kNoteOn:
-        return juce::MidiMessage::noteOn (channel, clampMidi (event.data1), (juce::uint8) (event.data2 & 0xFF));
+        // The low byte of the velocity, at most 127.
+        addChannelMessage (0x90, channel, clampMidi (event.data1), std::min (event.data2 & 0xFF, 127), sampleOffset);
+        return;
     case kNoteOff:
-        return juce::MidiMessage::noteOff (channel, clampMidi (event.data1), (juce::uint8) 0);
+        addChannelMessage (0x80, channel, clampMidi (event.data1), 0, sampleOffset);
+        return;
     case kController:
-        return juce::MidiMessage::controllerEvent (channel, clampMidi (event.data1), clampMidi (event.data2));
+        addChannelMessage (0xB0, channel, clampMidi (event.data1), clampMidi (event.data2), sampleOffset);
+        return;
     case kPitchWheel:
-        return juce::MidiMessage::pitchWheel (channel, (event.data1 & 127) + 128 * (event.data2 & 127));
+        addChannelMessage (0xE0, channel, event.data1, event.data2, sampleOffset);
+        return;
     default:
-        return juce::MidiMessage::noteOff (1, 0, (juce::uint8) 0);
+        addChannelMessage (0x80, 1, 0, 0, sampleOffset);
+        return;
     }
 }
 

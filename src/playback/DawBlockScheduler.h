@@ -66,7 +66,10 @@ private:
     bool isDueInThisBlock (double ppq) const { return ppq < nextBlockDuePpq; }
     void emitEvent (const PendingMidiEvent& event, int sampleOffset, std::uint32_t noteId = 0);
     void emitReleasedNote (const MidiNoteLedger::Record& record, int sampleOffset);
-    static juce::MidiMessage eventToMessage (const PendingMidiEvent& event);
+    // A channel message's three bytes, written straight into the block's buffer as juce::MidiMessage builds them: its
+    // factories live out of line, far from this code, and a cold step block would fetch them as well.
+    void addChannelMessage (int status, int channel, int data1, int data2, int sampleOffset);
+    void addEventMessage (const PendingMidiEvent& event, int sampleOffset);
     void placeEvent (double ppq, const PendingMidiEvent& event, std::uint32_t noteId = 0);
     void drainResolvedNoteOffQueue();
     void drainImmediateQueue (bool noteOffsOnly);
