@@ -334,6 +334,21 @@ public:
     bool setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex);
     bool setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput);
 
+    // Madrigal routing and zone extrapolation: a refusal is told through the alert presenter, with one "OK".
+    void showRefusal (const juce::String& title, const juce::String& text);
+
+private:
+    void fillMadrigalIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiOut, const MadrigalState& madrigal) const;
+    bool poolIsFedByMadrigal (int pool, const MadrigalState& madrigal) const;
+    void handleMadrigalRowMidiInChanged (int madrigalIndex, int itemId);
+    void handleMadrigalRowMidiOutChanged (int madrigalIndex, int itemId);
+    void fillMadrigalMemberIo (PatternBubbleIoControls& pair, int madrigalIndex);
+    bool getMemberSlotIoBounds (std::uint64_t blockId, juce::Rectangle<int>& midiIn,
+                                juce::Rectangle<int>& midiOut) const;
+    void handleMemberMidiInChanged (const PatternBubbleIoControls& pair);
+    void handleMemberMidiOutChanged (const PatternBubbleIoControls& pair);
+
+public:
     // The Global Matrix editor inside the XY Loader.
     void syncModMatrixControls();
     std::vector<ModMatrixRow> getModMatrixRowsForBlock (int blockIndex) const;

@@ -1,7 +1,10 @@
 #include "xyloader/XYLoader.h"
 
+#include "xyloader/MadrigalEdits.h"
 #include "xyloader/XYLoaderLookAndFeels.h"
 #include "xyloader/XYRoutingItems.h"
+
+#include <algorithm>
 
 // The MIDI In and Out boxes inside bars wide enough to hold them (XYKeyboardGeometry::barComboBounds). They set the
 // same routing as a MIDI I/O row without leaving the lanes. Every pattern's MIDI In lists every other pattern, so
@@ -70,9 +73,13 @@ void XYLoader::fillPatternBubbleIo (PatternBubbleIoControls& pair)
     pair.midiInBox->clear (juce::dontSendNotification);
     pair.midiOutBox->clear (juce::dontSendNotification);
     const auto* route = findPatternIoRoute (pair.blockId);
-    // A madrigal member's pair offers the member's choices inside its madrigal, filled by the madrigal view.
-    if (route == nullptr || getMadrigalIndexForBlockId (pair.blockId) >= 0)
+    if (route == nullptr)
         return;
+    if (const int madrigal = getMadrigalIndexForBlockId (pair.blockId); madrigal >= 0)
+    {
+        fillMadrigalMemberIo (pair, madrigal);
+        return;
+    }
 
     const bool active = isValidBlockIndex (pair.blockIndex) && blocks[(size_t) pair.blockIndex].active;
     const auto text = juce::Colours::white.withAlpha (active ? kActiveTextAlpha : kInactiveTextAlpha);
@@ -91,9 +98,12 @@ void XYLoader::layoutPatternBubbleIoControls()
     for (auto& pair : patternBubbleIo)
     {
         juce::Rectangle<int> midiIn, midiOut;
-        const bool shown = lanesShown && findPatternIoRoute (pair.blockId) != nullptr &&
-                           getMadrigalIndexForBlockId (pair.blockId) < 0 &&
-                           getPatternBubbleIoBounds (blocks[(size_t) pair.blockIndex], midiIn, midiOut);
+        const bool hasRoute = findPatternIoRoute (pair.blockId) != nullptr;
+        const bool shown =
+            madrigalViewShown
+                ? hasRoute && getMemberSlotIoBounds (pair.blockId, midiIn, midiOut)
+                : lanesShown && hasRoute && getMadrigalIndexForBlockId (pair.blockId) < 0 &&
+                      getPatternBubbleIoBounds (blocks[(size_t) pair.blockIndex], midiIn, midiOut);
         if (!shown)
         {
             if (pair.midiInBox != nullptr)
@@ -119,7 +129,14 @@ void XYLoader::handleBubbleMidiInChanged (int pairIndex)
     const auto& pair = patternBubbleIo[(size_t) pairIndex];
     const int block = pair.blockIndex;
     const int id = pair.midiInBox->getSelectedId();
-    if (!isValidBlockIndex (block) || id == 0 || id == Items::kMissingSourceItem)
+    if (!isValidBlockIndex (block) || id == 0)
+        return;
+    if (getMadrigalIndexForBlockId (pair.blockId) >= 0)
+    {
+        handleMemberMidiInChanged (pair);
+        return;
+    }
+    if (id == Items::kMissingSourceItem)
         return;
     const auto choice = Items::patternMidiInChoiceForItem (id);
     if (onSetPatternMidiIn)
@@ -136,7 +153,92 @@ void XYLoader::handleBubbleMidiOutChanged (int pairIndex)
     const int id = pair.midiOutBox->getSelectedId();
     if (!isValidBlockIndex (block) || id == 0)
         return;
+    if (getMadrigalIndexForBlockId (pair.blockId) >= 0)
+    {
+        handleMemberMidiOutChanged (pair);
+        return;
+    }
     if (onSetPatternMidiOut)
         onSetPatternMidiOut (block, Items::midiOutCodeForItem (id));
     refreshIoRoutingControls();
+}
+
+//======================================================================================================================
+// A madrigal member's pair: the member's choices inside its madrigal.
+
+void XYLoader::fillMadrigalMemberIo (PatternBubbleIoControls& pair, int madrigalIndex)
+{
+    const auto& madrigal = madrigals[(size_t) madrigalIndex];
+    const auto& members = madrigal.memberBlockIds;
+    const auto isMember = [&members] (std::uint64_t id)
+    { return id != 0 && std::find (members.begin(), members.end(), id) != members.end(); };
+
+    std::vector<Items::FellowMember> fellows;
+    for (int slot = 0; slot < (int) members.size(); ++slot)
+        if (const int index = getBlockIndexForId (members[(size_t) slot]); index >= 0 && index != pair.blockIndex)
+            fellows.push_back ({index, slot + 1});
+
+    // The member hears a fellow member only through a pattern input naming one.
+    int fellowSource = -1;
+    if (const auto* route = findPatternIoRoute (pair.blockId); route != nullptr && route->midiInCode == 1000)
+    {
+        const int s = route->internalMidiSource;
+        if (isValidBlockIndex (s) && s != pair.blockIndex && isMember (blocks[(size_t) s].id))
+            fellowSource = s;
+    }
+    const auto listed = [&pair] (const std::vector<std::uint64_t>& ids)
+    { return std::find (ids.begin(), ids.end(), pair.blockId) != ids.end(); };
+
+    for (auto* box : {pair.midiInBox.get(), pair.midiOutBox.get()})
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff252a2d));
+        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
+    }
+    const auto fill = [] (juce::ComboBox& box, const std::vector<Items::Item>& items, int selected)
+    {
+        for (const auto& item : items)
+        {
+            if (item.id == 0)
+                box.addSeparator();
+            else
+                box.addItem (item.text, item.id);
+        }
+        box.setSelectedId (selected, juce::dontSendNotification);
+    };
+    fill (*pair.midiInBox, Items::memberMidiInItems (fellows),
+          Items::memberMidiInItemFor (fellowSource, !listed (madrigal.membersNotReceivingInput)));
+    fill (*pair.midiOutBox, Items::memberMidiOutItems(),
+          listed (madrigal.membersNotUsingOutput) ? Items::kNoOutputCode : Items::kMemberUsesOutputItem);
+}
+
+bool XYLoader::getMemberSlotIoBounds (std::uint64_t blockId, juce::Rectangle<int>& midiIn,
+                                      juce::Rectangle<int>& midiOut) const
+{
+    // Only the shown madrigal's members have their boxes, in their slots.
+    if (selectedMadrigalIndex < 0 || selectedMadrigalIndex >= (int) madrigals.size() || blockId == 0)
+        return false;
+    const auto& members = madrigals[(size_t) selectedMadrigalIndex].memberBlockIds;
+    const auto found = std::find (members.begin(), members.end(), blockId);
+    if (found == members.end())
+        return false;
+    const auto slot = getMadrigalPatternSlotBounds ((int) (found - members.begin()));
+    if (slot.isEmpty())
+        return false;
+    const auto parts = MadrigalEdits::slotParts (slot);
+    midiIn = parts.midiInBox;
+    midiOut = parts.midiOutBox;
+    return !midiIn.isEmpty() && !midiOut.isEmpty();
+}
+
+void XYLoader::handleMemberMidiInChanged (const PatternBubbleIoControls& pair)
+{
+    const int block = pair.blockIndex; // the publishing below refills the pairs
+    if (const auto choice = Items::memberMidiInChoiceForItem (pair.midiInBox->getSelectedId()))
+        setMadrigalMemberMidiInRoute (block, choice->receivesMadrigalInput, choice->source);
+}
+
+void XYLoader::handleMemberMidiOutChanged (const PatternBubbleIoControls& pair)
+{
+    const int block = pair.blockIndex;
+    setMadrigalMemberMidiOutRoute (block, pair.midiOutBox->getSelectedId() != Items::kNoOutputCode);
 }

@@ -132,11 +132,11 @@ void XYLoader::syncIoControls()
 
             if (const int madrigal = Items::getIoMadrigalIndexForRow (r, ioPageIndex, madrigalCount); madrigal >= 0)
             {
-                // A madrigal's shared routing lives in the madrigal list; its boxes are filled by the madrigal rows.
                 row.madrigalIndex = madrigal;
                 const auto text = "Madrigal " + juce::String (madrigal + 1);
                 row.rowLabel->setText (text, juce::dontSendNotification);
                 row.rowLabel->setTooltip (text + " shared MIDI routing");
+                fillMadrigalIoBoxes (*row.midiInBox, *row.midiOutBox, madrigals[(size_t) madrigal]);
                 continue;
             }
 
@@ -174,6 +174,80 @@ void XYLoader::fillPatternIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiO
     const int selectedIn = Items::patternMidiInItemForRoute (route.midiInCode, route.internalMidiSource);
     fillBox (midiIn, Items::patternMidiInItems (patterns, route.blockIndex, poolNames, selectedIn), selectedIn);
     fillBox (midiOut, Items::midiOutItems(), Items::midiOutItemForCode (route.midiOutCode));
+}
+
+// A madrigal's shared routing lives in the XY Loader's madrigal list: its row reads and writes it there.
+void XYLoader::fillMadrigalIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiOut,
+                                    const MadrigalState& madrigal) const
+{
+    std::vector<Items::PatternChoice> patterns;
+    std::vector<std::pair<int, std::uint64_t>> listed;
+    patterns.reserve (gridPatternIoRoutes.size());
+    listed.reserve (gridPatternIoRoutes.size());
+    for (const auto& route : gridPatternIoRoutes)
+    {
+        patterns.push_back ({route.blockIndex, route.displayName});
+        listed.emplace_back (route.blockIndex, route.blockId);
+    }
+    juce::StringArray poolNames;
+    for (const auto& pool : midiPoolStatesCache)
+        poolNames.add (pool.name);
+
+    const int selectedIn =
+        Items::madrigalMidiInItemForState (madrigal.midiInChannel, madrigal.internalSourceBlockId, listed);
+    fillBox (midiIn, Items::madrigalMidiInItems (patterns, poolNames, selectedIn), selectedIn);
+    fillBox (midiOut, Items::midiOutItems(), Items::midiOutItemForCode (madrigal.midiOutChannel));
+}
+
+bool XYLoader::poolIsFedByMadrigal (int pool, const MadrigalState& madrigal) const
+{
+    if (pool < 0 || pool >= MidiPoolState::kPoolCount)
+        return false;
+    const auto& fed = midiPoolStatesCache[(size_t) pool].patternSourceBlockIds;
+    return std::any_of (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(),
+                        [&fed] (std::uint64_t id) { return std::find (fed.begin(), fed.end(), id) != fed.end(); });
+}
+
+void XYLoader::handleMadrigalRowMidiInChanged (int madrigalIndex, int itemId)
+{
+    if (madrigalIndex < 0 || madrigalIndex >= (int) madrigals.size())
+        return;
+    const auto choice = Items::madrigalMidiInChoiceForItem (itemId);
+    if (!choice.has_value())
+        return;
+    auto& madrigal = madrigals[(size_t) madrigalIndex];
+
+    if (choice->code >= Items::kFirstPoolCode && poolIsFedByMadrigal (choice->code - Items::kFirstPoolCode, madrigal))
+    {
+        showRefusal ("Madrigal Feedback", "That Pool already receives MIDI from a Pattern in this Madrigal, so using "
+                                          "it as the Madrigal input would create a feedback loop.");
+        syncIoControls();
+        return;
+    }
+    if (choice->code == Items::kPatternCode)
+    {
+        const auto listed =
+            std::find_if (gridPatternIoRoutes.begin(), gridPatternIoRoutes.end(),
+                          [&choice] (const PatternIoRoute& route) { return route.blockIndex == choice->source; });
+        if (listed == gridPatternIoRoutes.end())
+            return;
+        madrigal.midiInChannel = Items::kPatternCode;
+        madrigal.internalSourceBlockId = listed->blockId;
+    }
+    else
+    {
+        madrigal.midiInChannel = choice->code;
+        madrigal.internalSourceBlockId = 0;
+    }
+    notifyMadrigalsChanged();
+}
+
+void XYLoader::handleMadrigalRowMidiOutChanged (int madrigalIndex, int itemId)
+{
+    if (madrigalIndex < 0 || madrigalIndex >= (int) madrigals.size() || itemId == 0)
+        return;
+    madrigals[(size_t) madrigalIndex].midiOutChannel = Items::midiOutCodeForItem (itemId);
+    notifyMadrigalsChanged();
 }
 
 //======================================================================================================================
@@ -247,7 +321,12 @@ void XYLoader::handleIoRowMidiInChanged (int r)
         return;
     const auto& row = ioRows[(size_t) r];
     const int id = row.midiInBox->getSelectedId();
-    // A madrigal row's choice belongs to the madrigal list; a missing source offers nothing to choose.
+    if (row.madrigalIndex >= 0)
+    {
+        handleMadrigalRowMidiInChanged (row.madrigalIndex, id);
+        return;
+    }
+    // A missing source offers nothing to choose.
     if (row.blockIndex < 0 || id == 0 || id == Items::kMissingSourceItem)
         return;
     const auto choice = Items::patternMidiInChoiceForItem (id);
@@ -262,6 +341,11 @@ void XYLoader::handleIoRowMidiOutChanged (int r)
         return;
     const auto& row = ioRows[(size_t) r];
     const int id = row.midiOutBox->getSelectedId();
+    if (row.madrigalIndex >= 0)
+    {
+        handleMadrigalRowMidiOutChanged (row.madrigalIndex, id);
+        return;
+    }
     if (row.blockIndex < 0 || id == 0)
         return;
     if (onSetPatternMidiOut)
@@ -317,9 +401,8 @@ void XYLoader::setIoControlsVisible (bool shown)
             continue;
         const bool filled = row.blockIndex >= 0 || row.madrigalIndex >= 0;
         row.rowLabel->setVisible (shown && filled);
-        // A madrigal row's boxes show once the madrigal rows fill them.
-        row.midiInBox->setVisible (shown && filled && row.midiInBox->getNumItems() > 0);
-        row.midiOutBox->setVisible (shown && filled && row.midiOutBox->getNumItems() > 0);
+        row.midiInBox->setVisible (shown && filled);
+        row.midiOutBox->setVisible (shown && filled);
     }
 }
 

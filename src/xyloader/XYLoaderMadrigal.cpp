@@ -5,6 +5,7 @@
 #include "xyloader/MadrigalEdits.h"
 #include "xyloader/XYKnobPositions.h"
 #include "xyloader/XYLoaderLookAndFeels.h"
+#include "xyloader/ZoneToMadrigal.h"
 
 #include <algorithm>
 
@@ -583,5 +584,53 @@ void XYLoader::deleteMadrigalAtIndex (int madrigalIndex)
     }
 }
 
-// Turning a zone into a madrigal comes with the madrigal editor; until then the command changes nothing.
-void XYLoader::extrapolateZoneToMadrigal (int) {}
+//======================================================================================================================
+// A zone made into a madrigal.
+
+void XYLoader::showRefusal (const juce::String& title, const juce::String& text)
+{
+    presentAlert ({title, text, juce::StringArray ("OK")}, nullptr);
+}
+
+void XYLoader::extrapolateZoneToMadrigal (int zoneIndex)
+{
+    if (zoneIndex < 0 || zoneIndex >= (int) multiPatternRegions.size())
+        return;
+    const auto& zone = multiPatternRegions[(size_t) zoneIndex];
+    if (zone.blockIds.empty())
+        return;
+
+    ZoneToMadrigal::Inputs inputs;
+    inputs.zone = {zone.blockIds, zone.behaviourId};
+    if (getPatternIoRoutes)
+        inputs.routes = getPatternIoRoutes();
+    inputs.madrigals = madrigals;
+    inputs.behaviours = multiPatternBehaviours;
+    inputs.pools = getMidiPoolStates ? getMidiPoolStates() : makeDefaultMidiPoolStates();
+    inputs.freshMadrigalId = [] { return takeNextId (madrigalIdCounter()); };
+
+    const auto outcome = ZoneToMadrigal::plan (inputs);
+    if (const auto* refusal = std::get_if<ZoneToMadrigal::Refusal> (&outcome))
+    {
+        showRefusal (refusal->title, refusal->text);
+        return;
+    }
+
+    const auto& plan = std::get<ZoneToMadrigal::Plan> (outcome);
+    const int m = plan.madrigalIndex;
+    if (m == (int) madrigals.size())
+        madrigals.push_back (plan.madrigal);
+    else
+        madrigals[(size_t) m] = plan.madrigal;
+    for (const auto& key : plan.behaviourKeysToRemove)
+        multiPatternBehaviours.erase (key);
+
+    selectedMadrigalIndex = m;
+    notifyMadrigalsChanged();
+    if (onZoneBehavioursChanged)
+        onZoneBehavioursChanged();
+    showMadrigalView (m);
+    if (!madrigals[(size_t) m].memberBlockIds.empty())
+        if (const int first = getBlockIndexForId (madrigals[(size_t) m].memberBlockIds.front()); first >= 0)
+            selectBlock (first);
+}

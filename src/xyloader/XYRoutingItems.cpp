@@ -95,6 +95,96 @@ std::vector<Item> midiOutItems()
     return items;
 }
 
+int madrigalMidiInItemForState (int midiInChannel, std::uint64_t sourceBlockId,
+                                const std::vector<std::pair<int, std::uint64_t>>& listedBlocks)
+{
+    if (midiInChannel == kAllCode)
+        return kAllItem;
+    if (midiInChannel >= 1 && midiInChannel <= 16)
+        return 100 + midiInChannel;
+    if (midiInChannel >= kFirstPoolCode && midiInChannel < kFirstPoolCode + kPoolCount)
+        return midiInChannel + 900;
+    if (midiInChannel == kPatternCode)
+    {
+        for (const auto& [blockIndex, blockId] : listedBlocks)
+            if (blockId == sourceBlockId && sourceBlockId != 0)
+                return kFirstPatternItem + blockIndex;
+        return kMissingMadrigalSourceItem;
+    }
+    return kOffItem;
+}
+
+std::vector<Item> madrigalMidiInItems (const std::vector<PatternChoice>& patterns, const juce::StringArray& poolNames,
+                                       int selectedItem)
+{
+    std::vector<Item> items;
+    items.reserve (patterns.size() + 32);
+    items.push_back ({kOffItem, "Off"});
+    items.push_back ({kAllItem, "All"});
+    for (int channel = 1; channel <= 16; ++channel)
+        items.push_back ({100 + channel, juce::String (channel)});
+    items.push_back ({});
+    for (const auto& pattern : patterns)
+        items.push_back ({kFirstPatternItem + pattern.blockIndex, patternLabel (pattern.name, pattern.blockIndex)});
+    items.push_back ({});
+    for (int pool = 0; pool < kPoolCount; ++pool)
+        items.push_back ({kFirstPoolItem + pool, poolLabel (poolNames[pool], pool)});
+    if (selectedItem == kMissingMadrigalSourceItem)
+        items.push_back ({kMissingMadrigalSourceItem, kMissingPatternText});
+    return items;
+}
+
+std::optional<MidiInChoice> madrigalMidiInChoiceForItem (int itemId)
+{
+    if (itemId == kOffItem)
+        return MidiInChoice{kOffCode, -1};
+    if (itemId == kAllItem)
+        return MidiInChoice{kAllCode, -1};
+    if (itemId >= kFirstChannelItem && itemId < kFirstChannelItem + 16)
+        return MidiInChoice{itemId - 100, -1};
+    if (itemId >= kFirstPoolItem && itemId < kFirstPoolItem + kPoolCount)
+        return MidiInChoice{itemId - 900, -1};
+    if (itemId >= kFirstPatternItem && itemId < kMissingMadrigalSourceItem)
+        return MidiInChoice{kPatternCode, itemId - kFirstPatternItem};
+    return std::nullopt;
+}
+
+std::vector<Item> memberMidiInItems (const std::vector<FellowMember>& fellows)
+{
+    std::vector<Item> items;
+    items.push_back ({kMemberMadrigalItem, "Madrigal"});
+    for (const auto& fellow : fellows)
+        items.push_back ({kMemberPatternItem + fellow.blockIndex, "Pattern " + juce::String (fellow.slot)});
+    items.push_back ({});
+    for (const auto& fellow : fellows)
+        items.push_back (
+            {kMemberMadrigalAndPatternItem + fellow.blockIndex, "Madrigal + Pattern " + juce::String (fellow.slot)});
+    return items;
+}
+
+std::vector<Item> memberMidiOutItems()
+{
+    return {{kNoOutputCode, "None"}, {kMemberUsesOutputItem, "Madrigal"}};
+}
+
+int memberMidiInItemFor (int fellowSource, bool receivesMadrigalInput)
+{
+    if (fellowSource < 0)
+        return kMemberMadrigalItem;
+    return (receivesMadrigalInput ? kMemberMadrigalAndPatternItem : kMemberPatternItem) + fellowSource;
+}
+
+std::optional<MemberInChoice> memberMidiInChoiceForItem (int itemId)
+{
+    if (itemId == kMemberMadrigalItem)
+        return MemberInChoice{true, -1};
+    if (itemId >= kMemberPatternItem && itemId < kMemberMadrigalAndPatternItem)
+        return MemberInChoice{false, itemId - kMemberPatternItem};
+    if (itemId >= kMemberMadrigalAndPatternItem)
+        return MemberInChoice{true, itemId - kMemberMadrigalAndPatternItem};
+    return std::nullopt;
+}
+
 int getIoPageCount (int madrigalCount, int patternCount)
 {
     const int n = std::max (0, patternCount);

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The MIDI routing boxes' vocabulary, shared by the MIDI I/O rows, the bars' boxes and the madrigal rows: MIDI In
@@ -72,6 +75,42 @@ juce::String poolLabel (const juce::String& name, int poolIndex);
 std::vector<Item> patternMidiInItems (const std::vector<PatternChoice>& patterns, int ownBlockIndex,
                                       const juce::StringArray& poolNames, int selectedItem);
 std::vector<Item> midiOutItems();
+
+// A madrigal's shared MIDI In box: Off, All, 1..16, the listed patterns, then the pools; there is no Global Matrix
+// item. A pattern source that is not listed (deleted, or now a madrigal member) shows "Missing Pattern".
+inline constexpr int kMissingMadrigalSourceItem = 1999;
+int madrigalMidiInItemForState (int midiInChannel, std::uint64_t sourceBlockId,
+                                const std::vector<std::pair<int, std::uint64_t>>& listedBlocks);
+std::vector<Item> madrigalMidiInItems (const std::vector<PatternChoice>& patterns, const juce::StringArray& poolNames,
+                                       int selectedItem);
+// What an item of that box asks for: the code with, for a pattern, its block index; nothing for "Missing Pattern"
+// or an unknown id.
+std::optional<MidiInChoice> madrigalMidiInChoiceForItem (int itemId);
+
+// A madrigal member's own boxes. In: "Madrigal" (the shared input), "Pattern n" (only fellow member b, at slot n)
+// or "Madrigal + Pattern n" (both). Out: "Madrigal" feeds the shared output, "None" does not.
+inline constexpr int kMemberMadrigalItem = 3000;
+inline constexpr int kMemberPatternItem = 4000;            // + the fellow member's block index
+inline constexpr int kMemberMadrigalAndPatternItem = 8000; // + the fellow member's block index
+inline constexpr int kMemberUsesOutputItem = 1;
+
+// A fellow member: its block index and its 1-based slot.
+struct FellowMember
+{
+    int blockIndex = -1;
+    int slot = 1;
+};
+std::vector<Item> memberMidiInItems (const std::vector<FellowMember>& fellows);
+std::vector<Item> memberMidiOutItems();
+// `fellowSource` is the block index of the fellow member the member listens to, -1 when it listens to none.
+int memberMidiInItemFor (int fellowSource, bool receivesMadrigalInput);
+struct MemberInChoice
+{
+    bool receivesMadrigalInput = true;
+    int source = -1;
+    bool operator== (const MemberInChoice&) const = default;
+};
+std::optional<MemberInChoice> memberMidiInChoiceForItem (int itemId);
 
 // Paging of the MIDI I/O list: eight rows a page, rows 0..3 the left column, 4..7 the right one. With madrigals the
 // first page gives its left column to them and holds four patterns.

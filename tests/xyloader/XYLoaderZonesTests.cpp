@@ -270,12 +270,14 @@ TEST (XYLoaderZones, AnAnswerActsOnTheZoneItOpenedForOrOnNothing)
     EXPECT_EQ (xy.multiPatternRegions[1].behaviourId, 2);
     EXPECT_EQ (rig.events, std::vector<juce::String>{"zones"});
 
-    // Extrapolate stores nothing; the madrigal it makes comes with the madrigal editor.
+    // Extrapolate is a command, never a stored behaviour: the zone's blocks become a madrigal and its key goes.
     clickTab (xy, 1);
     rig.events.clear();
     rig.menus.shown.back().answer (1000);
-    EXPECT_EQ (xy.multiPatternBehaviours, (std::map<std::string, int>{{"1,2", 2}}));
-    EXPECT_TRUE (rig.events.empty());
+    ASSERT_EQ (xy.madrigals.size(), 1u);
+    EXPECT_EQ (xy.madrigals[0].memberBlockIds, (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_TRUE (xy.multiPatternBehaviours.empty());
+    EXPECT_EQ (rig.events, (std::vector<juce::String>{"zones", "selection"}));
 }
 
 TEST (XYLoaderZones, AnAnswerAfterTheLoaderIsGoneDoesNothing)

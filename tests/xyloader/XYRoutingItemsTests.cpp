@@ -111,3 +111,71 @@ TEST (XYRoutingItems, APatternsMidiInListsEverythingButItselfAndNamesWhatIsMissi
                (std::vector<int>{18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ (Items::midiOutItems().front().text, "None");
 }
+
+TEST (XYRoutingItems, AMadrigalsSharedInputSelectsItsItemAndOffersNoGlobalMatrix)
+{
+    const std::vector<std::pair<int, std::uint64_t>> listed{{0, 9001}, {3, 9301}};
+    struct Case
+    {
+        int code;
+        std::uint64_t source;
+        int item;
+    };
+    for (const auto& c :
+         {Case{0, 0, 2}, Case{7, 0, 107}, Case{1101, 0, 2001}, Case{1000, 9301, 1003}, Case{1000, 9101, 1999},
+          Case{1000, 0, 1999}, Case{-1, 0, 1}, Case{17, 0, 1}, Case{1108, 0, 1}})
+        EXPECT_EQ (Items::madrigalMidiInItemForState (c.code, c.source, listed), c.item) << c.code << " " << c.source;
+
+    std::vector<int> expected{1, 2};
+    for (int channel = 1; channel <= 16; ++channel)
+        expected.push_back (100 + channel);
+    expected.insert (expected.end(), {0, 1000, 1003, 0});
+    for (int pool = 0; pool < 8; ++pool)
+        expected.push_back (2000 + pool);
+    const auto poolNames = juce::StringArray ("", "Keys", "", "", "", "", "", "");
+    const auto items = Items::madrigalMidiInItems ({{0, "Low"}, {3, ""}}, poolNames, 2);
+    EXPECT_EQ (idsOf (items), expected);
+    EXPECT_EQ (items[19].text, "Low");
+    EXPECT_EQ (items[20].text, "Pattern 4");
+    EXPECT_EQ (items[23].text, "Keys");
+    const auto missing = Items::madrigalMidiInItems ({{0, "Low"}}, poolNames, 1999);
+    EXPECT_EQ (missing.back(), (Items::Item{1999, "Missing Pattern"}));
+
+    // Every item asks for its code; "Missing Pattern" and separators ask for nothing.
+    using Choice = Items::MidiInChoice;
+    EXPECT_EQ (Items::madrigalMidiInChoiceForItem (1), (Choice{-1, -1}));
+    EXPECT_EQ (Items::madrigalMidiInChoiceForItem (2), (Choice{0, -1}));
+    EXPECT_EQ (Items::madrigalMidiInChoiceForItem (116), (Choice{16, -1}));
+    EXPECT_EQ (Items::madrigalMidiInChoiceForItem (2007), (Choice{1107, -1}));
+    EXPECT_EQ (Items::madrigalMidiInChoiceForItem (1003), (Choice{1000, 3}));
+    for (const int none : {0, 3, 1999, 999})
+        EXPECT_FALSE (Items::madrigalMidiInChoiceForItem (none).has_value()) << none;
+}
+
+TEST (XYRoutingItems, AMembersBoxesTakeTheSharedInputAFellowMemberOrBoth)
+{
+    const auto items = Items::memberMidiInItems ({{0, 1}, {5, 3}});
+    EXPECT_EQ (idsOf (items), (std::vector<int>{3000, 4000, 4005, 0, 8000, 8005}));
+    EXPECT_EQ (items[2].text, "Pattern 3");
+    EXPECT_EQ (items[5].text, "Madrigal + Pattern 3");
+    EXPECT_EQ (Items::memberMidiOutItems(), (std::vector<Items::Item>{{18, "None"}, {1, "Madrigal"}}));
+
+    // Fed by member b and not receiving -> 4000 + b; receiving -> 8000 + b; no fellow source -> 3000. Each item asks
+    // for what it shows.
+    struct Case
+    {
+        int fellowSource;
+        bool receives;
+        int item;
+    };
+    for (const auto& c : {Case{5, false, 4005}, Case{5, true, 8005}, Case{-1, true, 3000}, Case{-1, false, 3000}})
+    {
+        const int item = Items::memberMidiInItemFor (c.fellowSource, c.receives);
+        EXPECT_EQ (item, c.item);
+        const auto choice = Items::memberMidiInChoiceForItem (item);
+        ASSERT_TRUE (choice.has_value());
+        EXPECT_EQ (choice->source, c.fellowSource);
+        EXPECT_EQ (choice->receivesMadrigalInput, c.fellowSource < 0 || c.receives);
+    }
+    EXPECT_FALSE (Items::memberMidiInChoiceForItem (0).has_value());
+}
