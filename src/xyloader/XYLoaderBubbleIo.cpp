@@ -99,11 +99,10 @@ void XYLoader::layoutPatternBubbleIoControls()
     {
         juce::Rectangle<int> midiIn, midiOut;
         const bool hasRoute = findPatternIoRoute (pair.blockId) != nullptr;
-        const bool shown =
-            madrigalViewShown
-                ? hasRoute && getMemberSlotIoBounds (pair.blockId, midiIn, midiOut)
-                : lanesShown && hasRoute && getMadrigalIndexForBlockId (pair.blockId) < 0 &&
-                      getPatternBubbleIoBounds (blocks[(size_t) pair.blockIndex], midiIn, midiOut);
+        const bool shown = madrigalViewShown
+                               ? hasRoute && getMemberSlotIoBounds (pair.blockId, midiIn, midiOut)
+                               : lanesShown && hasRoute && getMadrigalIndexForBlockId (pair.blockId) < 0 &&
+                                     getPatternBubbleIoBounds (blocks[(size_t) pair.blockIndex], midiIn, midiOut);
         if (!shown)
         {
             if (pair.midiInBox != nullptr)

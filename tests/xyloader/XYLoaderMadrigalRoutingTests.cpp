@@ -220,7 +220,8 @@ TEST (XYLoaderMemberBoxes, OnlyTheShownMadrigalsMembersCarryBoxesThatSetTheirRou
     };
     for (const auto& c : {Case{1, 4000, {"in 1 1000 0", "madrigals"}, "Pattern 1"},
                           Case{0, 8002, {"in 0 1000 2", "madrigals"}, "Madrigal + Pattern 3"},
-                          Case{2, 3000, {"in 2 -1 -1", "madrigals"}, "Madrigal"}})
+                          Case{2, 8000, {"in 2 1000 0", "madrigals"}, "Madrigal + Pattern 1"},
+                          Case{0, 3000, {"in 0 -1 -1", "madrigals"}, "Madrigal"}})
     {
         rig.events.clear();
         xy.patternBubbleIo[(size_t) c.pair].midiInBox->setSelectedId (c.item, juce::sendNotificationSync);
@@ -322,8 +323,9 @@ TEST (XYLoaderMadrigalRows, ChoicesWriteTheMadrigalAndAPoolAMemberFeedsIsRefused
     EXPECT_TRUE (rig.events.empty());
     ASSERT_EQ (rig.refusals.size(), 1u);
     EXPECT_EQ (rig.refusals[0].title, "Madrigal Feedback");
-    EXPECT_EQ (rig.refusals[0].message, "That Pool already receives MIDI from a Pattern in this Madrigal, so using it as "
-                                     "the Madrigal input would create a feedback loop.");
+    EXPECT_EQ (rig.refusals[0].message,
+               "That Pool already receives MIDI from a Pattern in this Madrigal, so using it as "
+               "the Madrigal input would create a feedback loop.");
     EXPECT_EQ (xy.ioRows[0].midiInBox->getSelectedId(), 1003);
 }
 
@@ -440,7 +442,8 @@ TEST (XYLoaderExtrapolate, AZoneOfFiveBlocksFromAPresetWhoseLanesDidNotFitIsRefu
     xy.extrapolateZoneToMadrigal (0);
     ASSERT_EQ (rig.refusals.size(), 1u);
     EXPECT_EQ (rig.refusals[0].title, "Cannot Extrapolate");
-    EXPECT_EQ (rig.refusals[0].message, "This Zone contains more than four Patterns. A Madrigal has four Pattern slots.");
+    EXPECT_EQ (rig.refusals[0].message,
+               "This Zone contains more than four Patterns. A Madrigal has four Pattern slots.");
     EXPECT_TRUE (xy.madrigals.empty());
     EXPECT_TRUE (rig.events.empty());
 }
