@@ -8,6 +8,7 @@
 #include "stepfx/StepFxLabels.h"
 #include "stepfx/StepFxLookAndFeels.h"
 #include "stepfx/StickyCarry.h"
+#include "stepfx/TitleBarLayout.h"
 
 #include <algorithm>
 
@@ -61,19 +62,7 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
     for (auto& bank : model->banks)
         bank.mode = kStepFxModeFollowPattern;
 
-    patternTitleButton.setButtonText (selectedPatternName);
-    patternTitleButton.setLookAndFeel (&stepFxPatternTitleBrowserLF());
-    patternTitleButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    patternTitleButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-    patternTitleButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.94f));
-    addAndMakeVisible (patternTitleButton);
-    keyRangeLabel.setFont (juce::Font (11.0f));
-    keyRangeLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.6f));
-    keyRangeLabel.setJustificationType (juce::Justification::centredRight);
-    addAndMakeVisible (keyRangeLabel);
-    voidPatternLabel.setFont (juce::Font (13.0f, juce::Font::bold));
-    voidPatternLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.8f));
-    addChildComponent (voidPatternLabel);
+    buildTitleBar();
 
     addAndMakeVisible (intervalsTab);
     addAndMakeVisible (tabSeparator);
@@ -154,7 +143,7 @@ StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
     monoPolyCombo.setSelectedId (1, juce::dontSendNotification);
     monoPolyCombo.setTooltip ("Mono / Poly");
     monoPolyCombo.setLookAndFeel (&vintageLookAndFeel);
-    monoPolyCombo.setInterceptsMouseClicks (false, false);
+    monoPolyCombo.onChange = [this] { onMonoPolyChosen(); };
     addChildComponent (monoPolyCombo);
 
     removeCcLaneButton.setTooltip ("Remove MIDI CC Lane");
@@ -202,8 +191,12 @@ StepEffects::~StepEffects()
     onChange = nullptr;
     onViewChanged = nullptr;
     model = nullptr;
-    patternTitleButton.setLookAndFeel (nullptr);
-    monoPolyCombo.setLookAndFeel (nullptr);
+    patternBrowser.getButton().setLookAndFeel (nullptr);
+    for (auto* combo :
+         {&monoPolyCombo, &playModeCombo, &patternSyncCombo, &midiInCombo, &clockMultiplierCombo, &midiOutCombo})
+        combo->setLookAndFeel (nullptr);
+    stepResetButton.setLookAndFeel (nullptr);
+    velocityThroughButton.setLookAndFeel (nullptr);
     for (auto& button : bankButtons)
         button.setLookAndFeel (nullptr);
     scrollBarFader.reset();
@@ -672,6 +665,15 @@ void StepEffects::syncMidiLaneControlsFromModel()
 {
     if (auto* cue = cueBankData())
         cue->midiCcLaneCount = clampedCcLaneCount (cue->midiCcLaneCount);
+    if (model != nullptr)
+    {
+        normaliseMidiRouting (*model);
+        monoPolyCombo.setSelectedId (model->midiInputHandling == 1 ? 2 : 1, juce::dontSendNotification);
+        clockMultiplierCombo.setSelectedId (normalisedClockMultiplier (getEffectiveMidiInput().multiplier),
+                                            juce::dontSendNotification);
+    }
+    refreshMidiInComboItems();
+    refreshMidiOutComboItems();
     refreshLaneHeaders();
 }
 
@@ -1466,9 +1468,7 @@ void StepEffects::updateWidgetVisibility()
     tabSeparator.setVisible (normal);
     clockTab.setVisible (false);
     offsetKnob.setVisible (false);
-    patternTitleButton.setVisible (normal);
-    keyRangeLabel.setVisible (normal);
-    voidPatternLabel.setVisible (voidPatternMode);
+    updateTitleBarVisibility();
     cutKnob.setVisible (normal);
     foldKnob.setVisible (normal);
     monoPolyCombo.setVisible (normal);
@@ -1528,14 +1528,7 @@ void StepEffects::resized()
 {
     const auto local = getLocalBounds();
     const auto page = computePageLayout (local, (int) view);
-    // The key range, when there is one, takes the plate's right end; the name keeps the rest.
-    auto plate = getPatternTitleBarBounds();
-    if (selectedRangeText.isNotEmpty())
-        keyRangeLabel.setBounds (plate.removeFromRight (std::min (90, plate.getWidth() / 3)).withTrimmedRight (6));
-    else
-        keyRangeLabel.setBounds ({});
-    patternTitleButton.setBounds (plate);
-    voidPatternLabel.setBounds (page.title.withTrimmedLeft (10));
+    layoutPatternTitleControls (titleAreaForPage (local));
     if (voidPatternMode)
         return;
 
@@ -1595,49 +1588,11 @@ juce::Rectangle<int> StepEffects::getPatternTitleBarBounds() const
 
 int StepEffects::getPermanentTitleControlsWidth() const
 {
-    return permanentTitleControlsWidth (voidPatternMode, false);
+    const bool multiplier = model != nullptr && effectiveMidiInput (*model, false).isFromPattern();
+    return permanentTitleControlsWidth (voidPatternMode, multiplier);
 }
 
 // ---- Title bar and page state ----------------------------------------------------------------------------------
-
-void StepEffects::setVoidPatternMode (bool isVoid)
-{
-    if (voidPatternMode == isVoid)
-        return;
-    voidPatternMode = isVoid;
-    updateWidgetVisibility();
-    relayoutAndRepaint();
-}
-
-void StepEffects::setSelectedPatternInfo (const juce::String& name, const juce::String& rangeText)
-{
-    selectedPatternName = name.isEmpty() ? juce::String ("No Pattern Selected") : name;
-    selectedRangeText = rangeText;
-    patternTitleButton.setButtonText (selectedPatternName);
-    keyRangeLabel.setText (selectedRangeText, juce::dontSendNotification);
-    resized();
-    repaint();
-}
-
-void StepEffects::clearSelectedPatternInfo()
-{
-    setSelectedPatternInfo ("No Pattern Selected", {});
-}
-
-void StepEffects::refreshPatternList() {}
-
-void StepEffects::selectPatternByFile (const juce::File& file)
-{
-    if (file != juce::File())
-        selectPatternByName (file.getFileNameWithoutExtension());
-}
-
-void StepEffects::selectPatternByName (const juce::String& name)
-{
-    selectedPatternName = name.isEmpty() ? juce::String ("No Pattern Selected") : name;
-    patternTitleButton.setButtonText (selectedPatternName);
-    repaint();
-}
 
 void StepEffects::setDurationLocked (bool locked)
 {

@@ -2,10 +2,13 @@
 
 #include "editor/CircleKnob.h"
 #include "editor/HoverFadingScrollBars.h"
+#include "editor/IconActionButton.h"
+#include "editor/VelmoFileBrowser.h"
 #include "matrix/PatternMatrixRules.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
 #include "pages/VelmoVintageControlsLookAndFeel.h"
+#include "stepfx/MidiRoutingItems.h"
 #include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxMenus.h"
 #include "stepfx/StepFxPlaybackConfig.h"
@@ -264,7 +267,7 @@ public:
         menuPresenter;
     // Wraps a menu result so that it does nothing once the page is gone or bound to another pattern.
     std::function<void (int)> guardedMenuResult (std::function<void (StepEffects&, int)> handler);
-    void refreshPermanentSequenceControlsFromModel() {}
+    void refreshPermanentSequenceControlsFromModel();
     void syncMidiLaneControlsFromModel();
     // MIDI CC lanes of the cue bank: the count (0..8; new lanes start on their default controller, slew 0 and value
     // 0 in the edited lane list), and the bank's lane settings and output code carried into that list's entries.
@@ -316,6 +319,29 @@ public:
     // Bumped by setModel: an asynchronous menu result from before it belongs to another pattern.
     int getModelGeneration() const { return modelGeneration; }
 
+    // ---- The title bar: the pattern cluster and the permanent sequence controls -----------------------------------
+    // Places the title row's controls in the area (the page's bounds less 4 px, at most 40 px high).
+    void layoutPatternTitleControls (juce::Rectangle<int> area);
+    // Play Mode's items for a play-mode index (0 Loop On .. 4 Trig Free); Trig Cycle only for a pattern input.
+    void refreshSustainComboItems (int playModeIndex);
+    void refreshMidiInComboItems();
+    void refreshMidiOutComboItems();
+    // The routing the title bar shows and edits: the cue bank's own input when it has one (never in void mode).
+    stepfx::MidiInput getEffectiveMidiInput() const;
+    VelmoFileBrowser& getPatternBrowser() { return patternBrowser; }
+    juce::Label& getKeyRangeLabel() { return keyRangeLabel; }
+    juce::Label& getVoidPatternLabel() { return voidPatternLabel; }
+    juce::Button& getLoadPatternButton() { return loadPatternButton; }
+    juce::Button& getSavePatternButton() { return savePatternButton; }
+    juce::ComboBox& getPlayModeCombo() { return playModeCombo; }
+    juce::ComboBox& getPatternSyncCombo() { return patternSyncCombo; }
+    juce::ComboBox& getMidiInCombo() { return midiInCombo; }
+    juce::ComboBox& getMidiOutCombo() { return midiOutCombo; }
+    juce::ComboBox& getClockMultiplierCombo() { return clockMultiplierCombo; }
+    juce::Button& getStepResetButton() { return stepResetButton; }
+    juce::Button& getVelocityThroughButton() { return velocityThroughButton; }
+    CircleKnob& getVoidOctaveShiftKnob() { return voidOctaveShiftKnob; }
+
 private:
     // The scrolled area holding the rows' knobs; paints stripes, labels and the playing row.
     class RowContent : public juce::Component
@@ -329,6 +355,21 @@ private:
     };
 
     void timerCallback() override { pollProviders(); }
+    // The title bar's own handlers (StepEffectsTitleBar.cpp).
+    void buildTitleBar();
+    void updateTitleBarVisibility();
+    PermanentSequenceControlState currentPermanentSequenceControlState() const;
+    void applyOctaveShiftState (const PermanentSequenceControlState& state);
+    void onMonoPolyChosen();
+    void onPlayModeChosen();
+    void onPatternSyncChosen();
+    void onVelocityThroughClicked();
+    void onMidiInChosen();
+    void onMidiOutChosen();
+    void onClockMultiplierChosen();
+    void onVoidOctaveShiftValue (int value);
+    void onVoidOctaveShiftToggled();
+    void selectMidiInItemFromModel();
     void updateProviderTimer();
     // The queries above on notes read once.
     int effectiveCountFor (const std::vector<int>& notes) const;
@@ -397,8 +438,6 @@ private:
     StepFxPattern* model = nullptr;
     View view = intervalsView;
     bool voidPatternMode = false;
-    juce::String selectedPatternName{"No Pattern Selected"};
-    juce::String selectedRangeText;
     stepfx::StepGridModel grid;
     juce::StringArray rowLabels{"1"};
     bool loadingWidgets = false;
@@ -418,9 +457,15 @@ private:
     juce::TextButton intervalsTab{"Intervals"}, stepsTab{"Steps"}, clockTab{"Clock"}, stacksTab{"Stacks"},
         midiTab{"Midi"}, matrixTab{"Matrix"};
     juce::Label tabSeparator{{}, "|"};
-    juce::TextButton patternTitleButton;
+    // The title bar.
+    VelmoFileBrowser patternBrowser;
     juce::Label keyRangeLabel;
     juce::Label voidPatternLabel{{}, "Void Pattern"};
+    IconActionButton loadPatternButton, savePatternButton;
+    juce::ComboBox playModeCombo, patternSyncCombo, midiInCombo, clockMultiplierCombo, midiOutCombo;
+    juce::TextButton stepResetButton{"*"}, velocityThroughButton{"Vel"};
+    CircleKnob voidOctaveShiftKnob{"Oct Shift",
+                                   [] (int v) { return v > 0 ? "+" + juce::String (v) : juce::String (v); }};
     CircleKnob cutKnob{"Cut", [] (int v) { return juce::String (v); }};
     // Fold shows the window length at its index in the kept steps' divisor list.
     CircleKnob foldKnob{
