@@ -48,3 +48,5 @@ void routingSync (benchmark::State& state)
 }
 BENCHMARK (routingSync)->Unit (benchmark::kMillisecond);
 } // namespace
+
+VELMO_BENCHMARK_MAIN()
