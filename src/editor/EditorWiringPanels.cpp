@@ -101,6 +101,9 @@ void EditorWiring::installStepEffectsHandlers()
 StepEffects::PermanentSequenceControlState EditorWiring::buildPermanentSequenceControlState() const
 {
     StepEffects::PermanentSequenceControlState state;
+    // Without a focused pattern the sequence panel may still point at a block that is gone: nothing to show.
+    if (editor.noPatternSelected || !editor.hasFocusedBlock())
+        return state;
     const auto& sequence = editor.sequenceControls;
     state.playModeIndex = sequence.getSustainModeIndex();
     state.patternSyncMode = sequence.getPatternSyncMode();

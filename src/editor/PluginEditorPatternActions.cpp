@@ -71,9 +71,10 @@ void VelmoAudioProcessorEditor::bindPagesToBlock (int blockIndex)
         return;
     auto& block = velmoProcessor.blocks[(size_t) blockIndex]->state;
     intervalInput.boundPattern = &block.intervalPattern;
-    stepEffects.setModel (block.stepFx);
+    // The sequence panel first: the StepFX title reads it while it binds.
     sequenceControls.setModel (block.sequenceSettings, block.runtimeState);
     sequenceControls.setMidiVelocityEnabled (block.sequenceSettings.midiVelocityEnabled, false);
+    stepEffects.setModel (block.stepFx);
 }
 
 void VelmoAudioProcessorEditor::focusBlockForFileAction (int blockIndex)
@@ -227,7 +228,7 @@ bool VelmoAudioProcessorEditor::installPatternTreeIntoBlock (const juce::ValueTr
 
     stepEffects.refreshPatternList();
     stepEffects.selectPatternByFile (file);
-    stepEffects.setSelectedPatternInfo (name, {});
+    stepEffects.setSelectedPatternInfo (name, xyLoader.getSelectedRangeText());
     wiring.loadedPatternBlockIds.insert (blockId);
 
     updatingFromModel = std::exchange (wasUpdating, false);
@@ -249,7 +250,7 @@ void VelmoAudioProcessorEditor::applyRestoredState()
         updatingFromModel = wasUpdating;
     }
     if (velmoProcessor.currentPatternName.isNotEmpty())
-        stepEffects.setSelectedPatternInfo (velmoProcessor.currentPatternName, {});
+        stepEffects.setSelectedPatternInfo (velmoProcessor.currentPatternName, xyLoader.getSelectedRangeText());
     compileBlock (velmoProcessor.focusedBlockIndex, true);
 }
 
@@ -286,7 +287,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
         xyLoader.setSelectedBlockPatternName ("Init", false);
     wiring.loadedPatternBlockIds.erase (velmoProcessor.blocks[(size_t) focused]->state.blockId);
     velmoProcessor.setBlockPatternIdentity (focused, "Init", {});
-    stepEffects.setSelectedPatternInfo ("Init", {});
+    stepEffects.setSelectedPatternInfo ("Init", xyLoader.getSelectedRangeText());
 }
 
 //======================================================================================================================
@@ -464,7 +465,7 @@ void VelmoAudioProcessorEditor::writePatternFile (const juce::ValueTree& tree, c
     if (xyLoader.selectedBlockIndex == index)
         xyLoader.setSelectedBlockPatternName (name, false);
     stepEffects.selectPatternByFile (target);
-    stepEffects.setSelectedPatternInfo (name, {});
+    stepEffects.setSelectedPatternInfo (name, xyLoader.getSelectedRangeText());
     attachPatternFile (index, target);
     // The model and the file now agree: selecting the block again must not read the file over later edits.
     wiring.loadedPatternBlockIds.insert (blockId);

@@ -189,6 +189,8 @@ void VelmoAudioProcessorEditor::showNoPatternState()
     intervalInput.setVisible (false);
     stepEffects.setVisible (false);
     sequenceControls.setVisible (false);
+    // The blocks the page was bound to are gone; it must not read them while it shows the empty title.
+    stepEffects.clearModel();
     stepEffects.setSelectedPatternInfo (kNoPatternTitle, {});
 }
 

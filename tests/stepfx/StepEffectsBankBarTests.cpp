@@ -83,7 +83,7 @@ void giveOwnSettings (StepFxBankData& bank)
 {
     bank.patternBankActive = false;
     bank.separateMidiInput = true;
-    bank.midiInOverrideChannel = 5;
+    bank.midiInOverrideChannel = 1000; // from pattern 3
     bank.internalMidiSourceBlock = 2;
     bank.internalMidiClockMultiplier = 4;
     bank.separateMidiOutput = true;

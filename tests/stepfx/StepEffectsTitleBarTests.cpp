@@ -360,6 +360,7 @@ TEST (StepEffectsTitleBar, AMadrigalMemberChoosesMadrigalRoutes)
     for (int id : {5000, 10002, 20002})
         rig.choose (page.getMidiInCombo(), id);
     EXPECT_EQ (ins, (std::vector<std::pair<bool, int>>{{true, -1}, {false, 2}, {true, 2}}));
+    EXPECT_EQ (page.getMidiInCombo().getSelectedId(), 5000) << "a route the window did not take is not shown";
     rig.choose (page.getMidiOutCombo(), 1000);
     EXPECT_EQ (outs, std::vector<bool>{true});
     EXPECT_EQ (rig.changes, 0) << "the window applies madrigal routes";

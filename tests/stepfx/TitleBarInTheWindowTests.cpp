@@ -46,3 +46,21 @@ TEST (TitleBarInTheWindow, PlayModeAndMidiInReachTheSequencePanelAndThePreset)
     ASSERT_FALSE (saved.blocks.empty());
     EXPECT_EQ (saved.blocks[0].stepFx.midiInChannel, 5);
 }
+
+// Saving the pattern names it in the title's browser, which now lists the file, and keeps the block's key range.
+TEST (TitleBarInTheWindow, SavingAPatternKeepsTheKeyRangeAndListsTheFile)
+{
+    FileActionsRig files;
+    auto& page = files.editor().stepEffects;
+    pumpMessages (20);
+    const auto range = page.getKeyRangeLabel().getText();
+    ASSERT_TRUE (range.isNotEmpty());
+
+    files.answer = files.patterns.getChildFile ("Riff.vlm");
+    files.editor().savePatternToFile();
+    pumpMessages (20);
+    EXPECT_EQ (page.getKeyRangeLabel().getText(), range);
+    EXPECT_EQ (page.getPatternBrowser().getButton().getButtonText(), "Riff");
+    const auto& listed = page.getPatternBrowser().getFiles();
+    EXPECT_NE (std::find (listed.begin(), listed.end(), files.answer), listed.end());
+}
