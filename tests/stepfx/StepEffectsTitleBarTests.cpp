@@ -404,7 +404,7 @@ TEST (StepEffectsTitleBar, PolyphonicClearsTheRowsThatSwitchBanks)
 {
     TitleRig rig;
     auto& p = rig.pattern;
-    const int destinations[] = {3, 1, 3, 5, 2, 4, 6, 7};
+    const int destinations[] = {3, 1, 3, 5, 4, 7, 3, 5};
     for (size_t r = 0; r < p.patternMatrix.size(); ++r)
     {
         p.patternMatrix[r].destinationId = destinations[r];
