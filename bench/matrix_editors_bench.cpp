@@ -1,5 +1,7 @@
 #include "matrix/MatrixRowEdits.h"
+#include "modulation/MatrixPort.h"
 #include "stepfx/StepEffects.h"
+#include "xyloader/XYLoader.h"
 
 #include "VelmoBenchMain.h"
 
@@ -74,6 +76,130 @@ void patternMatrixSyncOtherRows (benchmark::State& state)
 BENCHMARK (patternMatrixSyncOtherRows)
     ->Name ("Pattern Matrix sync, eight busy rows, another pattern bound")
     ->Unit (benchmark::kMillisecond);
+} // namespace
+
+// The Global Matrix view's message-thread costs: a sync of its eight lanes over 4 blocks (1 ms) and over the worst
+// arrangement (64 blocks each offering 12 controller lanes, every row able to drive a lane amount, 8 Toggle pools,
+// 4 madrigals and 16 zones; 8 ms), and a full repaint of the XY Loader at its natural size with 8 busy lanes shown
+// (4 ms, a quarter of a 60 Hz frame).
+namespace
+{
+std::unique_ptr<XYLoader> matrixLoader (int blockCount, bool worst)
+{
+    auto loader = std::make_unique<XYLoader>();
+    loader->setSize (903, 140);
+    loader->blocks.clear();
+    for (int i = 0; i < blockCount; ++i)
+    {
+        XYPatternBlock block;
+        // Pairs of overlapping blocks make the zones.
+        block.lowNote = 21 + (i / 2) * 2;
+        block.highNote = block.lowNote + 3;
+        block.id = (std::uint64_t) i + 1;
+        block.name = "Pattern " + juce::String (i + 1);
+        loader->blocks.push_back (block);
+    }
+    loader->assignLanes();
+    loader->rebuildMultiPatternRegions();
+
+    loader->getMatrixPorts = [&loader = *loader, worst]
+    {
+        std::vector<MatrixPort> ports;
+        for (int i = 0; i < (int) loader.blocks.size(); ++i)
+        {
+            MatrixPort port;
+            port.blockIndex = i;
+            port.blockId = loader.blocks[(size_t) i].id;
+            port.label = loader.blocks[(size_t) i].name;
+            port.cycleLength = 16;
+            port.exists = true;
+            port.acceptsGlobalMatrixMidi = true;
+            if (worst)
+                port.internalCcLanes.fill (true);
+            ports.push_back (port);
+        }
+        return ports;
+    };
+    if (worst)
+    {
+        auto pools = makeDefaultMidiPoolStates();
+        for (auto& pool : pools)
+        {
+            pool.inputRule = 3;
+            pool.patternSourceBlockIds = {1, 2, 3};
+        }
+        loader->getMidiPoolStates = [pools] { return pools; };
+        for (int k = 0; k < 4; ++k)
+        {
+            MadrigalState madrigal;
+            madrigal.madrigalId = (std::uint64_t) (1000 + k);
+            madrigal.behaviourId = 1;
+            madrigal.memberBlockIds = {(std::uint64_t) (60 + k)};
+            loader->madrigals.push_back (madrigal);
+        }
+    }
+
+    // Busy rows: controllers, cadences, pattern notes and routes, on every page.
+    for (int q = 0; q < 64; ++q)
+    {
+        auto& row = loader->globalMatrixRows[(size_t) q];
+        switch (q % 4)
+        {
+        case 0:
+            row.sourceId = 2;
+            row.sourceDetailId = 1 + q;
+            row.destinationId = 4;
+            break;
+        case 1:
+            row.sourceId = 10;
+            row.sourceDetailId = 2;
+            row.sourceDetail2Id = 8;
+            row.destinationId = 5;
+            break;
+        case 2:
+            row.sourceId = 10000 + q % blockCount;
+            row.sourceDetailId = 1;
+            row.destinationId = 15;
+            row.eventBehaviorId = 3;
+            row.eventSelectionMethodId = 1;
+            row.eventChoiceCount = 3;
+            break;
+        default:
+            row.sourceId = 20000 + 100 * (q % blockCount) + 3;
+            row.destinationId = 30000 + (q + 1) % blockCount;
+            break;
+        }
+        row.amount = 40;
+        row.targetTypeId = q % 3 == 0 ? 1 : 0;
+        row.targetBlockId = row.targetTypeId == 1 ? (std::uint64_t) (q % blockCount + 1) : 0;
+    }
+    loader->toggleGlobalMatrixView();
+    return loader;
+}
+
+void globalMatrixSync (benchmark::State& state, int blockCount, bool worst, double budgetMs)
+{
+    auto loader = matrixLoader (blockCount, worst);
+    for (auto _ : state)
+        loader->syncModMatrixControls();
+    state.counters["zones"] = (double) loader->multiPatternRegions.size();
+    state.counters["budget_ms"] = budgetMs;
+}
+BENCHMARK_CAPTURE (globalMatrixSync, blocks_4, 4, false, 1.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (globalMatrixSync, worst_case, 64, true, 8.0)->Unit (benchmark::kMillisecond);
+
+void globalMatrixRepaint (benchmark::State& state)
+{
+    auto loader = matrixLoader (4, false);
+    juce::Image image (juce::Image::ARGB, loader->getWidth(), loader->getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        loader->paintEntireComponent (g, false);
+    }
+    state.counters["budget_ms"] = 4.0;
+}
+BENCHMARK (globalMatrixRepaint)->Unit (benchmark::kMillisecond);
 } // namespace
 
 VELMO_BENCHMARK_MAIN()

@@ -1,33 +1,515 @@
 #include "xyloader/XYLoader.h"
 
-// The Global Matrix editor inside the XY Loader: the 64 rows as eight pages of lanes.
+#include "modulation/MatrixPort.h"
+#include "modulation/ModMatrixRouting.h"
+#include "xyloader/XYLoaderLookAndFeels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+// The Global Matrix editor inside the XY Loader: the 64 rows as eight pages of lanes. The rules of what a lane shows
+// live in GlobalMatrixLaneRules; this file builds the widgets, mirrors each lane's face into them, lays them out and
+// paints the cards behind them.
+
+namespace Rules = GlobalMatrixLaneRules;
+
+namespace
+{
+const juce::Colour kViewBackground{0xff161717};
+const juce::Colour kCardFill{0xff202326};
+const juce::Colour kBoxFill{0xff252a2d};
+const juce::Colour kButtonOn{0xff30363a};
+constexpr float kDisabledRowAlpha = 0.42f;
+
+std::unique_ptr<juce::ComboBox> makeLaneBox (const char* tooltip)
+{
+    auto box = std::make_unique<juce::ComboBox>();
+    box->setLookAndFeel (&noArrowComboLF());
+    box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
+    box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
+    box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+    box->setTooltip (tooltip);
+    box->setWantsKeyboardFocus (false);
+    return box;
+}
+
+std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
+                                          std::function<juce::String (int)> label)
+{
+    auto knob = std::make_unique<CircleKnob> ("", std::move (label));
+    knob->slider.setRange (minimum, maximum, 1.0);
+    knob->slider.setValue (value, juce::dontSendNotification);
+    knob->ringStyle = 0;
+    knob->setTooltip (tooltip);
+    return knob;
+}
+
+void styleLaneButton (juce::TextButton& button, float offAlpha, float onAlpha)
+{
+    button.setColour (juce::TextButton::buttonColourId, kBoxFill);
+    button.setColour (juce::TextButton::buttonOnColourId, kButtonOn);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (offAlpha));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (onAlpha));
+    button.setWantsKeyboardFocus (false);
+}
+
+// Refills a box only when its items changed, so a sync of an unchanged page rebuilds no menu.
+void mirrorItems (juce::ComboBox& box, const Rules::ItemList& shown, const Rules::ItemList& list)
+{
+    const bool sameItems = shown.items == list.items && box.getNumItems() == (int) list.items.size();
+    if (!sameItems)
+    {
+        box.clear (juce::dontSendNotification);
+        for (const auto& item : list.items)
+        {
+            if (item.separatorBefore)
+                box.addSeparator();
+            box.addItem (item.text, item.id);
+            if (!item.enabled)
+                box.setItemEnabled (item.id, false);
+        }
+    }
+    if (box.getSelectedId() != list.selectedId || !sameItems)
+        box.setSelectedId (list.selectedId, juce::dontSendNotification);
+}
+
+// A knob range needs two ends; a one-value range keeps a second, unreachable step.
+void mirrorKnob (CircleKnob& knob, const Rules::KnobFace& face)
+{
+    const int maximum = std::max (face.maximum, face.minimum + 1);
+    if ((int) knob.slider.getMinimum() != face.minimum || (int) knob.slider.getMaximum() != maximum)
+        knob.slider.setRange (face.minimum, maximum, 1.0);
+    knob.slider.setValue (face.value, juce::dontSendNotification);
+    knob.setInteractive (face.active);
+    knob.setTooltip (face.tooltip);
+    knob.repaint();
+}
+
+void placeChild (juce::Component* child, juce::Rectangle<int> bounds, bool shown)
+{
+    if (child == nullptr)
+        return;
+    shown = shown && bounds.getWidth() > 0 && bounds.getHeight() > 0;
+    child->setBounds (shown ? bounds : juce::Rectangle<int>());
+    child->setVisible (shown);
+}
+} // namespace
+
+//======================================================================================================================
+// Building and filling.
+
+void XYLoader::createModMatrixBankControls()
+{
+    modMatrixPrevBankButton = std::make_unique<juce::TextButton> ("<");
+    modMatrixNextBankButton = std::make_unique<juce::TextButton> (">");
+    for (auto* button : {modMatrixPrevBankButton.get(), modMatrixNextBankButton.get()})
+    {
+        styleLaneButton (*button, 0.82f, 0.82f);
+        addAndMakeVisible (*button);
+    }
+    modMatrixPrevBankButton->onClick = [this] { pageModMatrixBank (-1); };
+    modMatrixNextBankButton->onClick = [this] { pageModMatrixBank (1); };
+
+    modMatrixBankLabel = std::make_unique<juce::Label>();
+    modMatrixBankLabel->setJustificationType (juce::Justification::centredLeft);
+    modMatrixBankLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
+    modMatrixBankLabel->setFont (juce::Font (10.5f, juce::Font::bold));
+    modMatrixBankLabel->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*modMatrixBankLabel);
+}
+
+void XYLoader::pageModMatrixBank (int step)
+{
+    const int page = modMatrixBankIndex + step;
+    if (page < 0 || page >= Rules::kBankCount)
+        return;
+    modMatrixBankIndex = page;
+    learnLaneIndex = -1;
+    syncModMatrixControls();
+    layoutModMatrixControls();
+    repaint();
+}
+
+void XYLoader::createModMatrixLane (int index)
+{
+    ModMatrixLaneControls lane;
+    lane.sourceBox = makeLaneBox ("Source");
+    lane.sourceDetailBox = makeLaneBox ("Source Detail");
+    lane.sourceDetail1Box = makeLaneBox ("Source Detail 1");
+
+    // The labels read the row live, so a selector shows the choice its value picks.
+    const auto labelFor = [this, index] (bool range)
+    {
+        return [this, index, range] (int value)
+        {
+            const int row = getModMatrixRowIndexForLaneControl (index);
+            if (row < 0 || !isBuiltModMatrixLane (index))
+                return juce::String (value);
+            const auto& r = globalMatrixRows[(size_t) row];
+            const auto& face = modMatrixLanes[(size_t) index].face;
+            return Rules::knobLabelText (range ? Rules::KnobLabel::rangeValue : face.amount.label, value, r,
+                                         r.destinationId);
+        };
+    };
+    lane.amountKnob = makeLaneKnob ("Amount", -100, 100, 0, labelFor (false));
+    lane.destinationBox = makeLaneBox ("Destination");
+    lane.targetBox = makeLaneBox ("Target");
+
+    lane.selectionMethodBox = makeLaneBox ("Selection Method");
+    lane.selectionMethodBox->addItem ("Range", 1);
+    lane.selectionMethodBox->addItem ("Selection", 2);
+    lane.selectionMethodBox->setSelectedId (1, juce::dontSendNotification);
+
+    lane.chooseButton = std::make_unique<juce::TextButton> ("Choose");
+    styleLaneButton (*lane.chooseButton, 0.88f, 0.96f);
+    lane.chooseButton->setTooltip ("Choose destination values. Drag a value label to set its probability; drag the "
+                                   "top-right value for Soft, Sticky, or 1-16 trigger persistence.");
+
+    lane.sourceDetail2Box = makeLaneBox (
+        "Source Detail 2: Fixed uses the first chosen value; Random chooses on each matching note; Round Robin "
+        "advances through the chosen values; Toggle exposes Source Amount as a selector");
+    int id = 1;
+    for (const auto* text : {"Fixed", "Random", "Round Robin", "Toggle"})
+        lane.sourceDetail2Box->addItem (text, id++);
+    lane.sourceDetail2Box->setSelectedId (1, juce::dontSendNotification);
+
+    lane.rangeMinKnob = makeLaneKnob ("Range Min", 0, 127, 0, labelFor (true));
+    lane.rangeMaxKnob = makeLaneKnob ("Range Max", 0, 127, 127, labelFor (true));
+
+    lane.rowMenuButton = std::make_unique<juce::TextButton>();
+    lane.rowMenuButton->setLookAndFeel (&matrixLaneMenuHitLF());
+    lane.rowMenuButton->setTooltip ("Matrix Row Menu");
+    lane.rowMenuButton->setWantsKeyboardFocus (false);
+
+    installModMatrixLaneHandlers (lane, index);
+
+    for (juce::Component* child :
+         {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
+          (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
+          (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
+          (juce::Component*) lane.chooseButton.get(), (juce::Component*) lane.sourceDetail2Box.get(),
+          (juce::Component*) lane.rangeMinKnob.get(), (juce::Component*) lane.rangeMaxKnob.get(),
+          (juce::Component*) lane.rowMenuButton.get()})
+        addAndMakeVisible (child);
+    addChildComponent (*lane.selectionMethodBox);
+    modMatrixLanes.push_back (std::move (lane));
+}
+
+Rules::Context XYLoader::makeModMatrixContext (const std::vector<MatrixPort>& ports) const
+{
+    Rules::Context context{blocks, madrigals, multiPatternRegions, ports, midiPoolStatesCache, {}};
+    if (getAlternateStepTargets)
+        context.alternateSteps = [this] (std::uint64_t blockId)
+        {
+            std::vector<Rules::AlternateStep> steps;
+            for (const auto& info : getAlternateStepTargets (blockId))
+                steps.push_back ({info.step, info.laneCount});
+            return steps;
+        };
+    return context;
+}
 
 void XYLoader::syncModMatrixControls()
 {
     refreshDynamicPatternRouteIdsForCurrentBlocks();
+    if (modMatrixPrevBankButton == nullptr)
+        createModMatrixBankControls();
+    modMatrixBankIndex = std::clamp (modMatrixBankIndex, 0, Rules::kBankCount - 1);
+    while ((int) modMatrixLanes.size() < Rules::kLaneCount)
+        createModMatrixLane ((int) modMatrixLanes.size());
+
+    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+    if (getMidiPoolStates)
+        midiPoolStatesCache = getMidiPoolStates();
+    const auto context = makeModMatrixContext (ports);
+
+    bool selfRouteDropped = false;
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        for (int lane = 0; lane < Rules::kLaneCount; ++lane)
+        {
+            const int row = getModMatrixRowIndexForLaneControl (lane);
+            const auto face = Rules::fillLane (globalMatrixRows[(size_t) row], row, globalMatrixRows, context);
+            applyModMatrixLaneFace (lane, face);
+            selfRouteDropped = selfRouteDropped || face.selfRouteDropped;
+        }
+    }
+
+    const int first = modMatrixBankIndex * Rules::kLaneCount + 1;
+    modMatrixBankLabel->setText (juce::String (first) + "-" +
+                                     juce::String (std::min (first + Rules::kLaneCount - 1, kGlobalMatrixRowCount)) +
+                                     " / " + juce::String (kGlobalMatrixRowCount),
+                                 juce::dontSendNotification);
+    modMatrixPrevBankButton->setEnabled (modMatrixBankIndex > 0);
+    modMatrixNextBankButton->setEnabled (modMatrixBankIndex < Rules::kBankCount - 1);
+    layoutModMatrixControls();
+    setModMatrixControlsVisible (modMatrixViewShown);
+
+    // A pattern routed into its own MIDI In went back to "-": the engine must hear of it.
+    if (selfRouteDropped)
+        notifyModMatrixChanged();
 }
 
-std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForBlock (int) const
+void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
 {
-    return {globalMatrixRows.begin(), globalMatrixRows.end()};
+    auto& lane = modMatrixLanes[(size_t) index];
+    const auto shown = lane.face;
+
+    mirrorItems (*lane.sourceBox, shown.source, face.source);
+    mirrorItems (*lane.sourceDetailBox, shown.sourceDetail, face.sourceDetail);
+    mirrorItems (*lane.sourceDetail1Box, shown.cadenceMode, face.cadenceMode);
+    mirrorItems (*lane.destinationBox, shown.destination, face.destination);
+    mirrorItems (*lane.targetBox, shown.target, face.target);
+    lane.face = face;
+
+    lane.sourceDetailBox->setTooltip (face.sourceDetailTooltip);
+    lane.sourceDetail1Box->setTooltip ("Source Detail 1: Cadence Mode");
+    lane.targetBox->setEnabled (face.targetEnabled);
+    lane.targetBox->setTooltip (face.targetTooltip);
+    lane.selectionMethodBox->setEnabled (false);
+    lane.selectionMethodBox->setSelectedId (face.selectionMethodId, juce::dontSendNotification);
+    lane.sourceDetail2Box->setEnabled (face.behaviourEnabled);
+    lane.sourceDetail2Box->setSelectedId (face.behaviourId, juce::dontSendNotification);
+    lane.sourceDetail2Box->setTooltip (face.behaviourTooltip);
+    lane.chooseButton->setButtonText ("Choose");
+    lane.chooseButton->setEnabled (face.chooseEnabled);
+    lane.chooseButton->setTooltip (face.chooseTooltip);
+    mirrorKnob (*lane.amountKnob, face.amount);
+    mirrorKnob (*lane.rangeMinKnob, face.rangeMin);
+    mirrorKnob (*lane.rangeMaxKnob, face.rangeMax);
+
+    const float alpha = face.rowEnabled ? 1.0f : kDisabledRowAlpha;
+    for (juce::Component* child :
+         {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
+          (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
+          (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
+          (juce::Component*) lane.selectionMethodBox.get(), (juce::Component*) lane.chooseButton.get(),
+          (juce::Component*) lane.sourceDetail2Box.get(), (juce::Component*) lane.rangeMinKnob.get(),
+          (juce::Component*) lane.rangeMaxKnob.get()})
+        child->setAlpha (alpha);
+    lane.rowMenuButton->setAlpha (1.0f);
 }
 
-std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForNote (int) const
+void XYLoader::notifyModMatrixChanged()
 {
-    return {globalMatrixRows.begin(), globalMatrixRows.end()};
+    if (onGlobalMatrixChanged)
+        onGlobalMatrixChanged();
 }
+
+int XYLoader::getModMatrixRowIndexForLaneControl (int lane) const
+{
+    if (lane < 0)
+        return -1;
+    return std::clamp (modMatrixBankIndex, 0, Rules::kBankCount - 1) * Rules::kLaneCount +
+           std::min (lane, Rules::kLaneCount - 1);
+}
+
+void XYLoader::updateModMatrixRangeKnobsForDestination (int index, bool reset)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    const int row = getModMatrixRowIndexForLaneControl (index);
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& r = globalMatrixRows[(size_t) row];
+    const int shownDestination = std::max (lane.destinationBox->getSelectedId(), 1);
+    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+    const auto context = makeModMatrixContext (ports);
+    const bool changed = shownDestination != r.destinationId;
+    std::tie (lane.face.rangeMin, lane.face.rangeMax) =
+        Rules::updateRangeForDestination (r, shownDestination, reset, context);
+    // Turning a pattern-aimed row to Oct Shift starts it at full depth.
+    if (changed && !Rules::isPatternNoteEventSource (r) && r.destinationId == 15 && r.targetTypeId == 1 &&
+        r.targetBlockId != 0)
+        lane.amountKnob->slider.setValue (r.amount, juce::dontSendNotification);
+    mirrorKnob (*lane.rangeMinKnob, lane.face.rangeMin);
+    mirrorKnob (*lane.rangeMaxKnob, lane.face.rangeMax);
+}
+
+void XYLoader::updateModMatrixRouteUiState (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    const int row = getModMatrixRowIndexForLaneControl (index);
+    auto& r = globalMatrixRows[(size_t) row];
+    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+    const auto context = makeModMatrixContext (ports);
+    auto face = modMatrixLanes[(size_t) index].face;
+    Rules::applyRouteFace (r, face, context);
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        applyModMatrixLaneFace (index, face);
+    }
+    layoutModMatrixControls();
+    if (face.selfRouteDropped)
+        notifyModMatrixChanged();
+}
+
+int XYLoader::getGlobalAlternateHighestAlternate (const ModMatrixRow& row) const
+{
+    const std::vector<MatrixPort> noPorts;
+    return Rules::highestAlternate (row, makeModMatrixContext (noPorts));
+}
+
+std::vector<XYLoader::AlternateStepTargetInfo> XYLoader::getGlobalAlternateStepTargets (const ModMatrixRow& row) const
+{
+    if (row.destinationId != 19 || row.targetTypeId != 1 || row.targetBlockId == 0 || !getAlternateStepTargets)
+        return {};
+    return getAlternateStepTargets (row.targetBlockId);
+}
+
+//======================================================================================================================
+// Queries and pattern references.
+
+namespace
+{
+std::vector<ModMatrixPatternRange> patternRangesOf (const XYLoader& loader)
+{
+    std::vector<ModMatrixPatternRange> ranges;
+    ranges.reserve (loader.blocks.size());
+    for (int i = 0; i < (int) loader.blocks.size(); ++i)
+    {
+        const auto& block = loader.blocks[(size_t) i];
+        // A madrigal member plays through its madrigal, so it is in no zone.
+        if (loader.blockIsInMadrigal (i))
+            ranges.push_back ({128, -1});
+        else
+            ranges.push_back ({std::min (block.lowNote, block.highNote), std::max (block.lowNote, block.highNote)});
+    }
+    return ranges;
+}
+} // namespace
+
+std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForBlock (int blockIndex) const
+{
+    const auto ranges = patternRangesOf (*this);
+    return getGlobalModMatrixRowsForBlock (globalMatrixRows, ranges, blockIndex);
+}
+
+std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForNote (int note) const
+{
+    const auto ranges = patternRangesOf (*this);
+    return getGlobalModMatrixRowsForNote (globalMatrixRows, ranges, note);
+}
+
+void XYLoader::refreshDynamicPatternRouteIdsForCurrentBlocks()
+{
+    std::vector<std::uint64_t> ids;
+    ids.reserve (blocks.size());
+    for (const auto& block : blocks)
+        ids.push_back (block.id);
+    remapDynamicPatternRouteIds (globalMatrixRows, ids, true);
+}
+
+//======================================================================================================================
+// Layout, visibility and painting.
+
+void XYLoader::clampModMatrixScroll()
+{
+    modMatrixScrollOffset = 0;
+}
+
+void XYLoader::layoutModMatrixControls()
+{
+    modMatrixScrollOffset = 0;
+    layoutMultiPatternControls();
+
+    if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
+    {
+        const auto strip = getHeaderStripBounds();
+        auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 2, std::max (strip.getWidth() - 16, 0),
+                                         std::max (strip.getHeight() - 4, 0));
+        const auto take = [&row] (int width) { return row.removeFromLeft (std::min (width, row.getWidth())); };
+        modMatrixPrevBankButton->setBounds (take (24));
+        take (3);
+        modMatrixNextBankButton->setBounds (take (24));
+        take (6);
+        modMatrixBankLabel->setBounds (take (92));
+    }
+
+    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    for (int index = 0; index < (int) modMatrixLanes.size(); ++index)
+    {
+        auto& lane = modMatrixLanes[(size_t) index];
+        const auto layout = Rules::layoutLane (list, index, lane.face);
+        const bool shown = modMatrixViewShown && layout.visible;
+        placeChild (lane.rowMenuButton.get(), layout.menu, shown);
+        placeChild (lane.sourceBox.get(), layout.source, shown);
+        placeChild (lane.sourceDetailBox.get(), layout.sourceDetail, shown);
+        placeChild (lane.sourceDetail1Box.get(), layout.cadenceMode, shown);
+        placeChild (lane.amountKnob.get(), layout.amount, shown);
+        placeChild (lane.destinationBox.get(), layout.destination, shown);
+        placeChild (lane.targetBox.get(), layout.target, shown);
+        placeChild (lane.sourceDetail2Box.get(), layout.behaviour, shown);
+        placeChild (lane.rangeMinKnob.get(), layout.rangeMin, shown);
+        placeChild (lane.rangeMaxKnob.get(), layout.rangeMax, shown);
+        placeChild (lane.chooseButton.get(), layout.choose, shown);
+        placeChild (lane.selectionMethodBox.get(), {}, false);
+    }
+}
+
+void XYLoader::setModMatrixControlsVisible (bool visible)
+{
+    for (auto* control :
+         {(juce::Component*) modMatrixPrevBankButton.get(), (juce::Component*) modMatrixNextBankButton.get(),
+          (juce::Component*) modMatrixBankLabel.get()})
+        if (control != nullptr)
+            control->setVisible (visible);
+
+    if (visible)
+    {
+        layoutModMatrixControls();
+        return;
+    }
+    for (auto& lane : modMatrixLanes)
+        for (juce::Component* child :
+             {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
+              (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
+              (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
+              (juce::Component*) lane.selectionMethodBox.get(), (juce::Component*) lane.chooseButton.get(),
+              (juce::Component*) lane.sourceDetail2Box.get(), (juce::Component*) lane.rangeMinKnob.get(),
+              (juce::Component*) lane.rangeMaxKnob.get(), (juce::Component*) lane.rowMenuButton.get()})
+            child->setVisible (false);
+}
+
+void XYLoader::drawModMatrixView (juce::Graphics& g)
+{
+    g.setColour (kViewBackground);
+    g.fillRect (getGridBounds());
+
+    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    if (list.getHeight() < 1 || list.getWidth() < 1)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (list);
+    const juce::Font numberFont (8.5f, juce::Font::bold);
+    g.setFont (numberFont);
+    const int numberWidth = std::min (std::max ((list.getWidth() - 7) / 2, 8), 25) - 8;
+    for (int lane = 0; lane < Rules::kLaneCount; ++lane)
+    {
+        const auto card = Rules::layoutLane (list, lane, {}).card.toFloat();
+        g.setColour (kCardFill.withAlpha (0.88f));
+        g.fillRoundedRectangle (card, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.28f));
+        g.drawRoundedRectangle (card.reduced (0.5f), 3.0f, 1.0f);
+
+        g.setColour (juce::Colours::white.withAlpha (0.58f));
+        const int number = modMatrixBankIndex * Rules::kLaneCount + lane + 1;
+        g.drawFittedText (juce::String (number),
+                          juce::Rectangle<int> ((int) card.getX() + 4, (int) card.getY(), std::max (numberWidth, 0),
+                                                (int) card.getHeight()),
+                          juce::Justification::centred, 1);
+    }
+}
+
+//======================================================================================================================
+// Editing.
+
+// Editing arrives with the lane handlers; until then the lanes only show their rows.
+void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls&, int) {}
 
 bool XYLoader::handleIncomingMidiCCLearn (int)
 {
     return false;
 }
-
-void XYLoader::refreshDynamicPatternRouteIdsForCurrentBlocks() {}
-
-void XYLoader::layoutModMatrixControls() {}
-
-void XYLoader::setModMatrixControlsVisible (bool) {}
-
-void XYLoader::clampModMatrixScroll() {}
-
-void XYLoader::drawModMatrixView (juce::Graphics&) {}

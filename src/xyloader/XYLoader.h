@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CircleKnob.h"
+#include "matrix/GlobalMatrixLaneRules.h"
 #include "model/DeviceState.h"
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
@@ -356,6 +357,52 @@ public:
     bool handleIncomingMidiCCLearn (int controllerNumber);
     void refreshDynamicPatternRouteIdsForCurrentBlocks();
 
+    // The Global Matrix lanes: bank page b shows rows 8b + 1 to 8b + 8, one lane of twelve controls each (made by the
+    // first sync, then refilled). `face` is what the last fill showed; the widgets mirror it.
+    struct ModMatrixLaneControls
+    {
+        std::unique_ptr<juce::ComboBox> sourceBox;
+        std::unique_ptr<juce::ComboBox> sourceDetailBox;
+        std::unique_ptr<juce::ComboBox> sourceDetail1Box;
+        std::unique_ptr<CircleKnob> amountKnob;
+        std::unique_ptr<juce::ComboBox> destinationBox;
+        std::unique_ptr<juce::ComboBox> targetBox;
+        std::unique_ptr<juce::ComboBox> selectionMethodBox;
+        std::unique_ptr<juce::TextButton> chooseButton;
+        std::unique_ptr<juce::ComboBox> sourceDetail2Box;
+        std::unique_ptr<CircleKnob> rangeMinKnob;
+        std::unique_ptr<CircleKnob> rangeMaxKnob;
+        std::unique_ptr<juce::TextButton> rowMenuButton;
+        GlobalMatrixLaneRules::LaneFace face;
+    };
+    std::vector<ModMatrixLaneControls> modMatrixLanes;
+    std::unique_ptr<juce::TextButton> modMatrixPrevBankButton;
+    std::unique_ptr<juce::TextButton> modMatrixNextBankButton;
+    std::unique_ptr<juce::Label> modMatrixBankLabel;
+    int modMatrixBankIndex = 0;
+    int learnLaneIndex = -1; // the lane waiting for a controller number
+    int modMatrixScrollOffset = 0;
+    ModMatrixRow copiedMatrixRow;
+    bool hasCopiedMatrixRow = false;
+
+    void notifyModMatrixChanged();
+    int getModMatrixRowIndexForLaneControl (int lane) const;
+    int getModMatrixSectionForBlock (int) const { return 0; }
+    void updateModMatrixRangeKnobsForDestination (int lane, bool reset);
+    void updateModMatrixRouteUiState (int lane);
+    int getGlobalAlternateHighestAlternate (const ModMatrixRow& row) const;
+    std::vector<AlternateStepTargetInfo> getGlobalAlternateStepTargets (const ModMatrixRow& row) const;
+    void layoutModMatrixControls();
+    void setModMatrixControlsVisible (bool visible);
+    void clampModMatrixScroll();
+
+    // Editing a lane: every edit lands in its row and is announced through onGlobalMatrixChanged.
+    void captureModMatrixLane (int lane);
+    void clearModMatrixLane (int lane);
+    void showModMatrixLaneMenu (int lane);
+    // The lane menu's answer for row `rowIndex` (taken when the menu opened): 1 (De)activate, 2 Clear, 3 Copy, 4 Paste.
+    void handleModMatrixLaneMenuResult (int rowIndex, int result);
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -424,9 +471,21 @@ private:
     bool applyMadrigalInputChoice (MadrigalState& madrigal, int itemId);
     void handleMadrigalSlotPress (const juce::MouseEvent& e);
     void presentAlert (const AlertRequest& request, std::function<void (int)> onResult);
-    void layoutModMatrixControls();
-    void setModMatrixControlsVisible (bool visible);
-    void clampModMatrixScroll();
+    void createModMatrixBankControls();
+    void createModMatrixLane (int lane);
+    void applyModMatrixLaneFace (int lane, const GlobalMatrixLaneRules::LaneFace& face);
+    bool isBuiltModMatrixLane (int lane) const { return lane >= 0 && lane < (int) modMatrixLanes.size(); }
+    void pageModMatrixBank (int step);
+    void installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int index);
+    GlobalMatrixLaneRules::Context makeModMatrixContext (const std::vector<MatrixPort>& ports) const;
+    GlobalMatrixLaneRules::LaneControls readModMatrixLaneControls (int lane) const;
+    void populateModMatrixSourceDetail (int lane, int sourceId);
+    void handleModMatrixSourceChanged (int lane);
+    void handleModMatrixSourceDetailChanged (int lane);
+    void handleModMatrixCadenceModeChanged (int lane);
+    void handleModMatrixDestinationChanged (int lane);
+    void handleModMatrixTargetChanged (int lane);
+    void handleModMatrixRangeKnobChanged (int lane, bool minimum);
 
     int flashBlockIndex = -1;
     juce::Time flashStartTime;

@@ -548,7 +548,8 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
         for (auto* child : xy.getChildren())
         {
             const bool pageControl = child == xy.ioPrevPageButton.get() || child == xy.ioNextPageButton.get() ||
-                                     child == xy.ioPageLabel.get();
+                                     child == xy.ioPageLabel.get() || child == xy.modMatrixPrevBankButton.get() ||
+                                     child == xy.modMatrixNextBankButton.get() || child == xy.modMatrixBankLabel.get();
             if (child->isVisible() && !pageControl && sequence.shown >= 0)
                 EXPECT_FALSE (child->getBounds().intersects (xy.getHeaderStripBounds()))
                     << "a zone tab over a view, sequence " << &sequence - sequences;
