@@ -184,14 +184,10 @@ void XYLoader::createModMatrixLane (int index)
 
     installModMatrixLaneHandlers (lane, index);
 
-    for (juce::Component* child :
-         {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
-          (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
-          (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
-          (juce::Component*) lane.chooseButton.get(), (juce::Component*) lane.sourceDetail2Box.get(),
-          (juce::Component*) lane.rangeMinKnob.get(), (juce::Component*) lane.rangeMaxKnob.get(),
-          (juce::Component*) lane.rowMenuButton.get()})
-        addAndMakeVisible (child);
+    // The selection method box starts hidden: only some rows show it.
+    for (juce::Component* child : lane.controls())
+        if (child != lane.selectionMethodBox.get())
+            addAndMakeVisible (child);
     addChildComponent (*lane.selectionMethodBox);
     modMatrixLanes.push_back (std::move (lane));
 }
@@ -280,14 +276,9 @@ void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
     mirrorKnob (*lane.rangeMaxKnob, face.rangeMax);
 
     const float alpha = face.rowEnabled ? 1.0f : kDisabledRowAlpha;
-    for (juce::Component* child :
-         {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
-          (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
-          (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
-          (juce::Component*) lane.selectionMethodBox.get(), (juce::Component*) lane.chooseButton.get(),
-          (juce::Component*) lane.sourceDetail2Box.get(), (juce::Component*) lane.rangeMinKnob.get(),
-          (juce::Component*) lane.rangeMaxKnob.get()})
-        child->setAlpha (alpha);
+    for (juce::Component* child : lane.controls())
+        if (child != lane.rowMenuButton.get())
+            child->setAlpha (alpha);
     lane.rowMenuButton->setAlpha (1.0f);
 }
 
@@ -462,13 +453,7 @@ void XYLoader::setModMatrixControlsVisible (bool visible)
         return;
     }
     for (auto& lane : modMatrixLanes)
-        for (juce::Component* child :
-             {(juce::Component*) lane.sourceBox.get(), (juce::Component*) lane.sourceDetailBox.get(),
-              (juce::Component*) lane.sourceDetail1Box.get(), (juce::Component*) lane.amountKnob.get(),
-              (juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get(),
-              (juce::Component*) lane.selectionMethodBox.get(), (juce::Component*) lane.chooseButton.get(),
-              (juce::Component*) lane.sourceDetail2Box.get(), (juce::Component*) lane.rangeMinKnob.get(),
-              (juce::Component*) lane.rangeMaxKnob.get(), (juce::Component*) lane.rowMenuButton.get()})
+        for (juce::Component* child : lane.controls())
             child->setVisible (false);
 }
 

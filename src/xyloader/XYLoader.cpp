@@ -14,20 +14,25 @@ constexpr float kFlashStartAlpha = 0.62f;
 constexpr int kFlashTimerIntervalMs = 16;
 } // namespace
 
+XYLoader::PatternBlock XYLoader::makeInitBlock (bool active)
+{
+    PatternBlock block;
+    block.lowNote = XYArrangement::kLowestNote;
+    block.highNote = XYArrangement::kHighestNote;
+    block.lane = 0;
+    block.selected = true;
+    block.active = active;
+    block.id = takeNextId (blockIdCounter());
+    block.type = 0;
+    block.name = "Init";
+    return block;
+}
+
 XYLoader::XYLoader()
 {
     setWantsKeyboardFocus (true);
 
-    PatternBlock first;
-    first.lowNote = XYArrangement::kLowestNote;
-    first.highNote = XYArrangement::kHighestNote;
-    first.lane = 0;
-    first.selected = true;
-    first.active = true;
-    first.id = takeNextId (blockIdCounter());
-    first.type = 0;
-    first.name = "Init";
-    blocks.push_back (first);
+    blocks.push_back (makeInitBlock (true));
     selectedBlockIndex = 0;
 
     assignLanes();

@@ -296,6 +296,8 @@ public:
     MadrigalControls madrigalControls;
     AlertPresenter alertPresenter;
     void addPatternToMadrigal (int madrigalIndex);
+    // A new "Init" pattern over the whole keyboard, selected, with a fresh id.
+    static PatternBlock makeInitBlock (bool active);
     void deleteMadrigalAtIndex (int madrigalIndex);
     juce::Rectangle<int> getMadrigalPatternSlotBounds (int slot) const;
     int getMadrigalSlotAt (juce::Point<int> point) const;
@@ -374,6 +376,14 @@ public:
         std::unique_ptr<CircleKnob> rangeMaxKnob;
         std::unique_ptr<juce::TextButton> rowMenuButton;
         GlobalMatrixLaneRules::LaneFace face;
+
+        // Every control of the lane, in the order they stack.
+        std::array<juce::Component*, 12> controls() const
+        {
+            return {sourceBox.get(),        sourceDetailBox.get(), sourceDetail1Box.get(),   amountKnob.get(),
+                    destinationBox.get(),   targetBox.get(),       selectionMethodBox.get(), chooseButton.get(),
+                    sourceDetail2Box.get(), rangeMinKnob.get(),    rangeMaxKnob.get(),       rowMenuButton.get()};
+        }
     };
     std::vector<ModMatrixLaneControls> modMatrixLanes;
     std::unique_ptr<juce::TextButton> modMatrixPrevBankButton;

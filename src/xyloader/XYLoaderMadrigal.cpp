@@ -494,15 +494,7 @@ void XYLoader::addPatternToMadrigal (int madrigalIndex)
         return;
 
     // A slot's pattern starts switched off, so a new madrigal stays silent until its members are chosen.
-    PatternBlock block;
-    block.lowNote = XYArrangement::kLowestNote;
-    block.highNote = XYArrangement::kHighestNote;
-    block.lane = 0;
-    block.selected = true;
-    block.active = false;
-    block.id = takeNextId (blockIdCounter());
-    block.type = 0;
-    block.name = "Init";
+    const PatternBlock block = makeInitBlock (false);
     for (auto& other : blocks)
         other.selected = false;
     blocks.push_back (block);
