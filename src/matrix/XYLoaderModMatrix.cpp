@@ -18,21 +18,8 @@ namespace
 {
 const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
-const juce::Colour kBoxFill{0xff252a2d};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
-
-std::unique_ptr<juce::ComboBox> makeLaneBox (const char* tooltip)
-{
-    auto box = std::make_unique<juce::ComboBox>();
-    box->setLookAndFeel (&noArrowComboLF());
-    box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
-    box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
-    box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-    box->setTooltip (tooltip);
-    box->setWantsKeyboardFocus (false);
-    return box;
-}
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
                                           std::function<juce::String (int)> label)
@@ -47,7 +34,7 @@ std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int 
 
 void styleLaneButton (juce::TextButton& button, float offAlpha, float onAlpha)
 {
-    button.setColour (juce::TextButton::buttonColourId, kBoxFill);
+    button.setColour (juce::TextButton::buttonColourId, kXYLoaderBoxFill);
     button.setColour (juce::TextButton::buttonOnColourId, kButtonOn);
     button.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (offAlpha));
     button.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (onAlpha));
@@ -134,9 +121,9 @@ void XYLoader::pageModMatrixBank (int step)
 void XYLoader::createModMatrixLane (int index)
 {
     ModMatrixLaneControls lane;
-    lane.sourceBox = makeLaneBox ("Source");
-    lane.sourceDetailBox = makeLaneBox ("Source Detail");
-    lane.sourceDetail1Box = makeLaneBox ("Source Detail 1");
+    lane.sourceBox = makeNoArrowComboBox ("Source");
+    lane.sourceDetailBox = makeNoArrowComboBox ("Source Detail");
+    lane.sourceDetail1Box = makeNoArrowComboBox ("Source Detail 1");
 
     // The labels read the row live, so a selector shows the choice its value picks.
     const auto labelFor = [this, index] (bool range)
@@ -153,10 +140,10 @@ void XYLoader::createModMatrixLane (int index)
         };
     };
     lane.amountKnob = makeLaneKnob ("Amount", -100, 100, 0, labelFor (false));
-    lane.destinationBox = makeLaneBox ("Destination");
-    lane.targetBox = makeLaneBox ("Target");
+    lane.destinationBox = makeNoArrowComboBox ("Destination");
+    lane.targetBox = makeNoArrowComboBox ("Target");
 
-    lane.selectionMethodBox = makeLaneBox ("Selection Method");
+    lane.selectionMethodBox = makeNoArrowComboBox ("Selection Method");
     lane.selectionMethodBox->addItem ("Range", 1);
     lane.selectionMethodBox->addItem ("Selection", 2);
     lane.selectionMethodBox->setSelectedId (1, juce::dontSendNotification);
@@ -166,7 +153,7 @@ void XYLoader::createModMatrixLane (int index)
     lane.chooseButton->setTooltip ("Choose destination values. Drag a value label to set its probability; drag the "
                                    "top-right value for Soft, Sticky, or 1-16 trigger persistence.");
 
-    lane.sourceDetail2Box = makeLaneBox (
+    lane.sourceDetail2Box = makeNoArrowComboBox (
         "Source Detail 2: Fixed uses the first chosen value; Random chooses on each matching note; Round Robin "
         "advances through the chosen values; Toggle exposes Source Amount as a selector");
     int id = 1;

@@ -190,7 +190,7 @@ void XYLoader::fillMadrigalMemberIo (PatternBubbleIoControls& pair, int madrigal
 
     for (auto* box : {pair.midiInBox.get(), pair.midiOutBox.get()})
     {
-        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff252a2d));
+        box->setColour (juce::ComboBox::backgroundColourId, kXYLoaderBoxFill);
         box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
     }
     const auto fill = [] (juce::ComboBox& box, const std::vector<Items::Item>& items, int selected)

@@ -15,7 +15,6 @@ namespace
 namespace Items = XYRoutingItems;
 
 const juce::Colour kViewFill{0xff161717};
-const juce::Colour kBoxFill{0xff252a2d};
 const juce::Colour kPageButtonOn{0xff30363a};
 const juce::Colour kPatternCardFill{0xff202225};
 const juce::Colour kMadrigalCardFill{0xff24292d};
@@ -258,7 +257,7 @@ void XYLoader::createIoPageControls()
     const auto makePageButton = [this] (const juce::String& text, int step)
     {
         auto button = std::make_unique<juce::TextButton> (text);
-        button->setColour (juce::TextButton::buttonColourId, kBoxFill);
+        button->setColour (juce::TextButton::buttonColourId, kXYLoaderBoxFill);
         button->setColour (juce::TextButton::buttonOnColourId, kPageButtonOn);
         button->setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.82f));
         button->setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.82f));
@@ -299,13 +298,7 @@ void XYLoader::createIoRow (int r)
 
     const auto makeBox = [this] (const char* tooltip)
     {
-        auto box = std::make_unique<juce::ComboBox>();
-        box->setLookAndFeel (&noArrowComboLF());
-        box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
-        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
-        box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-        box->setTooltip (tooltip);
-        box->setWantsKeyboardFocus (false);
+        auto box = makeNoArrowComboBox (tooltip);
         addAndMakeVisible (*box);
         return box;
     };

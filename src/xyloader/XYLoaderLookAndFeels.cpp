@@ -49,3 +49,15 @@ juce::LookAndFeel_V4& matrixLaneMenuHitLF()
     static MatrixLaneMenuHitLookAndFeel instance;
     return instance;
 }
+
+std::unique_ptr<juce::ComboBox> makeNoArrowComboBox (const char* tooltip)
+{
+    auto box = std::make_unique<juce::ComboBox>();
+    box->setLookAndFeel (&noArrowComboLF());
+    box->setColour (juce::ComboBox::backgroundColourId, kXYLoaderBoxFill);
+    box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
+    box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+    box->setTooltip (tooltip);
+    box->setWantsKeyboardFocus (false);
+    return box;
+}

@@ -8,5 +8,11 @@
 // A combo box as a plain box filled with the box's own background colour, centred text, no outline and no arrow.
 juce::LookAndFeel_V4& noArrowComboLF();
 
+// The fill of the views' boxes and box-like buttons.
+inline const juce::Colour kXYLoaderBoxFill{0xff252a2d};
+
+// The views' combo box: that look on the views' box colour, with its tooltip; clicks never take the keyboard focus.
+std::unique_ptr<juce::ComboBox> makeNoArrowComboBox (const char* tooltip);
+
 // A text button that draws nothing: a click area (with its tooltip) over something its owner paints.
 juce::LookAndFeel_V4& matrixLaneMenuHitLF();

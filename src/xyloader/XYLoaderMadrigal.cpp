@@ -23,7 +23,6 @@ enum MadrigalControl
 
 const juce::Colour kViewFill{0xff181a1c};
 const juce::Colour kSlotFill{0xff25282b};
-const juce::Colour kBoxFill{0xff252a2d};
 const juce::Colour kChipOn{0xff3d7a88};
 const juce::Colour kChipOff{0xff2d2823};
 const juce::Colour kSelectedOutline{0xff4d8dff};
@@ -95,13 +94,7 @@ void XYLoader::createMadrigalControls()
 
     const auto makeBox = [this] (const char* tooltip, int control)
     {
-        auto box = std::make_unique<juce::ComboBox>();
-        box->setLookAndFeel (&noArrowComboLF());
-        box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
-        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
-        box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-        box->setTooltip (tooltip);
-        box->setWantsKeyboardFocus (false);
+        auto box = makeNoArrowComboBox (tooltip);
         box->onChange = [this, control] { handleMadrigalControlChanged (control); };
         return box;
     };

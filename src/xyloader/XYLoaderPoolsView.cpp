@@ -15,7 +15,6 @@ namespace
 using XYPoolEdits::PoolControl;
 
 const juce::Colour kSourcesButtonFill{0xff202225};
-const juce::Colour kBoxFill{0xff252a2d};
 
 void fillBox (juce::ComboBox& box, std::initializer_list<const char*> texts, int selectedId)
 {
@@ -56,13 +55,7 @@ void XYLoader::createPoolLane (int k)
 
     const auto makeBox = [this, k] (const char* tooltip, PoolControl control)
     {
-        auto box = std::make_unique<juce::ComboBox>();
-        box->setLookAndFeel (&noArrowComboLF());
-        box->setColour (juce::ComboBox::backgroundColourId, kBoxFill);
-        box->setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
-        box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-        box->setTooltip (tooltip);
-        box->setWantsKeyboardFocus (false);
+        auto box = makeNoArrowComboBox (tooltip);
         box->onChange = [this, k, control] { handlePoolControlChanged (k, control); };
         addAndMakeVisible (*box);
         return box;
