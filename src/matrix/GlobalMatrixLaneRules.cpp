@@ -842,6 +842,159 @@ LaneFace fillLane (ModMatrixRow& row, int rowIndex, const Rows& rows, const Cont
 }
 
 //======================================================================================================================
+// Capture.
+
+bool captureLane (ModMatrixRow& row, const LaneControls& shown, const Context& context)
+{
+    const auto atLeastOne = [] (int id) { return id < 2 ? 1 : id; };
+    row.sourceId = atLeastOne (shown.sourceId);
+    if (ModMatrixRow::isCadenceSource (row.sourceId))
+    {
+        row.sourceDetailId = atLeastOne (shown.cadenceModeId);
+        row.sourceDetail2Id = atLeastOne (shown.sourceDetailId);
+    }
+    else
+    {
+        // While the box waits for a controller ("Learn"), the row keeps the controller it had: a row on "Learn" could
+        // never act.
+        const bool learning = row.sourceId == 2 && shown.sourceDetailId == kMidiCcLearnId;
+        if (!learning)
+            row.sourceDetailId = atLeastOne (shown.sourceDetailId);
+        row.sourceDetail2Id = 1;
+    }
+    row.destinationId = atLeastOne (shown.destinationId);
+    if (shown.behaviourId > 0)
+        row.eventBehaviorId = std::min (shown.behaviourId, 4) - 1;
+
+    const bool event = isPatternNoteEventSource (row);
+    const int h = highestAlternate (row, context);
+    if (shown.hasAmountKnob)
+    {
+        const int k = shown.amount;
+        if (row.destinationId == kAlternateKnob)
+            row.amount = k <= 0 ? 1 : std::min (k, h);
+        else if (event && row.eventBehaviorId == 3)
+            row.amount = k <= 0 ? 1 : std::min (k, std::clamp (choiceCount (row), 1, ModMatrixRow::kMaxEventChoices));
+        else if (!event)
+            row.amount = std::clamp (k, -100, 100);
+    }
+    if (event)
+        row.eventSelectionMethodId = 1;
+
+    const int source = row.sourceId;
+    if (source >= 10000 && source < 30000)
+    {
+        const int k = source < 20000 ? source - 10000 : (source - 20000) / 100;
+        if (k < (int) context.blocks.size())
+            row.sourceBlockId = context.blocks[(size_t) k].id;
+    }
+    else
+        row.sourceBlockId = 0;
+
+    const auto clearTarget = [&row]
+    {
+        row.targetTypeId = 0;
+        row.targetBlockId = 0;
+        row.targetMadrigalId = 0;
+        row.targetZoneBlocks = {};
+        row.targetZoneBlockCount = 0;
+    };
+    const int d = row.destinationId;
+    bool targetCleared = false;
+    if (ModMatrixRow::isPatternMidiInDestination (d))
+    {
+        const int k = d - 30000;
+        if (k < (int) context.blocks.size())
+            row.destinationBlockId = context.blocks[(size_t) k].id;
+        clearTarget();
+        targetCleared = true;
+    }
+    else
+    {
+        row.destinationBlockId = 0;
+        if (isRouteDestination (d))
+        {
+            clearTarget();
+            targetCleared = true;
+        }
+        else
+        {
+            const int t = shown.targetId;
+            if (t == 1)
+                clearTarget();
+            else if (between (t, 1000, 1999) && t - 1000 < (int) context.blocks.size())
+            {
+                clearTarget();
+                row.targetTypeId = 1;
+                row.targetBlockId = context.blocks[(size_t) (t - 1000)].id;
+            }
+            else if (between (t, 2000, 2999) && t - 2000 < (int) context.madrigals.size())
+            {
+                clearTarget();
+                row.targetTypeId = 2;
+                row.targetMadrigalId = context.madrigals[(size_t) (t - 2000)].madrigalId;
+            }
+            else if (between (t, 3000, 3999) && t - 3000 < (int) context.zones.size())
+            {
+                clearTarget();
+                row.targetTypeId = 3;
+                row.targetZoneBlocks =
+                    sortedZoneIds (context.zones[(size_t) (t - 3000)].blockIds, row.targetZoneBlockCount);
+            }
+        }
+    }
+
+    auto [lo, hi] = targetAwareEventRangeSpec (row, context.ports);
+    const bool octSelection = isOctShiftSelection (row, d);
+    if (d == kAlternateKnob)
+    {
+        lo = 1;
+        hi = highestAlternate (row, context);
+        const auto steps = alternateStepsFor (row, context);
+        auto kept = keptChoices (
+            row, [&steps] (int v)
+            { return std::any_of (steps.begin(), steps.end(), [v] (const auto& s) { return s.step == v; }); });
+        if (!event)
+            for (auto& k : kept)
+                k.second = 100;
+        setChoices (row, kept);
+    }
+    else if (octSelection)
+    {
+        lo = -24;
+        hi = 24;
+        auto kept = keptChoices (row, [] (int v) { return between (v, -24, 24); });
+        if (std::none_of (kept.begin(), kept.end(), [] (const auto& k) { return k.first == 0; }) &&
+            (int) kept.size() < ModMatrixRow::kMaxEventChoices)
+            kept.emplace_back (0, 100);
+        std::sort (kept.begin(), kept.end());
+        for (auto& k : kept)
+            k.second = 100;
+        setChoices (row, kept);
+    }
+    else if (d == kOctShift && !event)
+        clearChoices (row); // octave knobs act on this row: hidden semitone choices
+                            // would override them
+    else if (event && choiceCount (row) > 0)
+        setChoices (row, keptChoices (row, [lo = lo, hi = hi] (int v) { return between (v, lo, hi); }));
+
+    if (row.eventPersistence != -1)
+        row.eventPersistence = std::clamp (row.eventPersistence, 0, 16);
+
+    if (d == kAlternateKnob || octSelection)
+    {
+        row.rangeMin = lo;
+        row.rangeMax = hi;
+    }
+    else
+    {
+        row.rangeMin = std::clamp (shown.hasRangeKnobs ? shown.rangeMin : lo, lo, hi);
+        row.rangeMax = std::max (std::clamp (shown.hasRangeKnobs ? shown.rangeMax : hi, lo, hi), row.rangeMin);
+    }
+    return targetCleared;
+}
+
+//======================================================================================================================
 // Layout.
 
 juce::Rectangle<int> listAreaFor (juce::Rectangle<int> laneArea)

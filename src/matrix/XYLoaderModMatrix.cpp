@@ -1,5 +1,6 @@
 #include "xyloader/XYLoader.h"
 
+#include "matrix/MatrixRowEdits.h"
 #include "modulation/MatrixPort.h"
 #include "modulation/ModMatrixRouting.h"
 #include "xyloader/XYLoaderLookAndFeels.h"
@@ -478,10 +479,350 @@ void XYLoader::drawModMatrixView (juce::Graphics& g)
 //======================================================================================================================
 // Editing.
 
-// Editing arrives with the lane handlers; until then the lanes only show their rows.
-void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls&, int) {}
-
-bool XYLoader::handleIncomingMidiCCLearn (int)
+namespace
 {
-    return false;
+// A handler's own captures stay quiet: the handler announces once, after its last sync, so the engine gets the rows
+// exactly as the lanes end up.
+class QuietCaptures
+{
+public:
+    explicit QuietCaptures (XYLoader& loaderToQuieten)
+        : loader (loaderToQuieten), announce (std::exchange (loader.onGlobalMatrixChanged, nullptr))
+    {
+    }
+    ~QuietCaptures() { loader.onGlobalMatrixChanged = std::move (announce); }
+
+private:
+    XYLoader& loader;
+    std::function<void()> announce;
+
+    JUCE_DECLARE_NON_COPYABLE (QuietCaptures)
+};
+
+// Most handlers end the same way: capture, the route controls, a sync, then one announcement.
+void captureRouteUiAndSync (XYLoader& loader, int lane)
+{
+    {
+        const QuietCaptures quiet (loader);
+        loader.captureModMatrixLane (lane);
+        loader.updateModMatrixRouteUiState (lane);
+        loader.syncModMatrixControls();
+    }
+    loader.notifyModMatrixChanged();
+}
+} // namespace
+
+// Each handler knows its lane; a refill (syncingControls) reports nothing.
+void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int index)
+{
+    const auto guarded = [this, index] (void (XYLoader::*handler) (int))
+    {
+        return [this, index, handler]
+        {
+            if (!syncingControls)
+                (this->*handler) (index);
+        };
+    };
+    lane.sourceBox->onChange = guarded (&XYLoader::handleModMatrixSourceChanged);
+    lane.sourceDetail1Box->onChange = guarded (&XYLoader::handleModMatrixCadenceModeChanged);
+    lane.sourceDetailBox->onChange = guarded (&XYLoader::handleModMatrixSourceDetailChanged);
+    lane.amountKnob->onValueChange = [this, index] (int)
+    {
+        if (!syncingControls)
+            captureModMatrixLane (index);
+    };
+    lane.destinationBox->onChange = guarded (&XYLoader::handleModMatrixDestinationChanged);
+    lane.targetBox->onChange = guarded (&XYLoader::handleModMatrixTargetChanged);
+    lane.selectionMethodBox->onChange = [this, index]
+    {
+        if (syncingControls)
+            return;
+        captureModMatrixLane (index);
+        updateModMatrixRouteUiState (index);
+    };
+    lane.sourceDetail2Box->onChange = [this, index]
+    {
+        if (syncingControls)
+            return;
+        captureRouteUiAndSync (*this, index);
+    };
+    lane.rangeMinKnob->onValueChange = [this, index] (int)
+    {
+        if (!syncingControls)
+            handleModMatrixRangeKnobChanged (index, true);
+    };
+    lane.rangeMaxKnob->onValueChange = [this, index] (int)
+    {
+        if (!syncingControls)
+            handleModMatrixRangeKnobChanged (index, false);
+    };
+    lane.rowMenuButton->onClick = [this, index] { showModMatrixLaneMenu (index); };
+}
+
+Rules::LaneControls XYLoader::readModMatrixLaneControls (int index) const
+{
+    const auto& lane = modMatrixLanes[(size_t) index];
+    // Knob values are whole numbers, rounded half away from zero.
+    const auto knobValue = [] (const CircleKnob& knob) { return (int) std::lround (knob.slider.getValue()); };
+    Rules::LaneControls shown;
+    shown.sourceId = lane.sourceBox->getSelectedId();
+    shown.sourceDetailId = lane.sourceDetailBox->getSelectedId();
+    shown.cadenceModeId = lane.sourceDetail1Box->getSelectedId();
+    shown.destinationId = lane.destinationBox->getSelectedId();
+    shown.targetId = lane.targetBox->getSelectedId();
+    shown.behaviourId = lane.sourceDetail2Box->getSelectedId();
+    shown.amount = knobValue (*lane.amountKnob);
+    shown.rangeMin = knobValue (*lane.rangeMinKnob);
+    shown.rangeMax = knobValue (*lane.rangeMaxKnob);
+    return shown;
+}
+
+void XYLoader::captureModMatrixLane (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    const int rowIndex = getModMatrixRowIndexForLaneControl (index);
+    auto& row = globalMatrixRows[(size_t) rowIndex];
+    auto& lane = modMatrixLanes[(size_t) index];
+    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+    const auto context = makeModMatrixContext (ports);
+    const bool targetCleared = Rules::captureLane (row, readModMatrixLaneControls (index), context);
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        if (targetCleared)
+            lane.targetBox->setSelectedId (1, juce::dontSendNotification);
+        lane.rangeMinKnob->slider.setValue (row.rangeMin, juce::dontSendNotification);
+        lane.rangeMaxKnob->slider.setValue (row.rangeMax, juce::dontSendNotification);
+    }
+    notifyModMatrixChanged();
+}
+
+void XYLoader::populateModMatrixSourceDetail (int index, int sourceId)
+{
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+    if (ModMatrixRow::isCadenceSource (sourceId))
+    {
+        const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+        const auto mode =
+            Rules::cadenceModeItems (std::max (lane.destinationBox->getSelectedId(), 1), row.sourceDetailId);
+        mirrorItems (*lane.sourceDetail1Box, lane.face.cadenceMode, mode);
+        lane.face.cadenceMode = mode;
+        row.sourceDetailId = mode.selectedId;
+        const auto quantity = Rules::cadenceQuantityItems (ports, row.sourceDetail2Id);
+        mirrorItems (*lane.sourceDetailBox, lane.face.sourceDetail, quantity);
+        lane.face.sourceDetail = quantity;
+        row.sourceDetail2Id = quantity.selectedId;
+        return;
+    }
+    const auto details = Rules::sourceDetailItems (sourceId, lane.sourceDetailBox->getSelectedId(), blocks);
+    mirrorItems (*lane.sourceDetailBox, lane.face.sourceDetail, details);
+    lane.face.sourceDetail = details;
+}
+
+void XYLoader::handleModMatrixSourceChanged (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    const int source = std::max (lane.sourceBox->getSelectedId(), 1);
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        lane.sourceDetailBox->setSelectedId (0, juce::dontSendNotification);
+        // A pattern's notes start as a plain gate on every note: one fixed value, nothing chosen yet.
+        if (ModMatrixRow::isPatternNoteSource (source) && !ModMatrixRow::isPatternNoteSource (row.sourceId))
+        {
+            row.eventSelectionMethodId = 1;
+            Rules::clearChoices (row);
+            row.eventPersistence = 0;
+            row.eventBehaviorId = 0;
+            row.amount = 1;
+            lane.selectionMethodBox->setSelectedId (2, juce::dontSendNotification);
+            lane.sourceDetail2Box->setSelectedId (1, juce::dontSendNotification);
+        }
+        // A step counter at depth 0 would do nothing.
+        if ((source == 10 || source == 11) && std::lround (lane.amountKnob->slider.getValue()) == 0)
+        {
+            row.amount = 1;
+            lane.amountKnob->slider.setValue (1, juce::dontSendNotification);
+        }
+    }
+    if (learnLaneIndex == index)
+        learnLaneIndex = -1;
+    populateModMatrixSourceDetail (index, source);
+    captureRouteUiAndSync (*this, index);
+}
+
+void XYLoader::handleModMatrixCadenceModeChanged (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    if (!ModMatrixRow::isCadenceSource (lane.sourceBox->getSelectedId()))
+        return;
+    row.sourceDetailId = std::max (lane.sourceDetail1Box->getSelectedId(), 1);
+    populateModMatrixSourceDetail (index, lane.sourceBox->getSelectedId());
+    captureRouteUiAndSync (*this, index);
+}
+
+void XYLoader::handleModMatrixSourceDetailChanged (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    if (lane.sourceBox->getSelectedId() == 2 && lane.sourceDetailBox->getSelectedId() == Rules::kMidiCcLearnId)
+    {
+        learnLaneIndex = index;
+        return;
+    }
+    if (learnLaneIndex == index)
+        learnLaneIndex = -1;
+    captureRouteUiAndSync (*this, index);
+}
+
+void XYLoader::handleModMatrixDestinationChanged (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    if (std::max (lane.destinationBox->getSelectedId(), 1) != row.destinationId)
+    {
+        Rules::clearChoices (row);
+        row.eventBehaviorId = 0;
+        row.amount = 1;
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        lane.sourceDetail2Box->setSelectedId (1, juce::dontSendNotification);
+    }
+    if (ModMatrixRow::isCadenceSource (lane.sourceBox->getSelectedId()))
+        populateModMatrixSourceDetail (index, lane.sourceBox->getSelectedId());
+    updateModMatrixRangeKnobsForDestination (index, true);
+    captureRouteUiAndSync (*this, index);
+}
+
+void XYLoader::handleModMatrixTargetChanged (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    {
+        const QuietCaptures quiet (*this);
+        captureModMatrixLane (index);
+    }
+
+    // A void pattern passes notes through: it takes only velocity and octave.
+    const int targetIndex = row.targetTypeId == 1 ? getBlockIndexForId (row.targetBlockId) : -1;
+    const int d = row.destinationId;
+    if (targetIndex >= 0 && blocks[(size_t) targetIndex].type == 1 && d != 1 && d != 4 && d != 15)
+    {
+        row.destinationId = 1;
+        row.destinationBlockId = 0;
+        Rules::clearChoices (row);
+        row.eventBehaviorId = 0;
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        lane.destinationBox->setSelectedId (1, juce::dontSendNotification);
+    }
+    updateModMatrixRangeKnobsForDestination (index, row.destinationId == 19);
+    captureRouteUiAndSync (*this, index);
+}
+
+void XYLoader::handleModMatrixRangeKnobChanged (int index, bool minimum)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    auto& lane = modMatrixLanes[(size_t) index];
+    auto& moved = minimum ? *lane.rangeMinKnob : *lane.rangeMaxKnob;
+    auto& other = minimum ? *lane.rangeMaxKnob : *lane.rangeMinKnob;
+    const double value = moved.slider.getValue();
+    // The two ends never cross: the other end moves along.
+    if (minimum ? other.slider.getValue() < value : value < other.slider.getValue())
+        other.slider.setValue (value, juce::dontSendNotification);
+    captureModMatrixLane (index);
+}
+
+void XYLoader::clearModMatrixLane (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    handleModMatrixLaneMenuResult (getModMatrixRowIndexForLaneControl (index), 2);
+}
+
+void XYLoader::showModMatrixLaneMenu (int index)
+{
+    if (!isBuiltModMatrixLane (index))
+        return;
+    const int rowIndex = getModMatrixRowIndexForLaneControl (index);
+    juce::PopupMenu menu;
+    menu.addItem (1, globalMatrixRows[(size_t) rowIndex].enabled ? "Deactivate" : "Activate");
+    menu.addSeparator();
+    menu.addItem (2, "Clear");
+    menu.addSeparator();
+    menu.addItem (3, "Copy");
+    menu.addItem (4, "Paste", hasCopiedMatrixRow);
+    const auto& button = *modMatrixLanes[(size_t) index].rowMenuButton;
+    presentMenu (menu, button.getScreenBounds(),
+                 [safe = juce::Component::SafePointer<XYLoader> (this), rowIndex] (int result)
+                 {
+                     if (safe != nullptr && result != 0)
+                         safe->handleModMatrixLaneMenuResult (rowIndex, result);
+                 });
+}
+
+// Every item acts on the row the menu was opened for, even when the page changed meanwhile.
+void XYLoader::handleModMatrixLaneMenuResult (int rowIndex, int result)
+{
+    if (rowIndex < 0 || rowIndex >= kGlobalMatrixRowCount)
+        return;
+    auto& row = globalMatrixRows[(size_t) rowIndex];
+    switch (result)
+    {
+    case 1:
+        row.enabled = !row.enabled;
+        break;
+    case 2:
+        row = Rules::makeDefaultRow();
+        break;
+    case 3:
+        copiedMatrixRow = row;
+        hasCopiedMatrixRow = true;
+        return;
+    case 4:
+        if (!hasCopiedMatrixRow)
+            return;
+        row = matrixedits::pastedRow (copiedMatrixRow, 52000 + rowIndex);
+        break;
+    default:
+        return;
+    }
+    syncModMatrixControls();
+    notifyModMatrixChanged();
+    repaint();
+}
+
+bool XYLoader::handleIncomingMidiCCLearn (int controllerNumber)
+{
+    if (!isBuiltModMatrixLane (learnLaneIndex))
+    {
+        learnLaneIndex = -1;
+        return false;
+    }
+    const int index = std::exchange (learnLaneIndex, -1);
+    auto& lane = modMatrixLanes[(size_t) index];
+    if (lane.sourceBox->getSelectedId() != 2)
+        return false;
+    const int item = std::clamp (controllerNumber, 0, 127) + 1;
+    {
+        const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
+        lane.sourceDetailBox->setSelectedId (item, juce::dontSendNotification);
+    }
+    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    row.sourceId = 2;
+    row.sourceDetailId = item;
+    captureRouteUiAndSync (*this, index);
+    repaint();
+    return true;
 }

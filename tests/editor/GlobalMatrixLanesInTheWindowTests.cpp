@@ -1,0 +1,278 @@
+#include "EditorWiringTestRig.h"
+
+#include "model/MidiCodes.h"
+#include "support/InitPattern.h"
+#include "support/OfflineHost.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+
+// Global Matrix lanes edited in the real window: every edit reaches the processor as the lanes show it, what is edited
+// plays, and a saved state brings the rows back.
+namespace
+{
+constexpr int kStepBlocks = 44; // a quarter-note step at 120 BPM in blocks of 512
+
+class LanesInTheWindow : public WiredWindow
+{
+protected:
+    LanesInTheWindow()
+    {
+        if (!xy().modMatrixViewShown)
+            xy().toggleGlobalMatrixView();
+    }
+
+    XYLoader::ModMatrixLaneControls& lane (int index) { return xy().modMatrixLanes[(size_t) index]; }
+    ModMatrixRow& row (int index) { return xy().globalMatrixRows[(size_t) index]; }
+
+    void setRow (int index, const ModMatrixRow& r)
+    {
+        row (index) = r;
+        xy().syncModMatrixControls();
+        xy().notifyModMatrixChanged();
+    }
+
+    static void choose (juce::ComboBox& box, int id)
+    {
+        ASSERT_GT (box.indexOfItemId (id), -1) << "item " << id << " is listed";
+        box.setSelectedId (id, juce::sendNotificationSync);
+    }
+
+    // A second pattern that takes the Global Matrix's notes as its MIDI In.
+    void addRoutedPattern()
+    {
+        drawBlock (60, 72);
+        xy().onSetPatternMidiIn (1, MidiCodes::globalMatrixRoute, -1);
+        xy().syncModMatrixControls();
+    }
+
+    bool processorInStep() { return processor().globalModMatrixRows == xy().globalMatrixRows; }
+
+    // Sets a controller, lets the message thread answer it, plays the key for three steps; the first note played.
+    int firstNoteWithController (int controller, int value, int key)
+    {
+        auto& host = rig.host;
+        host.sendAndRoute (juce::MidiMessage::controllerEvent (1, controller, value));
+        const auto from = host.events().size();
+        host.sendAndRoute (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
+        host.renderBlocks (kStepBlocks * 3);
+        host.sendAndRoute (juce::MidiMessage::noteOff (1, key));
+        host.renderBlocks (4);
+        for (auto it = host.events().begin() + (std::ptrdiff_t) from; it != host.events().end(); ++it)
+            if (it->kind == HostEvent::Kind::noteOn)
+                return it->data1;
+        return -1;
+    }
+};
+
+ModMatrixRow controllerRow (int source, int detail, int destination, int amount)
+{
+    ModMatrixRow r;
+    r.sourceId = source;
+    r.sourceDetailId = detail;
+    r.destinationId = destination;
+    r.amount = amount;
+    return r;
+}
+} // namespace
+
+TEST_F (LanesInTheWindow, EveryEditReachesTheProcessorAsTheLanesShowIt)
+{
+    addRoutedPattern();
+    setRow (0, controllerRow (2, 75, 4, 50));
+
+    choose (*lane (0).destinationBox, 5);
+    EXPECT_TRUE (processorInStep()) << "destination";
+    choose (*lane (0).targetBox, 1001);
+    EXPECT_TRUE (processorInStep()) << "target";
+    lane (0).rangeMinKnob->slider.setValue (40, juce::sendNotificationSync);
+    EXPECT_TRUE (processorInStep()) << "range";
+    choose (*lane (0).sourceBox, 10001);
+    EXPECT_TRUE (processorInStep()) << "source";
+    choose (*lane (0).sourceDetail2Box, 4);
+    EXPECT_TRUE (processorInStep()) << "behaviour";
+    choose (*lane (0).sourceBox, 10);
+    EXPECT_TRUE (processorInStep()) << "cadence";
+    choose (*lane (0).sourceDetail1Box, 4);
+    EXPECT_TRUE (processorInStep()) << "cadence mode";
+    // Armed for Learn, a turned amount keeps the controller the row had and the processor's row acting.
+    setRow (1, controllerRow (2, 75, 4, 50));
+    choose (*lane (1).sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
+    lane (1).amountKnob->slider.setValue (30, juce::sendNotificationSync);
+    EXPECT_TRUE (processorInStep()) << "amount while learning";
+    EXPECT_EQ (processor().globalModMatrixRows[1].sourceDetailId, 75);
+    EXPECT_TRUE (processor().globalModMatrixRows[1].isActive());
+    EXPECT_TRUE (editor().xyLoader.handleIncomingMidiCCLearn (19));
+    EXPECT_TRUE (processorInStep()) << "learn";
+    EXPECT_EQ (processor().globalModMatrixRows[1].sourceDetailId, 20);
+
+    // Switched off in the lane menu: the processor's row goes off too.
+    xy().menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
+    { answer (1); };
+    lane (1).rowMenuButton->triggerClick();
+    pumpMessages (3);
+    EXPECT_FALSE (processor().globalModMatrixRows[1].enabled);
+    EXPECT_TRUE (processorInStep());
+}
+
+TEST_F (LanesInTheWindow, AnOctShiftRowReAimedAtAllPatternsPlaysItsOctaveKnobs)
+{
+    auto shift = controllerRow (8, 1, 15, 100); // Mod Wheel
+    shift.targetTypeId = 1;
+    shift.targetBlockId = xy().blocks[0].id;
+    shift.eventChoiceCount = 3;
+    shift.eventChoices[0] = -12;
+    shift.eventChoices[1] = 0;
+    shift.eventChoices[2] = 7;
+    setRow (0, shift);
+    choose (*lane (0).targetBox, 1);
+    EXPECT_EQ (row (0).eventChoiceCount, 0);
+    EXPECT_EQ (row (0).rangeMin, -2);
+    EXPECT_EQ (row (0).rangeMax, 2);
+    ASSERT_TRUE (processorInStep());
+    EXPECT_EQ (firstNoteWithController (1, 127, 48), 72) << "two octaves up, not the hidden +7";
+}
+
+TEST_F (LanesInTheWindow, EditedLanesComeBackFromASavedState)
+{
+    addRoutedPattern();
+    setRow (0, controllerRow (2, 75, 4, 50));
+    choose (*lane (0).destinationBox, 13);
+    choose (*lane (0).targetBox, 1001);
+    choose (*lane (1).sourceBox, 10000);
+    choose (*lane (1).destinationBox, 30001);
+    choose (*lane (2).sourceBox, 11);
+    choose (*lane (2).destinationBox, 14);
+    row (3) = controllerRow (8, 1, 4, 30);
+    row (3).enabled = false;
+    xy().syncModMatrixControls();
+    xy().notifyModMatrixChanged();
+    ASSERT_TRUE (processorInStep());
+
+    juce::MemoryBlock state;
+    processor().getStateInformation (state);
+    ProcessorHost other;
+    other.processor->setStateInformation (state.getData(), (int) state.getSize());
+    for (int i = 0; i < 64; ++i)
+    {
+        auto expected = row (i);
+        expected.enabled = other.processor->globalModMatrixRows[(size_t) i].enabled; // presets keep no switch
+        EXPECT_EQ (other.processor->globalModMatrixRows[(size_t) i], expected) << "row " << i;
+    }
+}
+
+TEST_F (LanesInTheWindow, Screenshots)
+{
+    OnScreen screen (editor(), editor().getWidth(), editor().getHeight());
+    pumpMessages (20);
+    addRoutedPattern();
+    setRow (0, controllerRow (2, 75, 5, 60));
+    choose (*lane (1).sourceBox, 10000);
+    choose (*lane (1).destinationBox, 30001); // a route lane
+    setRow (2, controllerRow (10, 1, 4, 25));
+    row (3) = row (1);
+    row (3).destinationId = 15;
+    row (3).eventBehaviorId = 3; // a toggle lane with its amount knob
+    row (3).eventChoiceCount = 3;
+    row (3).eventChoices[0] = -12;
+    row (3).eventChoices[2] = 12;
+    xy().syncModMatrixControls();
+    setRow (4, controllerRow (2, 75, 5, 60));
+    row (4).enabled = false; // the disabled twin of lane 1
+    xy().syncModMatrixControls();
+    choose (*lane (5).sourceBox, 2);
+    choose (*lane (5).sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
+    pumpMessages (10);
+
+    const auto area = xy().getScreenBounds();
+    const auto page = renderScreenArea (area);
+    saveScreenshot (page, "global-matrix/edited-page.png");
+    saveScreenshot (page, "global-matrix/learn.png");
+    EXPECT_EQ (lane (5).sourceDetailBox->getText(), "Learn");
+    EXPECT_TRUE (lane (3).amountKnob->isVisible());
+
+    // The disabled lane is dimmer than its enabled twin: compare the source boxes' brightest pixels.
+    const auto brightness = [&page, &area] (juce::Component& box)
+    {
+        const auto r = box.getScreenBounds() - area.getPosition();
+        float brightest = 0.0f;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                brightest = std::max (brightest, pixelAt (page, x, y).getPerceivedBrightness());
+        return brightest;
+    };
+    EXPECT_LT (brightness (*lane (4).sourceBox), brightness (*lane (0).sourceBox) - 0.2f);
+
+    // The lane menu, drawn as the window shows it.
+    xy().menuPresenter = nullptr;
+    lane (1).rowMenuButton->triggerClick();
+    pumpMessages (30);
+    const auto menuShot = renderScreenArea (area.withHeight (area.getHeight() + 120));
+    saveScreenshot (menuShot, "global-matrix/lane-menu.png");
+    EXPECT_FALSE (isUniform (menuShot));
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (5);
+}
+
+// A route set by hand in the lanes plays: pattern A (MIDI Out on the Global Matrix route) feeds a polyphonic pattern B
+// (MIDI In on the route, MIDI Out 2) through lane 1, range 60..72. A host key 40 stretched onto the range makes B
+// sound from 63, and A itself sends nothing.
+TEST (GlobalMatrixRouteSetInTheLanes, AKeyOnTheSourcePlaysTheDestinationFromTheMappedNote)
+{
+    DeviceState preset;
+    auto a = initPatternState();
+    a.blockId = 7001;
+    a.name = "A";
+    a.stepFx.midiInChannel = 1;
+    a.stepFx.midiOutChannel = MidiCodes::globalMatrixRoute;
+    auto b = initPatternState();
+    b.blockId = 7002;
+    b.name = "B";
+    b.laneIndex = 1;
+    b.stepFx.midiInChannel = MidiCodes::globalMatrixRoute;
+    b.stepFx.midiOutChannel = 2;
+    b.stepFx.midiInputHandling = 1;
+    preset.blocks = {a, b};
+    // B is the one on the StepFX page: the page shows a pattern's Out on the route as "Out: None" and stores it so.
+    preset.focusedBlock = 1;
+
+    EditorRig rig;
+    rig.processor().applyPresetData (preset);
+    auto& xy = rig.open().xyLoader;
+    if (!xy.modMatrixViewShown)
+        xy.toggleGlobalMatrixView();
+    auto& lane = xy.modMatrixLanes[0];
+    lane.sourceBox->setSelectedId (10000, juce::sendNotificationSync);      // A's notes
+    lane.destinationBox->setSelectedId (30001, juce::sendNotificationSync); // B's MIDI In
+    lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync);
+    lane.rangeMinKnob->slider.setValue (60, juce::sendNotificationSync);
+    const auto& row = rig.processor().globalModMatrixRows[0];
+    ASSERT_EQ (row.sourceBlockId, 7001u);
+    ASSERT_EQ (row.destinationBlockId, 7002u);
+    ASSERT_EQ (row.rangeMin, 60);
+    ASSERT_EQ (row.rangeMax, 72);
+
+    auto& host = rig.host;
+    host.renderBlocks (2);
+    host.sendAndRoute (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100));
+    for (int block = 0; block < kStepBlocks * 2; ++block)
+    {
+        host.renderBlock();
+        host.runAsyncWork();
+    }
+    host.sendAndRoute (juce::MidiMessage::noteOff (1, 40));
+    for (int block = 0; block < 40; ++block)
+    {
+        host.renderBlock();
+        host.runAsyncWork();
+    }
+    const auto played = noteEvents (host.events());
+    ASSERT_FALSE (played.empty());
+    EXPECT_EQ (played.front().kind, HostEvent::Kind::noteOn);
+    EXPECT_EQ (played.front().data1, 63);
+    EXPECT_EQ (notesOnChannel (played, 2).size(), played.size()) << "A sends on no channel";
+    EXPECT_TRUE (soundingNotes (played).empty()) << "the release stops B";
+}
