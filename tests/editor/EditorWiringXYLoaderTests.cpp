@@ -388,8 +388,7 @@ TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
 // MIDI learn.
 
 // A controller from the host reaches a Pattern Matrix row waiting for Learn through the processor's relay, and the
-// window recompiles. The Global Matrix is offered the same controller first; its learn is not built yet, so it takes
-// nothing here.
+// window recompiles. The Global Matrix is offered the same controller first; with no lane waiting it takes nothing.
 TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 {
     auto& page = editor().stepEffects;
@@ -406,4 +405,35 @@ TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 20, 100));
     EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "the learn is over";
+}
+
+// With a Pattern Matrix row and a Global Matrix lane both waiting for Learn, one controller from the host is learnt by
+// both: each shows it, the processor gets the Global Matrix row, and the window recompiles.
+TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
+{
+    auto& page = editor().stepEffects;
+    page.patternMatrixSourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    page.patternMatrixDetailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
+    if (!xy().modMatrixViewShown)
+        xy().toggleGlobalMatrixView();
+    auto& lane = xy().modMatrixLanes[2];
+    lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
+    lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
+    lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
+    lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
+    compiled.clear();
+
+    rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
+
+    EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "controller 74";
+    EXPECT_EQ (page.patternMatrixDetailBoxes[3].getSelectedId(), 75);
+    EXPECT_EQ (xy().globalMatrixRows[2].sourceDetailId, 75);
+    EXPECT_EQ (lane.sourceDetailBox->getText(), "CC74");
+    EXPECT_EQ (processor().globalModMatrixRows[2], xy().globalMatrixRows[2]);
+    EXPECT_TRUE (processor().globalModMatrixRows[2].isActive());
+    EXPECT_FALSE (compiled.empty()) << "the learnt rows reach playback";
+
+    rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 20, 100));
+    EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "both learns are over";
+    EXPECT_EQ (processor().globalModMatrixRows[2].sourceDetailId, 75);
 }
