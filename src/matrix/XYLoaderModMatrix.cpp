@@ -214,7 +214,10 @@ void XYLoader::syncModMatrixControls()
         for (int lane = 0; lane < Rules::kLaneCount; ++lane)
         {
             const int row = getModMatrixRowIndexForLaneControl (lane);
-            const auto face = Rules::fillLane (globalMatrixRows[(size_t) row], row, globalMatrixRows, context);
+            auto face = Rules::fillLane (globalMatrixRows[(size_t) row], row, globalMatrixRows, context);
+            // The lane waiting for a controller shows "Learn" until one arrives, whatever else was edited meanwhile.
+            if (lane == learnLaneIndex && face.source.selectedId == 2)
+                face.sourceDetail.select (Rules::kMidiCcLearnId);
             applyModMatrixLaneFace (lane, face);
             selfRouteDropped = selfRouteDropped || face.selfRouteDropped;
         }

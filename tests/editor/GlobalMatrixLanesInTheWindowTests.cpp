@@ -109,13 +109,26 @@ TEST_F (LanesInTheWindow, EveryEditReachesTheProcessorAsTheLanesShowIt)
     EXPECT_TRUE (processorInStep()) << "learn";
     EXPECT_EQ (processor().globalModMatrixRows[1].sourceDetailId, 20);
 
-    // Switched off in the lane menu: the processor's row goes off too.
-    xy().menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
-    { answer (1); };
-    lane (1).rowMenuButton->triggerClick();
-    pumpMessages (3);
+    // The lane menu: switched off, the processor's row goes off too; a paste and a clear reach it as well.
+    int item = 1;
+    xy().menuPresenter = [&item] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
+    { answer (item); };
+    const auto menu = [&] (int laneIndex, int chosen)
+    {
+        item = chosen;
+        lane (laneIndex).rowMenuButton->triggerClick();
+        pumpMessages (3);
+    };
+    menu (1, 1);
     EXPECT_FALSE (processor().globalModMatrixRows[1].enabled);
-    EXPECT_TRUE (processorInStep());
+    EXPECT_TRUE (processorInStep()) << "deactivate";
+    menu (0, 3);
+    menu (2, 4);
+    EXPECT_EQ (processor().globalModMatrixRows[2].sourceId, row (0).sourceId);
+    EXPECT_TRUE (processorInStep()) << "paste";
+    menu (0, 2);
+    EXPECT_EQ (processor().globalModMatrixRows[0].sourceId, 1);
+    EXPECT_TRUE (processorInStep()) << "clear";
 }
 
 TEST_F (LanesInTheWindow, AnOctShiftRowReAimedAtAllPatternsPlaysItsOctaveKnobs)

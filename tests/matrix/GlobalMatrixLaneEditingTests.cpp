@@ -263,10 +263,15 @@ TEST (GlobalMatrixLaneEditing, LearnTakesTheNextController)
     EXPECT_EQ (rig.xy().learnLaneIndex, 0);
     EXPECT_EQ (rig.row (0).sourceDetailId, 75) << "arming changes nothing yet";
 
-    // Turning the amount while armed keeps the controller the row had.
+    // Turning the amount or changing the destination while armed keeps the controller the row had, and the lane
+    // still shows it is waiting.
     EditRig::turn (*lane.amountKnob, 30);
     EXPECT_EQ (rig.row (0).sourceDetailId, 75);
     EXPECT_TRUE (rig.row (0).isActive());
+    EditRig::choose (*lane.destinationBox, 5);
+    EXPECT_EQ (rig.row (0).sourceDetailId, 75);
+    EXPECT_EQ (lane.sourceDetailBox->getText(), "Learn");
+    EXPECT_EQ (rig.xy().learnLaneIndex, 0);
 
     EXPECT_TRUE (rig.xy().handleIncomingMidiCCLearn (200));
     EXPECT_EQ (rig.row (0).sourceDetailId, 128);
