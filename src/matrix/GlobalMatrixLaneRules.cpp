@@ -92,6 +92,18 @@ void setChoices (ModMatrixRow& row, const std::vector<std::pair<int, int>>& valu
     row.eventChoiceCount = count;
 }
 
+// Semitone shifts always hold 0, the neutral shift (room permitting), ascending and each certain.
+void setShiftChoices (ModMatrixRow& row, std::vector<std::pair<int, int>> shifts)
+{
+    if (std::none_of (shifts.begin(), shifts.end(), [] (const auto& k) { return k.first == 0; }) &&
+        (int) shifts.size() < ModMatrixRow::kMaxEventChoices)
+        shifts.emplace_back (0, 100);
+    std::sort (shifts.begin(), shifts.end());
+    for (auto& k : shifts)
+        k.second = 100;
+    setChoices (row, shifts);
+}
+
 // The row's choices that pass the test, in order and without repeats, with their probabilities clamped.
 std::vector<std::pair<int, int>> keptChoices (const ModMatrixRow& row, const std::function<bool (int)>& keep)
 {
@@ -640,14 +652,8 @@ std::pair<KnobFace, KnobFace> updateRangeForDestination (ModMatrixRow& row, int 
                 for (int octave = a; octave <= b; ++octave)
                     kept.emplace_back (12 * octave, 100);
             }
-            if (std::none_of (kept.begin(), kept.end(), [] (const auto& k) { return k.first == 0; }) &&
-                (int) kept.size() < ModMatrixRow::kMaxEventChoices)
-                kept.emplace_back (0, 100);
-            std::sort (kept.begin(), kept.end());
         }
-        for (auto& k : kept)
-            k.second = 100;
-        setChoices (row, kept);
+        setShiftChoices (row, std::move (kept));
         lo = -24;
         hi = 24;
         row.rangeMin = -24;
@@ -963,14 +969,7 @@ bool captureLane (ModMatrixRow& row, const LaneControls& shown, const Context& c
     {
         lo = -24;
         hi = 24;
-        auto kept = keptChoices (row, [] (int v) { return between (v, -24, 24); });
-        if (std::none_of (kept.begin(), kept.end(), [] (const auto& k) { return k.first == 0; }) &&
-            (int) kept.size() < ModMatrixRow::kMaxEventChoices)
-            kept.emplace_back (0, 100);
-        std::sort (kept.begin(), kept.end());
-        for (auto& k : kept)
-            k.second = 100;
-        setChoices (row, kept);
+        setShiftChoices (row, keptChoices (row, [] (int v) { return between (v, -24, 24); }));
     }
     else if (d == kOctShift && !event)
         clearChoices (row); // octave knobs act on this row: hidden semitone choices

@@ -1,4 +1,5 @@
 #include "modulation/MatrixPort.h"
+#include "support/MatrixPortsForBlocks.h"
 #include "support/gui/GuiTestPrinters.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -39,22 +40,7 @@ struct EditRig
         add (12, "Thru", 64, 66, 1);
         xy.assignLanes();
         xy.rebuildMultiPatternRegions();
-        xy.getMatrixPorts = [&xy]
-        {
-            std::vector<MatrixPort> ports;
-            for (int i = 0; i < (int) xy.blocks.size(); ++i)
-            {
-                MatrixPort port;
-                port.blockIndex = i;
-                port.blockId = xy.blocks[(size_t) i].id;
-                port.label = xy.blocks[(size_t) i].name;
-                port.cycleLength = 16;
-                port.exists = true;
-                port.acceptsGlobalMatrixMidi = true;
-                ports.push_back (port);
-            }
-            return ports;
-        };
+        xy.getMatrixPorts = [&xy] { return matrixPortsForBlocks (xy.blocks); };
         xy.getAlternateStepTargets = [this] (std::uint64_t id)
         { return id == 9 ? alternates : std::vector<XYLoader::AlternateStepTargetInfo>(); };
         xy.onGlobalMatrixChanged = [this] { ++changes; };

@@ -1,5 +1,6 @@
 #include "matrix/GlobalMatrixLaneRules.h"
 #include "modulation/MatrixPort.h"
+#include "support/MatrixPortsForBlocks.h"
 #include "support/RandomMatrixRows.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +50,7 @@ struct Arrangement
         block.highNote = high;
         block.type = type;
         blocks.push_back (block);
-
-        MatrixPort port;
-        port.blockIndex = (int) ports.size();
-        port.blockId = id;
-        port.label = name;
-        port.cycleLength = 16;
-        port.exists = true;
-        port.acceptsGlobalMatrixMidi = true;
-        ports.push_back (port);
+        ports.push_back (velmo::test::matrixPortForBlock ((int) ports.size(), block));
     }
 
     Context context() const

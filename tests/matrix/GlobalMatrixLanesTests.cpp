@@ -1,5 +1,6 @@
 #include "modulation/MatrixPort.h"
 #include "persistence/PresetSerializer.h"
+#include "support/MatrixPortsForBlocks.h"
 #include "support/RandomMatrixRows.h"
 #include "support/gui/GuiTestPrinters.h"
 #include "support/gui/Screenshots.h"
@@ -24,19 +25,9 @@ struct PortsProvider
         loader.getMatrixPorts = [this, &loader]
         {
             ++calls;
-            std::vector<MatrixPort> ports;
-            for (int i = 0; i < (int) loader.blocks.size(); ++i)
-            {
-                MatrixPort port;
-                port.blockIndex = i;
-                port.blockId = loader.blocks[(size_t) i].id;
-                port.label = loader.blocks[(size_t) i].name;
-                port.cycleLength = 16;
-                port.exists = true;
-                port.acceptsGlobalMatrixMidi = true;
+            auto ports = matrixPortsForBlocks (loader.blocks);
+            for (auto& port : ports)
                 port.internalCcLanes[2] = true;
-                ports.push_back (port);
-            }
             return ports;
         };
         loader.onGlobalMatrixChanged = [this] { ++changes; };
