@@ -1,3 +1,6 @@
+#include "matrix/ChoiceGridSwipe.h"
+#include "matrix/ClockReadChoiceToggle.h"
+#include "matrix/GlobalMatrixChoiceRules.h"
 #include "matrix/MatrixRowEdits.h"
 #include "modulation/MatrixPort.h"
 #include "stepfx/StepEffects.h"
@@ -76,6 +79,80 @@ void patternMatrixSyncOtherRows (benchmark::State& state)
 BENCHMARK (patternMatrixSyncOtherRows)
     ->Name ("Pattern Matrix sync, eight busy rows, another pattern bound")
     ->Unit (benchmark::kMillisecond);
+// The largest Global Matrix value grid: 1001 toggles (a Stack Arp amount of -500..500) in eight 62 x 22 columns, built
+// and laid out as one opening does, its visible 502 x 292 part painted, and one swipe move whose point lies on the
+// last toggle, so the hit test walks all of them. Budgets 20 ms, 4 ms and 0.2 ms.
+struct LargeValueGrid
+{
+    LargeValueGrid()
+    {
+        toggles.reserve (1001);
+        for (int value = -500; value <= 500; ++value)
+        {
+            auto toggle = std::make_unique<ClockReadChoiceToggle> (
+                globalmatrixchoices::valueLabel (16, value), value, value % 3 == 0, 100, [] {}, true, false);
+            swipe.add (*toggle);
+            content.addAndMakeVisible (*toggle);
+            toggles.push_back (std::move (toggle));
+        }
+        const int columns = globalmatrixchoices::valueGridColumns (-500, 500);
+        content.setSize (columns * 62, ((int) toggles.size() + columns - 1) / columns * 22);
+        for (size_t j = 0; j < toggles.size(); ++j)
+            toggles[j]->setBounds (((int) j % columns) * 62, ((int) j / columns) * 22, 62, 22);
+    }
+    ~LargeValueGrid() { swipe.clear(); }
+
+    juce::Component content;
+    ChoiceGridSwipe swipe;
+    std::vector<std::unique_ptr<ClockReadChoiceToggle>> toggles;
+};
+
+void globalValueGridBuild (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        LargeValueGrid grid;
+        benchmark::DoNotOptimize (grid.toggles.back()->getBounds());
+    }
+    state.counters["budget_ms"] = 20.0;
+}
+BENCHMARK (globalValueGridBuild)
+    ->Name ("Global Matrix value grid, 1001 toggles, build and first layout")
+    ->Unit (benchmark::kMillisecond);
+
+void globalValueGridPaint (benchmark::State& state)
+{
+    LargeValueGrid grid;
+    juce::Image image (juce::Image::ARGB, 502, 292, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        grid.content.paintEntireComponent (g, false);
+    }
+    state.counters["budget_ms"] = 4.0;
+}
+BENCHMARK (globalValueGridPaint)
+    ->Name ("Global Matrix value grid, 1001 toggles, visible part painted")
+    ->Unit (benchmark::kMillisecond);
+
+void globalValueGridSwipeMove (benchmark::State& state)
+{
+    LargeValueGrid grid;
+    grid.swipe.start (*grid.toggles.front(), true);
+    const auto last = grid.toggles.back()->getPosition() + juce::Point<int> (8, 11);
+    const auto other = grid.toggles[grid.toggles.size() - 2]->getPosition() + juce::Point<int> (8, 11);
+    bool flip = false;
+    for (auto _ : state)
+    {
+        flip = !flip;
+        grid.swipe.move (flip ? last : other);
+    }
+    grid.swipe.end();
+    state.counters["budget_ms"] = 0.2;
+}
+BENCHMARK (globalValueGridSwipeMove)
+    ->Name ("Global Matrix value grid, 1001 toggles, one swipe move")
+    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 // The Global Matrix view's message-thread costs: a sync of its eight lanes over 4 blocks (1 ms) and over the worst

@@ -413,6 +413,10 @@ public:
     // The lane menu's answer for row `rowIndex` (taken when the menu opened): 1 (De)activate, 2 Clear, 3 Copy, 4 Paste.
     void handleModMatrixLaneMenuResult (int rowIndex, int result);
 
+    // The "Choose" pop-up a Global Matrix row calls for, shown beside `anchor` (nothing when the row needs none).
+    // Its changes are written into that row, whatever the lanes show by then (matrix/GlobalMatrixChoicePopups.cpp).
+    void showGlobalMatrixRowChoices (int row, juce::Component& anchor);
+
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;

@@ -1,0 +1,428 @@
+#include "editor/HoverFadingScrollBars.h"
+#include "matrix/ChoiceGridSwipe.h"
+#include "matrix/ClockReadChoiceToggle.h"
+#include "matrix/GlobalMatrixChoiceRules.h"
+#include "xyloader/XYLoader.h"
+
+#include <algorithm>
+
+// The pop-ups behind a Global Matrix lane's "Choose" button: the values a note-triggered row picks from (with odds
+// and how long a pick lasts), the alternate steps an Alternate Knob row drives, and the shifts an Oct Shift row
+// allows. Every change is written into the row at once; a click outside closes the pop-up.
+
+namespace
+{
+namespace rules = globalmatrixchoices;
+
+constexpr int scrollBarHoldMs = 5000;
+
+using ValuesCallback = std::function<void (const std::vector<int>& values, const std::vector<int>& probabilities)>;
+using ShiftsCallback = std::function<void (const std::vector<int>& shifts)>;
+using PersistenceCallback = std::function<void (int persistence)>;
+
+void setSelected (ClockReadChoiceToggle& toggle, bool selected)
+{
+    if (toggle.selected == selected)
+        return;
+    toggle.selected = selected;
+    toggle.repaint();
+}
+
+// The label at the top right: a vertical drag walks Soft, Sticky, 1..16, and the value is written on release.
+class GlobalMatrixPersistenceDrag : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    GlobalMatrixPersistenceDrag (int initialValue, PersistenceCallback callback)
+        : value (rules::clampPersistence (initialValue)), onChange (std::move (callback))
+    {
+        setName ("GlobalMatrixPersistenceDrag");
+        setTooltip ("Drag: Soft, Sticky, or 1-16 subsequent source note triggers");
+        setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        mouseDownY = e.position.y;
+        startValue = value;
+        moved = false;
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        const auto reached = rules::persistenceAfterDrag (startValue, mouseDownY - e.position.y);
+        if (!reached)
+            return;
+        moved = true;
+        if (*reached != value)
+        {
+            value = *reached;
+            repaint();
+        }
+    }
+
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        if (moved && onChange)
+            onChange (value);
+        moved = false;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.9f));
+        g.setFont (juce::Font (11.0f));
+        g.drawFittedText (rules::persistenceLabel (value), getLocalBounds(), juce::Justification::centredRight, 1,
+                          0.8f);
+    }
+
+    int value;
+
+private:
+    PersistenceCallback onChange;
+    float mouseDownY = 0.0f;
+    int startValue = 0;
+    bool moved = false;
+};
+
+// "All" and "None" above a set of check toggles, one drag across circles setting many.
+class ChoiceGridBase : public juce::PopupMenu::CustomComponent
+{
+public:
+    explicit ChoiceGridBase (bool skipsLockedOn) : juce::PopupMenu::CustomComponent (false), swipe (skipsLockedOn)
+    {
+        addAndMakeVisible (allButton);
+        addAndMakeVisible (noneButton);
+        allButton.onClick = [this]
+        {
+            for (auto& toggle : toggles)
+                setSelected (*toggle, true);
+            report();
+        };
+        noneButton.onClick = [this]
+        {
+            for (auto& toggle : toggles)
+                setSelected (*toggle, toggle->lockedOn);
+            report();
+        };
+        swipe.onSwipeEnded = [this] { report(); };
+    }
+
+    virtual void report() = 0;
+
+protected:
+    ClockReadChoiceToggle& addToggle (juce::Component& parent, const juce::String& label, int value, bool selected,
+                                      int percentage, bool showsPercent, bool lockedOn)
+    {
+        auto toggle = std::make_unique<ClockReadChoiceToggle> (
+            label, value, selected, percentage, [this] { report(); }, showsPercent, lockedOn);
+        swipe.add (*toggle);
+        parent.addAndMakeVisible (*toggle);
+        toggles.push_back (std::move (toggle));
+        return *toggles.back();
+    }
+
+    // Lays out "All" and "None" in a button row of at most `rowHeight`; what is left of the inner width.
+    int layOutButtons (int rowHeight, int& buttonRowHeight)
+    {
+        const int innerWidth = std::max (0, getWidth() - 10);
+        buttonRowHeight = std::min (std::max (0, getHeight() - 10), rowHeight);
+        const int allWidth = std::min (innerWidth, 52);
+        int rest = innerWidth - allWidth;
+        const int gap = std::min (rest, 4);
+        rest -= gap;
+        const int noneWidth = std::min (rest, 52);
+        allButton.setBounds (5, 5, allWidth, buttonRowHeight);
+        noneButton.setBounds (5 + allWidth + gap, 5, noneWidth, buttonRowHeight);
+        return rest - noneWidth;
+    }
+
+    juce::TextButton allButton{"All"}, noneButton{"None"};
+    ChoiceGridSwipe swipe;
+    std::vector<std::unique_ptr<ClockReadChoiceToggle>> toggles;
+};
+
+// A grid whose toggles sit in a vertically scrolling viewport, with the persistence label at the top right.
+class ViewportChoiceGrid : public ChoiceGridBase
+{
+public:
+    ViewportChoiceGrid (int preferredCellWidth, int columns, int persistence, PersistenceCallback onPersistence)
+        : ChoiceGridBase (false), cellWidth (preferredCellWidth), columnCount (std::max (1, columns)),
+          persistenceDrag (persistence, std::move (onPersistence))
+    {
+        addChildComponent (persistenceDrag);
+        viewport.setViewedComponent (&content, false);
+        viewport.setScrollBarsShown (true, false, true, false);
+        addAndMakeVisible (viewport);
+        scrollBars = std::make_unique<HoverFadingScrollBars> (viewport, *this, scrollBarHoldMs);
+    }
+
+    ~ViewportChoiceGrid() override
+    {
+        // The fader watches the viewport: it goes before the viewport and its content.
+        scrollBars.reset();
+        swipe.clear();
+    }
+
+    void resized() override
+    {
+        int buttonRow = 0;
+        const int rest = layOutButtons (24, buttonRow);
+        const int innerWidth = std::max (0, getWidth() - 10);
+        const int dragWidth = std::min (std::max (0, rest), 58);
+        persistenceDrag.setBounds (5 + innerWidth - dragWidth, 5, dragWidth, buttonRow);
+        viewport.setBounds (5, 5 + buttonRow, innerWidth, std::max (0, getHeight() - 10 - buttonRow));
+
+        const int cell = rules::fittedCellWidth (cellWidth, columnCount, viewport.getWidth());
+        const int rowCount = ((int) toggles.size() + columnCount - 1) / columnCount;
+        content.setSize (std::max (columnCount * cell, viewport.getWidth() - 12),
+                         std::max (rowHeight, rowCount * rowHeight));
+        for (size_t j = 0; j < toggles.size(); ++j)
+            toggles[j]->setBounds (((int) j % columnCount) * cell, ((int) j / columnCount) * rowHeight, cell,
+                                   rowHeight);
+        scrollBars->setScrollBarsNeeded (content.getHeight() > viewport.getHeight(), false);
+    }
+
+    void getIdealSize (int& width, int& height) override
+    {
+        const auto size = rules::idealViewportGridSize (cellWidth, columnCount, (int) toggles.size());
+        width = size.width;
+        height = size.height;
+    }
+
+protected:
+    ClockReadChoiceToggle& addCell (const juce::String& label, int value, bool selected, int percentage,
+                                    bool showsPercent)
+    {
+        return addToggle (content, label, value, selected, percentage, showsPercent, false);
+    }
+
+    static constexpr int rowHeight = 22;
+    int cellWidth;
+    int columnCount;
+    GlobalMatrixPersistenceDrag persistenceDrag;
+    juce::Component content;
+    juce::Viewport viewport;
+    std::unique_ptr<HoverFadingScrollBars> scrollBars;
+};
+
+// The first stored probability of `value`, 100 when it is not stored.
+int probabilityOf (const std::vector<rules::Choice>& choices, int value)
+{
+    const auto found =
+        std::find_if (choices.begin(), choices.end(), [value] (const auto& c) { return c.value == value; });
+    return found == choices.end() ? 100 : found->probability;
+}
+
+bool holds (const std::vector<rules::Choice>& choices, int value)
+{
+    return std::any_of (choices.begin(), choices.end(), [value] (const auto& c) { return c.value == value; });
+}
+
+// Every value of the destination's range, each with its odds.
+class GlobalMatrixChoiceGrid : public ViewportChoiceGrid
+{
+public:
+    GlobalMatrixChoiceGrid (int destinationId, std::pair<int, int> range, const std::vector<rules::Choice>& current,
+                            int persistence, ValuesCallback onChange, PersistenceCallback onPersistence)
+        : ViewportChoiceGrid (62, rules::valueGridColumns (range.first, range.second), persistence,
+                              std::move (onPersistence)),
+          onValuesChanged (std::move (onChange))
+    {
+        setName ("GlobalMatrixChoiceGrid");
+        const int last = std::max (range.first, range.second);
+        toggles.reserve ((size_t) (last - range.first + 1));
+        for (int value = range.first; value <= last; ++value)
+            addCell (rules::valueLabel (destinationId, value), value, holds (current, value),
+                     probabilityOf (current, value), true);
+        persistenceDrag.setVisible (true);
+    }
+
+    void report() override
+    {
+        if (!onValuesChanged)
+            return;
+        std::vector<int> values, probabilities;
+        for (const auto& toggle : toggles)
+            if (toggle->selected)
+            {
+                values.push_back (toggle->value);
+                probabilities.push_back (toggle->percentage);
+            }
+        onValuesChanged (values, probabilities);
+    }
+
+private:
+    ValuesCallback onValuesChanged;
+};
+
+// The alternate steps of the row's pattern; odds and persistence only when notes fire the row.
+class GlobalMatrixAlternateStepGrid : public ViewportChoiceGrid
+{
+public:
+    GlobalMatrixAlternateStepGrid (const std::vector<XYLoader::AlternateStepTargetInfo>& targets,
+                                   const std::vector<rules::Choice>& current, bool probabilitiesOn, int persistence,
+                                   ValuesCallback onChange, PersistenceCallback onPersistence)
+        : ViewportChoiceGrid (68, std::clamp ((int) targets.size(), 1, 8), persistence, std::move (onPersistence)),
+          withProbabilities (probabilitiesOn), onValuesChanged (std::move (onChange))
+    {
+        setName ("GlobalMatrixAlternateStepGrid");
+        for (const auto& target : targets)
+            addCell ("Step " + juce::String (target.step), target.step, holds (current, target.step),
+                     probabilityOf (current, target.step), withProbabilities);
+        persistenceDrag.setVisible (withProbabilities);
+    }
+
+    void report() override
+    {
+        if (!onValuesChanged)
+            return;
+        std::vector<int> steps, probabilities;
+        for (const auto& toggle : toggles)
+            if (toggle->selected)
+            {
+                steps.push_back (toggle->value);
+                probabilities.push_back (withProbabilities ? toggle->percentage : 100);
+            }
+        onValuesChanged (steps, probabilities);
+    }
+
+private:
+    bool withProbabilities;
+    ValuesCallback onValuesChanged;
+};
+
+// The 49 shifts -24..+24 in seven rows; 0 is always allowed.
+class GlobalMatrixOctShiftGrid : public ChoiceGridBase
+{
+public:
+    GlobalMatrixOctShiftGrid (const std::vector<int>& current, ShiftsCallback onChange)
+        : ChoiceGridBase (true), onShiftsChanged (std::move (onChange))
+    {
+        setName ("GlobalMatrixOctShiftGrid");
+        for (int shift = -24; shift <= 24; ++shift)
+        {
+            const bool chosen = shift == 0 || std::find (current.begin(), current.end(), shift) != current.end();
+            addToggle (*this, rules::valueLabel (15, shift), shift, chosen, 100, false, shift == 0);
+        }
+    }
+
+    ~GlobalMatrixOctShiftGrid() override { swipe.clear(); }
+
+    void resized() override
+    {
+        int buttonRow = 0;
+        layOutButtons (28, buttonRow);
+        for (size_t j = 0; j < toggles.size(); ++j)
+            toggles[j]->setBounds (5 + ((int) j % 7) * 52, 5 + buttonRow + ((int) j / 7) * 24, 52, 24);
+    }
+
+    void getIdealSize (int& width, int& height) override
+    {
+        width = 380;
+        height = 24 * (((int) toggles.size() + 6) / 7) + 38;
+    }
+
+    void report() override
+    {
+        if (!onShiftsChanged)
+            return;
+        std::vector<int> shifts;
+        for (const auto& toggle : toggles)
+            if (toggle->selected || toggle->value == 0)
+                shifts.push_back (toggle->value);
+        onShiftsChanged (shifts);
+    }
+
+private:
+    ShiftsCallback onShiftsChanged;
+};
+
+void showNextTo (juce::Component& anchor, std::unique_ptr<juce::PopupMenu::CustomComponent> grid)
+{
+    juce::PopupMenu menu;
+    menu.addCustomItem (1, std::move (grid));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor), [] (int) {});
+}
+
+// Writes into the row the pop-up was opened for, never into whichever row the lane shows later, and nothing once
+// the loader is gone; then tells the window.
+template <typename Edit>
+auto rowWriter (XYLoader& loader, int row, bool refillsLanes, Edit edit)
+{
+    juce::Component::SafePointer<XYLoader> safe (&loader);
+    return [safe, row, refillsLanes, edit] (auto&&... report)
+    {
+        auto* alive = safe.getComponent();
+        if (alive == nullptr || row < 0 || row >= (int) alive->globalMatrixRows.size())
+            return;
+        edit (alive->globalMatrixRows[(size_t) row], report...);
+        if (refillsLanes)
+            alive->syncModMatrixControls();
+        if (alive->onGlobalMatrixChanged)
+            alive->onGlobalMatrixChanged();
+        alive->repaint();
+    };
+}
+} // namespace
+
+void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor)
+{
+    if (row < 0 || row >= (int) globalMatrixRows.size())
+        return;
+    const auto& stored = globalMatrixRows[(size_t) row];
+    const int persistence = rules::clampPersistence (stored.eventPersistence);
+    auto persistenceWriter =
+        rowWriter (*this, row, false,
+                   [] (ModMatrixRow& target, int value) { target.eventPersistence = rules::clampPersistence (value); });
+
+    switch (rules::popupFor (stored))
+    {
+    case rules::Popup::none:
+        return;
+    case rules::Popup::octShift:
+    {
+        const auto current = rules::readStoredChoices (stored, [] (int v) { return v >= -24 && v <= 24; });
+        std::vector<int> shifts;
+        for (const auto& choice : current)
+            shifts.push_back (choice.value);
+        showNextTo (anchor, std::make_unique<GlobalMatrixOctShiftGrid> (
+                                shifts, rowWriter (*this, row, true,
+                                                   [] (ModMatrixRow& target, const std::vector<int>& s)
+                                                   { rules::applyOctShiftReport (target, s); })));
+        return;
+    }
+    case rules::Popup::alternateSteps:
+    {
+        if (stored.targetTypeId != 1 || stored.targetBlockId == 0 || !getAlternateStepTargets)
+            return;
+        const auto targets = getAlternateStepTargets (stored.targetBlockId);
+        if (targets.empty())
+            return;
+        const auto current = rules::readStoredChoices (
+            stored, [&targets] (int v)
+            { return std::any_of (targets.begin(), targets.end(), [v] (const auto& t) { return t.step == v; }); });
+        showNextTo (anchor, std::make_unique<GlobalMatrixAlternateStepGrid> (
+                                targets, current, rules::hasPatternNoteEventSource (stored), persistence,
+                                rowWriter (*this, row, false,
+                                           [] (ModMatrixRow& target, const std::vector<int>& v,
+                                               const std::vector<int>& p) { rules::writeChoices (target, v, p); }),
+                                std::move (persistenceWriter)));
+        return;
+    }
+    case rules::Popup::valueGrid:
+    {
+        const auto range =
+            rules::valueGridRange (stored, getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>{});
+        const auto current =
+            rules::readStoredChoices (stored, [range] (int v) { return v >= range.first && v <= range.second; });
+        showNextTo (anchor,
+                    std::make_unique<GlobalMatrixChoiceGrid> (
+                        stored.destinationId, range, current, persistence,
+                        rowWriter (*this, row, true,
+                                   [] (ModMatrixRow& target, const std::vector<int>& v, const std::vector<int>& p)
+                                   { rules::applyValueGridReport (target, v, p); }),
+                        std::move (persistenceWriter)));
+        return;
+    }
+    }
+}

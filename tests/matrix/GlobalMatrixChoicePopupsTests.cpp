@@ -1,0 +1,504 @@
+#include "matrix/ClockReadChoiceToggle.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
+#include "xyloader/XYLoader.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+
+// The Global Matrix "Choose" pop-ups, opened on a loader on screen, found among the open windows and driven as a
+// person would: which grid a row calls for, what it offers and checks, and what its clicks and drags write.
+
+namespace
+{
+constexpr int velocity = 4, duration = 9, patternBank = 3, octShift = 15, alternateKnob = 19;
+constexpr int noteSource = 10000, anyNote = 1, midiCc = 2;
+constexpr std::uint64_t targetBlock = 77;
+const juce::StringArray gridNames{"GlobalMatrixChoiceGrid", "GlobalMatrixAlternateStepGrid",
+                                  "GlobalMatrixOctShiftGrid"};
+
+juce::Component* findNamed (juce::Component& parent, const juce::String& name)
+{
+    if (parent.getName() == name)
+        return &parent;
+    for (auto* child : parent.getChildren())
+        if (auto* found = findNamed (*child, name))
+            return found;
+    return nullptr;
+}
+
+juce::Component* openGrid (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = findNamed (*desktop.getComponent (i), name))
+            return found;
+    return nullptr;
+}
+
+juce::Component* anyOpenGrid()
+{
+    for (const auto& name : gridNames)
+        if (auto* grid = openGrid (name))
+            return grid;
+    return nullptr;
+}
+
+void closePopups()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil ([] { return anyOpenGrid() == nullptr; }, 2000);
+}
+
+template <typename T>
+void collect (juce::Component& parent, std::vector<T*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+            found.push_back (t);
+        collect (*child, found);
+    }
+}
+
+struct Grid
+{
+    juce::Component* component = nullptr;
+
+    std::vector<ClockReadChoiceToggle*> toggles() const
+    {
+        std::vector<ClockReadChoiceToggle*> found;
+        collect (*component, found);
+        return found;
+    }
+    ClockReadChoiceToggle& toggle (int value) const
+    {
+        for (auto* t : toggles())
+            if (t->value == value)
+                return *t;
+        throw std::runtime_error ("no toggle for " + std::to_string (value));
+    }
+    juce::TextButton& button (const juce::String& text) const
+    {
+        std::vector<juce::TextButton*> buttons;
+        collect (*component, buttons);
+        for (auto* b : buttons)
+            if (b->getButtonText() == text)
+                return *b;
+        throw std::runtime_error ("no button " + text.toStdString());
+    }
+    juce::Component* persistence() const { return findNamed (*component, "GlobalMatrixPersistenceDrag"); }
+    juce::Viewport* viewport() const
+    {
+        std::vector<juce::Viewport*> found;
+        collect (*component, found);
+        return found.empty() ? nullptr : found.front();
+    }
+    std::vector<int> checked() const
+    {
+        std::vector<int> values;
+        for (auto* t : toggles())
+            if (t->selected)
+                values.push_back (t->value);
+        return values;
+    }
+    juce::Point<int> idealSize() const
+    {
+        int w = 0, h = 0;
+        dynamic_cast<juce::PopupMenu::CustomComponent&> (*component).getIdealSize (w, h);
+        return {w, h};
+    }
+    void clickLabel (int value) const { SyntheticMouse (toggle (value)).click ({40.0f, 11.0f}); }
+};
+
+struct LoaderRig
+{
+    LoaderRig()
+    {
+        loader = std::make_unique<XYLoader>();
+        loader->addAndMakeVisible (anchor);
+        anchor.setBounds (20, 20, 70, 24);
+        loader->getAlternateStepTargets = [this] (std::uint64_t id)
+        { return id == targetBlock ? targets : std::vector<XYLoader::AlternateStepTargetInfo>{}; };
+        loader->onGlobalMatrixChanged = [this] { ++reports; };
+        screen = std::make_unique<OnScreen> (*loader, 900, 600);
+    }
+    ~LoaderRig()
+    {
+        closePopups();
+        screen.reset();
+    }
+
+    ModMatrixRow& row (int index, int source, int destination, std::vector<int> choices = {})
+    {
+        auto& r = loader->globalMatrixRows[(size_t) index];
+        r.sourceId = source;
+        r.sourceDetailId = source == midiCc ? 7 : anyNote;
+        r.destinationId = destination;
+        r.targetTypeId = 1;
+        r.targetBlockId = targetBlock;
+        r.eventChoiceCount = (int) choices.size();
+        std::copy (choices.begin(), choices.end(), r.eventChoices.begin());
+        return r;
+    }
+
+    Grid open (int index)
+    {
+        giveKeyboardFocus (anchor);
+        loader->showGlobalMatrixRowChoices (index, anchor);
+        pumpMessagesUntil ([] { return anyOpenGrid() != nullptr; }, 1000);
+        pumpMessages (20);
+        return {anyOpenGrid()};
+    }
+
+    std::vector<int> choices (int index) const
+    {
+        const auto& r = loader->globalMatrixRows[(size_t) index];
+        return {r.eventChoices.begin(), r.eventChoices.begin() + r.eventChoiceCount};
+    }
+    std::vector<int> probabilities (int index) const
+    {
+        const auto& r = loader->globalMatrixRows[(size_t) index];
+        return {r.eventChoiceProbabilities.begin(), r.eventChoiceProbabilities.begin() + r.eventChoiceCount};
+    }
+
+    std::unique_ptr<XYLoader> loader;
+    juce::TextButton anchor{"Choose"};
+    std::unique_ptr<OnScreen> screen;
+    std::vector<XYLoader::AlternateStepTargetInfo> targets{{2, 2}, {5, 3}, {9, 2}};
+    int reports = 0;
+};
+
+} // namespace
+
+TEST (GlobalMatrixChoicePopups, TheRowDecidesWhichGridOpens)
+{
+    struct Case
+    {
+        const char* name;
+        int source, destination;
+        bool withTargets;
+        juce::String grid; // empty: nothing opens
+        int toggles;
+    };
+    const Case cases[] = {
+        {"oct shift, cc", midiCc, octShift, true, "GlobalMatrixOctShiftGrid", 49},
+        {"oct shift, notes", noteSource, octShift, true, "GlobalMatrixChoiceGrid", 49},
+        {"alternate, no alternates", midiCc, alternateKnob, false, "", 0},
+        {"alternate, cc", midiCc, alternateKnob, true, "GlobalMatrixAlternateStepGrid", 3},
+        {"alternate, notes", noteSource, alternateKnob, true, "GlobalMatrixAlternateStepGrid", 3},
+        {"notes on -", noteSource, 1, true, "", 0},
+        {"notes on a MIDI In", noteSource, 30001, true, "", 0},
+        {"notes on a pool toggle", noteSource, 50002, true, "", 0},
+        {"notes on a madrigal toggle", noteSource, 51000, true, "", 0},
+        {"cc on velocity", midiCc, velocity, true, "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoaderRig rig;
+        if (!c.withTargets)
+            rig.targets.clear();
+        rig.row (3, c.source, c.destination);
+        const auto grid = rig.open (3);
+        if (c.grid.isEmpty())
+        {
+            EXPECT_EQ (grid.component, nullptr);
+            continue;
+        }
+        ASSERT_NE (grid.component, nullptr);
+        EXPECT_EQ (grid.component->getName(), c.grid);
+        EXPECT_EQ ((int) grid.toggles().size(), c.toggles);
+        const bool notes = c.source == noteSource;
+        if (auto* drag = grid.persistence())
+            EXPECT_EQ (drag->isVisible(), notes);
+        else
+            EXPECT_EQ (c.grid, "GlobalMatrixOctShiftGrid");
+        for (auto* t : grid.toggles())
+            EXPECT_EQ (t->showsPercent, notes && c.grid != "GlobalMatrixOctShiftGrid");
+    }
+}
+
+TEST (GlobalMatrixChoicePopups, OctShiftGridKeepsZeroAndWritesTheFullRange)
+{
+    LoaderRig rig;
+    auto& row = rig.row (5, midiCc, octShift, {7, 30, -5, 7});
+    row.rangeMin = -12;
+    row.rangeMax = 12;
+    const auto grid = rig.open (5);
+    ASSERT_NE (grid.component, nullptr);
+    EXPECT_EQ (grid.checked(), (std::vector<int>{-5, 0, 7}));
+    EXPECT_TRUE (grid.toggle (0).lockedOn);
+    EXPECT_EQ (grid.toggle (-24).label, "-24");
+    EXPECT_EQ (grid.toggle (24).label, "+24");
+    EXPECT_EQ (grid.idealSize(), juce::Point<int> (380, 206));
+
+    grid.clickLabel (0);
+    EXPECT_EQ (rig.reports, 0);
+    grid.button ("None").triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.choices (5), (std::vector<int>{0}));
+    EXPECT_EQ (row.rangeMin, -24);
+    EXPECT_EQ (row.rangeMax, 24);
+    EXPECT_EQ (rig.reports, 1);
+}
+
+TEST (GlobalMatrixChoicePopups, ValueGridsOfferTheDestinationsValues)
+{
+    struct Case
+    {
+        int destination;
+        int toggles;
+        juce::Point<int> size;
+        std::vector<juce::String> firstLabels;
+    };
+    const Case cases[] = {
+        {velocity, 128, {514, 330}, {"0", "1"}},
+        {duration, 8, {514, 70}, {"-", "1/8", "1/4"}},
+        {patternBank, 4, {266, 70}, {"A", "B", "C", "D"}},
+        {octShift, 49, {514, 192}, {"-24", "-23"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.destination);
+        LoaderRig rig;
+        rig.row (0, noteSource, c.destination);
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        const auto toggles = grid.toggles();
+        ASSERT_EQ ((int) toggles.size(), c.toggles);
+        EXPECT_EQ (grid.idealSize(), c.size);
+        for (size_t i = 0; i < c.firstLabels.size(); ++i)
+            EXPECT_EQ (toggles[i]->label, c.firstLabels[i]);
+        auto* viewport = grid.viewport();
+        ASSERT_NE (viewport, nullptr);
+        EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible());
+        EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), c.destination == velocity);
+        if (c.destination == octShift)
+            EXPECT_EQ (toggles[24]->label, "0");
+        // Every column lies inside the part of the viewport one can see.
+        for (auto* t : toggles)
+            EXPECT_LE (t->getRight(), viewport->getMaximumVisibleWidth()) << t->label;
+        closePopups();
+    }
+}
+
+TEST (GlobalMatrixChoicePopups, EightStepColumnsStayInsideTheViewport)
+{
+    LoaderRig rig;
+    rig.targets.clear();
+    for (int step = 1; step <= 8; ++step)
+        rig.targets.push_back ({step, 2});
+    rig.row (1, midiCc, alternateKnob, {3}).eventChoiceProbabilities[0] = 40;
+    const auto grid = rig.open (1);
+    ASSERT_NE (grid.component, nullptr);
+    EXPECT_EQ (grid.idealSize(), juce::Point<int> (520, 70));
+    auto* viewport = grid.viewport();
+    ASSERT_NE (viewport, nullptr);
+    const auto visible = viewport->getViewArea();
+    for (auto* t : grid.toggles())
+        EXPECT_TRUE (visible.contains (t->getBounds())) << t->label;
+
+    saveScreenshot (*grid.component, "global-matrix/alternate-steps-8.png");
+
+    // A Midi CC source reports 100 for every step, whatever odds were stored.
+    grid.button ("All").triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.choices (1), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ (rig.probabilities (1), std::vector<int> (8, 100));
+}
+
+TEST (GlobalMatrixChoicePopups, ClicksWriteValuesOddsAndDropStaleChoices)
+{
+    LoaderRig rig;
+    auto& row = rig.row (6, noteSource, duration, {3, 40, 5});
+    row.eventChoiceProbabilities[0] = 100;
+    row.eventChoiceProbabilities[2] = 300;
+    const auto grid = rig.open (6);
+    ASSERT_NE (grid.component, nullptr);
+    EXPECT_EQ (grid.checked(), (std::vector<int>{3, 5}));
+    EXPECT_EQ (grid.toggle (5).percentage, 100);
+
+    grid.clickLabel (1);
+    EXPECT_EQ (rig.choices (6), (std::vector<int>{1, 3, 5})); // 40 lies outside 0..7 and is gone
+    EXPECT_EQ (rig.reports, 1);
+
+    // Dragging a label down sets its odds, written once on release.
+    SyntheticMouse mouse (grid.toggle (3));
+    mouse.press ({40.0f, 11.0f});
+    mouse.drag ({40.0f, 31.0f});
+    mouse.drag ({40.0f, 71.0f});
+    mouse.release ({40.0f, 71.0f});
+    EXPECT_EQ (rig.reports, 2);
+    EXPECT_EQ (rig.probabilities (6), (std::vector<int>{100, 40, 100}));
+}
+
+TEST (GlobalMatrixChoicePopups, ToggleRowsKeepTheirSelectedValue)
+{
+    struct Case
+    {
+        const char* action;
+        int amount;
+    };
+    for (const auto& c : {Case{"deselect 1", 1}, Case{"deselect 2", 2}, Case{"None", 1}})
+    {
+        SCOPED_TRACE (c.action);
+        LoaderRig rig;
+        auto& row = rig.row (2, noteSource, velocity, {10, 20, 30});
+        row.eventBehaviorId = 3;
+        row.amount = 2;
+        const auto grid = rig.open (2);
+        ASSERT_NE (grid.component, nullptr);
+        const juce::String action (c.action);
+        if (action == "None")
+            grid.button ("None").triggerClick();
+        else
+            grid.clickLabel (action.endsWith ("1") ? 10 : 20);
+        pumpMessages (20);
+        EXPECT_EQ (row.amount, c.amount);
+        closePopups();
+    }
+}
+
+TEST (GlobalMatrixChoicePopups, ASwipeFromACheckedCircleUnchecksWhatItPasses)
+{
+    LoaderRig rig;
+    rig.row (4, noteSource, duration, {0, 1, 2, 3});
+    const auto grid = rig.open (4);
+    ASSERT_NE (grid.component, nullptr);
+    auto& first = grid.toggle (0);
+    SyntheticMouse mouse (first);
+    mouse.press ({8.0f, 11.0f});
+    for (int value : {1, 2})
+    {
+        const auto centre =
+            grid.toggle (value).getBounds().getPosition() - first.getPosition() + juce::Point<int> (8, 11);
+        mouse.drag (centre.toFloat());
+    }
+    EXPECT_EQ (rig.reports, 0);
+    mouse.releaseHere();
+    EXPECT_EQ (rig.reports, 1);
+    EXPECT_EQ (rig.choices (4), (std::vector<int>{3}));
+}
+
+TEST (GlobalMatrixChoicePopups, PersistenceIsDraggedAndWrittenOnRelease)
+{
+    struct Case
+    {
+        int from;
+        std::vector<float> moves; // upward pixels, in order
+        int written;              // -2: nothing written
+        juce::String label;
+    };
+    const Case cases[] = {
+        {0, {3.0f}, -2, "Soft"},  {0, {4.0f}, -1, "Sticky"}, {0, {14.0f}, 1, "1"},       {0, {-20.0f}, 0, "Soft"},
+        {-1, {-7.0f}, 0, "Soft"}, {16, {50.0f}, 16, "16"},   {0, {14.0f, 0.0f}, 1, "1"}, // back at the start keeps the
+                                                                                         // last step reached
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from);
+        LoaderRig rig;
+        auto& row = rig.row (7, noteSource, velocity);
+        row.eventPersistence = c.from;
+        const auto grid = rig.open (7);
+        ASSERT_NE (grid.component, nullptr);
+        auto* drag = grid.persistence();
+        ASSERT_NE (drag, nullptr);
+        SyntheticMouse mouse (*drag);
+        mouse.press ({30.0f, 12.0f});
+        for (float up : c.moves)
+            mouse.drag ({30.0f, 12.0f - up});
+        EXPECT_EQ (rig.reports, 0);
+        mouse.releaseHere();
+        EXPECT_EQ (rig.reports, c.written == -2 ? 0 : 1);
+        EXPECT_EQ (row.eventPersistence, c.written == -2 ? c.from : c.written);
+        EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient&> (*drag).getTooltip(),
+                   "Drag: Soft, Sticky, or 1-16 subsequent source note triggers");
+        if (c.label == "Sticky")
+            saveScreenshot (*grid.component, "global-matrix/persistence-sticky.png");
+        closePopups();
+    }
+}
+
+TEST (GlobalMatrixChoicePopups, BadRowsAndVanishedOwnersAreHarmless)
+{
+    {
+        LoaderRig rig;
+        auto& row = rig.row (0, noteSource, velocity);
+        row.eventChoiceCount = 5000;
+        for (int i = 0; i < ModMatrixRow::kMaxEventChoices; ++i)
+            row.eventChoices[(size_t) i] = i % 128;
+        row.eventChoiceProbabilities[0] = -7;
+        row.eventChoiceProbabilities[1] = 300;
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        EXPECT_EQ (grid.toggle (0).percentage, 0);
+        EXPECT_EQ (grid.toggle (1).percentage, 100);
+        EXPECT_EQ ((int) grid.checked().size(), 128);
+    }
+    {
+        LoaderRig rig;
+        rig.loader->getAlternateStepTargets = nullptr;
+        rig.loader->getMatrixPorts = nullptr;
+        rig.row (0, midiCc, alternateKnob);
+        EXPECT_EQ (rig.open (0).component, nullptr);
+        rig.row (1, noteSource, 14); // an Offset row without ports takes the destination's own range
+        EXPECT_NE (rig.open (1).component, nullptr);
+        rig.loader->showGlobalMatrixRowChoices (-1, rig.anchor);
+        rig.loader->showGlobalMatrixRowChoices (64, rig.anchor);
+    }
+    {
+        // The loader goes while its pop-up stays open: the grid's reports write nothing.
+        LoaderRig rig;
+        rig.row (0, noteSource, velocity);
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        juce::Component::SafePointer<juce::Component> alive (grid.component);
+        rig.screen.reset();
+        rig.loader.reset();
+        if (alive != nullptr)
+            grid.button ("All").triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (rig.reports, 0);
+    }
+}
+
+TEST (GlobalMatrixChoicePopups, Screenshots)
+{
+    {
+        LoaderRig rig;
+        rig.row (0, noteSource, velocity, {0, 9, 64});
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        const auto image = renderComponent (*grid.component);
+        saveScreenshot (*grid.component, "global-matrix/value-grid-velocity.png");
+        auto* viewport = grid.viewport();
+        const auto bar = viewport->getVerticalScrollBar().getBoundsInParent() + viewport->getPosition();
+        EXPECT_FALSE (isUniform (image.getClippedImage (bar)));
+        // The eighth column's label ("7") has text pixels.
+        auto label = grid.toggle (7).getBounds().withTrimmedLeft (ClockReadChoiceToggle::labelX);
+        label = label + viewport->getPosition();
+        EXPECT_GT (countPixelsMatching (image.getClippedImage (label),
+                                        [] (juce::Colour c) { return c.getBrightness() > 0.7f; }),
+                   3);
+        const auto circle =
+            grid.toggle (9).getBounds().getPosition() + viewport->getPosition() + juce::Point<int> (8, 11);
+        EXPECT_GT (pixelAt (image, circle.x, circle.y).getBlue(), 150);
+    }
+    {
+        LoaderRig rig;
+        rig.row (0, noteSource, duration, {3, 5});
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        saveScreenshot (*grid.component, "global-matrix/value-grid-duration.png");
+    }
+    {
+        LoaderRig rig;
+        rig.row (0, midiCc, octShift, {-12, 7});
+        const auto grid = rig.open (0);
+        ASSERT_NE (grid.component, nullptr);
+        saveScreenshot (*grid.component, "global-matrix/octshift-global.png");
+    }
+}
