@@ -112,6 +112,16 @@ struct Grid
     void clickLabel (int value) const { SyntheticMouse (toggle (value)).click ({40.0f, 11.0f}); }
 };
 
+// The grid as the pop-up shows it: over the menu's own background.
+juce::Image renderGrid (juce::Component& grid)
+{
+    juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (grid.findColour (juce::PopupMenu::backgroundColourId));
+    grid.paintEntireComponent (g, false);
+    return image;
+}
+
 struct LoaderRig
 {
     LoaderRig()
@@ -300,7 +310,7 @@ TEST (GlobalMatrixChoicePopups, EightStepColumnsStayInsideTheViewport)
     for (auto* t : grid.toggles())
         EXPECT_TRUE (visible.contains (t->getBounds())) << t->label;
 
-    saveScreenshot (*grid.component, "global-matrix/alternate-steps-8.png");
+    saveScreenshot (renderGrid (*grid.component), "global-matrix/alternate-steps-8.png");
 
     // A Midi CC source reports 100 for every step, whatever odds were stored.
     grid.button ("All").triggerClick();
@@ -417,7 +427,7 @@ TEST (GlobalMatrixChoicePopups, PersistenceIsDraggedAndWrittenOnRelease)
         EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient&> (*drag).getTooltip(),
                    "Drag: Soft, Sticky, or 1-16 subsequent source note triggers");
         if (c.label == "Sticky")
-            saveScreenshot (*grid.component, "global-matrix/persistence-sticky.png");
+            saveScreenshot (renderGrid (*grid.component), "global-matrix/persistence-sticky.png");
         closePopups();
     }
 }
@@ -472,8 +482,8 @@ TEST (GlobalMatrixChoicePopups, Screenshots)
         rig.row (0, noteSource, velocity, {0, 9, 64});
         const auto grid = rig.open (0);
         ASSERT_NE (grid.component, nullptr);
-        const auto image = renderComponent (*grid.component);
-        saveScreenshot (*grid.component, "global-matrix/value-grid-velocity.png");
+        const auto image = renderGrid (*grid.component);
+        saveScreenshot (image, "global-matrix/value-grid-velocity.png");
         auto* viewport = grid.viewport();
         const auto bar = viewport->getVerticalScrollBar().getBoundsInParent() + viewport->getPosition();
         EXPECT_FALSE (isUniform (image.getClippedImage (bar)));
@@ -492,13 +502,13 @@ TEST (GlobalMatrixChoicePopups, Screenshots)
         rig.row (0, noteSource, duration, {3, 5});
         const auto grid = rig.open (0);
         ASSERT_NE (grid.component, nullptr);
-        saveScreenshot (*grid.component, "global-matrix/value-grid-duration.png");
+        saveScreenshot (renderGrid (*grid.component), "global-matrix/value-grid-duration.png");
     }
     {
         LoaderRig rig;
         rig.row (0, midiCc, octShift, {-12, 7});
         const auto grid = rig.open (0);
         ASSERT_NE (grid.component, nullptr);
-        saveScreenshot (*grid.component, "global-matrix/octshift-global.png");
+        saveScreenshot (renderGrid (*grid.component), "global-matrix/octshift-global.png");
     }
 }
