@@ -148,6 +148,7 @@ struct LoaderRig
         r.destinationId = destination;
         r.targetTypeId = 1;
         r.targetBlockId = targetBlock;
+        r.eventSelectionMethodId = 1; // a row already set up, which a lane refill leaves as it is
         r.eventChoiceCount = (int) choices.size();
         std::copy (choices.begin(), choices.end(), r.eventChoices.begin());
         return r;
@@ -286,7 +287,9 @@ TEST (GlobalMatrixChoicePopups, ValueGridsOfferTheDestinationsValues)
         EXPECT_FALSE (viewport->getHorizontalScrollBar().isVisible());
         EXPECT_EQ (viewport->getVerticalScrollBar().isVisible(), c.destination == velocity);
         if (c.destination == octShift)
+        {
             EXPECT_EQ (toggles[24]->label, "0");
+        }
         // Every column lies inside the part of the viewport one can see.
         for (auto* t : toggles)
             EXPECT_LE (t->getRight(), viewport->getMaximumVisibleWidth()) << t->label;
