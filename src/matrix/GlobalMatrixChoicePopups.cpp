@@ -344,19 +344,51 @@ void showNextTo (juce::Component& anchor, std::unique_ptr<juce::PopupMenu::Custo
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor), [] (int) {});
 }
 
+// What a pop-up was opened for. A report lands only while its row still has this shape: a Clear, a preset load or
+// a new destination in between would otherwise receive choices meant for something else.
+struct RowShape
+{
+    rules::Popup popup = rules::Popup::none;
+    int destinationId = 0;
+    int targetTypeId = 0;
+    std::uint64_t targetBlockId = 0;
+
+    static RowShape of (const ModMatrixRow& row)
+    {
+        return {rules::popupFor (row), row.destinationId, row.targetTypeId, row.targetBlockId};
+    }
+    bool operator== (const RowShape&) const = default;
+};
+
+enum class AfterReport
+{
+    announce,             // the persistence: only the window hears of it
+    refreshLane,          // the lane still showing the row redraws its tooltip and controls
+    refreshLaneAndRefill, // a Toggle amount may have moved, so every lane is refilled too
+};
+
 // Writes into the row the pop-up was opened for, never into whichever row the lane shows later, and nothing once
-// the loader is gone; then tells the window.
+// the loader or the lane is gone or the row has been turned into something else; then tells the window.
 template <typename Edit>
-auto rowWriter (XYLoader& loader, int row, bool refillsLanes, Edit edit)
+auto rowWriter (XYLoader& loader, int row, int lane, AfterReport after, Edit edit)
 {
     juce::Component::SafePointer<XYLoader> safe (&loader);
-    return [safe, row, refillsLanes, edit] (auto&&... report)
+    const auto shape = RowShape::of (loader.globalMatrixRows[(size_t) row]);
+    return [safe, row, lane, after, shape, edit] (auto&&... report)
     {
         auto* alive = safe.getComponent();
         if (alive == nullptr || row < 0 || row >= (int) alive->globalMatrixRows.size())
             return;
-        edit (alive->globalMatrixRows[(size_t) row], report...);
-        if (refillsLanes)
+        const bool fromLane = lane >= 0;
+        if (fromLane && lane >= (int) alive->modMatrixLanes.size())
+            return;
+        auto& target = alive->globalMatrixRows[(size_t) row];
+        if (!(RowShape::of (target) == shape))
+            return;
+        edit (target, report...);
+        if (after != AfterReport::announce && fromLane && alive->getModMatrixRowIndexForLaneControl (lane) == row)
+            alive->updateModMatrixRouteUiState (lane);
+        if (after == AfterReport::refreshLaneAndRefill)
             alive->syncModMatrixControls();
         if (alive->onGlobalMatrixChanged)
             alive->onGlobalMatrixChanged();
@@ -365,14 +397,34 @@ auto rowWriter (XYLoader& loader, int row, bool refillsLanes, Edit edit)
 }
 } // namespace
 
-void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor)
+void XYLoader::showGlobalPatternEventChoicesEditor (int lane)
+{
+    if (!isBuiltModMatrixLane (lane))
+        return;
+    const int row = getModMatrixRowIndexForLaneControl (lane);
+    if (globalMatrixRows[(size_t) row].destinationId == 19)
+        showGlobalAlternateStepChoicesEditor (lane);
+    else
+        showGlobalMatrixRowChoices (row, *modMatrixLanes[(size_t) lane].chooseButton, lane);
+}
+
+void XYLoader::showGlobalAlternateStepChoicesEditor (int lane)
+{
+    if (!isBuiltModMatrixLane (lane))
+        return;
+    const int row = getModMatrixRowIndexForLaneControl (lane);
+    if (globalMatrixRows[(size_t) row].destinationId == 19)
+        showGlobalMatrixRowChoices (row, *modMatrixLanes[(size_t) lane].chooseButton, lane);
+}
+
+void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int lane)
 {
     if (row < 0 || row >= (int) globalMatrixRows.size())
         return;
     const auto& stored = globalMatrixRows[(size_t) row];
     const int persistence = rules::clampPersistence (stored.eventPersistence);
     auto persistenceWriter =
-        rowWriter (*this, row, false,
+        rowWriter (*this, row, lane, AfterReport::announce,
                    [] (ModMatrixRow& target, int value) { target.eventPersistence = rules::clampPersistence (value); });
 
     switch (rules::popupFor (stored))
@@ -386,7 +438,7 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor)
         for (const auto& choice : current)
             shifts.push_back (choice.value);
         showNextTo (anchor, std::make_unique<GlobalMatrixOctShiftGrid> (
-                                shifts, rowWriter (*this, row, true,
+                                shifts, rowWriter (*this, row, lane, AfterReport::refreshLaneAndRefill,
                                                    [] (ModMatrixRow& target, const std::vector<int>& s)
                                                    { rules::applyOctShiftReport (target, s); })));
         return;
@@ -403,7 +455,7 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor)
             { return std::any_of (targets.begin(), targets.end(), [v] (const auto& t) { return t.step == v; }); });
         showNextTo (anchor, std::make_unique<GlobalMatrixAlternateStepGrid> (
                                 targets, current, rules::hasPatternNoteEventSource (stored), persistence,
-                                rowWriter (*this, row, false,
+                                rowWriter (*this, row, lane, AfterReport::refreshLane,
                                            [] (ModMatrixRow& target, const std::vector<int>& v,
                                                const std::vector<int>& p) { rules::writeChoices (target, v, p); }),
                                 std::move (persistenceWriter)));
@@ -418,7 +470,7 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor)
         showNextTo (anchor,
                     std::make_unique<GlobalMatrixChoiceGrid> (
                         stored.destinationId, range, current, persistence,
-                        rowWriter (*this, row, true,
+                        rowWriter (*this, row, lane, AfterReport::refreshLaneAndRefill,
                                    [] (ModMatrixRow& target, const std::vector<int>& v, const std::vector<int>& p)
                                    { rules::applyValueGridReport (target, v, p); }),
                         std::move (persistenceWriter)));

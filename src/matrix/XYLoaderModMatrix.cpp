@@ -153,6 +153,7 @@ void XYLoader::createModMatrixLane (int index)
     styleLaneButton (*lane.chooseButton, 0.88f, 0.96f);
     lane.chooseButton->setTooltip ("Choose destination values. Drag a value label to set its probability; drag the "
                                    "top-right value for Soft, Sticky, or 1-16 trigger persistence.");
+    lane.chooseButton->onClick = [this, index] { showGlobalPatternEventChoicesEditor (index); };
 
     lane.sourceDetail2Box = makeNoArrowComboBox (
         "Source Detail 2: Fixed uses the first chosen value; Random chooses on each matching note; Round Robin "

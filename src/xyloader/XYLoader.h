@@ -413,9 +413,14 @@ public:
     // The lane menu's answer for row `rowIndex` (taken when the menu opened): 1 (De)activate, 2 Clear, 3 Copy, 4 Paste.
     void handleModMatrixLaneMenuResult (int rowIndex, int result);
 
-    // The "Choose" pop-up a Global Matrix row calls for, shown beside `anchor` (nothing when the row needs none).
-    // Its changes are written into that row, whatever the lanes show by then (matrix/GlobalMatrixChoicePopups.cpp).
-    void showGlobalMatrixRowChoices (int row, juce::Component& anchor);
+    // "Choose" on a Global Matrix lane: the pop-up its row calls for, beside the lane's button, or nothing; the
+    // Alternate Knob grid is reached through the first (matrix/GlobalMatrixChoicePopups.cpp).
+    void showGlobalPatternEventChoicesEditor (int lane);
+    void showGlobalAlternateStepChoicesEditor (int lane);
+    // The pop-up for `row` beside `anchor`, opened from `lane` (-1: none). Its changes are written into that row,
+    // whatever page the lanes show by then, and only while the row keeps the destination, target and kind of source
+    // it had at opening (a Clear or a preset load in between leaves it alone).
+    void showGlobalMatrixRowChoices (int row, juce::Component& anchor, int lane = -1);
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;

@@ -1,4 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
+#include "persistence/PresetSerializer.h"
+#include "support/ArrangedPreset.h"
+#include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
@@ -127,12 +130,11 @@ struct LoaderRig
     LoaderRig()
     {
         loader = std::make_unique<XYLoader>();
-        loader->addAndMakeVisible (anchor);
-        anchor.setBounds (20, 20, 70, 24);
         loader->getAlternateStepTargets = [this] (std::uint64_t id)
         { return id == targetBlock ? targets : std::vector<XYLoader::AlternateStepTargetInfo>{}; };
         loader->onGlobalMatrixChanged = [this] { ++reports; };
         screen = std::make_unique<OnScreen> (*loader, 900, 600);
+        loader->toggleGlobalMatrixView(); // the lanes are built and shown
     }
     ~LoaderRig()
     {
@@ -154,10 +156,25 @@ struct LoaderRig
         return r;
     }
 
-    Grid open (int index)
+    // Opens what "Choose" opens on lane `lane` of the page shown, after the lanes took the rows set up.
+    Grid open (int lane)
     {
-        giveKeyboardFocus (anchor);
-        loader->showGlobalMatrixRowChoices (index, anchor);
+        loader->syncModMatrixControls();
+        giveKeyboardFocus (*loader);
+        loader->showGlobalPatternEventChoicesEditor (lane);
+        return waitForGrid();
+    }
+
+    // Opens the pop-up straight from the row as stored, for rows the lanes would not keep (a preset's Pattern Bank).
+    Grid openStored (int row)
+    {
+        giveKeyboardFocus (*loader);
+        loader->showGlobalMatrixRowChoices (row, *loader->modMatrixLanes[0].chooseButton);
+        return waitForGrid();
+    }
+
+    Grid waitForGrid()
+    {
         pumpMessagesUntil ([] { return anyOpenGrid() != nullptr; }, 1000);
         pumpMessages (20);
         return {anyOpenGrid()};
@@ -175,12 +192,47 @@ struct LoaderRig
     }
 
     std::unique_ptr<XYLoader> loader;
-    juce::TextButton anchor{"Choose"};
     std::unique_ptr<OnScreen> screen;
     std::vector<XYLoader::AlternateStepTargetInfo> targets{{2, 2}, {5, 3}, {9, 2}};
     int reports = 0;
 };
 
+// The real window over the real processor, its Matrix view opened from the toolbar; "Choose" is clicked on screen.
+struct ChoicesWindow
+{
+    explicit ChoicesWindow (EditorRig& rig)
+        : editor (rig.open()), screen (editor, editor.getWidth(), editor.getHeight())
+    {
+        SyntheticMouse (xy).click (xy.getMultiPatternButtonBounds().getCentre().toFloat());
+    }
+    ~ChoicesWindow() { closePopups(); }
+
+    Grid choose (int lane)
+    {
+        auto& button = *xy.modMatrixLanes[(size_t) lane].chooseButton;
+        clickOnScreen (screen.window(), button.getScreenBounds().getCentre());
+        pumpMessagesUntil ([] { return anyOpenGrid() != nullptr; }, 1000);
+        pumpMessages (20);
+        return {anyOpenGrid()};
+    }
+
+    VelmoAudioProcessorEditor& editor;
+    OnScreen screen;
+    XYLoader& xy = editor.xyLoader;
+};
+
+// A note-triggered row of the Global Matrix, with its choices still to be made.
+ModMatrixRow noteRow (int sourceBlock, int destination, std::uint64_t target)
+{
+    ModMatrixRow row;
+    row.sourceId = noteSource + sourceBlock;
+    row.sourceDetailId = anyNote;
+    row.destinationId = destination;
+    row.targetTypeId = 1;
+    row.targetBlockId = target;
+    row.eventSelectionMethodId = 1;
+    return row;
+}
 } // namespace
 
 TEST (GlobalMatrixChoicePopups, TheRowDecidesWhichGridOpens)
@@ -275,7 +327,7 @@ TEST (GlobalMatrixChoicePopups, ValueGridsOfferTheDestinationsValues)
         SCOPED_TRACE (c.destination);
         LoaderRig rig;
         rig.row (0, noteSource, c.destination);
-        const auto grid = rig.open (0);
+        const auto grid = c.destination == patternBank ? rig.openStored (0) : rig.open (0);
         ASSERT_NE (grid.component, nullptr);
         const auto toggles = grid.toggles();
         ASSERT_EQ ((int) toggles.size(), c.toggles);
@@ -459,8 +511,9 @@ TEST (GlobalMatrixChoicePopups, BadRowsAndVanishedOwnersAreHarmless)
         EXPECT_EQ (rig.open (0).component, nullptr);
         rig.row (1, noteSource, 14); // an Offset row without ports takes the destination's own range
         EXPECT_NE (rig.open (1).component, nullptr);
-        rig.loader->showGlobalMatrixRowChoices (-1, rig.anchor);
-        rig.loader->showGlobalMatrixRowChoices (64, rig.anchor);
+        closePopups();
+        for (int lane : {-1, 8})
+            EXPECT_EQ (rig.open (lane).component, nullptr) << lane;
     }
     {
         // The loader goes while its pop-up stays open: the grid's reports write nothing.
@@ -514,4 +567,127 @@ TEST (GlobalMatrixChoicePopups, Screenshots)
         ASSERT_NE (grid.component, nullptr);
         saveScreenshot (renderGrid (*grid.component), "global-matrix/octshift-global.png");
     }
+}
+
+TEST (GlobalMatrixChoicePopups, AReportLandsInTheRowItWasOpenedFor)
+{
+    LoaderRig rig;
+    rig.row (2, noteSource, velocity, {10});
+    rig.row (26, noteSource, velocity, {90});
+    const auto grid = rig.open (2);
+    ASSERT_NE (grid.component, nullptr);
+    auto& choose = *rig.loader->modMatrixLanes[2].chooseButton;
+    const auto tooltipBefore = choose.getTooltip();
+
+    grid.clickLabel (20);
+    EXPECT_EQ (rig.choices (2), (std::vector<int>{10, 20}));
+    EXPECT_NE (choose.getTooltip(), tooltipBefore) << "the lane shows what its row now chooses";
+
+    // The lanes page on to rows 25-32 while the grid stays open: it still writes row 3, not what lane 2 shows now.
+    for (int page = 0; page < 3; ++page)
+        rig.loader->modMatrixNextBankButton->triggerClick();
+    pumpMessages (20);
+    ASSERT_EQ (rig.loader->getModMatrixRowIndexForLaneControl (2), 26);
+    const auto tooltipOfRow27 = choose.getTooltip();
+    grid.clickLabel (30);
+    EXPECT_EQ (rig.choices (2), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ (rig.choices (26), (std::vector<int>{90}));
+    EXPECT_EQ (choose.getTooltip(), tooltipOfRow27);
+    EXPECT_EQ (rig.reports, 2);
+
+    // The row is cleared meanwhile: the grid's next change has nothing left to land in.
+    rig.loader->globalMatrixRows[2] = XYLoader::makeDefaultModMatrixRows()[2];
+    grid.clickLabel (40);
+    grid.button ("All").triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.choices (2), std::vector<int>{});
+    EXPECT_EQ (rig.reports, 2);
+}
+
+TEST (GlobalMatrixChoicePopups, AChoiceMadeInTheWindowShiftsTheTargetPattern)
+{
+    // Pattern A over the low keys, pattern B over the rest, both the Init pattern; A's notes choose B's shift.
+    EditorRig rig;
+    rig.host.block (0).state.noteMin = 21;
+    rig.host.block (0).state.noteMax = 40;
+    const int b = rig.host.appendBlock (41, 108);
+    std::array<ModMatrixRow, VelmoAudioProcessor::kGlobalMatrixRowCount> rows{};
+    rows[0] = noteRow (0, octShift, rig.host.block (b).state.blockId);
+    rig.processor().setGlobalModMatrixRows (rows);
+    ChoicesWindow window (rig);
+
+    const auto grid = window.choose (0);
+    ASSERT_NE (grid.component, nullptr);
+    EXPECT_EQ (grid.component->getName(), "GlobalMatrixChoiceGrid");
+    const auto menu = grid.component->getTopLevelComponent()->getScreenBounds();
+    EXPECT_TRUE (menu.expanded (8).intersects (window.xy.modMatrixLanes[0].chooseButton->getScreenBounds()))
+        << "the grid opens next to the lane's button";
+    saveScreenshot (renderScreenArea (window.xy.getScreenBounds().getUnion (menu)),
+                    "global-matrix/choose-in-window.png");
+    grid.clickLabel (7);
+    closePopups();
+
+    constexpr int stepSamples = 22050; // a quarter-note step at 120 BPM
+    const auto play = [&rig] (int steps)
+    {
+        for (int block = 0; block < steps * stepSamples / 512; ++block)
+        {
+            rig.host.renderBlock();
+            rig.host.runAsyncWork();
+        }
+    };
+    const auto from = rig.host.events().size();
+    rig.host.sendAndRoute (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    play (2);
+    rig.host.sendAndRoute (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
+    play (3);
+
+    std::vector<int> bNotes;
+    for (auto event = rig.host.events().begin() + (std::ptrdiff_t) from; event != rig.host.events().end(); ++event)
+        if (event->kind == HostEvent::Kind::noteOn && event->data1 >= 50)
+            bNotes.push_back (event->data1);
+    ASSERT_GE (bNotes.size(), 5u);
+    EXPECT_EQ (bNotes[2], 62) << "A's first note falls with B's third step";
+    EXPECT_EQ (bNotes[3], 63 + 7) << "from the step after it, B is shifted";
+    EXPECT_EQ (bNotes[4], 64 + 7);
+}
+
+TEST (GlobalMatrixChoicePopups, ChoicesOddsAndPersistenceTravelWithThePreset)
+{
+    constexpr std::uint64_t lead = 9101;
+    juce::String text;
+    {
+        EditorRig rig;
+        auto preset = makeArrangedPreset();
+        preset->globalMatrixRows[0] = noteRow (0, duration, lead);
+        rig.processor().applyPresetData (*preset);
+        ChoicesWindow window (rig);
+        const auto grid = window.choose (0);
+        ASSERT_NE (grid.component, nullptr);
+        grid.clickLabel (3);
+        grid.clickLabel (5);
+        SyntheticMouse label (grid.toggle (5));
+        label.dragFromTo ({40.0f, 11.0f}, {40.0f, 71.0f}); // 60 px down: 40 %
+        SyntheticMouse persistence (*grid.persistence());
+        persistence.dragFromTo ({30.0f, 12.0f}, {30.0f, 12.0f - 28.0f}); // Soft, Sticky, 1, 2, 3
+
+        DeviceState state;
+        rig.processor().captureDeviceState (state);
+        text = PresetSerializer::presetToXml (PresetSerializer::savePreset (state));
+    }
+
+    DeviceState loaded;
+    ASSERT_TRUE (PresetSerializer::loadPreset (PresetSerializer::presetFromXml (text), loaded));
+    EditorRig rig;
+    rig.processor().applyPresetData (loaded);
+    ChoicesWindow window (rig);
+    const auto grid = window.choose (0);
+    ASSERT_NE (grid.component, nullptr);
+    EXPECT_EQ (grid.checked(), (std::vector<int>{3, 5}));
+    EXPECT_EQ (grid.toggle (3).percentage, 100);
+    EXPECT_EQ (grid.toggle (5).percentage, 40);
+    // The label starts from 3: one step up reaches 4.
+    SyntheticMouse persistence (*grid.persistence());
+    persistence.dragFromTo ({30.0f, 12.0f}, {30.0f, 5.0f});
+    EXPECT_EQ (window.xy.globalMatrixRows[0].eventPersistence, 4);
 }
