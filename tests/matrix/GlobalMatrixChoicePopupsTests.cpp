@@ -595,13 +595,14 @@ TEST (GlobalMatrixChoicePopups, AReportLandsInTheRowItWasOpenedFor)
     EXPECT_EQ (choose.getTooltip(), tooltipOfRow27);
     EXPECT_EQ (rig.reports, 2);
 
-    // The row is cleared meanwhile: the grid's next change has nothing left to land in.
-    rig.loader->globalMatrixRows[2] = XYLoader::makeDefaultModMatrixRows()[2];
+    // The lane menu clears row 3 meanwhile: the grid's next changes have nothing left to land in.
+    rig.loader->handleModMatrixLaneMenuResult (2, 2);
+    const int reportsAfterClear = rig.reports;
     grid.clickLabel (40);
     grid.button ("All").triggerClick();
     pumpMessages (20);
     EXPECT_EQ (rig.choices (2), std::vector<int>{});
-    EXPECT_EQ (rig.reports, 2);
+    EXPECT_EQ (rig.reports, reportsAfterClear);
 }
 
 TEST (GlobalMatrixChoicePopups, AChoiceMadeInTheWindowShiftsTheTargetPattern)
