@@ -54,7 +54,7 @@ void ClockReadChoiceToggle::mouseDown (const juce::MouseEvent& e)
     if (showsPercent && e.position.x >= (float) labelX)
     {
         percentDragActive = true;
-        mouseDownY = e.position.y;
+        percentDrag.begin (e);
         dragStartPercentage = percentage;
         percentShown = true;
         repaint();
@@ -77,7 +77,7 @@ void ClockReadChoiceToggle::mouseDrag (const juce::MouseEvent& e)
     if (percentDragActive)
     {
         // std::round takes halves away from zero.
-        const auto dy = (int) std::round (e.position.y - mouseDownY);
+        const auto dy = (int) std::round (percentDrag.update (*this, e));
         if (!percentDragMoved && std::abs (dy) < 2)
             return;
         percentDragMoved = true;
@@ -106,6 +106,7 @@ void ClockReadChoiceToggle::mouseUp (const juce::MouseEvent&)
 
     if (percentDragActive)
     {
+        percentDrag.end (*this);
         percentDragActive = false;
         percentShown = false;
         if (percentDragMoved)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "matrix/PinnedPointerDrag.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -57,7 +59,7 @@ private:
     bool labelClickPending = false;
     bool labelClickMoved = false;
     juce::Point<int> mouseDownPosition;
-    float mouseDownY = 0.0f;
+    PinnedPointerDrag percentDrag;
     int dragStartPercentage = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClockReadChoiceToggle)

@@ -2,6 +2,7 @@
 #include "matrix/ChoiceGridSwipe.h"
 #include "matrix/ClockReadChoiceToggle.h"
 #include "matrix/GlobalMatrixChoiceRules.h"
+#include "matrix/PinnedPointerDrag.h"
 #include "xyloader/XYLoader.h"
 
 #include <algorithm>
@@ -42,14 +43,14 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        mouseDownY = e.position.y;
+        drag.begin (e);
         startValue = value;
         moved = false;
     }
 
     void mouseDrag (const juce::MouseEvent& e) override
     {
-        const auto reached = rules::persistenceAfterDrag (startValue, mouseDownY - e.position.y);
+        const auto reached = rules::persistenceAfterDrag (startValue, -drag.update (*this, e));
         if (!reached)
             return;
         moved = true;
@@ -62,6 +63,7 @@ public:
 
     void mouseUp (const juce::MouseEvent&) override
     {
+        drag.end (*this);
         if (moved && onChange)
             onChange (value);
         moved = false;
@@ -79,7 +81,7 @@ public:
 
 private:
     PersistenceCallback onChange;
-    float mouseDownY = 0.0f;
+    PinnedPointerDrag drag;
     int startValue = 0;
     bool moved = false;
 };

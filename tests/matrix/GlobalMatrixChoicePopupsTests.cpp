@@ -221,6 +221,18 @@ struct ChoicesWindow
     XYLoader& xy = editor.xyLoader;
 };
 
+// A press, move or release of the left button at a point on the screen, through the window's peer as a real mouse
+// arrives (so the input source knows the button is down).
+void mouseOnScreen (juce::Component& inWindow, juce::Point<int> screenPosition, bool buttonDown)
+{
+    auto* peer = inWindow.getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->globalToLocal (screenPosition.toFloat()),
+                            buttonDown ? leftButton() : juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
 // A note-triggered row of the Global Matrix, with its choices still to be made.
 ModMatrixRow noteRow (int sourceBlock, int destination, std::uint64_t target)
 {
@@ -691,4 +703,38 @@ TEST (GlobalMatrixChoicePopups, ChoicesOddsAndPersistenceTravelWithThePreset)
     SyntheticMouse persistence (*grid.persistence());
     persistence.dragFromTo ({30.0f, 12.0f}, {30.0f, 5.0f});
     EXPECT_EQ (window.xy.globalMatrixRows[0].eventPersistence, 4);
+}
+
+TEST (GlobalMatrixChoicePopups, OddsAndPersistenceDragsHoldThePointerInsideThePopUp)
+{
+    // The pop-up closes when the button is released outside it. A real drag therefore keeps the pointer where it was
+    // pressed and adds up how far each move pulled it, so the release lands inside.
+    LoaderRig rig;
+    rig.row (6, noteSource, duration, {5});
+    const auto grid = rig.open (6);
+    ASSERT_NE (grid.component, nullptr);
+    struct Case
+    {
+        juce::Component* component;
+        juce::Point<int> press;
+        int pull; // px per move, three moves
+    };
+    auto* persistence = grid.persistence();
+    ASSERT_NE (persistence, nullptr);
+    for (const auto& c : {Case{&grid.toggle (5), {40, 11}, 20}, Case{persistence, {30, 12}, -7}})
+    {
+        const auto pressed = c.component->getScreenPosition() + c.press;
+        mouseOnScreen (*c.component, pressed, true);
+        for (int move = 0; move < 3; ++move)
+        {
+            mouseOnScreen (*c.component, pressed + juce::Point<int> (0, c.pull), true);
+            EXPECT_EQ (juce::Desktop::getMousePosition(), pressed) << "the pointer is held at the press";
+            mouseOnScreen (*c.component, pressed, true); // the move the display reports for that
+        }
+        mouseOnScreen (*c.component, pressed, false);
+    }
+    pumpMessages (20);
+    EXPECT_EQ (rig.probabilities (6), std::vector<int>{40});
+    EXPECT_EQ (rig.loader->globalMatrixRows[6].eventPersistence, 2) << "Soft, Sticky, 1, 2";
+    EXPECT_NE (anyOpenGrid(), nullptr);
 }
