@@ -46,6 +46,8 @@ private:
     bool handleTransportEdge();
     bool blockFollowsPreviousOne() const;
     void handleHostJump();
+    bool engineAtRest() const;
+    void renderBlockEvents();
     void processTriggerMode();
     void handlePendingResetOrReanchor();
     void placeFirstTickOnSyncGrid();

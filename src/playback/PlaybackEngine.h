@@ -543,15 +543,10 @@ private:
 
     // What every audio block and every step reads, kept together ahead of the large queues and tables below, so that
     // a block finding the engine out of the cache loads a few neighbouring lines instead of one line in each of them.
-    ClockSchedule schedule;
     juce::AudioPlayHead* playHead = nullptr;
-    double sampleRate = 44100.0;
-    std::uint64_t pendingCount = 0;
-    bool midiOutputEnabled = false;
     int currentOutCode = 1;
     InputMode inputMode = InputMode::fixed;
     SustainMode sustainMode = SustainMode::loopOn;
-    int patternSyncMode = 0;
     int heldNote = -1;
     int heldVelocity = 100;
     bool startedByHeldNote = false;
@@ -565,15 +560,23 @@ private:
     // The slots a note's cadence pass reads: those with a lane, and those whose runtime an emptied slot still has to
     // clear. Every note would otherwise read all of them, a cache line each.
     std::bitset<kEventCadenceSlots> cadenceSlotsInUse;
+    StepFxRunningValues sticky; // StepFX running values
+    RandomStates random;
+    ClockSettings clock;
+    PlaybackSequence sequence;
+
+    // All that a block of an engine at rest reads (most bank engines, most blocks), side by side at the end of the
+    // group, so that it loads three or four lines of the engine.
+    ClockSchedule schedule;
+    double sampleRate = 44100.0;
+    std::uint64_t pendingCount = 0;
+    bool midiOutputEnabled = false;
+    int patternSyncMode = 0;
     // Output queues: the first two are filled on the message thread and read at the start of the next audio block;
     // the third carries ended Loop Off runs back. Every block looks at all three, mostly to find them empty.
     SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
     SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
     SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
-    StepFxRunningValues sticky; // StepFX running values
-    RandomStates random;
-    ClockSettings clock;
-    PlaybackSequence sequence;
     PlaybackState state; // its controller memory, read only by lane steps, comes last
 
     // Playback mailbox, written by whichever thread fires steps and polled by the editor.

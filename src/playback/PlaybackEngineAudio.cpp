@@ -68,15 +68,14 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
     : engine (engineToRender), numSamples (samples), midiOut (midi), host (hostPosition)
 {
     hostPlaying = host.playing;
-    const double engineTempo = (double) engine.clock.tempo;
     if (hostPlaying)
     {
-        bpm = host.bpm > 0.0 ? host.bpm : engineTempo;
+        bpm = host.bpm > 0.0 ? host.bpm : (double) engine.clock.tempo;
         blockStartPpq = host.ppqPosition;
     }
     else
     {
-        bpm = engineTempo;
+        bpm = (double) engine.clock.tempo;
         blockStartPpq = engine.schedule.freeRunningPpq;
     }
 
@@ -91,7 +90,6 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
 [[gnu::hot]] void PlaybackEngine::DawBlockScheduler::run()
 {
     auto& schedule = engine.schedule;
-    auto& state = engine.state;
 
     const bool followsPreviousBlock = blockFollowsPreviousOne();
     schedule.previousBlockEndKnown = hostPlaying;
@@ -104,6 +102,31 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
     // to the player's hands and outlast a loop.
     if (hostPlaying && !followsPreviousBlock && !engine.sequence.steps.empty())
         handleHostJump();
+
+    // Most engines are at rest most of the time (a pattern's bank engines while its first bank plays): for them the
+    // block ends here, with the clock kept above and below, and the rest of the engine is left alone.
+    if (!engineAtRest())
+        renderBlockEvents();
+
+    // While the host is stopped the engine's own clock runs on by exactly one block per block.
+    if (!hostPlaying)
+        schedule.freeRunningPpq = blockEndPpq;
+}
+
+// Not playing, and nothing sounding or waiting that this block would send, end or drop. An engine at rest whose
+// notes a host jump or a transport edge must end has been through that above already.
+[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::engineAtRest() const
+{
+    const auto& state = engine.state;
+    return !state.playing && engine.pendingCount == 0 && state.lastFiredMainNote < 0 &&
+           state.lastFiredStackNotes.empty() && engine.resolvedNoteOffQueue.size() == 0 &&
+           engine.immediateQueue.size() == 0;
+}
+
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::renderBlockEvents()
+{
+    auto& schedule = engine.schedule;
+    auto& state = engine.state;
 
     drainResolvedNoteOffQueue();
     drainImmediateQueue (false);
@@ -143,10 +166,6 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
             finishLoopOffIfTailDrained();
         }
     }
-
-    // While the host is stopped the engine's own clock runs on by exactly one block per block.
-    if (!hostPlaying)
-        schedule.freeRunningPpq = blockEndPpq;
 }
 
 //======================================================================================================================

@@ -497,6 +497,54 @@ TEST_P (HostBlocks, AHostLoopLeavesTheNotesAVoidPatternPassesThroughSounding)
                (HostEvents{HostEvent::noteOn (heldFrom, 64, 100), HostEvent::noteOff (releasedAt, 64)}));
 }
 
+// A pattern that does not play can still sound a note handed to it (a key passed through). Such an engine is at rest
+// in every other way, so a block has little to do for it; what it still owes is ending that note when the host
+// loops back or stops, and sending the next note it is handed.
+struct AtRestCase
+{
+    const char* name;
+    bool hostStops; // otherwise the host loops back to quarter note 0
+};
+
+class AtRestEngine : public ::testing::TestWithParam<std::tuple<AtRestCase, int>>
+{
+};
+
+TEST_P (AtRestEngine, EndsTheNoteItSoundsWhenTheHostLoopsOrStopsAndSendsTheNextOne)
+{
+    const auto [atRest, blockSize] = GetParam();
+    HostedEngine hosted (44100.0, blockSize);
+    auto& engine = *hosted.engine;
+    installInitPattern (engine, 60);
+    hosted.renderUntil (8192);
+
+    engine.passthroughMidiNoteOn (64, 100, 1, false);
+    const auto heldFrom = hosted.host.getSamplePosition();
+    hosted.renderUntil (16384);
+    const auto changedAt = hosted.host.getSamplePosition();
+    if (atRest.hostStops)
+        hosted.host.playHead.isPlaying = false;
+    else
+        hosted.host.playHead.ppqPosition = 0.0;
+    hosted.renderUntil (24576);
+
+    engine.passthroughMidiNoteOn (65, 90, 1, false);
+    const auto nextFrom = hosted.host.getSamplePosition();
+    hosted.renderUntil (32768);
+
+    ASSERT_FALSE (engine.isPlaying());
+    EXPECT_EQ (noteEvents (hosted.host.getEvents()),
+               (HostEvents{HostEvent::noteOn (heldFrom, 64, 100), HostEvent::noteOff (changedAt, 64),
+                           HostEvent::noteOn (nextFrom, 65, 90)}));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LoopAndStop, AtRestEngine,
+    ::testing::Combine (::testing::Values (AtRestCase{"HostLoops", false}, AtRestCase{"HostStops", true}),
+                        ::testing::Values (64, 512)),
+    [] (const auto& info)
+    { return std::string (std::get<0> (info.param).name) + std::to_string (std::get<1> (info.param)); });
+
 TEST (DawBlockScheduler, ATempoChangeInsideABlockIsNotTakenForAJump)
 {
     // The host reports each block's tempo at its start; a tempo doubled halfway through a block of 4096 samples
