@@ -436,13 +436,24 @@ public:
     ProcessorLock processorLock;
     IntervalSequence intervalSequence;
     BlockList blocks;
+    // Read or written by every audio block, like the lock and the blocks: kept beside them, down to the next public
+    // member, rather than among the large tables further down, so that a block finding the processor out of the cache
+    // reaches all of them through one page.
+    std::vector<MadrigalState> madrigals;
+
+private:
+    const bool standaloneApplication;
+    bool midiOutputEnabled = false;
+    juce::MidiBuffer outputMidi;
+    ProcessorHandOver handOver;
+
+public:
     StandaloneSampler standaloneSampler;
     std::array<ModMatrixRow, kGlobalMatrixRowCount> globalModMatrixRows{};
     // What the event rows of the Global Matrix chose on their source patterns' notes (model lock held).
     GlobalPatternEventState globalPatternEvents;
     std::map<std::string, int> multiPatternBehaviours;
     std::array<MidiPoolState, kMidiPoolCount> midiPools = makeDefaultMidiPoolStates();
-    std::vector<MadrigalState> madrigals;
     std::array<int, kMaxMadrigals> madrigalRoundRobinCursors{};
     std::array<int, kMaxMadrigals> modulatedMadrigalToggleIndices{-1, -1, -1, -1};
     // (madrigal, source key, source bank, lane, note) -> the target lists of the note-ons awaiting their note-offs.
@@ -584,8 +595,6 @@ private:
     void remapMidiPoolRuntime (int pool, const std::function<int (int)>& newSourceOf);
     void remapMadrigalHeldTargets (const std::function<int (int)>& newIndexOf);
 
-    const bool standaloneApplication;
-    ProcessorHandOver handOver;
     OrderedInternalEventSorter orderedInternalSortScratch;
     juce::Random ownRoutingRandom;
     juce::Random* routingRandom = &ownRoutingRandom;
@@ -597,8 +606,6 @@ private:
     ModulationEvaluator modulationEvaluator{ownModulationRandom};
     CompileModulationCache compileModulationCache;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
-    juce::MidiBuffer outputMidi;
-    bool midiOutputEnabled = false;
     // Route tables are numbered when their rows are captured; an older table never replaces a newer one.
     std::uint64_t matrixRouteRevision = 0;
     std::uint64_t publishedMatrixRouteRevision = 0;
