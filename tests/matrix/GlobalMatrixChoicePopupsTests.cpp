@@ -1,6 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
+#include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -21,23 +22,10 @@ constexpr std::uint64_t targetBlock = 77;
 const juce::StringArray gridNames{"GlobalMatrixChoiceGrid", "GlobalMatrixAlternateStepGrid",
                                   "GlobalMatrixOctShiftGrid"};
 
-juce::Component* findNamed (juce::Component& parent, const juce::String& name)
-{
-    if (parent.getName() == name)
-        return &parent;
-    for (auto* child : parent.getChildren())
-        if (auto* found = findNamed (*child, name))
-            return found;
-    return nullptr;
-}
-
+// The grid of an open pop-up, or null.
 juce::Component* openGrid (const juce::String& name)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = findNamed (*desktop.getComponent (i), name))
-            return found;
-    return nullptr;
+    return findNamedOnDesktop (name);
 }
 
 juce::Component* anyOpenGrid()

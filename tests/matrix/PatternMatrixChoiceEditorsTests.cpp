@@ -1,6 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
 #include "persistence/PatternSerializer.h"
 #include "stepfx/StepEffects.h"
+#include "support/gui/DesktopSearch.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -17,24 +18,10 @@ namespace
 constexpr int alternateKnob = 19, octShift = 15;
 const juce::String alternateGridName{"PatternMatrixAlternateStepGrid"}, octShiftGridName{"PatternMatrixOctShiftGrid"};
 
-juce::Component* findNamed (juce::Component& parent, const juce::String& name)
-{
-    if (parent.getName() == name)
-        return &parent;
-    for (auto* child : parent.getChildren())
-        if (auto* found = findNamed (*child, name))
-            return found;
-    return nullptr;
-}
-
 // The grid of an open pop-up, or null.
 juce::Component* openGrid (const juce::String& name)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = findNamed (*desktop.getComponent (i), name))
-            return found;
-    return nullptr;
+    return findNamedOnDesktop (name);
 }
 
 void closePopups()

@@ -1,4 +1,5 @@
 #include "matrix/ClockReadChoiceToggle.h"
+#include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -14,23 +15,12 @@ namespace
 {
 ClockReadChoiceToggle* openShiftToggle (int value)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        std::function<ClockReadChoiceToggle*(juce::Component&)> find =
-            [&] (juce::Component& c) -> ClockReadChoiceToggle*
+    return dynamic_cast<ClockReadChoiceToggle*> (findOnDesktop (
+        [value] (juce::Component& c)
         {
-            if (auto* t = dynamic_cast<ClockReadChoiceToggle*> (&c); t != nullptr && t->value == value)
-                return t;
-            for (auto* child : c.getChildren())
-                if (auto* found = find (*child))
-                    return found;
-            return nullptr;
-        };
-        if (auto* found = find (*desktop.getComponent (i)))
-            return found;
-    }
-    return nullptr;
+            auto* toggle = dynamic_cast<ClockReadChoiceToggle*> (&c);
+            return toggle != nullptr && toggle->value == value;
+        }));
 }
 } // namespace
 
