@@ -392,8 +392,7 @@ auto rowWriter (XYLoader& loader, int row, int lane, AfterReport after, Edit edi
             alive->updateModMatrixRouteUiState (lane);
         if (after == AfterReport::refreshLaneAndRefill)
             alive->syncModMatrixControls();
-        if (alive->onGlobalMatrixChanged)
-            alive->onGlobalMatrixChanged();
+        alive->notifyModMatrixChanged();
         alive->repaint();
     };
 }

@@ -276,7 +276,7 @@ void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
 
 void XYLoader::notifyModMatrixChanged()
 {
-    if (onGlobalMatrixChanged)
+    if (!modMatrixAnnouncementsHeld && onGlobalMatrixChanged)
         onGlobalMatrixChanged();
 }
 
@@ -487,20 +487,10 @@ namespace
 {
 // A handler's own captures stay quiet: the handler announces once, after its last sync, so the engine gets the rows
 // exactly as the lanes end up.
-class QuietCaptures
+struct QuietCaptures
 {
-public:
-    explicit QuietCaptures (XYLoader& loaderToQuieten)
-        : loader (loaderToQuieten), announce (std::exchange (loader.onGlobalMatrixChanged, nullptr))
-    {
-    }
-    ~QuietCaptures() { loader.onGlobalMatrixChanged = std::move (announce); }
-
-private:
-    XYLoader& loader;
-    std::function<void()> announce;
-
-    JUCE_DECLARE_NON_COPYABLE (QuietCaptures)
+    explicit QuietCaptures (XYLoader& loader) : held (loader.modMatrixAnnouncementsHeld, true) {}
+    const juce::ScopedValueSetter<bool> held;
 };
 
 // Most handlers end the same way: capture, the route controls, a sync, then one announcement.
@@ -516,50 +506,36 @@ void captureRouteUiAndSync (XYLoader& loader, int lane)
 }
 } // namespace
 
-// Each handler knows its lane; a refill (syncingControls) reports nothing.
+// Each handler knows its lane.
 void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int index)
 {
-    const auto guarded = [this, index] (void (XYLoader::*handler) (int))
+    // A refill (syncingControls) reports nothing.
+    const auto unlessSyncing = [this] (std::function<void()> handler)
     {
-        return [this, index, handler]
+        return [this, handler = std::move (handler)]
         {
             if (!syncingControls)
-                (this->*handler) (index);
+                handler();
         };
     };
-    lane.sourceBox->onChange = guarded (&XYLoader::handleModMatrixSourceChanged);
-    lane.sourceDetail1Box->onChange = guarded (&XYLoader::handleModMatrixCadenceModeChanged);
-    lane.sourceDetailBox->onChange = guarded (&XYLoader::handleModMatrixSourceDetailChanged);
-    lane.amountKnob->onValueChange = [this, index] (int)
-    {
-        if (!syncingControls)
+    const auto onKnob = [&unlessSyncing] (std::function<void()> handler)
+    { return [handler = unlessSyncing (std::move (handler))] (int) { handler(); }; };
+
+    lane.sourceBox->onChange = unlessSyncing ([this, index] { handleModMatrixSourceChanged (index); });
+    lane.sourceDetail1Box->onChange = unlessSyncing ([this, index] { handleModMatrixCadenceModeChanged (index); });
+    lane.sourceDetailBox->onChange = unlessSyncing ([this, index] { handleModMatrixSourceDetailChanged (index); });
+    lane.amountKnob->onValueChange = onKnob ([this, index] { captureModMatrixLane (index); });
+    lane.destinationBox->onChange = unlessSyncing ([this, index] { handleModMatrixDestinationChanged (index); });
+    lane.targetBox->onChange = unlessSyncing ([this, index] { handleModMatrixTargetChanged (index); });
+    lane.selectionMethodBox->onChange = unlessSyncing (
+        [this, index]
+        {
             captureModMatrixLane (index);
-    };
-    lane.destinationBox->onChange = guarded (&XYLoader::handleModMatrixDestinationChanged);
-    lane.targetBox->onChange = guarded (&XYLoader::handleModMatrixTargetChanged);
-    lane.selectionMethodBox->onChange = [this, index]
-    {
-        if (syncingControls)
-            return;
-        captureModMatrixLane (index);
-        updateModMatrixRouteUiState (index);
-    };
-    lane.sourceDetail2Box->onChange = [this, index]
-    {
-        if (syncingControls)
-            return;
-        captureRouteUiAndSync (*this, index);
-    };
-    lane.rangeMinKnob->onValueChange = [this, index] (int)
-    {
-        if (!syncingControls)
-            handleModMatrixRangeKnobChanged (index, true);
-    };
-    lane.rangeMaxKnob->onValueChange = [this, index] (int)
-    {
-        if (!syncingControls)
-            handleModMatrixRangeKnobChanged (index, false);
-    };
+            updateModMatrixRouteUiState (index);
+        });
+    lane.sourceDetail2Box->onChange = unlessSyncing ([this, index] { captureRouteUiAndSync (*this, index); });
+    lane.rangeMinKnob->onValueChange = onKnob ([this, index] { handleModMatrixRangeKnobChanged (index, true); });
+    lane.rangeMaxKnob->onValueChange = onKnob ([this, index] { handleModMatrixRangeKnobChanged (index, false); });
     lane.rowMenuButton->onClick = [this, index] { showModMatrixLaneMenu (index); };
 }
 

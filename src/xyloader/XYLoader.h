@@ -394,6 +394,8 @@ public:
     int modMatrixScrollOffset = 0;
     ModMatrixRow copiedMatrixRow;
     bool hasCopiedMatrixRow = false;
+    // While set, lane edits announce nothing: a handler announces once, after its last sync.
+    bool modMatrixAnnouncementsHeld = false;
 
     void notifyModMatrixChanged();
     int getModMatrixRowIndexForLaneControl (int lane) const;

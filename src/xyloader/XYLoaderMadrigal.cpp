@@ -556,8 +556,8 @@ void XYLoader::deleteMadrigalAtIndex (int madrigalIndex)
     madrigalViewShown = viewWasShown && !madrigals.empty();
 
     notifyMadrigalsChanged();
-    if (rowsChanged && onGlobalMatrixChanged)
-        onGlobalMatrixChanged();
+    if (rowsChanged)
+        notifyModMatrixChanged();
 
     if (madrigalViewShown)
         showMadrigalView (selectedMadrigalIndex);
