@@ -11,6 +11,12 @@
 #include <thread>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 // The built Velmo.vst3 as a host runs it: loaded through JUCE's VST3 hosting, the "Init" pattern on one held key,
 // 64-sample blocks at 44.1 kHz and 120 BPM, rendered back to back. Every block is timed on its own; a block whose
 // output holds a note-on is a step block (note-off, pitch wheel centred, note-on), every other one a quiet block.
@@ -19,6 +25,10 @@
 //
 // VELMO_VST3_BUNDLE names another bundle (a build from before a change, say), so that both are measured by the same
 // host on the same machine in one sitting.
+//
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the step blocks the timing predicts (after the first one)
+// are counted, warm or cold, which splits a hosted step block's instructions between the host, the VST3 wrapper and
+// VelmoAudioProcessor::processBlock.
 
 namespace
 {
@@ -110,20 +120,32 @@ void hostedBlocks (benchmark::State& state, bool cold)
     for (auto _ : state)
     {
         bool counted = !cold;
-        if (cold && firstStep >= 0)
+        bool stepDue = false;
+        if (firstStep >= 0)
         {
             const auto phase = (blockStart - firstStep) % kStepSamples;
-            const bool stepDue = blockHolds (blockStart - phase + kStepSamples) || phase == 0;
+            stepDue = blockHolds (blockStart - phase + kStepSamples) || phase == 0;
             const bool halfway = blockHolds (blockStart - phase + kStepSamples / 2);
-            counted = stepDue || halfway;
-            if (counted)
-                evictor.evict();
+            if (cold)
+            {
+                counted = stepDue || halfway;
+                if (counted)
+                    evictor.evict();
+            }
         }
 
         midi.clear();
+        if (stepDue)
+        {
+            CALLGRIND_TOGGLE_COLLECT;
+        }
         const auto start = std::chrono::steady_clock::now();
         plugin->processBlock (audio, midi);
         const auto end = std::chrono::steady_clock::now();
+        if (stepDue)
+        {
+            CALLGRIND_TOGGLE_COLLECT;
+        }
         playHead.advance (kBlockSize, kSampleRate);
 
         const double micros = std::chrono::duration<double, std::micro> (end - start).count();
