@@ -26,8 +26,8 @@
 // programs of a busy machine); mean time per iteration is reported too. Budgets at 44.1 kHz: 64 samples 1451 us,
 // 512 samples 11610 us.
 //
-// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed step blocks are counted, which gives a
-// repeatable instruction count per step block.
+// Under `valgrind --tool=callgrind --collect-atstart=no` only the timed blocks are counted (the step blocks, or the
+// cold quiet blocks), which gives a repeatable instruction count per block.
 
 namespace
 {
@@ -189,9 +189,11 @@ void timeColdQuietBlocks (benchmark::State& state)
         evictor.evict();
 
         plugin.midi.clear();
+        CALLGRIND_TOGGLE_COLLECT;
         const auto start = std::chrono::steady_clock::now();
         plugin.processor->processBlock (plugin.audio, plugin.midi);
         const auto end = std::chrono::steady_clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
         plugin.playHead.advance (blockSize, kSampleRate);
 
         const double seconds = std::chrono::duration<double> (end - start).count();

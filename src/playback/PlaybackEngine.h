@@ -586,14 +586,14 @@ private:
     std::atomic<int> firedStepCount{0};
     std::array<std::atomic<int>, kRowFireCounters> rowFireCounts;
 
-    // Runtime modulation.
+    // The sounding notes, every step's note-offs and note-ons look here; its head sits right after the mailbox a step
+    // writes anyway, on the same page, ahead of the large pending queue.
+    MidiNoteLedger ledger;
+
+    // Runtime modulation: read only by the slots marked in cadenceSlotsInUse, so it stays out of the way above.
     std::array<std::uint64_t, kEventCadenceSlots> packedEventCadence{};
     std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
     ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
-
-    // The sounding notes, every step's note-offs and note-ons look here; its head sits after the mailbox a step
-    // writes anyway, ahead of the large pending queue.
-    MidiNoteLedger ledger;
 
     std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
     std::atomic<std::uint32_t> pendingOverflowCount{0};

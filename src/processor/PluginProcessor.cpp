@@ -143,7 +143,8 @@ void VelmoAudioProcessor::releaseResources() {}
 
     if (!buffer.hasBeenCleared())
         buffer.clear();
-    outputMidi.clear();
+    // clearQuick is all MidiBuffer::clear does, here inline instead of a call into JUCE's code pages.
+    outputMidi.data.clearQuick();
 
     // The MIDI pools' own notes, sent by the message thread since the last block.
     handOver.directMidiOutFifo.consumeEach (
@@ -176,7 +177,7 @@ void VelmoAudioProcessor::releaseResources() {}
     readIncomingMidi (midi, timing);
 
     // The output is in time order already: one copy of its bytes, instead of a search for each event's place.
-    midi.clear();
+    midi.data.clearQuick();
     midi.data.addArray (outputMidi.data);
 }
 

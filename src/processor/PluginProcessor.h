@@ -436,8 +436,8 @@ public:
     ProcessorLock processorLock;
     IntervalSequence intervalSequence;
     BlockList blocks;
-    // Read or written by every audio block, like the lock and the blocks: kept beside them, down to the next public
-    // member, rather than among the large tables further down, so that a block finding the processor out of the cache
+    // Read or written by every audio block, like the lock and the blocks: kept beside them, down to sourceValues,
+    // rather than among the large tables further down, so that a block finding the processor out of the cache
     // reaches all of them through one page.
     std::vector<MadrigalState> madrigals;
 
@@ -448,6 +448,8 @@ private:
     ProcessorHandOver handOver;
 
 public:
+    // Written by every note a pattern plays and every controller that comes in.
+    ModulationSourceValues sourceValues;
     StandaloneSampler standaloneSampler;
     std::array<ModMatrixRow, kGlobalMatrixRowCount> globalModMatrixRows{};
     // What the event rows of the Global Matrix chose on their source patterns' notes (model lock held).
@@ -468,7 +470,6 @@ public:
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
     // Blocks the model let go of under the processor lock, freed after it (model lock held).
     std::vector<std::unique_ptr<BlockEngine>> blocksToFree;
-    ModulationSourceValues sourceValues;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
 
