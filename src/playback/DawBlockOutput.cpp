@@ -1,6 +1,7 @@
 #include "playback/DawBlockScheduler.h"
 
 #include "playback/EngineMidiEvents.h"
+#include "playback/MidiBufferChannelEvent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,9 +115,8 @@ int channelOf (int code)
 [[gnu::hot]] void PlaybackEngine::DawBlockScheduler::addChannelMessage (int status, int channel, int data1, int data2,
                                                                         int sampleOffset)
 {
-    const juce::uint8 bytes[] = {(juce::uint8) (status | (channelOf (channel) - 1)), (juce::uint8) (data1 & 127),
-                                 (juce::uint8) (data2 & 127)};
-    midiOut.addEvent (bytes, (int) sizeof (bytes), sampleOffset);
+    addChannelEvent (midiOut, (juce::uint8) (status | (channelOf (channel) - 1)), (juce::uint8) (data1 & 127),
+                     (juce::uint8) (data2 & 127), sampleOffset);
 }
 
 [[gnu::hot]] void PlaybackEngine::DawBlockScheduler::addEventMessage (const PendingMidiEvent& event, int sampleOffset)
