@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/HostBlockTiming.h"
 #include "processor/PanicMessages.h"
+#include "processor/ScopedDenormalsOff.h"
 #include "processor/VoidBlockMidiThrough.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ void VelmoAudioProcessor::releaseResources() {}
 
 [[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const ScopedDenormalsOff denormalsOff;
     const juce::ScopedLock lock (processorLock);
     const int numSamples = buffer.getNumSamples();
 

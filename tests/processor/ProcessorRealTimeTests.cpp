@@ -8,6 +8,10 @@
 
 #include <array>
 
+#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
+#include <xmmintrin.h>
+#endif
+
 // processBlock allocates nothing in steady playback: sixteen blocks play a busy pattern while the host keeps sending
 // notes, controllers, pressure, pitch bend and system exclusive dumps, and the message thread does its asynchronous
 // work every 25 blocks.
@@ -238,3 +242,44 @@ TEST (ProcessorRealTime, VoidBlocksStepResetsAndSelectionsUnderControllerStreams
     EXPECT_GE (rig.processor->midiPoolRuntimes[0].modulatedToggleSourceIndex, 0);
 }
 } // namespace
+
+#if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
+namespace
+{
+// Records the floating-point mode the processor runs its block in, when the block asks where the host is.
+struct ModeRecordingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        modeInBlock = _mm_getcsr();
+        return {};
+    }
+    mutable unsigned int modeInBlock = 0;
+};
+
+TEST (ProcessorRealTime, ABlockRunsWithDenormalsFlushedToZeroAndHandsTheCallersModeBack)
+{
+    constexpr unsigned int flushBits = 0x8040u; // flush-to-zero and denormals-are-zero
+    VelmoAudioProcessor processor;
+    ModeRecordingPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> audio (2, 64);
+    juce::MidiBuffer midi;
+
+    const unsigned int callersMode = _mm_getcsr();
+    for (const unsigned int startMode : {callersMode & ~flushBits, callersMode | flushBits})
+    {
+        _mm_setcsr (startMode);
+        processor.processBlock (audio, midi);
+        const unsigned int modeAfter = _mm_getcsr();
+        _mm_setcsr (callersMode);
+
+        EXPECT_EQ (playHead.modeInBlock & flushBits, flushBits);
+        EXPECT_EQ (playHead.modeInBlock & ~flushBits, startMode & ~flushBits) << "only the denormal bits change";
+        EXPECT_EQ (modeAfter, startMode);
+    }
+    processor.setPlayHead (nullptr);
+}
+} // namespace
+#endif
