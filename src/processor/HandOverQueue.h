@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "playback/SpscRingPositions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <memory>
 
 // A fixed queue of hand-over records with one producing and one consuming thread at any moment. It holds exactly
-// Capacity records (juce::AbstractFifo keeps one slot free, so it is given one more); a push into a full queue is
+// Capacity records (the ring keeps one slot free, so it is given one more); a push into a full queue is
 // refused. The slots are allocated once, with the queue; nothing else allocates, nothing blocks.
 template <typename Record, int Capacity>
 class HandOverQueue
@@ -41,13 +42,12 @@ public:
     // Writes the record completely, then publishes it. False, writing nothing, when the queue is full.
     bool push (const Record& record)
     {
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        fifo.prepareToWrite (1, start1, size1, start2, size2);
-        if (size1 + size2 == 0)
+        const int slot = positions.slotToWrite();
+        if (slot < 0)
             return false;
 
-        (*slots)[(std::size_t) (size1 > 0 ? start1 : start2)] = record;
-        fifo.finishedWrite (1);
+        (*slots)[(std::size_t) slot] = record;
+        positions.finishedWrite();
         return true;
     }
 
@@ -55,11 +55,14 @@ public:
     template <typename Work>
     int consumeReady (Work&& work)
     {
+        const auto span = positions.ready();
         Ready ready (*this);
-        fifo.prepareToRead (fifo.getNumReady(), ready.start1, ready.size1, ready.start2, ready.size2);
+        ready.start1 = span.first;
+        ready.size1 = std::min (span.count, Capacity + 1 - span.first);
+        ready.size2 = span.count - ready.size1;
         work (static_cast<const Ready&> (ready));
-        fifo.finishedRead (ready.size());
-        return ready.size();
+        positions.finishedRead (span.count);
+        return span.count;
     }
 
     // Visits every record ready now, in order, and frees their slots; returns how many.
@@ -69,13 +72,13 @@ public:
         return consumeReady ([&visit] (const Ready& ready) { ready.forEach (visit); });
     }
 
-    int size() const { return fifo.getNumReady(); }
+    int size() const { return positions.numReady(); }
     static constexpr int capacity() { return Capacity; }
 
 private:
     // The slots live apart from the read and write positions, so that the positions of an owner's queues sit side by
     // side: the audio thread's look at a queue it finds empty, or a post, touches one cache line of them.
-    juce::AbstractFifo fifo{Capacity + 1};
+    SpscRingPositions<Capacity + 1> positions;
     std::unique_ptr<std::array<Record, (std::size_t) Capacity + 1>> slots =
         std::make_unique<std::array<Record, (std::size_t) Capacity + 1>>();
 };
