@@ -2,6 +2,7 @@
 
 #include "editor/PopupClick.h"
 #include "editor/VelmoFonts.h"
+#include "editor/WholeText.h"
 
 #include <cmath>
 #include <map>
@@ -414,7 +415,7 @@ void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
         g.drawEllipse (inner.reduced (1.0f), 1.0f);
     }
 
-    paintText (g, inner, state.text);
+    paintText (g, state.width, inner, state.text);
 
     if (!state.interactive)
     {
@@ -423,7 +424,7 @@ void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
     }
 }
 
-void CircleKnob::paintText (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& text) const
+void CircleKnob::paintText (juce::Graphics& g, int width, juce::Rectangle<float> inner, const juce::String& text) const
 {
     if (text.isEmpty())
         return;
@@ -442,8 +443,7 @@ void CircleKnob::paintText (juce::Graphics& g, juce::Rectangle<float> inner, con
     const auto first = text[0];
     if (first < 0x10000)
     {
-        g.setFont (juce::Font (std::max (0.32f * di, 8.0f), juce::Font::bold));
-        g.drawFittedText (text, inner.toNearestInt(), juce::Justification::centred, 1);
+        arrangeText (text, width, inner).draw (g);
         return;
     }
 
@@ -475,13 +475,41 @@ void CircleKnob::paintText (juce::Graphics& g, juce::Rectangle<float> inner, con
         }
     }
 
-    if (rest.isNotEmpty())
+    arrangeText (text, width, inner).draw (g);
+}
+
+juce::GlyphArrangement CircleKnob::textGlyphs() const
+{
+    if (!valueLabel || getWidth() <= 0 || getHeight() <= 0)
+        return {};
+    auto area = juce::Rectangle<float> ((float) getWidth(), (float) getHeight()).reduced (1.0f);
+    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
+    return arrangeText (currentText(), getWidth(), area.withSizeKeepingCentre (d, d).reduced (0.09f * d));
+}
+
+juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int width, juce::Rectangle<float> inner)
+{
+    if (text.isEmpty() || text == "-")
+        return {};
+    const float di = inner.getWidth();
+    if (text[0] < 0x10000)
     {
-        const int n = juce::roundToInt (di);
-        const int half = n / 2;
-        const juce::Rectangle<int> corner (juce::roundToInt (inner.getX()) + half,
-                                           juce::roundToInt (inner.getY()) + half, n - half, n - half);
-        g.setFont (juce::Font (std::max (0.25f * di, 7.0f), juce::Font::bold));
-        g.drawFittedText (rest, corner, juce::Justification::centred, 1);
+        // A label the inner circle cannot hold may spread over the rim, to the knob's full width, before it is cut.
+        const auto box = inner.toNearestInt().toFloat();
+        return WholeText::arrange (text, juce::Font (std::max (0.32f * di, 8.0f), juce::Font::bold), box,
+                                   box.withX (0.0f).withWidth ((float) width), juce::Justification::centred);
     }
+
+    auto rest = text.substring (1);
+    if (rest.startsWith ("."))
+        rest = rest.substring (1);
+    if (rest.isEmpty())
+        return {};
+    const int n = juce::roundToInt (di);
+    const int half = n / 2;
+    const auto corner = juce::Rectangle<int> (juce::roundToInt (inner.getX()) + half,
+                                              juce::roundToInt (inner.getY()) + half, n - half, n - half)
+                            .toFloat();
+    return WholeText::arrange (rest, juce::Font (std::max (0.25f * di, 7.0f), juce::Font::bold), corner, corner,
+                               juce::Justification::centred);
 }

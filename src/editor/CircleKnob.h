@@ -71,6 +71,10 @@ public:
     bool isHeld() const { return held; }
     bool isSecondaryDragActive() const { return secondaryDragActive; }
 
+    // The value text's glyphs as the face lays them out at the knob's size: the whole label, or the words after a
+    // notation symbol. Empty without text and for "-", which is drawn as a dash.
+    juce::GlyphArrangement textGlyphs() const;
+
 private:
     // Everything the face depends on. A page repaints many knobs whose faces did not change; each keeps its last
     // face as an image and redraws it only when this differs, so a repaint lays out no text or glyph and strokes
@@ -94,7 +98,8 @@ private:
     juce::String currentText() const;
     FaceState currentFaceState (float scale) const;
     void paintFace (juce::Graphics& g, const FaceState& face) const;
-    void paintText (juce::Graphics& g, juce::Rectangle<float> inner, const juce::String& text) const;
+    void paintText (juce::Graphics& g, int width, juce::Rectangle<float> inner, const juce::String& text) const;
+    static juce::GlyphArrangement arrangeText (const juce::String& text, int width, juce::Rectangle<float> inner);
 
     juce::Image faceImage;
     FaceState faceImageState;

@@ -1,6 +1,7 @@
 #include "stepfx/StepFxLookAndFeels.h"
 
 #include "editor/VelmoFonts.h"
+#include "editor/WholeText.h"
 
 #include <algorithm>
 
@@ -34,6 +35,11 @@ void StepFxNoArrowComboLookAndFeel::positionComboBoxText (juce::ComboBox& box, j
     label.setBounds (1, 1, std::max (box.getWidth() - 2, 0), std::max (box.getHeight() - 2, 0));
     label.setJustificationType (juce::Justification::centred);
     label.setFont (getComboBoxFont (box));
+}
+
+void StepFxNoArrowComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    WholeText::drawLabel (g, label);
 }
 
 void StepFxPatternTitleBrowserLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

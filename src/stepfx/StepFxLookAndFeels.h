@@ -16,6 +16,8 @@ public:
                        int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    // The boxes are narrow: their text is kept whole rather than cut.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
 };
 
 // The Pattern Matrix rows' menu button: draws nothing, yet takes clicks and shows its tooltip.

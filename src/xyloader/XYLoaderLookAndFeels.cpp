@@ -1,5 +1,7 @@
 #include "xyloader/XYLoaderLookAndFeels.h"
 
+#include "editor/WholeText.h"
+
 #include <algorithm>
 
 namespace
@@ -27,6 +29,9 @@ public:
         label.setFont (getComboBoxFont (box));
         label.setJustificationType (juce::Justification::centred);
     }
+
+    // The boxes are narrow: their text is kept whole rather than cut.
+    void drawLabel (juce::Graphics& g, juce::Label& label) override { WholeText::drawLabel (g, label); }
 };
 
 class MatrixLaneMenuHitLookAndFeel : public juce::LookAndFeel_V4

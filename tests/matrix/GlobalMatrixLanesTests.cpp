@@ -4,8 +4,10 @@
 #include "support/RandomMatrixRows.h"
 #include "support/gui/GuiTestPrinters.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
+#include "xyloader/XYLoaderLookAndFeels.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +361,84 @@ TEST (GlobalMatrixLanes, Screenshots)
     for (auto& lane : rig.xy().modMatrixLanes)
         for (auto* child : {(juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get()})
             EXPECT_LE (child->getRight(), 400);
+}
+
+TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
+{
+    auto preset = presetOf ({{9, "Lead", 60, 72}, {5, "Bass", 36, 48}});
+    auto& rows = preset->globalMatrixRows;
+    const auto cadence = [&] (int index, int source, int mode, int quantity, int destination, int amount)
+    {
+        rows[(size_t) index].sourceId = source;
+        rows[(size_t) index].sourceDetailId = mode;
+        rows[(size_t) index].sourceDetail2Id = quantity;
+        rows[(size_t) index].destinationId = destination;
+        rows[(size_t) index].amount = amount;
+    };
+    const auto plain = [&] (int index, int source, int destination, int amount)
+    {
+        rows[(size_t) index].sourceId = source;
+        rows[(size_t) index].destinationId = destination;
+        rows[(size_t) index].amount = amount;
+    };
+    const auto noteEvent = [&] (int index, int block, int detail, int destination, int behaviour)
+    {
+        rows[(size_t) index] = routeRow (block, 0);
+        rows[(size_t) index].sourceDetailId = detail;
+        rows[(size_t) index].destinationId = destination;
+        rows[(size_t) index].eventBehaviorId = behaviour;
+    };
+    // Page 1: percentages and full-scale amounts in the 20 px knobs, long source names in the 62 px box, the 20 px
+    // key box of note-event lanes, a missing pattern and a long cadence quantity.
+    cadence (0, 10, 1, 4, 4, 25);
+    cadence (1, 11, 1, 1, 5, -100);
+    plain (2, 4, 16, 100);
+    rows[2].rangeMin = -500;
+    rows[2].rangeMax = 500;
+    plain (3, 7, 4, -100);
+    noteEvent (4, 0, 1, 9, 2);
+    noteEvent (5, 1, 1037, 15, 3);
+    plain (6, 10064, 4, 50);
+    rows[6].sourceBlockId = 404;
+    cadence (7, 3, 5, 4096, 4, 0);
+    // Page 2: the other fixed sources, a pattern's controller lane and signed ranges.
+    plain (8, 6, 4, 100);
+    plain (9, 5, 13, -100);
+    plain (10, 8, 15, 100);
+    plain (11, 9, 52000, -100);
+    plain (12, 20002, 4, 50);
+    cadence (13, 11, 4, 16, 14, -8);
+    plain (14, 2, 7, 100);
+    rows[14].sourceDetailId = 128;
+    noteEvent (15, 1, 2001, 16, 1);
+
+    Rig rig (*preset, 903, 140);
+    OnScreen screen (rig.xy(), 903, 140);
+    for (int page : {0, 1})
+    {
+        rig.xy().modMatrixBankIndex = page;
+        rig.xy().syncModMatrixControls();
+        pumpMessages (10);
+        if (page == 0)
+        {
+            EXPECT_EQ (shownText (*rig.lane (0).amountKnob).asked, "+25%");
+            EXPECT_EQ (rig.lane (4).sourceDetailBox->getText(), "All");
+            EXPECT_EQ (rig.lane (3).sourceBox->getText(), "Expression Pedal");
+        }
+        const auto texts = shownTexts (rig.xy(), noArrowComboLF());
+        EXPECT_GT (texts.size(), 50u) << "page " << page + 1;
+        for (const auto& shown : texts)
+            EXPECT_TRUE (shown.whole()) << "page " << page + 1 << ": \"" << shown.asked << "\" drawn as \""
+                                        << shown.spelled << "\" at " << shown.glyphs.toString() << " in a "
+                                        << shown.bounds.getWidth() << " px " << shown.what();
+
+        const auto image = renderComponent (rig.xy());
+        EXPECT_GT (countDistinctColours (image), 16);
+        // Each column of cards enlarged on its own, to be judged at the size a musician reads it up close.
+        const auto lanes = rig.xy().getLaneAreaBounds();
+        for (auto [column, area] : {std::pair{"left", lanes.withWidth (lanes.getWidth() / 2)},
+                                    std::pair{"right", lanes.withTrimmedLeft (lanes.getWidth() / 2)}})
+            saveScreenshot (enlarged (image.getClippedImage (area), 3),
+                            "global-matrix/lane-text-page-" + juce::String (page + 1) + "-" + column + ".png");
+    }
 }

@@ -1,8 +1,10 @@
 #include "editor/WindowPalette.h"
 #include "matrix/MatrixRowEdits.h"
 #include "stepfx/StepEffects.h"
+#include "stepfx/StepFxLookAndFeels.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,37 @@ TEST (PatternMatrixScreen, RowsDefaultMixedAndTheRowMenu)
     const auto shot = renderScreenArea (area);
     saveScreenshot (shot, "pattern-matrix/row-menu.png");
     EXPECT_GT (countDistinctColours (shot.getClippedImage (menu - area.getPosition())), 3);
+}
+
+TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
+{
+    MatrixScreen s;
+    // Long source names in the 62 px box, percentages and full-scale amounts in the 20 px knobs, signed ranges.
+    const std::tuple<int, int, int> rows[] = {{7, 4, -100},  {10, 4, -100}, {4, 16, 100},     {11, 5, 100},
+                                              {6, 13, -100}, {5, 15, 100},  {9, 40001, -100}, {8, 12, 100}};
+    for (int r = 0; r < 8; ++r)
+    {
+        const auto& [source, destination, amount] = rows[r];
+        s.pick (s.page.patternMatrixSourceBoxes[(size_t) r], source);
+        s.pick (s.page.patternMatrixDestinationBoxes[(size_t) r], destination);
+        s.page.patternMatrixAmountKnobs[(size_t) r]->slider.setValue (amount, juce::sendNotificationSync);
+    }
+    s.page.patternMatrixRangeMinKnobs[2]->slider.setValue (-500, juce::sendNotificationSync);
+    s.page.patternMatrixRangeMaxKnobs[2]->slider.setValue (500, juce::sendNotificationSync);
+    pumpMessages (20);
+
+    const auto texts = shownTexts (s.page, stepFxNoArrowComboLF());
+    EXPECT_GT (texts.size(), 40u);
+    for (const auto& shown : texts)
+        EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
+                                    << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
+                                    << shown.what();
+    EXPECT_EQ (s.page.patternMatrixSourceBoxes[0].getText(), "Expression Pedal");
+    EXPECT_EQ (s.page.patternMatrixAmountKnobs[1]->valueLabel (-100), "-100%");
+
+    const auto image = renderComponent (s.backdrop);
+    EXPECT_GT (countDistinctColours (image), 16);
+    saveScreenshot (enlarged (image, 2), "pattern-matrix/lane-text.png");
 }
 
 namespace

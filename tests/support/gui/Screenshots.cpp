@@ -60,6 +60,15 @@ juce::Image renderComponent (juce::Component& component, float scale)
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
 }
 
+juce::Image enlarged (const juce::Image& image, int factor)
+{
+    juce::Image big (juce::Image::ARGB, image.getWidth() * factor, image.getHeight() * factor, true);
+    juce::Graphics g (big);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) factor));
+    return big;
+}
+
 juce::Image renderScreenArea (juce::Rectangle<int> screenArea)
 {
     juce::Image image (juce::Image::ARGB, screenArea.getWidth(), screenArea.getHeight(), true);

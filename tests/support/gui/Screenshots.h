@@ -22,6 +22,9 @@ private:
 // Paints the component into an image at its current size (scale 1 unless given).
 juce::Image renderComponent (juce::Component& component, float scale = 1.0f);
 
+// Every pixel of the image as a square of factor x factor pixels, so that a few pixels of text can be judged by eye.
+juce::Image enlarged (const juce::Image& image, int factor);
+
 // The screen as a person sees it within the area: every visible window on the desktop, painted in stacking order.
 juce::Image renderScreenArea (juce::Rectangle<int> screenArea);
 
