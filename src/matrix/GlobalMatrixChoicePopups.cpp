@@ -1,6 +1,5 @@
 #include "editor/HoverFadingScrollBars.h"
-#include "matrix/ChoiceGridSwipe.h"
-#include "matrix/ClockReadChoiceToggle.h"
+#include "matrix/ChoiceGrid.h"
 #include "matrix/GlobalMatrixChoiceRules.h"
 #include "matrix/PinnedPointerDrag.h"
 #include "xyloader/XYLoader.h"
@@ -18,16 +17,7 @@ namespace rules = globalmatrixchoices;
 constexpr int scrollBarHoldMs = 5000;
 
 using ValuesCallback = std::function<void (const std::vector<int>& values, const std::vector<int>& probabilities)>;
-using ShiftsCallback = std::function<void (const std::vector<int>& shifts)>;
 using PersistenceCallback = std::function<void (int persistence)>;
-
-void setSelected (ClockReadChoiceToggle& toggle, bool selected)
-{
-    if (toggle.selected == selected)
-        return;
-    toggle.selected = selected;
-    toggle.repaint();
-}
 
 // The label at the top right: a vertical drag walks Soft, Sticky, 1..16, and the value is written on release.
 class GlobalMatrixPersistenceDrag : public juce::Component, public juce::SettableTooltipClient
@@ -86,72 +76,18 @@ private:
     bool moved = false;
 };
 
-// "All" and "None" above a set of check toggles, one drag across circles setting many.
-class ChoiceGridBase : public juce::PopupMenu::CustomComponent
+// A grid whose toggles sit in a vertically scrolling viewport. With odds, each toggle's label drags its percentage
+// and the persistence label sits at the top right; without, every checked value reports odds of 100.
+class ViewportChoiceGrid : public ChoiceGrid
 {
 public:
-    explicit ChoiceGridBase (bool skipsLockedOn) : juce::PopupMenu::CustomComponent (false), swipe (skipsLockedOn)
-    {
-        addAndMakeVisible (allButton);
-        addAndMakeVisible (noneButton);
-        allButton.onClick = [this]
-        {
-            for (auto& toggle : toggles)
-                setSelected (*toggle, true);
-            report();
-        };
-        noneButton.onClick = [this]
-        {
-            for (auto& toggle : toggles)
-                setSelected (*toggle, toggle->lockedOn);
-            report();
-        };
-        swipe.onSwipeEnded = [this] { report(); };
-    }
-
-    virtual void report() = 0;
-
-protected:
-    ClockReadChoiceToggle& addToggle (juce::Component& parent, const juce::String& label, int value, bool selected,
-                                      int percentage, bool showsPercent, bool lockedOn)
-    {
-        auto toggle = std::make_unique<ClockReadChoiceToggle> (
-            label, value, selected, percentage, [this] { report(); }, showsPercent, lockedOn);
-        swipe.add (*toggle);
-        parent.addAndMakeVisible (*toggle);
-        toggles.push_back (std::move (toggle));
-        return *toggles.back();
-    }
-
-    // Lays out "All" and "None" in a button row of at most `rowHeight`; what is left of the inner width.
-    int layOutButtons (int rowHeight, int& buttonRowHeight)
-    {
-        const int innerWidth = std::max (0, getWidth() - 10);
-        buttonRowHeight = std::min (std::max (0, getHeight() - 10), rowHeight);
-        const int allWidth = std::min (innerWidth, 52);
-        int rest = innerWidth - allWidth;
-        const int gap = std::min (rest, 4);
-        rest -= gap;
-        const int noneWidth = std::min (rest, 52);
-        allButton.setBounds (5, 5, allWidth, buttonRowHeight);
-        noneButton.setBounds (5 + allWidth + gap, 5, noneWidth, buttonRowHeight);
-        return rest - noneWidth;
-    }
-
-    juce::TextButton allButton{"All"}, noneButton{"None"};
-    ChoiceGridSwipe swipe;
-    std::vector<std::unique_ptr<ClockReadChoiceToggle>> toggles;
-};
-
-// A grid whose toggles sit in a vertically scrolling viewport, with the persistence label at the top right.
-class ViewportChoiceGrid : public ChoiceGridBase
-{
-public:
-    ViewportChoiceGrid (int preferredCellWidth, int columns, int persistence, PersistenceCallback onPersistence)
-        : ChoiceGridBase (false), cellWidth (preferredCellWidth), columnCount (std::max (1, columns)),
-          persistenceDrag (persistence, std::move (onPersistence))
+    ViewportChoiceGrid (int preferredCellWidth, int columns, bool withOdds, ValuesCallback onValues, int persistence,
+                        PersistenceCallback onPersistence)
+        : ChoiceGrid (false), cellWidth (preferredCellWidth), columnCount (std::max (1, columns)), hasOdds (withOdds),
+          onValuesChanged (std::move (onValues)), persistenceDrag (persistence, std::move (onPersistence))
     {
         addChildComponent (persistenceDrag);
+        persistenceDrag.setVisible (hasOdds);
         viewport.setViewedComponent (&content, false);
         viewport.setScrollBarsShown (true, false, true, false);
         addAndMakeVisible (viewport);
@@ -167,10 +103,9 @@ public:
 
     void resized() override
     {
-        int buttonRow = 0;
-        const int rest = layOutButtons (24, buttonRow);
+        const int buttonRow = layOutButtons (24);
         const int innerWidth = std::max (0, getWidth() - 10);
-        const int dragWidth = std::min (std::max (0, rest), 58);
+        const int dragWidth = std::min (widthRightOfButtons(), 58);
         persistenceDrag.setBounds (5 + innerWidth - dragWidth, 5, dragWidth, buttonRow);
         viewport.setBounds (5, 5 + buttonRow, innerWidth, std::max (0, getHeight() - 10 - buttonRow));
 
@@ -191,16 +126,31 @@ public:
         height = size.height;
     }
 
-protected:
-    ClockReadChoiceToggle& addCell (const juce::String& label, int value, bool selected, int percentage,
-                                    bool showsPercent)
+    void report() override
     {
-        return addToggle (content, label, value, selected, percentage, showsPercent, false);
+        if (!onValuesChanged)
+            return;
+        std::vector<int> values, probabilities;
+        for (const auto& toggle : toggles)
+            if (toggle->selected)
+            {
+                values.push_back (toggle->value);
+                probabilities.push_back (hasOdds ? toggle->percentage : 100);
+            }
+        onValuesChanged (values, probabilities);
+    }
+
+protected:
+    ClockReadChoiceToggle& addCell (const juce::String& label, int value, bool selected, int percentage)
+    {
+        return addToggle (content, label, value, selected, percentage, hasOdds, false);
     }
 
     static constexpr int rowHeight = 22;
     int cellWidth;
     int columnCount;
+    bool hasOdds;
+    ValuesCallback onValuesChanged;
     GlobalMatrixPersistenceDrag persistenceDrag;
     juce::Component content;
     juce::Viewport viewport;
@@ -226,35 +176,16 @@ class GlobalMatrixChoiceGrid : public ViewportChoiceGrid
 public:
     GlobalMatrixChoiceGrid (int destinationId, std::pair<int, int> range, const std::vector<rules::Choice>& current,
                             int persistence, ValuesCallback onChange, PersistenceCallback onPersistence)
-        : ViewportChoiceGrid (62, rules::valueGridColumns (range.first, range.second), persistence,
-                              std::move (onPersistence)),
-          onValuesChanged (std::move (onChange))
+        : ViewportChoiceGrid (62, rules::valueGridColumns (range.first, range.second), true, std::move (onChange),
+                              persistence, std::move (onPersistence))
     {
         setName ("GlobalMatrixChoiceGrid");
         const int last = std::max (range.first, range.second);
         toggles.reserve ((size_t) (last - range.first + 1));
         for (int value = range.first; value <= last; ++value)
             addCell (rules::valueLabel (destinationId, value), value, holds (current, value),
-                     probabilityOf (current, value), true);
-        persistenceDrag.setVisible (true);
+                     probabilityOf (current, value));
     }
-
-    void report() override
-    {
-        if (!onValuesChanged)
-            return;
-        std::vector<int> values, probabilities;
-        for (const auto& toggle : toggles)
-            if (toggle->selected)
-            {
-                values.push_back (toggle->value);
-                probabilities.push_back (toggle->percentage);
-            }
-        onValuesChanged (values, probabilities);
-    }
-
-private:
-    ValuesCallback onValuesChanged;
 };
 
 // The alternate steps of the row's pattern; odds and persistence only when notes fire the row.
@@ -264,87 +195,15 @@ public:
     GlobalMatrixAlternateStepGrid (const std::vector<XYLoader::AlternateStepTargetInfo>& targets,
                                    const std::vector<rules::Choice>& current, bool probabilitiesOn, int persistence,
                                    ValuesCallback onChange, PersistenceCallback onPersistence)
-        : ViewportChoiceGrid (68, std::clamp ((int) targets.size(), 1, 8), persistence, std::move (onPersistence)),
-          withProbabilities (probabilitiesOn), onValuesChanged (std::move (onChange))
+        : ViewportChoiceGrid (68, std::clamp ((int) targets.size(), 1, 8), probabilitiesOn, std::move (onChange),
+                              persistence, std::move (onPersistence))
     {
         setName ("GlobalMatrixAlternateStepGrid");
         for (const auto& target : targets)
             addCell ("Step " + juce::String (target.step), target.step, holds (current, target.step),
-                     probabilityOf (current, target.step), withProbabilities);
-        persistenceDrag.setVisible (withProbabilities);
+                     probabilityOf (current, target.step));
     }
-
-    void report() override
-    {
-        if (!onValuesChanged)
-            return;
-        std::vector<int> steps, probabilities;
-        for (const auto& toggle : toggles)
-            if (toggle->selected)
-            {
-                steps.push_back (toggle->value);
-                probabilities.push_back (withProbabilities ? toggle->percentage : 100);
-            }
-        onValuesChanged (steps, probabilities);
-    }
-
-private:
-    bool withProbabilities;
-    ValuesCallback onValuesChanged;
 };
-
-// The 49 shifts -24..+24 in seven rows; 0 is always allowed.
-class GlobalMatrixOctShiftGrid : public ChoiceGridBase
-{
-public:
-    GlobalMatrixOctShiftGrid (const std::vector<int>& current, ShiftsCallback onChange)
-        : ChoiceGridBase (true), onShiftsChanged (std::move (onChange))
-    {
-        setName ("GlobalMatrixOctShiftGrid");
-        for (int shift = -24; shift <= 24; ++shift)
-        {
-            const bool chosen = shift == 0 || std::find (current.begin(), current.end(), shift) != current.end();
-            addToggle (*this, rules::valueLabel (15, shift), shift, chosen, 100, false, shift == 0);
-        }
-    }
-
-    ~GlobalMatrixOctShiftGrid() override { swipe.clear(); }
-
-    void resized() override
-    {
-        int buttonRow = 0;
-        layOutButtons (28, buttonRow);
-        for (size_t j = 0; j < toggles.size(); ++j)
-            toggles[j]->setBounds (5 + ((int) j % 7) * 52, 5 + buttonRow + ((int) j / 7) * 24, 52, 24);
-    }
-
-    void getIdealSize (int& width, int& height) override
-    {
-        width = 380;
-        height = 24 * (((int) toggles.size() + 6) / 7) + 38;
-    }
-
-    void report() override
-    {
-        if (!onShiftsChanged)
-            return;
-        std::vector<int> shifts;
-        for (const auto& toggle : toggles)
-            if (toggle->selected || toggle->value == 0)
-                shifts.push_back (toggle->value);
-        onShiftsChanged (shifts);
-    }
-
-private:
-    ShiftsCallback onShiftsChanged;
-};
-
-void showNextTo (juce::Component& anchor, std::unique_ptr<juce::PopupMenu::CustomComponent> grid)
-{
-    juce::PopupMenu menu;
-    menu.addCustomItem (1, std::move (grid));
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor), [] (int) {});
-}
 
 // What a pop-up was opened for. A report lands only while its row still has this shape: a Clear, a preset load or
 // a new destination in between would otherwise receive choices meant for something else.
@@ -438,10 +297,11 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int
         std::vector<int> shifts;
         for (const auto& choice : current)
             shifts.push_back (choice.value);
-        showNextTo (anchor, std::make_unique<GlobalMatrixOctShiftGrid> (
-                                shifts, rowWriter (*this, row, lane, AfterReport::refreshLaneAndRefill,
-                                                   [] (ModMatrixRow& target, const std::vector<int>& s)
-                                                   { rules::applyOctShiftReport (target, s); })));
+        ChoiceGrid::showNextTo (anchor, std::make_unique<OctShiftChoiceGrid> (
+                                            "GlobalMatrixOctShiftGrid", shifts,
+                                            rowWriter (*this, row, lane, AfterReport::refreshLaneAndRefill,
+                                                       [] (ModMatrixRow& target, const std::vector<int>& s)
+                                                       { rules::applyOctShiftReport (target, s); })));
         return;
     }
     case rules::Popup::alternateSteps:
@@ -454,12 +314,13 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int
         const auto current = rules::readStoredChoices (
             stored, [&targets] (int v)
             { return std::any_of (targets.begin(), targets.end(), [v] (const auto& t) { return t.step == v; }); });
-        showNextTo (anchor, std::make_unique<GlobalMatrixAlternateStepGrid> (
-                                targets, current, rules::hasPatternNoteEventSource (stored), persistence,
-                                rowWriter (*this, row, lane, AfterReport::refreshLane,
-                                           [] (ModMatrixRow& target, const std::vector<int>& v,
-                                               const std::vector<int>& p) { rules::writeChoices (target, v, p); }),
-                                std::move (persistenceWriter)));
+        ChoiceGrid::showNextTo (
+            anchor, std::make_unique<GlobalMatrixAlternateStepGrid> (
+                        targets, current, rules::hasPatternNoteEventSource (stored), persistence,
+                        rowWriter (*this, row, lane, AfterReport::refreshLane,
+                                   [] (ModMatrixRow& target, const std::vector<int>& v, const std::vector<int>& p)
+                                   { rules::writeChoices (target, v, p); }),
+                        std::move (persistenceWriter)));
         return;
     }
     case rules::Popup::valueGrid:
@@ -468,8 +329,8 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int
             rules::valueGridRange (stored, getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>{});
         const auto current =
             rules::readStoredChoices (stored, [range] (int v) { return v >= range.first && v <= range.second; });
-        showNextTo (anchor,
-                    std::make_unique<GlobalMatrixChoiceGrid> (
+        ChoiceGrid::showNextTo (
+            anchor, std::make_unique<GlobalMatrixChoiceGrid> (
                         stored.destinationId, range, current, persistence,
                         rowWriter (*this, row, lane, AfterReport::refreshLaneAndRefill,
                                    [] (ModMatrixRow& target, const std::vector<int>& v, const std::vector<int>& p)
