@@ -1,6 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
+#include "support/gui/ChoiceGridDriver.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
@@ -42,65 +43,16 @@ void closePopups()
     pumpMessagesUntil ([] { return anyOpenGrid() == nullptr; }, 2000);
 }
 
-template <typename T>
-void collect (juce::Component& parent, std::vector<T*>& found)
+// The Global Matrix grids add the persistence label and the scrolling viewport.
+struct Grid : ChoiceGridDriver
 {
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child))
-            found.push_back (t);
-        collect (*child, found);
-    }
-}
-
-struct Grid
-{
-    juce::Component* component = nullptr;
-
-    std::vector<ClockReadChoiceToggle*> toggles() const
-    {
-        std::vector<ClockReadChoiceToggle*> found;
-        collect (*component, found);
-        return found;
-    }
-    ClockReadChoiceToggle& toggle (int value) const
-    {
-        for (auto* t : toggles())
-            if (t->value == value)
-                return *t;
-        throw std::runtime_error ("no toggle for " + std::to_string (value));
-    }
-    juce::TextButton& button (const juce::String& text) const
-    {
-        std::vector<juce::TextButton*> buttons;
-        collect (*component, buttons);
-        for (auto* b : buttons)
-            if (b->getButtonText() == text)
-                return *b;
-        throw std::runtime_error ("no button " + text.toStdString());
-    }
     juce::Component* persistence() const { return findNamed (*component, "GlobalMatrixPersistenceDrag"); }
     juce::Viewport* viewport() const
     {
         std::vector<juce::Viewport*> found;
-        collect (*component, found);
+        collectBelow (*component, found);
         return found.empty() ? nullptr : found.front();
     }
-    std::vector<int> checked() const
-    {
-        std::vector<int> values;
-        for (auto* t : toggles())
-            if (t->selected)
-                values.push_back (t->value);
-        return values;
-    }
-    juce::Point<int> idealSize() const
-    {
-        int w = 0, h = 0;
-        dynamic_cast<juce::PopupMenu::CustomComponent&> (*component).getIdealSize (w, h);
-        return {w, h};
-    }
-    void clickLabel (int value) const { SyntheticMouse (toggle (value)).click ({40.0f, 11.0f}); }
 };
 
 // The grid as the pop-up shows it: over the menu's own background.

@@ -1,6 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
 #include "persistence/PatternSerializer.h"
 #include "stepfx/StepEffects.h"
+#include "support/gui/ChoiceGridDriver.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -31,55 +32,7 @@ void closePopups()
                        2000);
 }
 
-// An open grid's children, as the person sees them.
-struct Grid
-{
-    juce::Component* component = nullptr;
-
-    std::vector<ClockReadChoiceToggle*> toggles() const
-    {
-        std::vector<ClockReadChoiceToggle*> found;
-        for (auto* child : component->getChildren())
-            if (auto* toggle = dynamic_cast<ClockReadChoiceToggle*> (child))
-                found.push_back (toggle);
-        return found;
-    }
-
-    ClockReadChoiceToggle& toggle (int value) const
-    {
-        for (auto* t : toggles())
-            if (t->value == value)
-                return *t;
-        throw std::runtime_error ("no toggle for " + std::to_string (value));
-    }
-
-    juce::TextButton& button (const juce::String& text) const
-    {
-        for (auto* child : component->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-                return *b;
-        throw std::runtime_error ("no button " + text.toStdString());
-    }
-
-    std::vector<int> checked() const
-    {
-        std::vector<int> values;
-        for (auto* t : toggles())
-            if (t->selected)
-                values.push_back (t->value);
-        return values;
-    }
-
-    juce::Point<int> idealSize() const
-    {
-        int w = 0, h = 0;
-        dynamic_cast<juce::PopupMenu::CustomComponent&> (*component).getIdealSize (w, h);
-        return {w, h};
-    }
-
-    void clickLabel (int value) const { SyntheticMouse (toggle (value)).click ({40.0f, 12.0f}); }
-    void clickCircle (int value) const { SyntheticMouse (toggle (value)).click ({8.0f, 12.0f}); }
-};
+using Grid = ChoiceGridDriver;
 
 // The page on screen in its Matrix view, over a pattern whose bank A has `steps` steps; the listed steps (1-based)
 // have a second alternate lane the Alternate knob may pick (the lanes given by `mask`).
