@@ -57,13 +57,26 @@ void fillLowestFraction (juce::Graphics& g, juce::Rectangle<float> circle, float
     g.fillRect (circle.withTop (circle.getBottom() - circle.getHeight() * juce::jlimit (0.0f, 1.0f, fraction)));
 }
 
+// The knob's circle: the largest square centred in the component, 1 px in from its edges.
+juce::Rectangle<float> knobSquare (int width, int height)
+{
+    const auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f);
+    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
+    return area.withSizeKeepingCentre (d, d);
+}
+
+// The face inside the knob's rim, where its value is written.
+juce::Rectangle<float> faceOf (juce::Rectangle<float> knob)
+{
+    return knob.reduced (0.09f * knob.getWidth());
+}
+
 // The knob's body: its well, rim and face. It depends only on the size and the face colour, so all knobs of a kind
 // share one drawing of it.
 void paintBody (juce::Graphics& g, int width, int height, int ringStyle, bool toggled)
 {
-    auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f);
-    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
-    const auto knob = area.withSizeKeepingCentre (d, d);
+    const auto knob = knobSquare (width, height);
+    const float d = knob.getWidth();
     const auto centre = knob.getCentre();
     const auto face = faceColour (ringStyle, toggled);
 
@@ -75,7 +88,7 @@ void paintBody (juce::Graphics& g, int width, int height, int ringStyle, bool to
     g.setColour (juce::Colours::black.withAlpha (0.36f));
     g.strokePath (arc (centre, 0.49f * d, 0.03f * kPi, 0.86f * kPi), juce::PathStrokeType (1.5f));
 
-    const auto inner = knob.reduced (0.09f * d);
+    const auto inner = faceOf (knob);
     const float di = inner.getWidth();
     juce::ColourGradient gradient (face.brighter (0.22f), inner.getX() + 0.28f * di, inner.getY() + 0.20f * di,
                                    face.darker (0.38f), inner.getX() + 0.82f * di, inner.getY() + 0.88f * di, false);
@@ -387,10 +400,7 @@ void CircleKnob::paint (juce::Graphics& g)
 // What lies on the shared body: the value arc, a gesture's fill, the text and the veil of an inactive knob.
 void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
 {
-    auto area = juce::Rectangle<float> ((float) state.width, (float) state.height).reduced (1.0f);
-    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
-    const auto knob = area.withSizeKeepingCentre (d, d);
-    const auto inner = knob.reduced (0.09f * d);
+    const auto inner = faceOf (knobSquare (state.width, state.height));
     const float di = inner.getWidth();
 
     const auto minimum = state.minimum, maximum = state.maximum;
@@ -482,9 +492,7 @@ juce::GlyphArrangement CircleKnob::textGlyphs() const
 {
     if (!valueLabel || getWidth() <= 0 || getHeight() <= 0)
         return {};
-    auto area = juce::Rectangle<float> ((float) getWidth(), (float) getHeight()).reduced (1.0f);
-    const float d = std::max (0.0f, std::min (area.getWidth(), area.getHeight()));
-    return arrangeText (currentText(), getWidth(), area.withSizeKeepingCentre (d, d).reduced (0.09f * d));
+    return arrangeText (currentText(), getWidth(), faceOf (knobSquare (getWidth(), getHeight())));
 }
 
 juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int width, juce::Rectangle<float> inner)
