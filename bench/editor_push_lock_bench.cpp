@@ -44,7 +44,7 @@ static void editorPushLockHoldWhilePlaying (benchmark::State& state)
         VelmoAudioProcessor processor;
         processor.setPlayHead (&playHead);
         {
-            const juce::ScopedLock lock (processor.processorLock);
+            const ProcessorLock::ScopedLockType lock (processor.processorLock);
             auto& block = *processor.blocks.front();
             const auto id = block.state.blockId;
             block.state = velmo::bench::worstCase();

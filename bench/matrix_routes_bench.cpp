@@ -23,7 +23,7 @@ std::unique_ptr<VelmoAudioProcessor> makeRoutedProcessor (bool oneSource)
 {
     auto processor = std::make_unique<VelmoAudioProcessor>();
     {
-        const juce::ScopedLock lock (processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (processor->processorLock);
         while ((int) processor->blocks.size() < kSources + kDestinations)
             processor->blocks.push_back (std::make_unique<BlockEngine>());
         for (int index = 0; index < kSources + kDestinations; ++index)
@@ -95,7 +95,7 @@ static void routeTableLockHeld (benchmark::State& state)
         double microseconds = 0.0;
         {
             const auto start = std::chrono::steady_clock::now();
-            const juce::ScopedLock lock (processor->processorLock);
+            const ProcessorLock::ScopedLockType lock (processor->processorLock);
             std::vector<std::uint64_t> ids;
             ids.reserve (processor->blocks.size());
             for (const auto& block : processor->blocks)
@@ -106,7 +106,7 @@ static void routeTableLockHeld (benchmark::State& state)
         {
             // The retired table is the one kept in `table`, so the swap frees nothing here, as under the lock.
             const auto start = std::chrono::steady_clock::now();
-            const juce::ScopedLock lock (processor->processorLock);
+            const ProcessorLock::ScopedLockType lock (processor->processorLock);
             benchmark::DoNotOptimize (std::atomic_exchange (&processor->matrixMidiRouteTable, table));
             microseconds += microsecondsSince (start);
         }
@@ -137,7 +137,7 @@ static void setGlobalMatrixRowsLockHeld (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        const juce::ScopedLock lock (processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (processor->processorLock);
         processor->globalModMatrixRows = *rows;
         std::vector<std::uint64_t> ids;
         for (const auto& block : processor->blocks)
@@ -155,7 +155,7 @@ BENCHMARK (setGlobalMatrixRowsLockHeld)->Unit (benchmark::kMicrosecond);
 static void routedNoteSixtyFourRoutesOnOneKey (benchmark::State& state)
 {
     auto processor = makeRoutedProcessor (true);
-    const juce::ScopedLock lock (processor->processorLock);
+    const ProcessorLock::ScopedLockType lock (processor->processorLock);
     if (processor->getMatrixMidiRouteTable()->routesFor (0, 60).size() != 64)
         state.SkipWithError ("expected 64 routes on the key");
 

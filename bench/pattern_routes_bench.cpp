@@ -20,7 +20,7 @@ std::unique_ptr<VelmoAudioProcessor> makeRoutedProcessor (int listeners)
 {
     auto processor = std::make_unique<VelmoAudioProcessor>();
     {
-        const juce::ScopedLock lock (processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (processor->processorLock);
         while ((int) processor->blocks.size() < listeners + 3)
             processor->blocks.push_back (std::make_unique<BlockEngine>());
         for (int index = 1; index <= listeners; ++index)
@@ -51,7 +51,7 @@ static void routePlayedNote (benchmark::State& state)
 {
     const int listeners = (int) state.range (0);
     auto processor = makeRoutedProcessor (listeners);
-    const juce::ScopedLock lock (processor->processorLock);
+    const ProcessorLock::ScopedLockType lock (processor->processorLock);
 
     int note = 0;
     int routed = 0;
@@ -65,7 +65,7 @@ static void routePlayedNote (benchmark::State& state)
         if (++routed % 16 == 0)
         {
             state.PauseTiming();
-            const juce::ScopedUnlock unlock (processor->processorLock);
+            const ProcessorLock::ScopedUnlockType unlock (processor->processorLock);
             while (processor->isAsyncWorkPending())
                 processor->handleAsyncUpdate();
             state.ResumeTiming();

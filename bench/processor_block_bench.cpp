@@ -21,7 +21,7 @@ std::unique_ptr<VelmoAudioProcessor> makePlayingProcessor (int blockCount, int b
     auto processor = std::make_unique<VelmoAudioProcessor>();
     processor->setPlayHead (&playHead);
     {
-        const juce::ScopedLock lock (processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (processor->processorLock);
         while ((int) processor->blocks.size() < blockCount)
             processor->blocks.push_back (std::make_unique<BlockEngine>());
         for (int index = 0; index < blockCount; ++index)

@@ -40,7 +40,7 @@ std::unique_ptr<VelmoAudioProcessor> makeProcessor (velmo::test::FakePlayHead& p
     auto processor = std::make_unique<VelmoAudioProcessor>();
     processor->setPlayHead (&playHead);
     {
-        const juce::ScopedLock lock (processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (processor->processorLock);
         while ((int) processor->blocks.size() < kBlockCount)
             processor->blocks.push_back (std::make_unique<BlockEngine>());
         for (int index = 0; index < kBlockCount; ++index)

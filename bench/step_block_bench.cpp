@@ -61,7 +61,7 @@ struct SteppingPlugin
         while ((int) processor->blocks.size() < patternCount)
             processor->addBlock (21, 108);
         {
-            const juce::ScopedLock lock (processor->processorLock);
+            const ProcessorLock::ScopedLockType lock (processor->processorLock);
             for (int index = 0; index < patternCount; ++index)
                 processor->blocks[(size_t) index]->state.stepFx.midiOutChannel = 1 + index % 16;
         }

@@ -94,7 +94,7 @@ void EditorWiring::installXYLoaderHandlers()
     xy.onSetPatternMidiOut = [this] (int index, int code) { setPatternMidiOut (index, code); };
     xy.getMidiPoolStates = [&processor]
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         return processor.midiPools;
     };
     xy.onSetMidiPoolState = [this] (int pool, const MidiPoolState& state) { setMidiPoolState (pool, state); };
@@ -430,7 +430,7 @@ std::vector<XYLoader::PatternIoRoute> EditorWiring::buildPatternIoRoutes() const
 {
     auto& processor = editor.velmoProcessor;
     const auto& xyBlocks = editor.xyLoader.blocks;
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
 
     std::vector<XYLoader::PatternIoRoute> routes;
     routes.reserve (processor.blocks.size());
@@ -470,7 +470,7 @@ std::vector<XYLoader::PatternIoRoute> EditorWiring::buildPatternIoRoutes() const
 std::vector<XYLoader::AlternateStepTargetInfo> EditorWiring::buildAlternateStepTargets (std::uint64_t blockId) const
 {
     auto& processor = editor.velmoProcessor;
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
     const int index = processor.blockIndexForId (blockId);
     const auto* block = blockAt (index);
     if (block == nullptr)

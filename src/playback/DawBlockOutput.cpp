@@ -2,6 +2,7 @@
 
 #include "playback/EngineMidiEvents.h"
 #include "playback/MidiBufferChannelEvent.h"
+#include "playback/NearestBlockSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +23,7 @@ int channelOf (int code)
 
 [[gnu::hot]] int PlaybackEngine::DawBlockScheduler::sampleOffsetOf (double ppq) const
 {
-    const double samples = (ppq - blockStartPpq) / ppqPerSample;
-    if (!std::isfinite (samples))
-        return samples > 0.0 ? numSamples - 1 : 0;
-
-    // std::round takes halves away from zero.
-    const double rounded = std::round (samples);
-    return (int) std::clamp (rounded, 0.0, (double) (numSamples - 1));
+    return nearestBlockSample ((ppq - blockStartPpq) / ppqPerSample, numSamples);
 }
 
 //======================================================================================================================

@@ -8,6 +8,7 @@
 #include "playback/HostBlockPosition.h"
 #include "playback/MidiNoteLedger.h"
 #include "playback/PlaybackListener.h"
+#include "playback/RecursiveLock.h"
 #include "playback/SpscEventQueue.h"
 #include "playback/StandaloneSamplerPort.h"
 #include "playback/StandaloneStepClock.h"
@@ -500,7 +501,7 @@ public:
     void setStepClock (StandaloneStepClock* newClock);
     int getSteppingTimerInterval() const;
     // The processor lock, which the step timer and every delayed action hold for their work; null means none.
-    void setProcessorLock (const juce::CriticalSection* lock) { processorLock = lock; }
+    void setProcessorLock (const RecursiveLock* lock) { processorLock = lock; }
     // The generator the timer stepping draws from: Fr ratchet lengths, controller lane chances and random values.
     // Null means a fresh juce::Random for each Fr step and the shared system generator for the lanes.
     void setStandaloneRandom (juce::Random* source) { standaloneRandom = source; }
@@ -661,7 +662,7 @@ private:
     // The note a glide still in flight came from: it sounds until the glide lands, or until the next step or a stop
     // ends it when the glide never lands. -1 none.
     int glideSourceNote = -1;
-    const juce::CriticalSection* processorLock = nullptr;
+    const RecursiveLock* processorLock = nullptr;
     juce::Random* standaloneRandom = nullptr;
     // Delayed actions hold a weak reference to this: once the engine is gone they do nothing.
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);

@@ -17,7 +17,7 @@ using StandaloneStepPlan::atLeastOneMs;
 class OptionalScopedLock
 {
 public:
-    explicit OptionalScopedLock (const juce::CriticalSection* lockToHold) : lock (lockToHold)
+    explicit OptionalScopedLock (const RecursiveLock* lockToHold) : lock (lockToHold)
     {
         if (lock != nullptr)
             lock->enter();
@@ -33,7 +33,7 @@ public:
     OptionalScopedLock& operator= (const OptionalScopedLock&) = delete;
 
 private:
-    const juce::CriticalSection* lock;
+    const RecursiveLock* lock;
 };
 } // namespace
 

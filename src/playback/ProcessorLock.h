@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/RecursiveLock.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -8,13 +10,13 @@
 // The processor lock: the recursive lock that processBlock holds for its whole run and that the message side holds
 // around every change of what processBlock reads. The message side takes it through ScopedHold, which counts its
 // holds, so that a compile deep inside them can let go of the lock for its duration (ScopedRelease): the audio thread
-// then waits only while a finished result is put in place. A plain juce::ScopedLock on it works as on any critical
-// section, but a compile inside one keeps the lock held (nothing can tell how deep such a hold is).
+// then waits only while a finished result is put in place. A plain ScopedLockType on it works as on any recursive
+// lock, but a compile inside one keeps the lock held (nothing can tell how deep such a hold is).
 //
 // Letting go inside a hold is only sound because every message-side writer of the block states also holds the model
 // lock (the processor's), which a compile keeps: what the lock released exposes to the audio thread is then a
 // consistent state that only the audio thread itself changes meanwhile.
-class ProcessorLock : public juce::CriticalSection
+class ProcessorLock : public RecursiveLock
 {
 public:
     class ScopedHold

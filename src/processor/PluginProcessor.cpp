@@ -111,7 +111,7 @@ const juce::String VelmoAudioProcessor::getName() const
 
 void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
 
     currentSampleRate = sampleRate;
     currentBlockSize = samplesPerBlock;
@@ -139,7 +139,7 @@ void VelmoAudioProcessor::releaseResources() {}
 [[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ScopedDenormalsOff denormalsOff;
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     const int numSamples = buffer.getNumSamples();
 
     if (!buffer.hasBeenCleared())

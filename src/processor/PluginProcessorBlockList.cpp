@@ -192,13 +192,13 @@ void VelmoAudioProcessor::setBlockUserComment (int index, const juce::String& te
 
 juce::String VelmoAudioProcessor::getBlockUserComment (int index) const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     return validIndex (blocks, index) ? blocks[(size_t) index]->state.userComment : juce::String();
 }
 
 int VelmoAudioProcessor::blockIndexForId (std::uint64_t id) const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     if (id == kInvalidBlockId)
         return -1;
 

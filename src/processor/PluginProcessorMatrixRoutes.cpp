@@ -16,7 +16,7 @@ static_assert (std::is_same_v<GlobalMatrixRows, std::array<ModMatrixRow, VelmoAu
 
 std::vector<std::uint64_t> VelmoAudioProcessor::collectBlockIds() const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     std::vector<std::uint64_t> ids;
     ids.reserve (blocks.size());
     for (const auto& block : blocks)
@@ -40,7 +40,7 @@ void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
 {
     MatrixRouteCapture capture;
     {
-        const juce::ScopedLock lock (processorLock);
+        const ProcessorLock::ScopedLockType lock (processorLock);
         capture = captureMatrixRoutes (collectBlockIds());
     }
     publishCapturedMatrixRoutes (capture);
@@ -61,7 +61,7 @@ void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const Mat
 {
     std::shared_ptr<const MatrixMidiRouteTable> retired;
     {
-        const juce::ScopedLock lock (processorLock);
+        const ProcessorLock::ScopedLockType lock (processorLock);
         if (revision == 0)
             revision = ++matrixRouteRevision;
 
@@ -90,7 +90,7 @@ void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow,
     MatrixRouteCapture capture;
     {
         // The host's state capture reads the rows on its own thread.
-        const juce::ScopedLock lock (processorLock);
+        const ProcessorLock::ScopedLockType lock (processorLock);
         if (&rows != &globalModMatrixRows)
             globalModMatrixRows = rows;
         const auto ids = collectBlockIds();
@@ -107,7 +107,7 @@ void VelmoAudioProcessor::followBlockListWithGlobalMatrixRoutes()
 {
     MatrixRouteCapture capture;
     {
-        const juce::ScopedLock lock (processorLock);
+        const ProcessorLock::ScopedLockType lock (processorLock);
         const auto ids = collectBlockIds();
         remapDynamicPatternRouteIds (globalModMatrixRows, ids, true);
         capture = captureMatrixRoutes (ids);
@@ -123,14 +123,14 @@ void VelmoAudioProcessor::refreshMidiRoutingState()
 
 void VelmoAudioProcessor::refreshPlaybackEngineCallbacks()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     if (coordinator != nullptr)
         coordinator->wireAllEngineCallbacks();
 }
 
 std::vector<ModMatrixPatternRange> VelmoAudioProcessor::getModMatrixPatternRanges() const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     std::vector<ModMatrixPatternRange> ranges;
     ranges.reserve (blocks.size());
     for (const auto& block : blocks)
@@ -147,6 +147,6 @@ std::vector<ModMatrixPatternRange> VelmoAudioProcessor::getModMatrixPatternRange
 
 std::vector<MatrixPort> VelmoAudioProcessor::buildMatrixPortList() const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     return buildMatrixPorts (blocks);
 }

@@ -384,7 +384,7 @@ bool VelmoAudioProcessor::canPatternReceiveMidiPool (int blockIndex, int pool)
 {
     if (!isValidPool (pool))
         return false;
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     if (blockIndex < 0 || blockIndex >= (int) blocks.size())
         return false;
     return !midiPoolRoutingHasCycleUnlocked (midiPools, pool, blockIndex);

@@ -174,7 +174,7 @@ void VelmoAudioProcessor::processPatternStepResetDestinations()
 
         if (coordinator == nullptr)
             continue;
-        const juce::ScopedLock lock (processorLock);
+        const ProcessorLock::ScopedLockType lock (processorLock);
         if (resetBlock)
         {
             if (coordinator->resetPatternStep (index) && coordinator->onPatternStepReset)

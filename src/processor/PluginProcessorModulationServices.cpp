@@ -24,7 +24,7 @@ void VelmoAudioProcessor::installCoreModulationHooks()
 
 void VelmoAudioProcessor::wireMatrixCallbacks()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
 
     // Every change of the list rewires both sets of callbacks, so the indexes they hold are current.
     if (coordinator != nullptr)

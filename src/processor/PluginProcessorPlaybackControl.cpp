@@ -116,7 +116,7 @@ void VelmoAudioProcessor::releaseAllMidiPools()
 
 void VelmoAudioProcessor::clearEditorCallbacks()
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
     onMidiInputNote = nullptr;
     onPatternToPatternStep = nullptr;
     onPolyphonicAuxiliaryNote = nullptr;

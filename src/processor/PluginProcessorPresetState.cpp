@@ -28,7 +28,7 @@ int sourceWithinPreset (int source, int blockCount)
 
 void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
 {
-    const juce::ScopedLock lock (processorLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
 
     state.blocks.clear();
     state.name = presetName;

@@ -294,7 +294,7 @@ TEST (WindowWithoutPattern, BindsThePagesToAPlaceholderWhenTheProcessorHasNoBloc
 {
     EditorRig rig;
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().blocks.clear();
     }
     auto& editor = rig.open();

@@ -283,7 +283,7 @@ TEST_F (CompilePath, ALockHeldWithoutACountedHoldStaysHeldThroughTheCompile)
     bool lockFree = true;
     duringCompile = [this, &lockFree] { lockFree = velmo::test::anotherThreadCanTake (lock, 50); };
 
-    const juce::ScopedLock plainHold (lock);
+    const ProcessorLock::ScopedLockType plainHold (lock);
     ASSERT_TRUE (rig.coordinator.rebuildPattern (block, false, {}, nullptr, false));
 
     EXPECT_FALSE (lockFree);

@@ -1,4 +1,5 @@
 #include "playback/PlaybackEngine.h"
+#include "playback/ProcessorLock.h"
 
 #include "support/RecordingSamplerPort.h"
 #include "support/VirtualStepClock.h"
@@ -725,7 +726,7 @@ TEST_F (StandaloneCcLane, TheLaneChanceDrawsFromTheStandaloneGeneratorOnlyWhenIt
 //======================================================================================================================
 // Threads
 
-bool heldByAnotherThread (const juce::CriticalSection& lock)
+bool heldByAnotherThread (const RecursiveLock& lock)
 {
     bool entered = false;
     std::thread probe (
@@ -741,7 +742,7 @@ bool heldByAnotherThread (const juce::CriticalSection& lock)
 
 TEST_F (StandaloneStepping, TheTimerAndEveryDelayedActionHoldTheProcessorLock)
 {
-    juce::CriticalSection processorLock;
+    ProcessorLock processorLock;
     engine->setProcessorLock (&processorLock);
     int unlockedEvents = 0;
     sampler.onEvent = [&] (const StandaloneSamplerPort::Event&)
@@ -752,7 +753,7 @@ TEST_F (StandaloneStepping, TheTimerAndEveryDelayedActionHoldTheProcessorLock)
     step.ratchetCount = 2;
     step.stackRatchet = true;
     {
-        const juce::ScopedLock hold (processorLock);
+        const ProcessorLock::ScopedLockType hold (processorLock);
         play (sequenceOf ({step, stepOn (62)}));
     }
     clock.advanceTo (600);

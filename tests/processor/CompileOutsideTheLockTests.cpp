@@ -33,7 +33,7 @@ struct EntryPoint
 
 void makePolyphonic (RoutingRig& rig, int block)
 {
-    const juce::ScopedLock lock (rig.processor().processorLock);
+    const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
     rig.block (block).state.stepFx.midiInputHandling = 1;
 }
 

@@ -40,7 +40,7 @@ protected:
     int addRouteDestination (int outChannel)
     {
         const int index = rig.addPatternBlock (kGlobalRoute, outChannel);
-        const juce::ScopedLock lock (processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (processor().processorLock);
         rig.block (index).state.stepFx.midiInputHandling = 1;
         return index;
     }

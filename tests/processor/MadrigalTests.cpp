@@ -132,7 +132,7 @@ protected:
     // other and so never play.
     void optOutOfSharedInput (MadrigalState& madrigal, int first, int second)
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         for (const auto& [member, fellow] : {std::pair{first, second}, std::pair{second, first}})
         {
             auto& stepFx = rig.block (members[(size_t) member]).state.stepFx;
@@ -169,7 +169,7 @@ TEST_F (Madrigals, MembersKeepARouteToAFellowMemberAndOtherwiseTakeTheSharedInpu
     auto& processor = rig.processor();
     const int outsider = rig.addPatternBlock (RoutingRig::kInputOff, 1);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         auto& first = rig.block (members[0]).state.stepFx;
         first.midiInChannel = RoutingRig::kPatternInput;
         first.internalMidiSourceBlock = members[1];
@@ -259,7 +259,7 @@ TEST_F (Madrigals, ToggleSendsTheNoteNowhereWhenTheToggledMemberCannotTakeIt)
     rig.noteOff (60, 1);
 
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.block (members[1]).state.active = false;
     }
     rig.noteOn (61, 1);
@@ -322,7 +322,7 @@ TEST_F (Madrigals, APolyphonicMemberPlaysEachNoteOfTheSharedInputOnABankOfItsOwn
 {
     const int polyphonic = rig.addPatternBlock (1, 1);
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.block (polyphonic).state.stepFx.midiInputHandling = 1;
     }
     setMadrigals ({madrigalOf ({idOf (polyphonic)}, kCombine, 3)});
@@ -362,7 +362,7 @@ TEST_F (Madrigals, APoolHandsItsNotesToTheMadrigalsThatListenToItAndNotToTheirMe
     ASSERT_TRUE (rig.processor().setMidiPoolState (2, pool));
     setMadrigals ({madrigalOf ({idOf (members[0])}, kCombine, RoutingRig::kFirstPoolInput + 2)});
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.block (members[0]).state.stepFx.midiInChannel = RoutingRig::kFirstPoolInput + 2;
     }
 
@@ -383,7 +383,7 @@ TEST_F (Madrigals, APatternInputReachesTheMembersThroughTheOrderedQueueAndAlloca
     std::int64_t allocations = 0;
     for (int round = 0; round < 4; ++round)
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         allocations += countAllocations (
             [&]
             {
@@ -396,7 +396,7 @@ TEST_F (Madrigals, APatternInputReachesTheMembersThroughTheOrderedQueueAndAlloca
     EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}})) << "queued, not yet delivered";
 
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.routeInternalPatternMidiNoteFromBlock (source, -1, true, 70, 90);
     }
     rig.host.runAsyncWork();

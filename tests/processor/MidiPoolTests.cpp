@@ -249,7 +249,7 @@ TEST_F (MidiPools, TwoNoteOnsOfOneNoteFromOneSourceRememberTheSecondIdAndPassOnl
     rig.silence (source);
     pool.patternSourceBlockIds = {rig.block (source).state.blockId};
     setPool (0, pool);
-    const juce::ScopedLock lock (rig.processor().processorLock);
+    const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
     auto& processor = rig.processor();
     const int mainVoice = VelmoAudioProcessor::makePoolPatternVoiceToken (source, -1, -1);
     const int bankVoice = VelmoAudioProcessor::makePoolPatternVoiceToken (source, 2, -1);
@@ -286,7 +286,7 @@ TEST_F (MidiPools, APatternSourceStaysHeldAfterItsNoteOffsUntilAllFiveEnginesHav
     setPool (0, pool);
 
     auto& processor = rig.processor();
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
     auto& engine = *rig.block (source).engine;
     engine.handleMidiNoteOn (48, 100);
     ASSERT_TRUE (engine.isPlaying());
@@ -308,7 +308,7 @@ TEST_F (MidiPools, SourceIndicesOutsideZeroToSeventyNineAreRefusedNegativesInclu
     setPool (0, poolOfChannels ({1, 16}, 0, 0, 0));
     auto& processor = rig.processor();
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         for (const int source : {-1, -64, 80, 1000})
         {
             processor.processMidiPoolSourceEvent ({source, 100001, false, true, 60, 90});
@@ -328,7 +328,7 @@ TEST_F (MidiPools, OnlyTheFirstSixtyFourBlocksArePoolSources)
 {
     auto& processor = rig.processor();
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         while (processor.blocks.size() < 66)
             processor.blocks.push_back (std::make_unique<BlockEngine>());
     }
@@ -393,7 +393,7 @@ TEST_F (MidiPools, CyclesThroughSeveralPoolsAndSeparateBankInputsAreRefused)
 
     // An inactive bank's separate input still counts: switching the bank on must not close a loop.
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         auto& bank = rig.block (a).state.stepFx.banks[3];
         bank.patternBankActive = false;
         bank.separateMidiInput = true;
@@ -404,7 +404,7 @@ TEST_F (MidiPools, CyclesThroughSeveralPoolsAndSeparateBankInputsAreRefused)
 
     // A void block's banks play no part.
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         rig.block (a).state.patternType = 1;
     }
     EXPECT_FALSE (processor.midiPoolRoutingHasCycleUnlocked (processor.midiPools, -1, -1));

@@ -250,7 +250,7 @@ class PatternRoutesInTheProcessor : public ::testing::Test
 protected:
     void route (int source, bool isNoteOn, int note, int bank = -1)
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().routeInternalPatternMidiNoteFromBlock (source, bank, isNoteOn, note, isNoteOn ? 90 : 0);
     }
 
@@ -282,7 +282,7 @@ TEST_F (PatternRoutesInTheProcessor, APolyphonicListenerStillStopsWithItsSourceA
     const int source = rig.addPatternBlock (RoutingRig::kInputOff, 1);
     const int listener = rig.addPatternBlock (kPatternInput, 2, source);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         rig.block (listener).state.stepFx.midiInputHandling = 1;
     }
     route (source, true, 64);
@@ -308,7 +308,7 @@ TEST_F (PatternRoutesInTheProcessor, PlayedNotesReachTheSourcesPoolsUnderTheirVo
     const int source = rig.addPatternBlock (RoutingRig::kInputOff, 1);
     const int listener = rig.addPatternBlock (kPatternInput, 2, source);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         rig.block (listener).state.stepFx.midiInputHandling = 1;
     }
     MidiPoolState pool;
@@ -317,7 +317,7 @@ TEST_F (PatternRoutesInTheProcessor, PlayedNotesReachTheSourcesPoolsUnderTheirVo
 
     route (source, true, 60, 2);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.routeInternalPatternMidiLaneFromBlock (source, -1, 40, true, 67, 90);
     }
     rig.host.runAsyncWork();
@@ -360,7 +360,7 @@ TEST_F (PatternRoutesInTheProcessor, VoidBlocksListeningToEachOtherPassANoteRoun
     processor.onPatternToPatternStep = [&passes] (int block) { ++passes[block]; };
 
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.handleVoidPatternNote (first, true, 60, 100); // as the coordinator hands it a note
     }
     EXPECT_EQ (passes, (std::map<int, int>{{first, 2}, {second, 1}}));
@@ -374,7 +374,7 @@ TEST_F (PatternRoutesInTheProcessor, AVoidBlocksPassThroughReachesItsListenersAt
     const int voidBlock = rig.addVoidBlock (RoutingRig::kInputOff, 6);
     const int listener = rig.addPatternBlock (kPatternInput, 2, voidBlock);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.handleVoidPatternNote (voidBlock, true, 55, 100);
     }
     EXPECT_TRUE (rig.block (listener).engine->isPlaying()) << "no queue between a void block and its listeners";
@@ -393,7 +393,7 @@ protected:
         mono = rig.addPatternBlock (17, 2);
         poly = rig.addPatternBlock (7, 3);
         deaf = rig.addPatternBlock (5, 4);
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         auto& polyFx = rig.block (poly).state.stepFx;
         polyFx.midiInputHandling = 1;
         separateInput (polyFx.banks[1], 17);
@@ -408,7 +408,7 @@ protected:
 
     void routeMatrix (int from, bool isNoteOn, int note, int triggerNote)
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.routeMatrixMidiNoteFromBlock (from, isNoteOn, note, 90, triggerNote);
     }
 

@@ -47,7 +47,7 @@ TEST_F (RoutingInAHost, ABlockListeningToAnotherPlaysItsPatternFromThatBlocksNot
 {
     {
         // Block 0 takes the host's notes and plays the Init pattern on channel 1.
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.block (0).state.stepFx.midiInChannel = 0;
         rig.block (0).state.stepFx.midiOutChannel = 1;
     }

@@ -25,7 +25,7 @@ class PolyphonicBlockInTheProcessor : public ::testing::TestWithParam<std::tuple
 protected:
     void SetUp() override
     {
-        const juce::ScopedLock lock (rig.processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor->processorLock);
         auto& stepFx = rig.block (0).state.stepFx;
         stepFx.midiInputHandling = 1;
         for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)

@@ -29,7 +29,7 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
         const int added = index == 0 ? 0 : rig.appendBlock (21, 108);
         auto& state = rig.block (added).state;
         const auto id = state.blockId;
-        const juce::ScopedLock lock (rig.processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor->processorLock);
         state = busyPatternState();
         state.blockId = id;
         state.laneIndex = index;
@@ -99,7 +99,7 @@ TEST (ProcessorRealTime, ModulatedBlocksRecompiledByControllerStreamsAllocateNot
         const int added = index == 0 ? 0 : rig.appendBlock (21, 108);
         auto& state = rig.block (added).state;
         const auto id = state.blockId;
-        const juce::ScopedLock lock (rig.processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor->processorLock);
         state = busyPatternState();
         state.blockId = id;
         state.laneIndex = index;
@@ -160,7 +160,7 @@ TEST (ProcessorRealTime, VoidBlocksStepResetsAndSelectionsUnderControllerStreams
     {
         auto& state = rig.block (0).state;
         const auto id = state.blockId;
-        const juce::ScopedLock lock (rig.processor->processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor->processorLock);
         state = busyPatternState();
         state.blockId = id;
         state.noteMin = 48;

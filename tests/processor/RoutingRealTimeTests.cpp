@@ -25,7 +25,7 @@ TEST (RoutingRealTime, NoteLaneMadrigalAndGlobalMatrixRoutesAllocateNothingInPro
     auto& processor = rig.processor();
     const auto makeBusy = [&] (int index, int outCode)
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         auto& state = rig.block (index).state;
         const auto id = state.blockId;
         state = busyPatternState();
@@ -102,7 +102,7 @@ TEST (RoutingRealTime, TheGlobalMatrixRouteAllocatesAndFreesNothingWhileTheMessa
     auto& processor = rig.processor();
     const int source = rig.addPatternBlock (0, 17);
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         auto& state = rig.block (source).state;
         const auto id = state.blockId;
         state = busyPatternState();

@@ -22,7 +22,7 @@ protected:
     {
         auto& processor = rig.processor();
         {
-            const juce::ScopedLock lock (processor.processorLock);
+            const ProcessorLock::ScopedLockType lock (processor.processorLock);
             const auto kept = (size_t) std::count_if (newIndexOfOld.begin(), newIndexOfOld.end(),
                                                       [] (int index) { return index >= 0; });
             VelmoAudioProcessor::BlockList next (kept);
@@ -37,13 +37,13 @@ protected:
 
     void poolEvent (int source, int voice, bool isNoteOn, int note)
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().processMidiPoolSourceEvent ({source, voice, true, isNoteOn, note, isNoteOn ? 90 : 0});
     }
 
     void route (int source, bool isNoteOn, int note)
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().routeInternalPatternMidiNoteFromBlock (source, -1, isNoteOn, note, isNoteOn ? 90 : 0);
     }
 
@@ -96,7 +96,7 @@ TEST_F (RoutingRemap, ARemovedPoolSourceEndsTheNotesThePoolPassedForItAndThePool
         << "the second source still holds the pool open";
 
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         processor.handlePatternMidiPoolSourceStopped (1, -1);
     }
     EXPECT_EQ (RoutingRig::noteOffNotes (rig.nextBlockNotesOn (5)), (std::vector<int>{62}));
@@ -143,7 +143,7 @@ TEST_F (RoutingRemap, QueuedNotesFollowTheirBlocksAndNotesOfARemovedBlockAreDrop
     const int poly = rig.addPatternBlock (17, 3);
     auto& processor = rig.processor();
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         rig.block (poly).state.stepFx.midiInputHandling = 1;
     }
 
@@ -154,7 +154,7 @@ TEST_F (RoutingRemap, QueuedNotesFollowTheirBlocksAndNotesOfARemovedBlockAreDrop
     // operations keep it.
     changeList ({0, 3, 2, 1});
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         rig.block (2).state.stepFx.internalMidiSourceBlock = 3;
     }
     rig.host.runAsyncWork();

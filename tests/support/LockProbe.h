@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "playback/RecursiveLock.h"
 
 #include <chrono>
 #include <functional>
@@ -10,7 +10,7 @@ namespace velmo::test
 {
 // Whether a thread other than the caller can take the lock now (as the audio thread would): tried from a thread of
 // its own for up to `patienceMs`, so a lock held across the call reports false instead of hanging the test.
-inline bool anotherThreadCanTake (const juce::CriticalSection& lock, int patienceMs = 2000)
+inline bool anotherThreadCanTake (const RecursiveLock& lock, int patienceMs = 2000)
 {
     bool taken = false;
     std::thread other (
@@ -35,7 +35,7 @@ inline bool anotherThreadCanTake (const juce::CriticalSection& lock, int patienc
 
 // Runs `change` on a thread of its own that holds the lock meanwhile, as another writer would; false (and nothing
 // changed) when the lock could not be had within two seconds.
-inline bool changeFromAnotherThread (const juce::CriticalSection& lock, const std::function<void()>& change)
+inline bool changeFromAnotherThread (const RecursiveLock& lock, const std::function<void()>& change)
 {
     bool changed = false;
     std::thread other (

@@ -83,7 +83,7 @@ public:
         added->state.noteMin = noteMin;
         added->state.noteMax = noteMax;
         {
-            const juce::ScopedLock lock (processor->processorLock);
+            const ProcessorLock::ScopedLockType lock (processor->processorLock);
             added->state.laneIndex = (int) processor->blocks.size();
             processor->blocks.push_back (std::move (added));
         }

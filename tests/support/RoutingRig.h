@@ -65,13 +65,13 @@ public:
 
     void noteOn (int note, int channel, int velocity = 100)
     {
-        const juce::ScopedLock lock (processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (processor().processorLock);
         processor().handleExternalNoteOn (note, velocity, channel);
     }
 
     void noteOff (int note, int channel)
     {
-        const juce::ScopedLock lock (processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (processor().processorLock);
         processor().handleExternalNoteOff (note, channel);
     }
 

@@ -28,7 +28,7 @@ struct MadrigalWindow
 
 std::vector<std::uint64_t> engineBlockIds (VelmoAudioProcessor& processor)
 {
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
     std::vector<std::uint64_t> ids;
     for (const auto& block : processor.blocks)
         ids.push_back (block->state.blockId);
@@ -37,7 +37,7 @@ std::vector<std::uint64_t> engineBlockIds (VelmoAudioProcessor& processor)
 
 std::vector<MadrigalState> engineMadrigals (VelmoAudioProcessor& processor)
 {
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
     return processor.madrigals;
 }
 
@@ -78,7 +78,7 @@ TEST (XYLoaderMadrigalInWindow, PlusGivesTheEngineFourBlocksAndTheMadrigalWithIt
     EXPECT_EQ (madrigals[0].memberBlockIds, members);
     EXPECT_EQ (madrigals[0].madrigalId, xy.madrigals[0].madrigalId);
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         for (size_t b = before.size(); b < ids.size(); ++b)
             EXPECT_FALSE (rig.processor().blocks[b]->state.active) << b;
     }
@@ -98,7 +98,7 @@ TEST (XYLoaderMadrigalInWindow, PlusGivesTheEngineFourBlocksAndTheMadrigalWithIt
     EXPECT_EQ (madrigals[0].toggleMemberIndex, 2);
     EXPECT_EQ (madrigals[0].midiOutChannel, 9);
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         EXPECT_TRUE (rig.processor().blocks[before.size()]->state.active);
     }
 }

@@ -73,7 +73,7 @@ TEST (XYLoaderMadrigalRoutingInWindow, AnExtrapolatedZonePlaysThroughItsSharedIn
 
     auto& processor = rig.processor();
     {
-        const juce::ScopedLock lock (processor.processorLock);
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
         EXPECT_EQ (processor.madrigals, normaliseMadrigalStates (xy.madrigals, {9001, 9101}, processor.midiPools));
         // The members' own routes give way to the madrigal's: Low hears nothing of its own and sends on 3.
         EXPECT_EQ (processor.blocks[0]->state.stepFx.midiInChannel, -1);

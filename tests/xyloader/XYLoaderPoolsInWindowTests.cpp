@@ -60,7 +60,7 @@ struct PoolsWindow
 
 MidiPoolState enginePool (VelmoAudioProcessor& processor, int pool)
 {
-    const juce::ScopedLock lock (processor.processorLock);
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
     return processor.midiPools[(size_t) pool];
 }
 
@@ -78,7 +78,7 @@ bool anyAlertOpen()
 std::vector<int> noteOnsAfterPlaying (EditorRig& rig, int note, int channel, int outChannel)
 {
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().handleExternalNoteOn (note, 100, channel);
     }
     const auto before = rig.host.events().size();
@@ -89,7 +89,7 @@ std::vector<int> noteOnsAfterPlaying (EditorRig& rig, int note, int channel, int
         if (events[i].kind == HostEvent::Kind::noteOn && events[i].channel == outChannel)
             notes.push_back (events[i].data1);
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         rig.processor().handleExternalNoteOff (note, channel);
     }
     rig.host.renderBlock();
@@ -131,7 +131,7 @@ TEST (XYLoaderPoolsInWindow, APatternListeningToThePoolCannotBecomeItsSource)
         if (row.blockIndex == 1)
             row.midiInBox->setSelectedId (2000, juce::sendNotificationSync);
     {
-        const juce::ScopedLock lock (rig.processor().processorLock);
+        const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         ASSERT_EQ (rig.processor().blocks[1]->state.stepFx.midiInChannel, 1100);
     }
     xy.toggleMidiPoolView();
