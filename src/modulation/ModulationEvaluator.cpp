@@ -388,8 +388,8 @@ void applyOctShiftRow (SequenceSettings& settings, const ModMatrixRow& row, doub
 
 void applyRootNoteRow (PatternRuntimeState& runtime, const ModMatrixRow& row, double value)
 {
-    const int current = runtime.lastPlayedMidiNote >= 0 ? std::min (runtime.lastPlayedMidiNote, 127)
-                                                        : std::clamp (runtime.midiTransposeRoot, 0, 127);
+    const int current = runtime.lastPlayedMidiNote >= 0 ? std::min (runtime.lastPlayedMidiNote.get(), 127)
+                                                        : std::clamp (runtime.midiTransposeRoot.get(), 0, 127);
     const int note = std::clamp (applyDepthAndTarget (row, value, current, 21, 108), 0, 127);
     runtime.lastPlayedMidiNote = note;
     runtime.midiTransposeRoot = note;

@@ -330,7 +330,7 @@ int SequenceControls::getRootPC() const
     if (settings == nullptr)
         return 0;
     if (settings->midiTransposeActive)
-        return pitchClassOf (runtime != nullptr ? runtime->midiTransposeRoot : 0);
+        return pitchClassOf (runtime != nullptr ? runtime->midiTransposeRoot.get() : 0);
     return std::clamp (settings->fundamentalPC, 0, 11);
 }
 

@@ -126,7 +126,7 @@ int SequenceControls::getClockReadCount() const
 {
     if (settings == nullptr)
         return 1;
-    const int note = runtime != nullptr ? runtime->lastPlayedMidiNote : -1;
+    const int note = runtime != nullptr ? runtime->lastPlayedMidiNote.get() : -1;
     return std::clamp (settings->clockBanks[(size_t) resolveClockBankForNote (note)].clockReadValue, 1, 32);
 }
 
@@ -134,7 +134,7 @@ bool SequenceControls::isClockTickActive (int position) const
 {
     if (position < 0 || position >= SequencePanelWorkingCopy::kMaxClockReads || settings == nullptr)
         return false;
-    const int note = runtime != nullptr ? runtime->lastPlayedMidiNote : -1;
+    const int note = runtime != nullptr ? runtime->lastPlayedMidiNote.get() : -1;
     const auto& bank = settings->clockBanks[(size_t) resolveClockBankForNote (note)];
     if (bank.clockReadValue <= 0)
         return position == 0;
@@ -163,14 +163,14 @@ int SequenceControls::getStartMidiNote (int pitchClass) const
     int base = 0;
     if (s.midiTransposeActive)
     {
-        base = runtime != nullptr ? runtime->midiTransposeRoot : 60;
+        base = runtime != nullptr ? runtime->midiTransposeRoot.get() : 60;
     }
     else
     {
         int octave = std::clamp (s.savedStartingOctave, 0, 9);
         if (octave == 9)
         {
-            const int last = runtime != nullptr ? runtime->lastPlayedMidiNote : -1;
+            const int last = runtime != nullptr ? runtime->lastPlayedMidiNote.get() : -1;
             octave = last >= 0 ? last / 12 - 1 : 4;
         }
         base = pitchClassOf (pitchClass) + 12 * (octave + 1);
