@@ -5,7 +5,6 @@
 #include "playback/NearestBlockSample.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 using namespace EngineMidiEvents;

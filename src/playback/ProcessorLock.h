@@ -2,8 +2,6 @@
 
 #include "playback/RecursiveLock.h"
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
 #include <functional>
 
@@ -26,7 +24,7 @@ public:
         {
             lock.enter();
             if (lock.releasableDepth++ == 0)
-                lock.holder.store (juce::Thread::getCurrentThreadId());
+                lock.holder.store (currentThreadTag());
         }
         ~ScopedHold()
         {
@@ -48,7 +46,7 @@ public:
     public:
         explicit ScopedRelease (const ProcessorLock* lockToRelease) : lock (lockToRelease)
         {
-            if (lock == nullptr || lock->holder.load() != juce::Thread::getCurrentThreadId())
+            if (lock == nullptr || lock->holder.load() != currentThreadTag())
                 return;
             released = lock->releasableDepth;
             lock->releasableDepth = 0;
@@ -65,7 +63,7 @@ public:
             for (int level = 0; level < released; ++level)
                 lock->enter();
             lock->releasableDepth = released;
-            lock->holder.store (juce::Thread::getCurrentThreadId());
+            lock->holder.store (currentThreadTag());
             if (lock->onReleaseChanged)
                 lock->onReleaseChanged (false);
         }
@@ -81,7 +79,7 @@ public:
     };
 
     // This thread holds the lock through a ScopedHold.
-    bool isHeldThroughScopedHold() const { return holder.load() == juce::Thread::getCurrentThreadId(); }
+    bool isHeldThroughScopedHold() const { return holder.load() == currentThreadTag(); }
 
     // Told on the releasing thread when a ScopedRelease has let go of the lock (true) and when it holds it again
     // (false), for instruments that measure what a thread does while it holds the lock. Set it while no one holds it.
@@ -90,5 +88,5 @@ public:
 private:
     // Written only by the thread that holds the lock; `holder` tells other threads it is not theirs.
     mutable int releasableDepth = 0;
-    mutable std::atomic<juce::Thread::ThreadID> holder{nullptr};
+    mutable std::atomic<const void*> holder{nullptr};
 };

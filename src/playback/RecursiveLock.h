@@ -21,30 +21,22 @@ public:
 
     void enter() const noexcept
     {
-        const void* const self = currentThreadTag();
-        if (owner.load (std::memory_order_relaxed) == self)
-        {
-            ++depth;
+        if (tryEnter())
             return;
-        }
-        if (!takeIfFree())
-            waitAndTake();
-        owner.store (self, std::memory_order_relaxed);
-        depth = 1;
+        waitAndTake();
+        becomeOwner();
     }
 
     bool tryEnter() const noexcept
     {
-        const void* const self = currentThreadTag();
-        if (owner.load (std::memory_order_relaxed) == self)
+        if (owner.load (std::memory_order_relaxed) == currentThreadTag())
         {
             ++depth;
             return true;
         }
         if (!takeIfFree())
             return false;
-        owner.store (self, std::memory_order_relaxed);
-        depth = 1;
+        becomeOwner();
         return true;
     }
 
@@ -60,6 +52,19 @@ public:
 
     using ScopedLockType = juce::GenericScopedLock<RecursiveLock>;
     using ScopedUnlockType = juce::GenericScopedUnlock<RecursiveLock>;
+
+protected:
+    // Unique among the threads alive: the thread pointer where the compiler reads it inline, else a thread-local's
+    // address.
+    static const void* currentThreadTag() noexcept
+    {
+#if defined(__GNUC__) && defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+        return __builtin_thread_pointer();
+#else
+        static thread_local char tag = 0;
+        return &tag;
+#endif
+    }
 
 private:
     enum : int
@@ -95,16 +100,10 @@ private:
 #endif
     }
 
-    // Unique among the threads alive: the thread pointer where the compiler reads it inline, else a thread-local's
-    // address.
-    static const void* currentThreadTag() noexcept
+    void becomeOwner() const noexcept
     {
-#if defined(__GNUC__) && defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-        return __builtin_thread_pointer();
-#else
-        static thread_local char tag = 0;
-        return &tag;
-#endif
+        owner.store (currentThreadTag(), std::memory_order_relaxed);
+        depth = 1;
     }
 
     mutable std::atomic<int> state{free};
