@@ -21,6 +21,14 @@ BlockEngine::BlockEngine() : engine (std::make_unique<PlaybackEngine>())
     for (auto& bankEngine : bankEngines)
         bankEngine = std::make_unique<PlaybackEngine>();
 
+    size_t index = 0;
+    forEachEngine (
+        [&] (PlaybackEngine& each)
+        {
+            each.keepRestClockIn (restClocks[index++]);
+            each.patternSyncSource = &audioView.clockSyncMode;
+        });
+
     routeNoteBank.fill (-1);
     bankNote.fill (-1);
     for (auto& row : channelNoteBank)
@@ -40,7 +48,6 @@ void BlockEngine::prepareToPlay (double sampleRate, int blockSize)
 {
     forEachEngine ([&] (PlaybackEngine& each) { each.prepareToPlay (sampleRate, blockSize); });
 
-    pushPatternSyncModeToEngines();
     pushInternalMidiClockMultiplierToEngines();
 }
 
@@ -87,12 +94,6 @@ bool BlockEngine::AudioView::takesGlobalMatrixRoute() const
     if (polyphonic)
         return anyActiveBankTakesGlobalMatrixRoute();
     return effectiveMidiInput (liveBank).code == MidiCodes::globalMatrixRoute;
-}
-
-[[gnu::hot]] void BlockEngine::pushPatternSyncModeToEngines()
-{
-    const int mode = audioView.clockSyncMode;
-    forEachEngine ([mode] (PlaybackEngine& each) { each.setPatternSyncMode (mode); });
 }
 
 void BlockEngine::pushInternalMidiClockMultiplierToEngines()

@@ -20,7 +20,7 @@
 // one engine per pattern bank A to D for the Polyphonic entrances, and the tables that say which bank holds
 // which incoming note. The five engines live exactly as long as the block.
 //
-// Threads: the audio thread calls pushPatternSyncModeToEngines and prepareToPlay and reads `audioView`; everything
+// Threads: the audio thread calls prepareToPlay, reads `audioView` and keeps `restClocks`; everything
 // else runs on the message thread. Both hold the processor lock; the block has none of its own. The pages write the
 // state in place without any lock, so the audio thread reads no field of it: it reads `audioView`, which the message
 // side refreshes under the processor lock when it publishes its edits. Only the step counts and the
@@ -73,6 +73,9 @@ public:
         bool takesGlobalMatrixRoute() const;
     };
     AudioView audioView;
+    // The five engines' at-rest clocks (main engine first, then banks A to D), beside the view every block reads, so
+    // that a block passes the resting engines by here. The engines read their Pattern Sync from the view.
+    std::array<EngineRestClock, 1 + kBankCount> restClocks;
     // One more with every change of the state that a compile reads and with every compiled result installed on the
     // block's engines, under the processor lock: a result compiled from an older generation is stale. Atomic because
     // the audio thread's matrix route bumps it while a compile, off the lock, reads it.
@@ -123,6 +126,17 @@ public:
                 action (*bankEngine);
     }
 
+    // The same for a host block with MIDI output, passing by every engine whose at-rest clock takes the block alone.
+    template <typename Action>
+    [[gnu::always_inline]] void forEachEngineToRender (const HostBlockPosition& host, int numSamples, Action&& action)
+    {
+        if (engine != nullptr && !restClocks[0].passOver (host, numSamples))
+            action (*engine);
+        for (size_t bank = 0; bank < bankEngines.size(); ++bank)
+            if (bankEngines[bank] != nullptr && !restClocks[bank + 1].passOver (host, numSamples))
+                action (*bankEngines[bank]);
+    }
+
     void prepareToPlay (double sampleRate, int blockSize);
 
     // All four bank layers become copies of the main settings.
@@ -132,8 +146,6 @@ public:
 
     // Copies the fields processBlock reads into `audioView`. Message side, under the processor lock.
     void refreshAudioView();
-    // Pattern Sync as last published, onto the five engines.
-    void pushPatternSyncModeToEngines();
     void pushInternalMidiClockMultiplierToEngines();
 
     // Input of bank `bank` (clamped to 0..3) and the clock multiplier it gives: only a pattern fed by another

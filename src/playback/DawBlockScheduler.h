@@ -44,9 +44,9 @@ public:
 private:
     // Block order (PlaybackEngineAudio.cpp).
     bool handleTransportEdge();
-    bool blockFollowsPreviousOne() const;
     void handleHostJump();
     bool engineAtRest() const;
+    void noteWhetherAtRest();
     void renderBlockEvents();
     void processTriggerMode();
     void handlePendingResetOrReanchor();

@@ -47,12 +47,24 @@ PlaybackEngine::~PlaybackEngine()
 void PlaybackEngine::prepareToPlay (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
+    restClock->setSampleRate (newSampleRate);
     synth.prepareToPlay (newSampleRate, blockSize);
 }
 
 void PlaybackEngine::enableMidiOutput (bool enabled)
 {
     midiOutputEnabled = enabled;
+    markAwake(); // what the standalone half left sounding is the block scheduler's to end now
+}
+
+void PlaybackEngine::keepRestClockIn (EngineRestClock& kept)
+{
+    kept.awake.store (restClock->awake.load());
+    kept.lastHostPlaying = restClock->lastHostPlaying;
+    kept.previousBlockEndKnown = restClock->previousBlockEndKnown;
+    kept.previousBlockEndPpq = restClock->previousBlockEndPpq;
+    kept.sampleRate = restClock->sampleRate;
+    restClock = &kept;
 }
 
 [[gnu::hot]] bool PlaybackEngine::isTrigMode() const
@@ -153,12 +165,14 @@ void PlaybackEngine::setSequence (PlaybackSequence&& newSequence, bool keepPosit
     if (midiOutputEnabled)
     {
         state.playing = true;
+        markAwake();
         schedule.pendingReset = true;
         schedule.anchorPpq = -1.0;
     }
     else if (inputMode == InputMode::midiTranspose)
     {
         state.playing = true;
+        markAwake();
         schedule.clockPositionCounter = 0;
         schedule.clockTickCounter = 0;
         startStandaloneStepping();
@@ -205,6 +219,7 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
         state.resetCcMemory();
         resetPosition();
         state.playing = true;
+        markAwake();
 
         if (midiOutputEnabled)
         {
@@ -282,6 +297,7 @@ void PlaybackEngine::triggerNextStep (int note)
     const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
 
     state.playing = true;
+    markAwake();
     if (state.stepIndex >= getStepCount())
         state.stepIndex = 0;
 
@@ -300,6 +316,7 @@ void PlaybackEngine::startHeldPattern (double anchorPpq)
 {
     startedByHeldNote = true;
     state.playing = true;
+    markAwake();
     resetPosition();
     if (sequence.steps.empty())
         return;
@@ -333,6 +350,7 @@ void PlaybackEngine::play()
     schedule.loopOffTailPending = false;
     clearBranchNotes();
     state.playing = true;
+    markAwake();
     resetPosition();
     state.resetCcMemory();
     schedule.nextStepPpq = 0.0;

@@ -5,6 +5,7 @@
 #include "model/PlaybackSequence.h"
 #include "modulation/PatternRandomLaneRuntime.h"
 #include "playback/BoundedMpmcQueue.h"
+#include "playback/EngineRestClock.h"
 #include "playback/HostBlockPosition.h"
 #include "playback/MidiNoteLedger.h"
 #include "playback/PlaybackListener.h"
@@ -246,16 +247,12 @@ public:
     {
         double nextStepPpq = 0.0;
         double freeRunningPpq = 0.0;
-        bool lastHostPlaying = false;
         bool pendingReset = false;
         bool pendingReanchor = false;
         bool loopOffTailPending = false;
         double anchorPpq = -1.0; // musical time of the note that asked for the restart; -1 none
         int clockPositionCounter = 0;
         int clockTickCounter = 0;
-        // Where the last block rendered while the host played ended, so that a jump of the host shows.
-        bool previousBlockEndKnown = false;
-        double previousBlockEndPpq = 0.0;
         std::uint32_t lastNoteId = 0; // the id of the last note a step scheduled; 0 is never given
     };
 
@@ -287,6 +284,7 @@ public:
     // Shared values the processor points the engine at; null means none.
     const double* lastNoteOnPpqSource = nullptr; // quarter-note position of the last incoming note-on
     const int* globalTransposeSource = nullptr;  // semitones added to every output note
+    const int* patternSyncSource = nullptr;      // Pattern Sync as its block published it, 0..2; else its own
     StandaloneSamplerPort* sampler = nullptr;    // the sample player, in the standalone application only
     int ccLaneSourceOffset = 0;                  // added to the lane number given to onInternalCc
 
@@ -305,7 +303,12 @@ public:
 
     // 0 free, 1 beat, 2 bar.
     void setPatternSyncMode (int mode);
-    int getPatternSyncMode() const { return patternSyncMode; }
+    int getPatternSyncMode() const { return patternSyncSource != nullptr ? *patternSyncSource : patternSyncMode; }
+
+    // The engine keeps its at-rest clock in `kept` from now on (its block's, beside its other engines' ones), which
+    // takes over the values of the one it kept so far.
+    void keepRestClockIn (EngineRestClock& kept);
+    EngineRestClock& getRestClock() { return *restClock; }
 
     void setSequence (const PlaybackSequence& newSequence, bool keepPosition);
     // The same without a copy: the engine takes the steps and hands its previous sequence back in `sequenceToSwap`,
@@ -525,6 +528,8 @@ private:
     void performStop (bool notifyStopped);
     void rescheduleAfterTimingChange();
     void pushImmediate (const PendingMidiEvent& event);
+    // Whatever hands an engine at rest something to play, send or end calls this, so that no block passes it by.
+    void markAwake() { restClock->awake.store (true); }
     // Hands a controller for the internal matrix (controller 128, or any controller on the Global Matrix route) to
     // onInternalCc and drops one without MIDI output: true then, false for a controller the caller sends as MIDI.
     bool keepsControllerOffMidi (int controller, int value, int outCode);
@@ -569,6 +574,7 @@ private:
     // All that a block of an engine at rest reads (most bank engines, most blocks), side by side at the end of the
     // group, so that it loads three or four lines of the engine.
     ClockSchedule schedule;
+    EngineRestClock* restClock = &ownRestClock;
     double sampleRate = 44100.0;
     std::uint64_t pendingCount = 0;
     bool midiOutputEnabled = false;
@@ -666,4 +672,6 @@ private:
     juce::Random* standaloneRandom = nullptr;
     // Delayed actions hold a weak reference to this: once the engine is gone they do nothing.
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
+    // The at-rest clock of an engine on its own; an engine of a block keeps its block's one instead.
+    EngineRestClock ownRestClock;
 };

@@ -9,11 +9,6 @@ namespace
 {
 constexpr int kMaxTriggersPerBlock = 256;
 
-// A block that starts further from where the previous one ended than this, or than the span of a block, means the
-// host jumped (a loop back, a locate). A tempo change inside a block moves the next block's start by less than a
-// block; any jump a musician makes is longer.
-constexpr double kHostJumpTolerancePpq = 0.01;
-
 bool isLoopMode (PlaybackEngine::SustainMode mode)
 {
     return mode == PlaybackEngine::SustainMode::loopOn || mode == PlaybackEngine::SustainMode::loopOff;
@@ -79,9 +74,7 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
         blockStartPpq = engine.schedule.freeRunningPpq;
     }
 
-    const double sampleRate =
-        std::isfinite (engine.sampleRate) && engine.sampleRate > 0.0 ? engine.sampleRate : 44100.0;
-    ppqPerSample = bpm / 60.0 / sampleRate;
+    ppqPerSample = engine.restClock->ppqPerSample (bpm);
     blockEndPpq = blockStartPpq + numSamples * ppqPerSample;
     nextBlockDuePpq = blockStartPpq + (numSamples - 0.5) * ppqPerSample;
     renderedUpToPpq = blockStartPpq;
@@ -90,10 +83,10 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
 [[gnu::hot]] void PlaybackEngine::DawBlockScheduler::run()
 {
     auto& schedule = engine.schedule;
+    auto& restClock = *engine.restClock;
 
-    const bool followsPreviousBlock = blockFollowsPreviousOne();
-    schedule.previousBlockEndKnown = hostPlaying;
-    schedule.previousBlockEndPpq = blockEndPpq;
+    const bool followsPreviousBlock = restClock.blockFollowsPreviousOne (hostPlaying, blockStartPpq, blockEndPpq);
+    restClock.noteBlockEnd (hostPlaying, blockEndPpq);
 
     if (handleTransportEdge())
         return;
@@ -111,6 +104,21 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
     // While the host is stopped the engine's own clock runs on by exactly one block per block.
     if (!hostPlaying)
         schedule.freeRunningPpq = blockEndPpq;
+
+    noteWhetherAtRest();
+}
+
+// An engine that ends the block at rest lets the next blocks pass it by until something wakes it. The second look
+// catches a wake from another thread between the first one and the store: that thread's mark then comes last.
+[[gnu::hot]] void PlaybackEngine::DawBlockScheduler::noteWhetherAtRest()
+{
+    auto& awake = engine.restClock->awake;
+    if (!engineAtRest())
+        return;
+
+    awake.store (false);
+    if (!engineAtRest())
+        awake.store (true);
 }
 
 // Not playing, and nothing sounding or waiting that this block would send, end or drop. An engine at rest whose
@@ -174,10 +182,11 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
 [[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::handleTransportEdge()
 {
     auto& schedule = engine.schedule;
-    if (hostPlaying == schedule.lastHostPlaying)
+    auto& restClock = *engine.restClock;
+    if (hostPlaying == restClock.lastHostPlaying)
         return false;
 
-    schedule.lastHostPlaying = hostPlaying;
+    restClock.lastHostPlaying = hostPlaying;
     engine.pendingCount = 0;
     drainImmediateQueue (true);
     schedule.pendingReanchor = false;
@@ -204,16 +213,6 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
     return true;
 }
 
-[[gnu::hot]] bool PlaybackEngine::DawBlockScheduler::blockFollowsPreviousOne() const
-{
-    const auto& schedule = engine.schedule;
-    if (!schedule.previousBlockEndKnown || !hostPlaying)
-        return true;
-
-    const double tolerance = std::max (kHostJumpTolerancePpq, blockEndPpq - blockStartPpq);
-    return std::abs (blockStartPpq - schedule.previousBlockEndPpq) <= tolerance;
-}
-
 // The host looped back or located elsewhere while playing. What sounds ends now, what was scheduled for the old
 // place is dropped, and a running pattern picks up its clock at the new place on its sync grid, without a burst of
 // the steps in between and without a gap until the old time comes round again.
@@ -229,7 +228,7 @@ void PlaybackEngine::DawBlockScheduler::handleHostJump()
         return;
 
     schedule.pendingReanchor = false;
-    if (engine.patternSyncMode == PatternSyncGrid::free)
+    if (engine.getPatternSyncMode() == PatternSyncGrid::free)
     {
         schedule.nextStepPpq = blockStartPpq;
         return;
@@ -300,7 +299,7 @@ void PlaybackEngine::DawBlockScheduler::restartPosition()
         cutCurrentNotes();
         restartPosition();
 
-        if (hostPlaying && engine.patternSyncMode != PatternSyncGrid::free)
+        if (hostPlaying && engine.getPatternSyncMode() != PatternSyncGrid::free)
             placeFirstTickOnSyncGrid();
         else
             fireImmediateFirstStep();
@@ -325,7 +324,7 @@ void PlaybackEngine::DawBlockScheduler::placeFirstTickOnSyncGrid()
     PatternSyncGrid::Placement placement;
     placement.anchorPpq = engine.schedule.anchorPpq;
     placement.blockStartPpq = blockStartPpq;
-    placement.mode = engine.patternSyncMode;
+    placement.mode = engine.getPatternSyncMode();
     placement.numerator = host.numerator;
     placement.denominator = host.denominator;
     placement.lastBarStartPpq = host.lastBarStartPpq;

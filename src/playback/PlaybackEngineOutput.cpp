@@ -21,6 +21,7 @@ MidiNoteLedger::OutputRoute internalRouteFor (int outCode)
 void PlaybackEngine::pushImmediate (const PendingMidiEvent& event)
 {
     immediateQueue.push (event); // a full queue drops the event
+    markAwake();
 }
 
 [[gnu::hot]] int PlaybackEngine::applyGlobalTransposeToNote (int note) const
@@ -228,6 +229,7 @@ void PlaybackEngine::pushResolvedMidiNoteOff (int note, int channel)
 {
     resolvedNoteOffQueue.push (
         {kNoteOff, clampMidi (note), 0, std::clamp (channel, 1, 16), -1, -1, false, false, false});
+    markAwake();
 }
 
 void PlaybackEngine::pushMidiNoteEvent (bool on, int note, int velocity, int outCode, int sourceId, bool publish,

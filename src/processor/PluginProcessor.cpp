@@ -162,11 +162,6 @@ void VelmoAudioProcessor::releaseResources() {}
     auto* hostPlayHead = getPlayHead();
     const auto timing = HostBlockTiming::read (hostPlayHead, tempo, currentSampleRate);
 
-    // The engines take the play head as read here, once for the block, so none of them keeps the host's pointer.
-    for (auto& block : blocks)
-        if (block != nullptr)
-            block->pushPatternSyncModeToEngines();
-
     renderEngines (buffer, numSamples, timing.host);
 
     if (standaloneApplication)
@@ -191,21 +186,22 @@ void VelmoAudioProcessor::releaseResources() {}
         if (block == nullptr)
             continue;
 
-        block->forEachEngine (
-            [&] (PlaybackEngine& engine)
-            {
-                if (!midiOutputEnabled)
-                {
-                    // The standalone engines sound their own sine voices into the buffer.
-                    engine.processBlock (buffer, numSamples, nullptr, host);
-                    return;
-                }
+        if (!midiOutputEnabled)
+        {
+            // The standalone engines sound their own sine voices into the buffer.
+            block->forEachEngine ([&] (PlaybackEngine& engine)
+                                  { engine.processBlock (buffer, numSamples, nullptr, host); });
+            continue;
+        }
 
-                // Each engine adds its events in time order straight to the output: an event goes after every
-                // event already there at its sample, which is the order a copy through a buffer of its own gave.
-                engine.processBlock (buffer, numSamples, &outputMidi, host);
-                engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
-            });
+        // Each engine adds its events in time order straight to the output: an event goes after every event already
+        // there at its sample, which is the order a copy through a buffer of its own gave.
+        block->forEachEngineToRender (host, numSamples,
+                                      [&] (PlaybackEngine& engine)
+                                      {
+                                          engine.processBlock (buffer, numSamples, &outputMidi, host);
+                                          engineEnded = engineEnded || engine.getFinishedLoopOffRunCount() > 0;
+                                      });
     }
 
     // A Loop Off run that ended in this block still owes its stop callbacks, which belong to the message thread.

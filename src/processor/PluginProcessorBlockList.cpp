@@ -227,7 +227,6 @@ void VelmoAudioProcessor::resetBlockToInitPattern (int index)
     writeInitPattern (block.state);
     block.resetStepFxBankSequenceLayersFromSequenceSettings();
     block.refreshAudioView();
-    block.pushPatternSyncModeToEngines();
     block.pushInternalMidiClockMultiplierToEngines();
     block.markChanged();
 }

@@ -152,7 +152,6 @@ TEST (BlockEngine, PatternSyncReachesAllFiveEnginesClamped)
         BlockEngine block;
         block.state.sequenceSettings.clockSyncMode = stored;
         block.refreshAudioView();
-        block.pushPatternSyncModeToEngines();
 
         EXPECT_EQ (block.engine->getPatternSyncMode(), pushed);
         for (const auto& bankEngine : block.bankEngines)

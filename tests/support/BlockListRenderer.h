@@ -9,9 +9,10 @@
 
 namespace velmo::test
 {
-// Renders a block list into a host block the way the processor does, in two passes: first every block pushes its
-// Pattern Sync and hands the play head to its five engines; then every block renders its main engine and its bank
-// engines A to D in turn into one scratch buffer whose events are copied into the block's MIDI.
+// Renders a block list into a host block the way the processor does, in two passes: first every block publishes
+// its view and hands the play head to its five engines; then every block renders its main engine and its bank
+// engines A to D in turn, passing by those at rest, into one scratch buffer whose events are copied into the
+// block's MIDI.
 // Use it as the render callback of an OfflineHost:
 //     BlockListRenderer render (host.playHead, blocks);
 //     host.renderBlocks (100, render);
@@ -32,21 +33,21 @@ public:
             if (block == nullptr)
                 continue;
             block->refreshAudioView(); // no pages write these blocks: what they hold is published
-            block->pushPatternSyncModeToEngines();
             block->forEachEngine ([this] (PlaybackEngine& engine) { engine.setPlayHead (&playHead); });
         }
 
+        const auto host = HostBlockPosition::read (&playHead);
         for (auto& block : blocks)
         {
             if (block == nullptr)
                 continue;
-            block->forEachEngine (
-                [&] (PlaybackEngine& engine)
-                {
-                    scratch.clear();
-                    engine.processBlock (audio, numSamples, &scratch);
-                    midi.addEvents (scratch, 0, numSamples, 0);
-                });
+            block->forEachEngineToRender (host, numSamples,
+                                          [&] (PlaybackEngine& engine)
+                                          {
+                                              scratch.clear();
+                                              engine.processBlock (audio, numSamples, &scratch, host);
+                                              midi.addEvents (scratch, 0, numSamples, 0);
+                                          });
         }
     }
 
