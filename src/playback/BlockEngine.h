@@ -26,7 +26,10 @@
 // side refreshes under the processor lock when it publishes its edits. Only the step counts and the
 // allocation tokens are touched without it, hence atomic. A compile reads the state without the processor lock (the
 // model lock keeps other writers out), except the runtime state, which the audio thread writes.
-class BlockEngine
+//
+// Page-aligned, with what every audio block reads first (the view, the engines' rest clocks and the engines), so that
+// a block finding the pattern out of the cache loads one page of it.
+class alignas (4096) BlockEngine
 {
 public:
     static constexpr int kBankCount = PatternState::kBankCount;
@@ -41,8 +44,6 @@ public:
         int sourceBlock = -1;
         int clockMultiplier = 1;
     };
-
-    PatternState state;
 
     // The fields of the state that processBlock and the note routes under it read, as last published by
     // refreshAudioView. The queries mirror the block's own ones over the live state.
@@ -82,6 +83,8 @@ public:
     std::atomic<std::uint64_t> generation{0};
     std::unique_ptr<PlaybackEngine> engine;
     std::array<std::unique_ptr<PlaybackEngine>, kBankCount> bankEngines;
+
+    PatternState state;
 
     // Polyphonic bank allocation: banks 0..3, notes 0..127, -1 free or none.
     std::array<int, kNoteCount> routeNoteBank{};                                 // note to bank, via route
