@@ -77,11 +77,11 @@ struct RestingAndRenderingEngines
         for (int index = 0; index < count; ++index)
         {
             renderBlock();
-            const auto& mine = block.engine->getRestClock();
-            const auto& its = lone.getRestClock();
-            ASSERT_EQ (mine.lastHostPlaying, its.lastHostPlaying) << "at sample " << sample;
-            ASSERT_EQ (mine.previousBlockEndKnown, its.previousBlockEndKnown) << "at sample " << sample;
-            ASSERT_EQ (mine.previousBlockEndPpq, its.previousBlockEndPpq) << "at sample " << sample;
+            const auto& blockClock = block.engine->getRestClock();
+            const auto& loneClock = lone.getRestClock();
+            ASSERT_EQ (blockClock.lastHostPlaying, loneClock.lastHostPlaying) << "at sample " << sample;
+            ASSERT_EQ (blockClock.previousBlockEndKnown, loneClock.previousBlockEndKnown) << "at sample " << sample;
+            ASSERT_EQ (blockClock.previousBlockEndPpq, loneClock.previousBlockEndPpq) << "at sample " << sample;
         }
     }
 
