@@ -164,15 +164,13 @@ void PlaybackEngine::setSequence (PlaybackSequence&& newSequence, bool keepPosit
 
     if (midiOutputEnabled)
     {
-        state.playing = true;
-        markAwake();
+        markPlaying();
         schedule.pendingReset = true;
         schedule.anchorPpq = -1.0;
     }
     else if (inputMode == InputMode::midiTranspose)
     {
-        state.playing = true;
-        markAwake();
+        markPlaying();
         schedule.clockPositionCounter = 0;
         schedule.clockTickCounter = 0;
         startStandaloneStepping();
@@ -218,8 +216,7 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
         state.lastFiredMainNote = -1;
         state.resetCcMemory();
         resetPosition();
-        state.playing = true;
-        markAwake();
+        markPlaying();
 
         if (midiOutputEnabled)
         {
@@ -296,8 +293,7 @@ void PlaybackEngine::triggerNextStep (int note)
     const int previousTrigger = lastTriggerNote.exchange (note);
     const bool restart = sustainMode == SustainMode::trigRefresh && previousTrigger >= 0 && previousTrigger != note;
 
-    state.playing = true;
-    markAwake();
+    markPlaying();
     if (state.stepIndex >= getStepCount())
         state.stepIndex = 0;
 
@@ -315,8 +311,7 @@ void PlaybackEngine::triggerNextStep (int note)
 void PlaybackEngine::startHeldPattern (double anchorPpq)
 {
     startedByHeldNote = true;
-    state.playing = true;
-    markAwake();
+    markPlaying();
     resetPosition();
     if (sequence.steps.empty())
         return;
@@ -349,8 +344,7 @@ void PlaybackEngine::play()
     startedByHeldNote = false;
     schedule.loopOffTailPending = false;
     clearBranchNotes();
-    state.playing = true;
-    markAwake();
+    markPlaying();
     resetPosition();
     state.resetCcMemory();
     schedule.nextStepPpq = 0.0;

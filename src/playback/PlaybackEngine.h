@@ -530,6 +530,12 @@ private:
     void pushImmediate (const PendingMidiEvent& event);
     // Whatever hands an engine at rest something to play, send or end calls this, so that no block passes it by.
     void markAwake() { restClock->awake.store (true); }
+    // Sets the engine playing, and awake with it.
+    void markPlaying()
+    {
+        state.playing = true;
+        markAwake();
+    }
     // Hands a controller for the internal matrix (controller 128, or any controller on the Global Matrix route) to
     // onInternalCc and drops one without MIDI output: true then, false for a controller the caller sends as MIDI.
     bool keepsControllerOffMidi (int controller, int value, int outCode);
