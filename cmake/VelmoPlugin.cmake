@@ -21,10 +21,14 @@ juce_add_plugin(Velmo
 include("${PROJECT_SOURCE_DIR}/cmake/MendedVst3Wrapper.cmake")
 velmo_mend_vst3_wrapper(Velmo_VST3)
 
-file(GLOB_RECURSE VELMO_SOURCES CONFIGURE_DEPENDS
-  "${PROJECT_SOURCE_DIR}/src/*.cpp"
-  "${PROJECT_SOURCE_DIR}/src/*.h")
-target_sources(Velmo PRIVATE ${VELMO_SOURCES})
+file(GLOB_RECURSE VELMO_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*.cpp")
+file(GLOB_RECURSE VELMO_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*.h")
+target_sources(Velmo PRIVATE ${VELMO_HEADERS})
+# The update checker is compiled alone: it takes its addresses as definitions of its own (below).
+velmo_target_sources_in_batches(Velmo
+  ROOT "${PROJECT_SOURCE_DIR}/src"
+  SOURCES ${VELMO_SOURCES}
+  EXCLUDE "${PROJECT_SOURCE_DIR}/src/editor/VelmoUpdateChecker.cpp")
 
 target_include_directories(Velmo PUBLIC "${PROJECT_SOURCE_DIR}/src")
 

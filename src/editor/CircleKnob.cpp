@@ -1,5 +1,7 @@
 #include "editor/CircleKnob.h"
 
+#include "editor/RoundDrawing.h"
+
 #include "editor/PopupClick.h"
 #include "editor/VelmoFonts.h"
 #include "editor/WholeText.h"
@@ -10,7 +12,8 @@
 
 namespace
 {
-constexpr float kPi = juce::MathConstants<float>::pi;
+using RoundDrawing::arc;
+using RoundDrawing::kPi;
 constexpr float kDragThreshold = 4.0f;
 constexpr juce::juce_wchar kAugmentationDot = 0x1D16D;
 
@@ -37,13 +40,6 @@ juce::Colour faceColour (int ringStyle, bool toggled)
 int roundHalfToEven (double value)
 {
     return (int) std::nearbyint (value);
-}
-
-juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
-{
-    juce::Path p;
-    p.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
-    return p;
 }
 
 // The part of a circle's area below the given fraction of its height, from the bottom.

@@ -1,15 +1,11 @@
 #include "editor/PresetHeaderLookAndFeels.h"
 
+#include "editor/RoundDrawing.h"
+
 namespace
 {
-constexpr float kPi = juce::MathConstants<float>::pi;
-
-juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
-{
-    juce::Path path;
-    path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
-    return path;
-}
+using RoundDrawing::arc;
+using RoundDrawing::kPi;
 
 void strokeArc (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
 {

@@ -1,8 +1,10 @@
 #include "editor/PresetTempoKnob.h"
 
+#include "editor/RoundDrawing.h"
+
 namespace
 {
-constexpr float kPi = juce::MathConstants<float>::pi;
+using RoundDrawing::kPi;
 constexpr int kLabelHeight = 14;
 } // namespace
 

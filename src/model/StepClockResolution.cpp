@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr int kLpbMode = 1;
-constexpr int kFitMode = 2;
+constexpr int kLpbClockMode = 1;
+constexpr int kFitClockMode = 2;
 constexpr int kSlotCount = 4;
 
 constexpr std::array<double, 3> kLpbBeatUnitLengths{4.0, 2.0, 1.0};
@@ -20,7 +20,7 @@ constexpr std::array<int, 11> kRandomSlotBankSets{0b0011, 0b0101, 0b1001, 0b0110
 
 bool isStepMode (const ClockBank& bank)
 {
-    return bank.clockModeState != kLpbMode && bank.clockModeState != kFitMode;
+    return bank.clockModeState != kLpbClockMode && bank.clockModeState != kFitClockMode;
 }
 
 // Clock positions counted (position j reads circle j mod n) until the active ones among them reach `total`.
@@ -46,10 +46,10 @@ std::int64_t fitPositionCount (const ClockBank& bank)
 
 double stepLengthOfClockBank (const ClockBank& bank)
 {
-    if (bank.clockModeState == kLpbMode)
+    if (bank.clockModeState == kLpbClockMode)
         return kLpbBeatUnitLengths[(std::size_t) (std::clamp (bank.clockLpbBeatUnit, 1, 3) - 1)] /
                std::max (1, bank.clockReadValue);
-    if (bank.clockModeState == kFitMode)
+    if (bank.clockModeState == kFitClockMode)
         return kFitBarsPpq[(std::size_t) std::clamp (bank.clockFitValue, 0, 4)] / (double) fitPositionCount (bank);
     return stepLengthBeatsForClockResolution (bank.clockResolutionValue);
 }

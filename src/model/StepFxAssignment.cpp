@@ -18,8 +18,8 @@ constexpr int kUserDefined = 2;
 constexpr int kMaxRepeatedSteps = 4096;
 constexpr int kRandomVariationFactor = 16;
 constexpr int kRoundRobinVariationFactor = 2;
-constexpr int kSlotCount = 4;
-constexpr int kRandomDirectionRead = 3;
+constexpr int kRowSlotCount = 4;
+constexpr int kDirectionReadRandom = 3;
 constexpr int kSoft = 1;
 constexpr int kSticky = 2;
 constexpr int kRandomAlternates = 1;
@@ -76,7 +76,7 @@ UserRowOrder userRowOrderOf (const StepBuildInputs& in, const PlaybackSequence& 
     else if (in.userDefinedUsesDirection)
     {
         const std::span<const int> steps (sequence.directionSteps.data(), (std::size_t) sequence.directionStepCount);
-        order.rows = sequence.directionRead == kRandomDirectionRead
+        order.rows = sequence.directionRead == kDirectionReadRandom
                          ? walkRandomDirectionRead (rowCount, steps, random)
                          : walkDirectionRead (rowCount, steps, sequence.directionRead);
         order.used = true;
@@ -99,7 +99,7 @@ std::vector<int> repeatCyclically (const std::vector<int>& list, std::size_t cou
 
 int validClockSlotCount (const IntervalEntry& row)
 {
-    const int slotCount = std::clamp (row.clockBankCount, 1, kSlotCount);
+    const int slotCount = std::clamp (row.clockBankCount, 1, kRowSlotCount);
     int valid = (row.clockBanks[0] >= 0 || row.clockBankOverride >= 0) ? 1 : 0;
     if (slotCount >= 2 && (row.clockBanks[1] >= 0 || row.clockBankB >= 0))
         ++valid;
@@ -270,7 +270,7 @@ const IntervalEntry& laneEntryOf (const StepBuildInputs& in, const IntervalEntry
 
 void setAuthoredStackSlots (const IntervalEntry& e, PlaybackStep& step)
 {
-    int slotCount = std::clamp (e.stackBankCount, 1, kSlotCount);
+    int slotCount = std::clamp (e.stackBankCount, 1, kRowSlotCount);
     if (slotCount == 1 && e.stackBankB >= 0)
         slotCount = 2;
     step.stackSlotCount = slotCount;
@@ -281,7 +281,7 @@ void setAuthoredStackSlots (const IntervalEntry& e, PlaybackStep& step)
     if (e.stackBanks[1] < 0 && e.stackBankB >= 0)
         step.stackSlotBanks[1] = e.stackBankB;
 
-    for (std::size_t d = 0; d < (std::size_t) kSlotCount; ++d)
+    for (std::size_t d = 0; d < (std::size_t) kRowSlotCount; ++d)
     {
         int mode = e.stackBankModes[d];
         if (d == 0 && mode == 0)
@@ -390,7 +390,7 @@ void setResolvedFields (StepFxWalk& walk, const IntervalEntry& e, const ColumnMo
     }
     step.ratchetTiming = std::clamp (step.ratchetTiming, 1, 5);
 
-    for (std::size_t d = 0; d < (std::size_t) kSlotCount; ++d)
+    for (std::size_t d = 0; d < (std::size_t) kRowSlotCount; ++d)
     {
         const int bank = (int) d < step.stackSlotCount ? step.stackSlotBanks[d] : -1;
         step.stackBanks[d] = bank;
@@ -599,7 +599,7 @@ PlaybackStep buildSingleStep (const StepBuildInputs& in, const StepTraversal& t)
     step.stackBankA = entry.stackBankA;
     step.stackBankB = entry.stackBankB;
     step.stackBanks = entry.stackBanks;
-    step.stackBankCount = std::clamp (entry.stackBankCount, 1, kSlotCount);
+    step.stackBankCount = std::clamp (entry.stackBankCount, 1, kRowSlotCount);
     step.stackRelation = entry.stackRelation;
     step.ratchetCount = std::clamp (entry.ratchetCount, 1, 8);
     step.ratchetTiming = std::clamp (entry.ratchetTiming, 1, 5);
@@ -607,7 +607,7 @@ PlaybackStep buildSingleStep (const StepBuildInputs& in, const StepTraversal& t)
     step.ratchetDelaySyncValue = entry.ratchetDelaySyncValue;
     step.clockSlotBanks = entry.clockBanks;
     step.clockBankB = entry.clockBankB;
-    step.clockSlotCount = std::clamp (entry.clockBankCount, 1, kSlotCount);
+    step.clockSlotCount = std::clamp (entry.clockBankCount, 1, kRowSlotCount);
     step.clockRelation = entry.clockRelation;
 
     const auto& clockBanks = in.settings.clockBanks;

@@ -11,7 +11,7 @@ namespace
 {
 constexpr int kReachMethod = 1;
 constexpr int kRandomRelation = 1;
-constexpr int kSlotCount = 4;
+constexpr int kStackSlotCount = 4;
 
 std::int64_t floorDivide (std::int64_t numerator, std::int64_t denominator)
 {
@@ -98,9 +98,9 @@ void StepStackResolver::fillBankNotes (PlaybackStep& step, int bankIndex, int se
 
 int StepStackResolver::chooseBank (const PlaybackStep& step)
 {
-    std::array<int, kSlotCount> valid{};
+    std::array<int, kStackSlotCount> valid{};
     int validCount = 0;
-    const int slotCount = std::clamp (step.stackBankCount, 1, kSlotCount);
+    const int slotCount = std::clamp (step.stackBankCount, 1, kStackSlotCount);
     for (int d = 0; d < slotCount; ++d)
         if (step.stackBanks[(std::size_t) d] >= 0)
             valid[(std::size_t) validCount++] = step.stackBanks[(std::size_t) d];

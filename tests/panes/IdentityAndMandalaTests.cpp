@@ -1,8 +1,10 @@
 #include "panes/IdentityDensity.h"
 #include "panes/KbDisplayIdentity.h"
 #include "panes/MandalaDisplay.h"
+#include "panes/MandalaWalk.h"
 
 #include "model/IntervalSequence.h"
+#include "support/gui/CountingGraphics.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -259,19 +261,21 @@ TEST (MandalaDisplayScreen, FifthsEmptyTinyAndASequenceThatIsOnlyRemembered)
     EXPECT_EQ (remembered.getRepaintCount(), repaints);
 }
 
-TEST (MandalaDisplayScreen, HugeIntervalsPaintQuickly)
+TEST (MandalaDisplayScreen, HugeIntervalsPaintTheirSubPixelBandsAsOneImageNotAPathEach)
 {
     Mandala huge (500);
     huge.mandala.setIntervals ({1 << 30, -(1 << 30), 1 << 30}, 0);
     EXPECT_EQ (huge.mandala.getNotes().size(), 501u);
+    const auto bands = MandalaWalk::bandsFor (huge.mandala.getNotes(), 0.5f * 1.55f * 400.0f);
+    ASSERT_GT (bands.count, 2000) << "the case must have far more bands than cells";
+
     juce::Image image (juce::Image::ARGB, 400, 400, true);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    CountingGraphics counting (image);
     {
-        juce::Graphics g (image);
+        juce::Graphics g (counting);
         huge.mandala.paint (g);
     }
-    const double ms = juce::Time::getMillisecondCounterHiRes() - start;
-    RecordProperty ("paint_ms", juce::String (ms, 1).toStdString());
-    EXPECT_LT (ms, 1000.0)
-        << "thousands of sub-pixel bands must not cost a path each (the release figure is in bench/)";
+    // Each cell is filled and outlined; a few discs and the spokes come on top. A path per band would add thousands.
+    EXPECT_LE (counting.pathsFilled, 2 * 501 + 64) << "thousands of sub-pixel bands must not cost a path each";
+    EXPECT_GT (counting.pathsFilled, 501) << "every cell is still drawn";
 }

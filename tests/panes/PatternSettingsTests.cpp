@@ -6,6 +6,7 @@
 #include "panes/GeneralSettingsFile.h"
 #include "panes/PatternSettingsLookAndFeel.h"
 #include "persistence/VelmoPaths.h"
+#include "persistence/XmlTreeReader.h"
 #include "support/FuzzInputs.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryHome.h"
@@ -171,7 +172,7 @@ TEST (GeneralSettingsFile, WritesTheExactTextAndEveryCombinationReadsBack)
     }
 }
 
-TEST (GeneralSettingsFile, HostileFilesGiveNothingQuicklyAndNeverCrash)
+TEST (GeneralSettingsFile, HostileFilesGiveNothingWithoutParsingThemAndNeverCrash)
 {
     TemporaryHome home;
     juce::Random random (551);
@@ -198,11 +199,12 @@ TEST (GeneralSettingsFile, HostileFilesGiveNothingQuicklyAndNeverCrash)
     {
         const auto file = home.folder().getChildFile ("hostile.xml");
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-        const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_EQ (GeneralSettingsFile::load (file), std::nullopt) << name;
         EXPECT_EQ (GeneralSettingsFile::read (bytes), std::nullopt) << name;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0) << name;
     }
+    // What keeps them quick: the deep and the self-expanding documents never reach the parser.
+    EXPECT_FALSE (XmlTreeReader::isSafeToParse (deep));
+    EXPECT_FALSE (XmlTreeReader::isSafeToParse (entities));
 
     // Mutations of a valid file give either nothing or four states, never a crash (the sanitizers watch).
     FuzzInputs inputs (0x5e771, {bytesOf (GeneralSettingsFile::write ({false, true, false, true}))}, {});

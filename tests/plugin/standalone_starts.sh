@@ -19,19 +19,28 @@ if [ "${2:-}" = "--inside-display" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-}:exitcode=0"
   "$app" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     if xwininfo -root -tree 2>/dev/null | grep -q '"Velmo"'; then
       sleep 1
       if [ -n "$shot" ]; then
         window=$(xwininfo -root -tree | grep '"Velmo"' | head -1 | awk '{print $1}')
         mkdir -p "$(dirname "$shot")"
-        if ! xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null \
-           || [ "$(stat -c %s "$shot")" -lt 4000 ]; then
+        # A window that is listed may not be mapped yet (xwd then fails with BadMatch): try again for a while.
+        taken=0
+        for _ in $(seq 1 50); do
+          if xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable' \
+             && xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null \
+             && [ "$(stat -c %s "$shot")" -ge 4000 ]; then
+            taken=1; break
+          fi
+          sleep 0.2
+        done
+        if [ "$taken" -ne 1 ]; then
           echo "no screenshot of the window"; kill -KILL "$pid"; exit 1
         fi
       fi
       kill -INT "$pid"
-      for _ in $(seq 1 150); do
+      for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
       done

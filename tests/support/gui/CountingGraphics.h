@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace velmo::test
+{
+// Renders into an image as usual and counts the filled paths and drawn images, so a test can tell how much work a
+// paint asked for without timing it.
+class CountingGraphics : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit CountingGraphics (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        ++pathsFilled;
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+    }
+
+    void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
+    {
+        ++imagesDrawn;
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
+    }
+
+    int pathsFilled = 0;
+    int imagesDrawn = 0;
+};
+} // namespace velmo::test
