@@ -330,6 +330,8 @@ private:
     bool pagesAreBoundTo (const BlockEngine& block) const;
     // Points the pages at the placeholder, which no change of the block list can take away.
     void bindPagesToPlaceholder();
+    // Only the pointers of the pages, with the StepFX page left unbound: safe under the processor lock.
+    void detachPagesFromBlocks();
     // The arrangement handed to the processor, without the pages following it (the closing window has none to follow).
     void handXYLoaderStateToProcessor();
     // Stores the main settings into the cue bank's layer (seeding the layers first when needed).

@@ -199,10 +199,16 @@ void VelmoAudioProcessorEditor::bindPagesToPlaceholder()
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const FlagHold updating (updatingFromModel);
+    detachPagesFromBlocks();
+    stepEffects.setModel (placeholderPattern.stepFx);
+}
+
+void VelmoAudioProcessorEditor::detachPagesFromBlocks()
+{
     boundBlockId = kInvalidBlockId;
     intervalInput.boundPattern = &placeholderPattern.intervalPattern;
     sequenceControls.setModel (placeholderPattern.sequenceSettings, placeholderPattern.runtimeState);
-    stepEffects.setModel (placeholderPattern.stepFx);
+    stepEffects.clearModel();
 }
 
 bool VelmoAudioProcessorEditor::displaysShowPatternNotes() const

@@ -3,7 +3,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/RaisedPageFlags.h"
 #include "model/DeviceState.h"
-#include "model/IdCounters.h"
 #include "persistence/PresetSerializer.h"
 #include "persistence/VelmoPaths.h"
 #include "processor/PluginProcessor.h"
@@ -367,12 +366,7 @@ void VelmoAudioProcessorEditor::markStateRestored()
     // On the message thread the pages let go of the blocks before the restore frees any of them, so that nothing
     // reads a freed block before the next tick rebuilds the window. Only pointers change: the lock is held.
     if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        boundBlockId = kInvalidBlockId;
-        intervalInput.boundPattern = &placeholderPattern.intervalPattern;
-        sequenceControls.setModel (placeholderPattern.sequenceSettings, placeholderPattern.runtimeState);
-        stepEffects.clearModel();
-    }
+        detachPagesFromBlocks();
 }
 
 bool VelmoAudioProcessorEditor::rebuildIfStateRestored()

@@ -139,6 +139,14 @@ Shown shownAfterRefocus (VelmoAudioProcessorEditor& editor, VelmoAudioProcessor&
     editor.focusBlock (processor.focusedBlockIndex, true);
     return shownBy (editor, processor);
 }
+// A window over the real processor, in the hand of the test.
+struct EditorBlockListByHand : ::testing::Test
+{
+    EditorRig rig;
+    VelmoAudioProcessorEditor& editor = rig.open();
+    VelmoAudioProcessor& processor = rig.processor();
+    Hand hand{editor};
+};
 } // namespace
 
 //======================================================================================================================
@@ -146,13 +154,8 @@ Shown shownAfterRefocus (VelmoAudioProcessorEditor& editor, VelmoAudioProcessor&
 
 // Draw, Delete, Ctrl+Z: the undo reports the restored block before its list reaches the processor. The window makes
 // no stand-in block for it and binds the pages to the restored block itself once it is back.
-TEST (EditorBlockList, AnUndoneDeletionBindsThePagesToTheRestoredBlock)
+TEST_F (EditorBlockListByHand, AnUndoneDeletionBindsThePagesToTheRestoredBlock)
 {
-    EditorRig rig;
-    auto& editor = rig.open();
-    auto& processor = rig.processor();
-    Hand hand (editor);
-
     hand.draw (1, 72, 86); // C5 to D6, second lane
     ASSERT_EQ (hand.xy.blocks.size(), 2u);
     const auto drawn = hand.xy.blocks[1].id;
@@ -175,19 +178,14 @@ TEST (EditorBlockList, AnUndoneDeletionBindsThePagesToTheRestoredBlock)
 
 // A (C4-E4) and B (C6-E6, two interval rows); A selected, deleted and brought back: the pages edit A, so "+" adds a
 // row to A and leaves B as it was.
-TEST (EditorBlockList, AfterAnUndoneDeletionEditsLandInTheRestoredPattern)
+TEST_F (EditorBlockListByHand, AfterAnUndoneDeletionEditsLandInTheRestoredPattern)
 {
-    EditorRig rig;
-    auto& editor = rig.open();
-    auto& processor = rig.processor();
-    Hand hand (editor);
-
     hand.draw (1, 60, 64);
     hand.draw (1, 84, 88);
     ASSERT_EQ (processor.blocks.size(), 3u);
     const auto idA = hand.xy.blocks[1].id;
     const auto idB = hand.xy.blocks[2].id;
-    const auto rowsOf = [&processor] (std::uint64_t id)
+    const auto rowsOf = [this] (std::uint64_t id)
     { return processor.blocks[(size_t) processor.blockIndexForId (id)]->state.intervalPattern.rows.size(); };
     editor.intervalInput.addInterval();
     const auto rowsA = rowsOf (idA);
@@ -233,12 +231,8 @@ TEST (EditorBlockList, ALoadedPresetIsShownInTheRightHandPanesAtOnce)
     EXPECT_EQ (loaded, shownAfterRefocus (editor, processor)) << "shown as a focus of the loaded block shows it";
 }
 
-TEST (EditorBlockList, AVoidBlockAndNoBlockShowNoNotes)
+TEST_F (EditorBlockListByHand, AVoidBlockAndNoBlockShowNoNotes)
 {
-    EditorRig rig;
-    auto& editor = rig.open();
-    auto& processor = rig.processor();
-    Hand hand (editor);
     hand.draw (1, 60, 72);
     const auto intervals = shownBy (editor, processor);
     ASSERT_FALSE (intervals.empty());
