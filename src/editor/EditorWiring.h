@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ public:
 
     void handleSelectedPatternChanged (const juce::String& name, const juce::String& rangeText,
                                        const juce::File& patternFile);
+    // Shows the selection that waited for its block to reach the processor, when the XY Loader still selects that
+    // block and the processor now has it; true when it was shown. The waiting selection is forgotten either way.
+    bool showWaitingSelection();
     void handleBlockAdded (int index, std::uint64_t id, int lowNote, int highNote);
     void handleBlockDeleted (int index);
     void handleBlockRangeChanged (int index, int lowNote, int highNote);
@@ -93,7 +97,20 @@ public:
     std::set<std::uint64_t> loadedPatternBlockIds;
 
 private:
+    // A selected block, by id, that the processor did not have yet when the XY Loader reported it.
+    struct WaitingSelection
+    {
+        std::uint64_t id = 0;
+        juce::String name;
+        juce::String rangeText;
+        juce::File file;
+    };
+
+    void showSelectedBlock (int index, const juce::String& name, const juce::String& rangeText,
+                            const juce::File& patternFile);
+
     VelmoAudioProcessorEditor& editor;
+    std::optional<WaitingSelection> waitingSelection;
 
     JUCE_DECLARE_NON_COPYABLE (EditorWiring)
 };

@@ -185,11 +185,15 @@ void EditorWiring::installPanelHandlers()
                                            { return editor.modelForPages().sequenceSettings; });
     intervals.setPatternRuntimeStateProvider ([this]() -> const PatternRuntimeState&
                                               { return editor.modelForPages().runtimeState; });
-    // A void pattern has no intervals of its own: the displays show none.
+    // A void pattern has no intervals of its own, and no pattern none at all: the displays show none, and the note
+    // list the text pane, the identity strip and the piano read is emptied after the page set it.
     intervals.setLegacyIntervalsConsumer (
         [this] (const std::vector<int>& list, int root)
         {
-            const auto shown = editor.isFocusedBlockVoidPattern() ? std::vector<int>{} : list;
+            const bool blank = !editor.displaysShowPatternNotes();
+            if (blank && !editor.velmoProcessor.intervalSequence.getMidiSequence().empty())
+                editor.velmoProcessor.intervalSequence.setMidiSequence ({});
+            const auto shown = blank ? std::vector<int>{} : list;
             editor.kbDisplayDynamic.setIntervals (shown, root);
             editor.mandalaDisplay.setIntervals (shown, root);
             editor.refreshFocusedAuxiliaryPatternDisplays();
@@ -198,12 +202,12 @@ void EditorWiring::installPanelHandlers()
         [this] (const std::vector<IntervalEntry>& entries, int root)
         {
             editor.kbDisplayPiano.setIntervalEntries (
-                editor.isFocusedBlockVoidPattern() ? std::vector<IntervalEntry>{} : entries, root);
+                editor.displaysShowPatternNotes() ? entries : std::vector<IntervalEntry>{}, root);
         });
     intervals.setPatternStatsConsumer (
         [this] (const std::vector<int>& notes)
         {
-            const auto shown = editor.isFocusedBlockVoidPattern() ? std::vector<int>{} : notes;
+            const auto shown = editor.displaysShowPatternNotes() ? notes : std::vector<int>{};
             editor.textDisplayPattern.setIntervals (shown);
             editor.textDisplayStats.setIntervals (shown);
             editor.refreshFocusedAuxiliaryPatternDisplays();

@@ -10,6 +10,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -19,8 +20,6 @@ constexpr int kGlobalMatrixOutCode = 17;
 constexpr int kTrigFreeState = 3;
 constexpr int kTrigCycleState = 4;
 constexpr int kTrigFreeMenuIndex = 4;
-constexpr int kLowestKey = 21;
-constexpr int kHighestKey = 108;
 
 int clampBank (int bank)
 {
@@ -139,28 +138,57 @@ void EditorWiring::handleSelectedPatternChanged (const juce::String& name, const
                                                  const juce::File& patternFile)
 {
     auto& processor = editor.velmoProcessor;
-    const int index = editor.xyLoader.selectedBlockIndex;
+    const auto& xy = editor.xyLoader;
+    const int selected = xy.selectedBlockIndex;
+    waitingSelection.reset();
 
-    if (index < 0)
+    if (selected < 0)
     {
         editor.commitFocusedUserComment();
         editor.noPatternSelected = true;
         processor.stopAllPlayback();
         enterNoPatternState();
-        editor.intervalInput.setVisible (false);
-        editor.stepEffects.setVisible (false);
-        editor.sequenceControls.setVisible (false);
-        editor.stepEffects.setVoidPatternMode (false);
-        editor.stepEffects.setSelectedPatternInfo ("No Pattern - MIDI Through", {});
+        editor.showNoPatternState();
         return;
     }
+    if (selected >= (int) xy.blocks.size())
+        return;
 
+    // The selection names a block of the XY Loader's list, by id. An undone deletion reports it before its list
+    // reaches the processor: it is shown once the list has arrived, and nothing stands in for it meanwhile.
+    const auto id = xy.blocks[(size_t) selected].id;
+    const int index = processor.blockIndexForId (id);
+    if (index < 0)
+    {
+        waitingSelection = WaitingSelection{id, name, rangeText, patternFile};
+        return;
+    }
+    showSelectedBlock (index, name, rangeText, patternFile);
+}
+
+bool EditorWiring::showWaitingSelection()
+{
+    if (!waitingSelection.has_value())
+        return false;
+    const auto waiting = *std::exchange (waitingSelection, std::nullopt);
+    const auto& xy = editor.xyLoader;
+    const int selected = xy.selectedBlockIndex;
+    if (selected < 0 || selected >= (int) xy.blocks.size() || xy.blocks[(size_t) selected].id != waiting.id)
+        return false;
+    const int index = editor.velmoProcessor.blockIndexForId (waiting.id);
+    if (index < 0)
+        return false;
+    showSelectedBlock (index, waiting.name, waiting.rangeText, waiting.file);
+    return true;
+}
+
+void EditorWiring::showSelectedBlock (int index, const juce::String& name, const juce::String& rangeText,
+                                      const juce::File& patternFile)
+{
+    auto& processor = editor.velmoProcessor;
     const bool wasNoPatternSelected = std::exchange (editor.noPatternSelected, false);
     editor.intervalInput.setVisible (true);
     editor.stepEffects.setVisible (true);
-
-    while ((int) processor.blocks.size() <= index)
-        processor.addBlock (kLowestKey, kHighestKey);
 
     editor.focusBlock (index, wasNoPatternSelected);
 
@@ -278,6 +306,7 @@ void EditorWiring::handleBlockDeleted (int index)
             processor.focusedBlockIndex = processor.blocks.empty() ? -1 : 0;
         }
         editor.noPatternSelected = true;
+        editor.followBlockList();
         enterNoPatternState();
         editor.resized();
         return;
@@ -328,6 +357,7 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
         editor.intervalInput.setVisible (!isVoid);
         if (isVoid)
             editor.sequenceControls.setVisible (false);
+        editor.presentFocusedPatternInDisplays();
         editor.resized();
     }
     editor.refreshPianoOtherPatternOverlays();

@@ -38,6 +38,8 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
       stepEffects (modelForPages().stepFx),
       sequenceControls (modelForPages().sequenceSettings, modelForPages().runtimeState), presetHeader (standalone)
 {
+    boundBlockId = hasFocusedBlock() ? velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex]->state.blockId
+                                     : kInvalidBlockId;
     setSize (WindowLayout::kNaturalWidth, WindowLayout::kNaturalHeight);
 
     // Only the standalone window resizes (a constrainer makes the editor resizable); a host gets a fixed size.
@@ -143,7 +145,7 @@ VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
         }
         takeTurnedTempoKnobIntoPreset();
         if (showsLiveState)
-            syncXYLoaderStateToProcessor();
+            handXYLoaderStateToProcessor();
 
         // Nothing of the engines may point at the piano once it is gone.
         for (auto& block : velmoProcessor.blocks)
@@ -249,13 +251,7 @@ void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const De
     }
     else
     {
-        noPatternSelected = true;
-        presetHeader.setPlaybackEngine (nullptr);
-        intervalInput.setVisible (false);
-        stepEffects.setVisible (false);
-        sequenceControls.setVisible (false);
-        stepEffects.setVoidPatternMode (false);
-        stepEffects.setSelectedPatternInfo ("No Pattern - MIDI Through", {});
+        showNoPatternState();
     }
 }
 
@@ -274,7 +270,7 @@ void VelmoAudioProcessorEditor::loadPagesFromFocusedBlock()
     sequenceControls.refreshWidgetsFromModel();
     sequenceControls.setMidiVelocityEnabled (focused.sequenceSettings.midiVelocityEnabled, false);
     userComments.setCommentText (getUserCommentForBlock (velmoProcessor.focusedBlockIndex));
-    intervalInput.refreshPresentationFromModel();
+    presentFocusedPatternInDisplays();
 
     sequenceControls.updatingFromModel = wasSequenceUpdating;
     intervalInput.loadingFromModel = wasIntervalsLoading;

@@ -160,6 +160,15 @@ public:
     };
 
     void focusBlock (int blockIndex, bool force);
+    // The one rule for the block list, run after every change of it (draw, delete, undo, type change, rename, paste,
+    // preset load, initialise, host restore) before anything else reads the pages: a selection that waited for the
+    // list is shown, and every page edits the focused block's live state, or the placeholder while no pattern is shown.
+    void followBlockList();
+    // The id of the block whose state the pages edit; kInvalidBlockId while they edit the placeholder.
+    std::uint64_t pagesBlockId() const { return boundBlockId; }
+    // The right-hand displays show the focused pattern's notes: none for a void block or while no pattern is shown.
+    void presentFocusedPatternInDisplays();
+    bool displaysShowPatternNotes() const;
     void applySettingsToEngine (int blockIndex);
     // Every block's engine callbacks are installed again; the index is not needed.
     void wireNonFocusedEngineCallbacks (int blockIndex);
@@ -258,6 +267,8 @@ public:
 
     // The model the editing pages are bound to while the processor has no focused block.
     PatternState placeholderPattern;
+    // Set wherever the pages are bound; read through pagesBlockId().
+    std::uint64_t boundBlockId = 0;
 
     IntervalInputComponent intervalInput;
     StepEffects stepEffects;
@@ -317,6 +328,12 @@ private:
     void commitPagesIntoBlock (BlockEngine& block);
     // Whether the pages edit this block's model now (a host restore may have replaced it under them).
     bool pagesAreBoundTo (const BlockEngine& block) const;
+    // Points the pages at the placeholder, which no change of the block list can take away.
+    void bindPagesToPlaceholder();
+    // Only the pointers of the pages, with the StepFX page left unbound: safe under the processor lock.
+    void detachPagesFromBlocks();
+    // The arrangement handed to the processor, without the pages following it (the closing window has none to follow).
+    void handXYLoaderStateToProcessor();
     // Stores the main settings into the cue bank's layer (seeding the layers first when needed).
     void storeCueLayer (BlockEngine& block);
     void refreshSequencePanelFromLayer();

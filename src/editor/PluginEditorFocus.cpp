@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/RaisedPageFlags.h"
 #include "model/BankSequenceLayer.h"
+#include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"
 #include "xyloader/XYPatternPresentation.h"
 
@@ -140,6 +142,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
 
     {
         const FlagHold updating (updatingFromModel);
+        boundBlockId = state.blockId;
         intervalInput.boundPattern = &state.intervalPattern;
         sequenceControls.setModel (state.sequenceSettings, state.runtimeState);
         sequenceControls.setMidiVelocityEnabled (state.sequenceSettings.midiVelocityEnabled, false);
@@ -168,6 +171,63 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
     reloadPagesAndPush();
     // The page flags have their earlier values back when the holds above end, after the push has had its chance.
     refreshFocusedPatternPlaybackIndicators (-1);
+}
+
+void VelmoAudioProcessorEditor::followBlockList()
+{
+    if (wiring.showWaitingSelection())
+        return;
+
+    if (noPatternSelected || !hasFocusedBlock())
+    {
+        if (boundBlockId != kInvalidBlockId || intervalInput.boundPattern != &placeholderPattern.intervalPattern)
+        {
+            bindPagesToPlaceholder();
+            presentFocusedPatternInDisplays();
+        }
+        return;
+    }
+
+    // A block is known by its id: another block may have been made where a destroyed one lay.
+    const auto& focused = *focusedBlock();
+    if (boundBlockId == focused.state.blockId && pagesAreBoundTo (focused))
+        return;
+    focusBlock (velmoProcessor.focusedBlockIndex, true);
+}
+
+void VelmoAudioProcessorEditor::bindPagesToPlaceholder()
+{
+    const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
+    const FlagHold updating (updatingFromModel);
+    detachPagesFromBlocks();
+    stepEffects.setModel (placeholderPattern.stepFx);
+}
+
+void VelmoAudioProcessorEditor::detachPagesFromBlocks()
+{
+    boundBlockId = kInvalidBlockId;
+    intervalInput.boundPattern = &placeholderPattern.intervalPattern;
+    sequenceControls.setModel (placeholderPattern.sequenceSettings, placeholderPattern.runtimeState);
+    stepEffects.clearModel();
+}
+
+bool VelmoAudioProcessorEditor::displaysShowPatternNotes() const
+{
+    const auto* block = focusedBlock();
+    return !noPatternSelected && block != nullptr && !block->isVoidPattern();
+}
+
+void VelmoAudioProcessorEditor::presentFocusedPatternInDisplays()
+{
+    if (displaysShowPatternNotes())
+    {
+        intervalInput.presentStoredPattern();
+        return;
+    }
+    // The page's consumers blank what they pass on; the note list is emptied here, as they may not be installed yet.
+    if (!velmoProcessor.intervalSequence.getMidiSequence().empty())
+        velmoProcessor.intervalSequence.setMidiSequence ({});
+    intervalInput.refreshPresentationFromModel();
 }
 
 void VelmoAudioProcessorEditor::reloadPagesAndPush()
@@ -455,6 +515,12 @@ void VelmoAudioProcessorEditor::installStepFxBankCallbacks()
 // The arrangement
 
 void VelmoAudioProcessorEditor::syncXYLoaderStateToProcessor()
+{
+    handXYLoaderStateToProcessor();
+    followBlockList();
+}
+
+void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
 {
     // The arrangement's blocks, zones, madrigals and Global Matrix rows are the XY Loader's; the processor follows.
     // Zones, madrigals and rows are handed over only when they differ: taking them ends the madrigals' held notes

@@ -393,7 +393,7 @@ std::vector<int> VelmoAudioProcessorEditor::buildAuxiliaryDisplaySequenceForAnch
 void VelmoAudioProcessorEditor::refreshFocusedAuxiliaryPatternDisplays()
 {
     const auto* block = focusedBlock();
-    if (noPatternSelected || block == nullptr || !block->isPolyphonic())
+    if (noPatternSelected || block == nullptr || !block->isPolyphonic() || block->isVoidPattern())
     {
         kbDisplayDynamic.clearDisplayMidiSequenceOverride();
         textDisplayPattern.clearDisplayMidiSequenceOverride();
@@ -430,7 +430,8 @@ void VelmoAudioProcessorEditor::updateFocusedDisplayFromCompiledPattern (int blo
                                                                          const CompiledPattern& compiled)
 {
     const auto* block = blockAt (blockIndex);
-    if (updatingFromModel || block == nullptr || blockIndex != velmoProcessor.focusedBlockIndex ||
+    // Without a pattern shown the processor still compiles the block it keeps; the displays stay empty.
+    if (updatingFromModel || noPatternSelected || block == nullptr || blockIndex != velmoProcessor.focusedBlockIndex ||
         block->isVoidPattern())
         return;
 

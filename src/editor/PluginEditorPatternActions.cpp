@@ -70,6 +70,7 @@ void VelmoAudioProcessorEditor::bindPagesToBlock (int blockIndex)
     if (!validBlock (velmoProcessor, blockIndex))
         return;
     auto& block = velmoProcessor.blocks[(size_t) blockIndex]->state;
+    boundBlockId = block.blockId;
     intervalInput.boundPattern = &block.intervalPattern;
     // The sequence panel first: the StepFX title reads it while it binds.
     sequenceControls.setModel (block.sequenceSettings, block.runtimeState);
@@ -364,6 +365,8 @@ void VelmoAudioProcessorEditor::resetBlockFromXYMenu (int blockIndex)
 {
     if (!validBlock (velmoProcessor, blockIndex))
         return;
+    // The list may change while the question is open: the answer goes to the block asked about, wherever it is.
+    const auto blockId = velmoProcessor.blocks[(size_t) blockIndex]->state.blockId;
     juce::AlertWindow::showAsync (
         juce::MessageBoxOptions()
             .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -371,11 +374,14 @@ void VelmoAudioProcessorEditor::resetBlockFromXYMenu (int blockIndex)
             .withMessage ("Reset this pattern to Init? This cannot be undone.")
             .withButton ("Reset")
             .withButton ("Cancel"),
-        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), blockIndex] (int result)
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), blockId] (int result)
         {
-            if (result != 1 || safeThis == nullptr || !validBlock (safeThis->velmoProcessor, blockIndex))
+            if (result != 1 || safeThis == nullptr)
                 return;
-            safeThis->focusBlockForFileAction (blockIndex);
+            const int index = safeThis->velmoProcessor.blockIndexForId (blockId);
+            if (!validBlock (safeThis->velmoProcessor, index))
+                return;
+            safeThis->focusBlockForFileAction (index);
             safeThis->resetFocusedBlockToDefault();
         });
 }

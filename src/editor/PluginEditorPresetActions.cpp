@@ -185,12 +185,14 @@ void VelmoAudioProcessorEditor::takeTurnedTempoKnobIntoPreset()
 void VelmoAudioProcessorEditor::showNoPatternState()
 {
     noPatternSelected = true;
+    // The blocks the pages were bound to may be gone: they edit the placeholder before anything reads them.
+    followBlockList();
+    presentFocusedPatternInDisplays();
     presetHeader.setPlaybackEngine (nullptr);
     intervalInput.setVisible (false);
     stepEffects.setVisible (false);
     sequenceControls.setVisible (false);
-    // The blocks the page was bound to are gone; it must not read them while it shows the empty title.
-    stepEffects.clearModel();
+    stepEffects.setVoidPatternMode (false);
     stepEffects.setSelectedPatternInfo (kNoPatternTitle, {});
 }
 
@@ -212,6 +214,8 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
         velmoProcessor.applyPresetData (state);
         updatingFromModel = wasUpdating;
     }
+    // The blocks the pages edited are gone or hold another pattern now; they are bound again below.
+    bindPagesToPlaceholder();
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
         velmoProcessor.onStateRestored = std::move (restored);
@@ -357,8 +361,12 @@ void VelmoAudioProcessorEditor::initialisePreset()
 
 void VelmoAudioProcessorEditor::markStateRestored()
 {
-    // Called under the processor lock, possibly on the host's thread: no component may be touched here.
+    // Called under the processor lock, possibly on the host's thread: no component may be touched there.
     stateRestorePending.store (true);
+    // On the message thread the pages let go of the blocks before the restore frees any of them, so that nothing
+    // reads a freed block before the next tick rebuilds the window. Only pointers change: the lock is held.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        detachPagesFromBlocks();
 }
 
 bool VelmoAudioProcessorEditor::rebuildIfStateRestored()

@@ -50,6 +50,8 @@ public:
     void loadModelIntoWidgets();
     void rebuildSequence();
     void refreshPresentationFromModel();
+    // The sequence and the consumers fed from the bound pattern as stored: nothing written, nothing raised.
+    void presentStoredPattern();
     IntervalPattern buildCurrentIntervalPattern() const;
     std::vector<int> buildCurrentStaticMidiSequence() const;
     std::vector<juce::String> getRowLabels() const;
@@ -123,8 +125,6 @@ private:
     std::pair<int, int> fundamentalAndRoot() const;
     void feedConsumers (const std::vector<IntervalEntry>& entries, const std::vector<int>& intervals, int fundamental,
                         int root);
-    // The sequence and the consumers fed from the bound pattern as stored: nothing written, nothing raised.
-    void presentStoredPattern();
 
     static constexpr int kRows = IntervalRows::kMaxIntervalRows;
 

@@ -26,24 +26,37 @@ bool hasListener (PlaybackEngine& engine, PlaybackListener* listener)
 //======================================================================================================================
 // Selection.
 
-TEST_F (XYWiring, SelectingAnIndexBeyondTheListGrowsItWithFullRangeBlocksAndFocusesIt)
+// An undone deletion reports its block before the block list reaches the processor: the selection waits for the
+// list, and no stand-in block is made that the list would then destroy under the pages.
+TEST_F (XYWiring, ASelectionOfABlockTheProcessorLacksWaitsForTheListAndMakesNoStandIn)
 {
     ASSERT_EQ (processor().blocks.size(), 1u);
-    xy().selectedBlockIndex = 2;
-    xy().onSelectedPatternChanged ("Third", "C4 - C5", juce::File());
+    XYPatternBlock block;
+    block.lowNote = 60;
+    block.highNote = 72;
+    block.id = takeNextId (blockIdCounter());
+    xy().blocks.push_back (block);
+    xy().assignLanes();
+    xy().selectedBlockIndex = 1;
+    xy().onSelectedPatternChanged ("Second", "C4 - C5", juce::File());
 
-    ASSERT_EQ (processor().blocks.size(), 3u);
-    for (int index : {1, 2})
-    {
-        EXPECT_EQ (stateOf (index).noteMin, 21) << index;
-        EXPECT_EQ (stateOf (index).noteMax, 108) << index;
-    }
-    EXPECT_EQ (processor().focusedBlockIndex, 2);
-    EXPECT_EQ (stateOf (2).name, "Third");
-    EXPECT_EQ (stateOf (2).blockName, "Third");
-    EXPECT_EQ (processor().currentPatternName, "Third");
-    EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (2).stepFx) << "the pages follow the focus";
-    EXPECT_EQ (editor().sequenceControls.settings, &stateOf (2).sequenceSettings);
+    ASSERT_EQ (processor().blocks.size(), 1u) << "no stand-in";
+    EXPECT_EQ (processor().focusedBlockIndex, 0);
+    EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (0).stepFx) << "the pages stay on the live block";
+
+    xy().onStateChanged();
+
+    ASSERT_EQ (processor().blocks.size(), 2u);
+    EXPECT_EQ (stateOf (1).blockId, block.id);
+    EXPECT_EQ (std::make_pair (stateOf (1).noteMin, stateOf (1).noteMax), std::make_pair (60, 72));
+    EXPECT_EQ (processor().focusedBlockIndex, 1);
+    EXPECT_EQ (stateOf (1).name, "Second");
+    EXPECT_EQ (stateOf (1).blockName, "Second");
+    EXPECT_EQ (processor().currentPatternName, "Second");
+    EXPECT_EQ (editor().pagesBlockId(), block.id);
+    EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (1).stepFx) << "the pages follow the focus";
+    EXPECT_EQ (editor().sequenceControls.settings, &stateOf (1).sequenceSettings);
+    EXPECT_EQ (editor().intervalInput.boundPattern, &stateOf (1).intervalPattern);
 }
 
 TEST_F (XYWiring, DeletingTheOnlyBlockKeepsItShowsMidiThroughAndTheNextSelectionRefocuses)
