@@ -329,6 +329,7 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
         if (isVoid)
             editor.sequenceControls.setVisible (false);
         editor.resized();
+        editor.updateHiddenEasterEggState();
     }
     editor.refreshPianoOtherPatternOverlays();
 }

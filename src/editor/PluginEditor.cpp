@@ -50,6 +50,9 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 
     createHoverHelp();
     addKeyListener (this);
+    // While the piano is on, its note keys are notes wherever the focus is: the XY Loader's Q gives way to them.
+    xyLoader.playsComputerKeyboardNote = [this] (const juce::KeyPress& key)
+    { return standaloneKeyboard.playsAsNote (key); };
 
     for (auto* child : std::initializer_list<juce::Component*>{
              &intervalInput, &stepEffects, &mandalaDisplay, &userComments, &presetHeader, &textDisplayPattern,
@@ -82,7 +85,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     wiring.installStepEffectsHandlers();
     stepEffects.selectPatternByName (velmoProcessor.currentPatternName);
     wiring.installHeaderHandlers();
-    presetHeader.selectPresetByName (velmoProcessor.presetName);
+    presetHeader.showPreset (velmoProcessor.presetFile, velmoProcessor.presetName);
     wiring.installXYLoaderHandlers();
     wiring.installProcessorHandlers();
 
@@ -122,6 +125,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     installStepFxBankCallbacks();
     installProcessorReportCallbacks();
     VelmoUpdateChecker::checkForUpdates (this);
+    updateHiddenEasterEggState();
     startTimer (1);
 }
 
@@ -234,7 +238,7 @@ void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const De
     xyLoader.repaint();
 
     noteTempoKnobApplied (state.tempo);
-    presetHeader.selectPresetByName (state.name);
+    presetHeader.showPreset (velmoProcessor.presetFile, state.name);
     wiring.loadedPatternBlockIds.clear();
     for (const auto& block : state.blocks)
         if (block.patchFile.isNotEmpty())

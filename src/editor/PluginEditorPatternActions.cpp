@@ -252,6 +252,7 @@ void VelmoAudioProcessorEditor::applyRestoredState()
     if (velmoProcessor.currentPatternName.isNotEmpty())
         stepEffects.setSelectedPatternInfo (velmoProcessor.currentPatternName, xyLoader.getSelectedRangeText());
     compileBlock (velmoProcessor.focusedBlockIndex, true);
+    updateHiddenEasterEggState();
 }
 
 void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
@@ -288,6 +289,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
     wiring.loadedPatternBlockIds.erase (velmoProcessor.blocks[(size_t) focused]->state.blockId);
     velmoProcessor.setBlockPatternIdentity (focused, "Init", {});
     stepEffects.setSelectedPatternInfo ("Init", xyLoader.getSelectedRangeText());
+    updateHiddenEasterEggState();
 }
 
 //======================================================================================================================
