@@ -29,6 +29,13 @@ public:
 private:
     VelmoAudioProcessor& processor;
 };
+
+// The file the header names, read whole: a host restoring the state on its own thread may be clearing it.
+juce::File presetFileOf (const VelmoAudioProcessor& processor)
+{
+    const juce::ScopedLock model (processor.modelLock);
+    return processor.presetFile;
+}
 } // namespace
 
 VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
@@ -85,7 +92,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     wiring.installStepEffectsHandlers();
     stepEffects.selectPatternByName (velmoProcessor.currentPatternName);
     wiring.installHeaderHandlers();
-    presetHeader.showPreset (velmoProcessor.presetFile, velmoProcessor.presetName);
+    presetHeader.showPreset (presetFileOf (velmoProcessor), velmoProcessor.presetName);
     wiring.installXYLoaderHandlers();
     wiring.installProcessorHandlers();
 
@@ -238,7 +245,7 @@ void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const De
     xyLoader.repaint();
 
     noteTempoKnobApplied (state.tempo);
-    presetHeader.showPreset (velmoProcessor.presetFile, state.name);
+    presetHeader.showPreset (presetFileOf (velmoProcessor), state.name);
     wiring.loadedPatternBlockIds.clear();
     for (const auto& block : state.blocks)
         if (block.patchFile.isNotEmpty())
