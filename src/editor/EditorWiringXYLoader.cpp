@@ -359,6 +359,7 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
             editor.sequenceControls.setVisible (false);
         editor.presentFocusedPatternInDisplays();
         editor.resized();
+        editor.updateHiddenEasterEggState();
     }
     editor.refreshPianoOtherPatternOverlays();
 }

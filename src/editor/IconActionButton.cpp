@@ -14,15 +14,20 @@ void IconActionButton::setIcon (juce::Image newIcon)
     repaint();
 }
 
+void IconActionButton::setInkColour (juce::Colour colour)
+{
+    ink = colour;
+    repaint();
+}
+
 void IconActionButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const juce::Colour ink (0xff050505);
     // Rectangle::reduced never makes a size negative.
     auto area = getLocalBounds().toFloat().reduced (1.0f);
     if (down)
     {
         area = area.reduced (2.5f).translated (1.25f, 1.25f);
-        g.setColour (ink.withAlpha (0.78f));
+        g.setColour (ink.withMultipliedAlpha (0.78f));
     }
     else
     {

@@ -29,6 +29,13 @@ public:
 private:
     VelmoAudioProcessor& processor;
 };
+
+// The file the header names, read whole: a host restoring the state on its own thread may be clearing it.
+juce::File presetFileOf (const VelmoAudioProcessor& processor)
+{
+    const juce::ScopedLock model (processor.modelLock);
+    return processor.presetFile;
+}
 } // namespace
 
 VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
@@ -52,6 +59,9 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
 
     createHoverHelp();
     addKeyListener (this);
+    // While the piano is on, its note keys are notes wherever the focus is: the XY Loader's Q gives way to them.
+    xyLoader.playsComputerKeyboardNote = [this] (const juce::KeyPress& key)
+    { return standaloneKeyboard.playsAsNote (key); };
 
     for (auto* child : std::initializer_list<juce::Component*>{
              &intervalInput, &stepEffects, &mandalaDisplay, &userComments, &presetHeader, &textDisplayPattern,
@@ -84,7 +94,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     wiring.installStepEffectsHandlers();
     stepEffects.selectPatternByName (velmoProcessor.currentPatternName);
     wiring.installHeaderHandlers();
-    presetHeader.selectPresetByName (velmoProcessor.presetName);
+    presetHeader.showPreset (presetFileOf (velmoProcessor), velmoProcessor.presetName);
     wiring.installXYLoaderHandlers();
     wiring.installProcessorHandlers();
 
@@ -124,6 +134,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     installStepFxBankCallbacks();
     installProcessorReportCallbacks();
     VelmoUpdateChecker::checkForUpdates (this);
+    updateHiddenEasterEggState();
     startTimer (1);
 }
 
@@ -236,7 +247,7 @@ void VelmoAudioProcessorEditor::initialiseEditorViewFromProcessorState (const De
     xyLoader.repaint();
 
     noteTempoKnobApplied (state.tempo);
-    presetHeader.selectPresetByName (state.name);
+    presetHeader.showPreset (presetFileOf (velmoProcessor), state.name);
     wiring.loadedPatternBlockIds.clear();
     for (const auto& block : state.blocks)
         if (block.patchFile.isNotEmpty())

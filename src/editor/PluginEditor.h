@@ -128,7 +128,8 @@ public:
     // A preset chosen in the header's browser.
     void loadPresetFile (const juce::File& file);
     // Makes the state live in the processor and brings every page, the XY Loader and the header into line with it.
-    void applyLoadedPreset (const DeviceState& state);
+    // The header shows the file the state was read from; without one (a restore, an initialise), the stored name.
+    void applyLoadedPreset (const DeviceState& state, const juce::File& presetFile = {});
     // The header's "Initialize Preset", after the user confirmed it.
     void initialisePreset();
     void menuSavePreset();
@@ -193,6 +194,12 @@ public:
     void setMainEditView (MainEditView view);
     // The compile options the pages ask for: the StepFX row count and the piano's note path length.
     PatternCompileOptions compileOptionsFromPages() const;
+
+    // Whether the focused block holds the hidden trigger pattern (never without a focused pattern), and the header's
+    // quote icon unlocked or locked by it (PluginEditorHiddenPattern.cpp). Run after every focus change, every push
+    // to the engine and every pattern or preset the window installs.
+    bool focusedPatternMatchesHiddenTrigger() const;
+    void updateHiddenEasterEggState();
 
     //==================================================================================================================
     // What plays, live (PluginEditorPlayback.cpp): the 1 ms poll of the engines' mailboxes and the processor's

@@ -170,6 +170,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
 
     reloadPagesAndPush();
     // The page flags have their earlier values back when the holds above end, after the push has had its chance.
+    updateHiddenEasterEggState();
     refreshFocusedPatternPlaybackIndicators (-1);
 }
 
@@ -318,6 +319,7 @@ void VelmoAudioProcessorEditor::mergeAndPushToEngine (bool keepPosition)
         storeCueLayer (*block);
         block->markChanged();
     }
+    updateHiddenEasterEggState();
     velmoProcessor.rebuildPattern (focused, keepPosition, compileOptionsFromPages(), nullptr, true);
 }
 

@@ -253,6 +253,7 @@ void VelmoAudioProcessorEditor::applyRestoredState()
     if (velmoProcessor.currentPatternName.isNotEmpty())
         stepEffects.setSelectedPatternInfo (velmoProcessor.currentPatternName, xyLoader.getSelectedRangeText());
     compileBlock (velmoProcessor.focusedBlockIndex, true);
+    updateHiddenEasterEggState();
 }
 
 void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
@@ -289,6 +290,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
     wiring.loadedPatternBlockIds.erase (velmoProcessor.blocks[(size_t) focused]->state.blockId);
     velmoProcessor.setBlockPatternIdentity (focused, "Init", {});
     stepEffects.setSelectedPatternInfo ("Init", xyLoader.getSelectedRangeText());
+    updateHiddenEasterEggState();
 }
 
 //======================================================================================================================

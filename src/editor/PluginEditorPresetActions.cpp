@@ -113,6 +113,10 @@ void VelmoAudioProcessorEditor::writePresetFile (const juce::File& target)
         FileActionAlerts::warn ("Save Failed", "Could not write preset file:\n" + target.getFullPathName());
         return;
     }
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        velmoProcessor.presetFile = target;
+    }
     presetHeader.refreshPresetList();
     presetHeader.selectPresetByFile (target);
 }
@@ -144,7 +148,7 @@ void VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
         return;
     auto state = std::make_unique<DeviceState>();
     if (PresetSerializer::loadPresetFromFile (file, *state))
-        applyLoadedPreset (*state);
+        applyLoadedPreset (*state, file);
     else
         FileActionAlerts::warn ("Load Failed", "Could not read preset file:\n" + file.getFullPathName());
 }
@@ -196,7 +200,7 @@ void VelmoAudioProcessorEditor::showNoPatternState()
     stepEffects.setSelectedPatternInfo (kNoPatternTitle, {});
 }
 
-void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
+void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, const juce::File& presetFile)
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const bool hasBlocks = !state.blocks.empty();
@@ -251,17 +255,18 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
         xyLoader.repaint();
     }
 
-    const auto takePresetIdentity = [this, &state]
+    const auto takePresetIdentity = [this, &state, &presetFile]
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
         velmoProcessor.presetName = state.name;
         velmoProcessor.presetUuid = state.uuid;
+        velmoProcessor.presetFile = presetFile;
         velmoProcessor.tempo = state.tempo;
     };
 
     noteTempoKnobApplied (state.tempo);
     presetHeader.refreshPresetList();
-    presetHeader.selectPresetByName (state.name);
+    presetHeader.showPreset (presetFile, state.name);
 
     const int count = (int) velmoProcessor.blocks.size();
     if (!hasBlocks || count == 0)
@@ -275,6 +280,7 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
         takePresetIdentity();
         kbDisplayPiano.allMidiInputNotesOff();
         showNoPatternState();
+        updateHiddenEasterEggState();
         resized();
         return;
     }
@@ -296,8 +302,9 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state)
     presetHeader.setPlaybackEngine (block.engine.get());
 
     takePresetIdentity();
-    presetHeader.selectPresetByName (state.name);
+    presetHeader.showPreset (presetFile, state.name);
     stepEffects.setSelectedPatternInfo (xyLoader.getSelectedPatternName(), xyLoader.getSelectedRangeText());
+    updateHiddenEasterEggState();
     resized();
 }
 

@@ -204,6 +204,22 @@ void PresetHeader::selectPresetByName (const juce::String& name)
     updateNavButtons();
 }
 
+void PresetHeader::showPreset (const juce::File& file, const juce::String& storedName)
+{
+    if (file != juce::File())
+    {
+        if (presetBrowser.needsRefresh)
+            presetBrowser.refreshList();
+        const auto& files = presetBrowser.getFiles();
+        if (std::find (files.begin(), files.end(), file) != files.end())
+        {
+            selectPresetByFile (file);
+            return;
+        }
+    }
+    selectPresetByName (storedName);
+}
+
 void PresetHeader::requestInitializePreset()
 {
     const auto options = juce::MessageBoxOptions()

@@ -61,6 +61,9 @@ public:
     void updateNavButtons();
     void selectPresetByFile (const juce::File& file);
     void selectPresetByName (const juce::String& name);
+    // The preset the window holds: its file, rescanning a stale list first, when one is known and listed; otherwise
+    // the name stored inside it (a restored state has no file, and several files may store one name).
+    void showPreset (const juce::File& file, const juce::String& storedName);
     // Asks "Initialize Preset" and raises onInitializePreset on "Initialize" while the header still exists.
     void requestInitializePreset();
 

@@ -84,6 +84,14 @@ void StandaloneKeyboardInput::changeVelocity (int delta)
     velocity = std::clamp (velocity + delta, 0, 127);
 }
 
+bool StandaloneKeyboardInput::playsAsNote (const juce::KeyPress& key) const
+{
+    const auto mods = key.getModifiers();
+    if (!isEnabled() || mods.isShiftDown() || mods.isCtrlDown() || mods.isCommandDown() || mods.isAltDown())
+        return false;
+    return getNoteForChar ((wchar_t) key.getTextCharacter()) >= 0;
+}
+
 bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
 {
     if (!isEnabled())

@@ -49,6 +49,9 @@ public:
     void changeOctave (int delta);
     void changeVelocity (int delta);
 
+    // Whether keyPressed would play the key as a note now: on, a key of the two rows, and no modifier (Shift keys
+    // are the octave and velocity, Cmd, Ctrl and Alt keys are shortcuts).
+    bool playsAsNote (const juce::KeyPress& key) const;
     // True only for the events used.
     bool keyPressed (const juce::KeyPress& key);
     bool keyStateChanged();

@@ -407,6 +407,9 @@ public:
     juce::String currentPatternUuid;
     juce::String presetName{"Init"};
     juce::String presetUuid{juce::Uuid().toString()};
+    // The file the window last loaded this preset from or saved it to; none when no file is known (a restored
+    // state, an initialised preset). Not stored: a window that opens shows the preset by it.
+    juce::File presetFile;
     double tempo = 120.0;
     int globalTranspose = 0;     // -7..7 semitones added to every output note
     double lastNoteOnPpq = -1.0; // position of the host note-on being routed; -1 none

@@ -132,6 +132,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
     {
         presetName = state.name;
         presetUuid = state.uuid;
+        presetFile = juce::File();
         tempo = state.tempo;
         setGlobalModMatrixRows (state.globalMatrixRows);
         multiPatternBehaviours = state.multiPatternBehaviours;
@@ -248,6 +249,7 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         focusedBlockIndex = 0;
         presetName = "Init";
         presetUuid = {};
+        presetFile = juce::File();
         currentPatternName = "Init";
         currentPatternUuid = {};
         multiPatternBehaviours.clear();
@@ -327,6 +329,7 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     currentPatternName = name;
     currentPatternUuid = uuid;
     presetName = name;
+    presetFile = juce::File();
     focusedBlockIndex = 0;
     first.state.name = name;
     first.state.blockName = name;

@@ -333,6 +333,9 @@ public:
     juce::Label& getVoidPatternLabel() { return voidPatternLabel; }
     juce::Button& getLoadPatternButton() { return loadPatternButton; }
     juce::Button& getSavePatternButton() { return savePatternButton; }
+    juce::Button& getRightPanelButton() { return rightPanelButton; }
+    // 0, 1 or 2: the next click raises onToggleCommentsPane, onToggleSettingsPane or onToggleDynamicDisplayPane.
+    int getRightPanelButtonState() const { return rightPanelButtonState; }
     juce::ComboBox& getPlayModeCombo() { return playModeCombo; }
     juce::ComboBox& getPatternSyncCombo() { return patternSyncCombo; }
     juce::ComboBox& getMidiInCombo() { return midiInCombo; }
@@ -364,6 +367,8 @@ private:
     void onPlayModeChosen();
     void onPatternSyncChosen();
     void onVelocityThroughClicked();
+    void onRightPanelButtonClicked();
+    void showRightPanelButtonState();
     void onMidiInChosen();
     void onMidiOutChosen();
     void onClockMultiplierChosen();
@@ -462,6 +467,9 @@ private:
     juce::Label keyRangeLabel;
     juce::Label voidPatternLabel{{}, "Void Pattern"};
     IconActionButton loadPatternButton, savePatternButton;
+    // Cycles the window's right panes: its state is the pane the next click shows or hides.
+    IconActionButton rightPanelButton;
+    int rightPanelButtonState = 0; // 0 comments, 1 settings, 2 dynamic display
     juce::ComboBox playModeCombo, patternSyncCombo, midiInCombo, clockMultiplierCombo, midiOutCombo;
     juce::TextButton stepResetButton{"*"}, velocityThroughButton{"Vel"};
     CircleKnob voidOctaveShiftKnob{"Oct Shift",

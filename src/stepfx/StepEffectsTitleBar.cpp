@@ -84,8 +84,14 @@ void StepEffects::buildTitleBar()
         if (onSavePatternRequested)
             onSavePatternRequested();
     };
+    rightPanelButton.onClick = [this] { onRightPanelButtonClicked(); };
+    showRightPanelButtonState();
+    // The plate behind the three icons is near black: they are drawn light on it.
+    for (auto* button : {&loadPatternButton, &savePatternButton, &rightPanelButton})
+        button->setInkColour (juce::Colours::white.withAlpha (0.86f));
     addAndMakeVisible (loadPatternButton);
     addAndMakeVisible (savePatternButton);
+    addAndMakeVisible (rightPanelButton);
 
     playModeCombo.setTooltip ("Play Mode");
     patternSyncCombo.setTooltip ("Pattern Sync");
@@ -189,6 +195,40 @@ void StepEffects::selectPatternByName (const juce::String& name)
     patternBrowser.selectName (name.trim().isEmpty() ? kNoPatternSelected : name, juce::dontSendNotification);
 }
 
+namespace
+{
+// What the right-panel button offers in each of its states: the pane its next click shows or hides.
+struct RightPanelStep
+{
+    const char* icon;
+    const char* tooltip;
+};
+constexpr RightPanelStep kRightPanelSteps[] = {
+    {"comments_icon.png", "Comments"},
+    {"settings_icon.png", "Settings"},
+    {"displays_icon.png", "Dynamic Display"},
+};
+} // namespace
+
+void StepEffects::showRightPanelButtonState()
+{
+    const auto& step = kRightPanelSteps[rightPanelButtonState];
+    rightPanelButton.setIcon (loadEmbeddedImage (step.icon));
+    rightPanelButton.setTooltip (step.tooltip);
+}
+
+void StepEffects::onRightPanelButtonClicked()
+{
+    const int stepped = rightPanelButtonState;
+    rightPanelButtonState = (stepped + 1) % (int) std::size (kRightPanelSteps);
+    showRightPanelButtonState();
+    const auto& toggle = stepped == 0   ? onToggleCommentsPane
+                         : stepped == 1 ? onToggleSettingsPane
+                                        : onToggleDynamicDisplayPane;
+    if (toggle)
+        toggle();
+}
+
 // ---- Layout and visibility ----------------------------------------------------------------------------------------
 
 MidiInput StepEffects::getEffectiveMidiInput() const
@@ -213,6 +253,7 @@ void StepEffects::layoutPatternTitleControls (juce::Rectangle<int> area)
     keyRangeLabel.setBounds (l.keyRange);
     loadPatternButton.setBounds (l.load);
     savePatternButton.setBounds (l.save);
+    rightPanelButton.setBounds (l.rightPanel);
     voidPatternLabel.setBounds (l.voidLabel);
 }
 
@@ -221,8 +262,8 @@ void StepEffects::updateTitleBarVisibility()
     const bool normal = !voidPatternMode;
     for (juce::Component* c :
          {(juce::Component*) &patternBrowser, (juce::Component*) &keyRangeLabel, (juce::Component*) &loadPatternButton,
-          (juce::Component*) &savePatternButton, (juce::Component*) &playModeCombo, (juce::Component*) &stepResetButton,
-          (juce::Component*) &patternSyncCombo})
+          (juce::Component*) &savePatternButton, (juce::Component*) &rightPanelButton,
+          (juce::Component*) &playModeCombo, (juce::Component*) &stepResetButton, (juce::Component*) &patternSyncCombo})
         c->setVisible (normal);
     voidPatternLabel.setVisible (voidPatternMode);
     voidOctaveShiftKnob.setVisible (voidPatternMode);

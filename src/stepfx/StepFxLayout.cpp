@@ -194,7 +194,7 @@ juce::Rectangle<int> patternTitleBarBounds (juce::Rectangle<int> local, int perm
 {
     const int available = std::max (local.getWidth() - 20, 0);
     int width = available - std::min (available, permanentControlsWidth);
-    width = std::min (width, voidMode ? 150 : 304);
+    width = std::min (width, voidMode ? 150 : kPatternClusterMaxWidth);
     const int height = std::max (std::min (std::max (local.getHeight() - 8, 0), 40) - 10, 0);
     return {local.getX() + 10, local.getY() + 9, width, height};
 }

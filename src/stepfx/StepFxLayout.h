@@ -15,6 +15,9 @@ inline constexpr int kRowPitch = 31;
 inline constexpr int kLabelColumnWidth = 80;
 inline constexpr int kEmbeddedColumnWidth = 170;
 inline constexpr int kHeaderStripHeight = 18;
+// The widest pattern cluster: the browser and key range as wide as they get, then Load, Save and the right-panel
+// button with their gaps.
+inline constexpr int kPatternClusterMaxWidth = 334;
 
 // An (x, width) pair per grid column, relative to the row area; width 0 means the column is absent.
 struct ColLayout

@@ -91,9 +91,11 @@ TitleBarLayout computeTitleBarLayout (juce::Rectangle<int> area, bool voidMode, 
     out.velocityThrough = placed (row2.take (26), row2Y, r2);
 
     const int left = x + 6;
-    const int cw = std::min (c - pw, 304);
+    const int cw = std::min (c - pw, kPatternClusterMaxWidth);
     out.cluster = {left, y + 5, cw, clusterHeight};
     RightToLeft cluster{left, left + cw};
+    out.rightPanel = placed (cluster.take (26), y + 5, clusterHeight);
+    cluster.gap (4);
     out.save = placed (cluster.take (26), y + 5, clusterHeight);
     cluster.gap (4);
     out.load = placed (cluster.take (26), y + 5, clusterHeight);

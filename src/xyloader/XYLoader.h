@@ -139,6 +139,10 @@ public:
     std::function<void (int poolIndex, const MidiPoolState& state)> onSetMidiPoolState;
     std::function<void (const std::vector<MadrigalState>& madrigals)> onMadrigalsChanged;
 
+    // Whether the window's computer-keyboard piano plays the key as a note now: such a key is left to the window
+    // rather than taken as a single-key shortcut here (Q for the Select tool).
+    std::function<bool (const juce::KeyPress& key)> playsComputerKeyboardNote;
+
     // The tool of the block grid, and which view replaces the grid (at most one flag is set).
     ToolMode toolMode = ToolMode::Select;
     bool ioViewShown = false;

@@ -310,6 +310,8 @@ bool XYLoader::keyPressed (const juce::KeyPress& key)
     const auto character = juce::CharacterFunctions::toUpperCase (key.getTextCharacter());
     const auto keyCode = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
 
+    if (playsComputerKeyboardNote && playsComputerKeyboardNote (key))
+        return false; // the window plays it
     if (character == 'Q')
     {
         drawHeldByModifier = false;

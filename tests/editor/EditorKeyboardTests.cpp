@@ -1,4 +1,5 @@
 #include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -56,5 +57,64 @@ TEST (EditorKeyboard, ClosingTheWindowReleasesTheHeldKeys)
     ASSERT_EQ (engine.getHeldNote(), 64);
 
     rig.editor.reset();
+    EXPECT_EQ (engine.getHeldNote(), -1);
+}
+
+// While the piano is on its note keys are notes wherever the focus is in the window, even in the XY Loader, whose Q
+// otherwise picks the Select tool; with the piano off, Q is the XY Loader's again.
+TEST (EditorKeyboard, NoteKeysPlayWhereverTheFocusIsAndQSelectsOnlyWithThePianoOff)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    auto& engine = *rig.processor().blocks.front()->engine;
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    pumpMessages (40);
+    auto& xy = editor.xyLoader;
+    // The key goes up; its note stops once the release's grace time has passed.
+    const auto keyUp = [&screen, &engine]
+    {
+        if (auto* peer = screen.window().getPeer())
+            peer->handleKeyUpOrDown (false);
+        return pumpMessagesUntil ([&engine] { return engine.getHeldNote() == -1; });
+    };
+
+    // A click on the XY Loader's empty grid gives it the focus, as a musician's click would.
+    clickOnScreen (screen.window(), xy.getScreenBounds().getBottomRight() - juce::Point<int> (12, 12));
+    ASSERT_TRUE (giveKeyboardFocus (xy));
+
+    struct Target
+    {
+        const char* what;
+        juce::Component* focused;
+    };
+    for (const auto& target : {Target{"XY Loader", &xy}, Target{"Play Mode", &editor.stepEffects.getPlayModeCombo()}})
+    {
+        SCOPED_TRACE (target.what);
+        ASSERT_TRUE (giveKeyboardFocus (*target.focused));
+        editor.setStandaloneKeyboardEnabled (true);
+        xy.setToolMode (XYLoader::ToolMode::Draw);
+        EXPECT_TRUE (sendKeyThroughPeer (screen.window(), characterKey ('q')));
+        EXPECT_EQ (engine.getHeldNote(), 72) << "q is the upper row's C";
+        EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Draw);
+        EXPECT_TRUE (keyUp());
+        EXPECT_TRUE (sendKeyThroughPeer (screen.window(), characterKey ('w')));
+        EXPECT_EQ (engine.getHeldNote(), 74);
+        EXPECT_TRUE (keyUp());
+    }
+
+    ASSERT_TRUE (giveKeyboardFocus (xy));
+    editor.setStandaloneKeyboardEnabled (false);
+    xy.setToolMode (XYLoader::ToolMode::Draw);
+    EXPECT_TRUE (sendKeyThroughPeer (screen.window(), characterKey ('q')));
+    EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Select);
+    EXPECT_EQ (engine.getHeldNote(), -1);
+    keyUp();
+
+    // With the piano on, Ctrl or Cmd keys stay the XY Loader's shortcuts.
+    editor.setStandaloneKeyboardEnabled (true);
+    xy.setToolMode (XYLoader::ToolMode::Draw);
+    EXPECT_TRUE (sendKeyThroughPeer (screen.window(),
+                                     characterKey ('q', juce::ModifierKeys (juce::ModifierKeys::commandModifier))));
+    EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Select);
     EXPECT_EQ (engine.getHeldNote(), -1);
 }

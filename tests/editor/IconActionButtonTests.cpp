@@ -74,6 +74,21 @@ TEST (IconActionButton, PlacesItsIconByState)
     }
 }
 
+// On a dark ground the owner gives a light ink: the silhouette takes it, and a press fades it the same way.
+TEST (IconActionButton, DrawsInTheInkItIsGiven)
+{
+    IconActionButton button;
+    button.setSize (30, 30);
+    button.setIcon (opaqueSquare (16));
+    button.setInkColour (juce::Colours::white.withAlpha (0.8f));
+    for (bool down : {false, true})
+    {
+        const auto middle = paintButton (button, false, down).getPixelAt (15, 15);
+        EXPECT_GT (middle.getBrightness(), 0.95f) << down;
+        EXPECT_NEAR (middle.getAlpha(), down ? 0.8 * 0.78 * 255 : 0.8 * 255, 2) << down;
+    }
+}
+
 TEST (IconActionButton, DrawsARingWithoutAnIcon)
 {
     for (bool down : {false, true})

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 using namespace velmo::test;
@@ -242,4 +243,70 @@ TEST (PresetRestore, HostRestoresAreShownOnTheNextTickOnce)
     EXPECT_EQ (editor.xyLoader.blocks.size(), 2u);
     EXPECT_EQ (editor.xyLoader.selectedBlockIndex, 1);
     EXPECT_EQ (editor.stepEffects.getModel(), &files.block (1).stepFx);
+}
+
+// After a load from a file the header names that file, not the first file holding the same stored name, and the
+// arrows step on from it through every listed preset in the browser's order.
+TEST (PresetFileLoad, TheHeaderNamesTheLoadedFileAndTheArrowsStepOnFromIt)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& header = editor.presetHeader;
+    auto& browser = header.presetBrowser;
+
+    struct Listed
+    {
+        const char* path;
+        const char* storedName;
+        int blocks; // tells the two "Piano" presets apart once loaded
+        const char* shown;
+    };
+    const Listed tree[] = {
+        {"Keys/Piano.vlmp", "Piano", 1, "Keys / Piano"},
+        {"Live/Drums/Groove.vlmp", "Groove", 2, "Live/Drums / Groove"},
+        {"Synth/Piano.vlmp", "Piano", 3, "Synth / Piano"},
+        {"cherry.vlmp", "Groove One", 4, "cherry"},
+    };
+    std::map<juce::File, const Listed*> byFile;
+    for (const auto& entry : tree)
+        byFile[writePreset (files.presets.getChildFile (entry.path), *makePreset (entry.storedName, entry.blocks))] =
+            &entry;
+
+    header.refreshPresetList();
+    const auto order = browser.getFiles();
+    ASSERT_EQ (order.size(), std::size (tree));
+
+    const auto expectLoaded = [&] (const juce::File& file)
+    {
+        const auto& entry = *byFile.at (file);
+        SCOPED_TRACE (entry.path);
+        EXPECT_EQ (browser.getCurrentFile(), file);
+        EXPECT_EQ (browser.getButton().getButtonText(), entry.shown);
+        EXPECT_EQ (files.processor().presetName, entry.storedName);
+        EXPECT_EQ ((int) files.processor().blocks.size(), entry.blocks);
+    };
+
+    browser.selectFile (order.front(), juce::sendNotification); // a choice in the browser's menu
+    expectLoaded (order.front());
+    for (size_t i = 1; i < order.size(); ++i)
+    {
+        ASSERT_TRUE (header.nextButton.isEnabled()) << i;
+        header.nextButton.triggerClick();
+        pumpMessages (30);
+        expectLoaded (order[i]);
+    }
+    EXPECT_FALSE (header.nextButton.isEnabled()) << "the last listed preset";
+    header.previousButton.triggerClick();
+    pumpMessages (30);
+    expectLoaded (order[order.size() - 2]);
+
+    // The Load icon names the chosen file too, and a window opened later still knows it.
+    const auto synthPiano = files.presets.getChildFile ("Synth/Piano.vlmp");
+    files.answer = synthPiano;
+    header.onLoadPreset();
+    expectLoaded (synthPiano);
+    files.rig.editor.reset();
+    files.rig.open();
+    EXPECT_EQ (files.editor().presetHeader.presetBrowser.getCurrentFile(), synthPiano);
+    EXPECT_TRUE (files.editor().presetHeader.previousButton.isEnabled());
 }

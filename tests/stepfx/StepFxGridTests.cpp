@@ -328,7 +328,7 @@ TEST (StepFxLayoutGeometry, EmbeddedPanelTitlePlateAndFoldedRowCounts)
     EXPECT_GE (tiny.getWidth(), 0);
     EXPECT_EQ (tiny.getHeight(), 0);
 
-    EXPECT_EQ (patternTitleBarBounds (page, 174, false), Rect (10, 9, 304, 30));
+    EXPECT_EQ (patternTitleBarBounds (page, 174, false), Rect (10, 9, 334, 30));
     EXPECT_EQ (patternTitleBarBounds (page, 96, true).getWidth(), 150);
     EXPECT_EQ (patternTitleBarBounds (Rect (0, 0, 100, 12), 174, false), Rect (10, 9, 0, 0));
     EXPECT_EQ (permanentTitleControlsWidth (false, true), 214);

@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -63,4 +64,53 @@ TEST (TitleBarInTheWindow, SavingAPatternKeepsTheKeyRangeAndListsTheFile)
     EXPECT_EQ (page.getPatternBrowser().getButton().getButtonText(), "Riff");
     const auto& listed = page.getPatternBrowser().getFiles();
     EXPECT_NE (std::find (listed.begin(), listed.end(), files.answer), listed.end());
+}
+
+// The title row's right-panel button steps through comments, settings and the dynamic display: each click shows or
+// hides the pane its icon and tooltip name, and six clicks bring the column back as it was.
+TEST (TitleBarInTheWindow, TheRightPanelButtonCyclesCommentsSettingsAndTheDynamicDisplay)
+{
+    EditorRig rig;
+    auto& editor = rig.open();
+    auto& button = editor.stepEffects.getRightPanelButton();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    pumpMessages (40);
+    ASSERT_TRUE (button.isShowing());
+    ASSERT_EQ (editor.rightPaneVisible, (WindowLayout::PaneFlags{true, true, false, false}));
+
+    struct Click
+    {
+        const char* tooltip; // before the click: the pane it toggles
+        WindowLayout::PaneFlags after;
+    };
+    const Click clicks[] = {
+        {"Comments", {true, true, true, false}},        {"Settings", {true, true, true, true}},
+        {"Dynamic Display", {false, true, true, true}}, {"Comments", {false, true, false, true}},
+        {"Settings", {false, true, false, false}},      {"Dynamic Display", {true, true, false, false}},
+    };
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE (click.tooltip);
+        EXPECT_EQ (button.getTooltip(), click.tooltip);
+        SyntheticMouse (button).click (button.getLocalBounds().getCentre().toFloat());
+        EXPECT_EQ (editor.rightPaneVisible, click.after);
+        EXPECT_EQ (editor.userComments.isVisible(), click.after[VelmoAudioProcessorEditor::comments]);
+        EXPECT_EQ (editor.patternSettings.isVisible(), click.after[VelmoAudioProcessorEditor::settings]);
+    }
+
+    // Seen: with the comments pane shown, the button offers the settings pane next.
+    SyntheticMouse (button).click (button.getLocalBounds().getCentre().toFloat());
+    pumpMessages (40);
+    const auto image = renderComponent (editor);
+    saveScreenshot (image, "window/stepfx-right-panel-button.png");
+    const auto title =
+        editor.stepEffects.getBounds().getPosition() + editor.stepEffects.getPatternTitleBarBounds().getPosition();
+    saveScreenshot (
+        enlarged (image.getClippedImage (editor.stepEffects.getPatternTitleBarBounds().withPosition (title)), 3),
+        "window/stepfx-title-cluster-x3.png");
+    const auto icon = button.getBounds() + editor.stepEffects.getPosition();
+    EXPECT_GT (
+        countPixelsMatching (image.getClippedImage (icon), [] (juce::Colour c) { return c.getBrightness() > 0.5f; }),
+        20)
+        << "the icon stands out on the dark title plate";
 }

@@ -23,10 +23,11 @@ TEST (TitleBarLayout, EveryControlOfTheThreeModesAtAFourHundredPixelPage)
     EXPECT_EQ (mono.midiOut, Rect (322, 25, 68, 16));
     EXPECT_EQ (mono.patternSync, Rect (256, 25, 64, 16));
     EXPECT_EQ (mono.velocityThrough, Rect (228, 25, 26, 16));
-    EXPECT_EQ (mono.save, Rect (190, 9, 26, 30));
-    EXPECT_EQ (mono.load, Rect (160, 9, 26, 30));
+    EXPECT_EQ (mono.rightPanel, Rect (190, 9, 26, 30));
+    EXPECT_EQ (mono.save, Rect (160, 9, 26, 30));
+    EXPECT_EQ (mono.load, Rect (130, 9, 26, 30));
     EXPECT_EQ (mono.browser, Rect (10, 9, 90, 30));
-    EXPECT_EQ (mono.keyRange, Rect (112, 9, 36, 30));
+    EXPECT_EQ (mono.keyRange, Rect (112, 9, 6, 30));
     EXPECT_EQ (mono.cluster, Rect (10, 9, 206, 30));
     EXPECT_TRUE (mono.clockMultiplier.isEmpty());
     EXPECT_TRUE (mono.octaveShift.isEmpty());
@@ -39,7 +40,7 @@ TEST (TitleBarLayout, EveryControlOfTheThreeModesAtAFourHundredPixelPage)
     EXPECT_EQ (fromPattern.stepReset, Rect (260, 7, 20, 16));
     EXPECT_EQ (fromPattern.playMode, Rect (176, 7, 82, 16));
     EXPECT_EQ (fromPattern.keyRange.getWidth(), 0);
-    EXPECT_EQ (fromPattern.browser, Rect (10, 9, 90, 30));
+    EXPECT_EQ (fromPattern.browser, Rect (10, 9, 76, 30));
     EXPECT_EQ (fromPattern.cluster, patternTitleBarBounds ({0, 0, 400, 355}, 214, false));
 
     const auto voided = layoutForPage (400, true, false);
@@ -51,7 +52,7 @@ TEST (TitleBarLayout, EveryControlOfTheThreeModesAtAFourHundredPixelPage)
     EXPECT_EQ (voided.voidLabel, Rect (18, 9, 134, 30));
     EXPECT_EQ (voided.cluster.getWidth(), 150);
     for (const auto& r : {voided.playMode, voided.stepReset, voided.clockMultiplier, voided.patternSync, voided.browser,
-                          voided.keyRange, voided.load, voided.save})
+                          voided.keyRange, voided.load, voided.save, voided.rightPanel})
         EXPECT_TRUE (r.isEmpty()) << r.toString();
 }
 
@@ -60,7 +61,8 @@ TEST (TitleBarLayout, TheDefaultPageWidensTheClusterAndNarrowPagesCutEveryPiece)
     const auto wide = layoutForPage (561, false, false);
     EXPECT_EQ (wide.browser, Rect (10, 9, 150, 30));
     EXPECT_EQ (wide.keyRange.getWidth(), 74);
-    EXPECT_EQ (wide.cluster.getWidth(), 304);
+    EXPECT_EQ (wide.cluster.getWidth(), 334);
+    EXPECT_EQ (wide.rightPanel, Rect (318, 9, 26, 30));
     EXPECT_EQ (wide.midiIn.getRight(), 551);
 
     // Too narrow for everything: pieces shrink from the left, nothing overlaps or leaves the area.
@@ -71,7 +73,8 @@ TEST (TitleBarLayout, TheDefaultPageWidensTheClusterAndNarrowPagesCutEveryPiece)
                 const auto area = titleAreaForPage ({0, 0, width, 60});
                 const auto l = computeTitleBarLayout (area, voidMode, multiplier);
                 const Rect all[] = {l.playMode,        l.stepReset, l.clockMultiplier, l.midiIn, l.patternSync,
-                                    l.velocityThrough, l.browser,   l.keyRange,        l.load,   l.save};
+                                    l.velocityThrough, l.browser,   l.keyRange,        l.load,   l.save,
+                                    l.rightPanel};
                 for (size_t i = 0; i < std::size (all); ++i)
                 {
                     EXPECT_GE (all[i].getWidth(), 0);
@@ -85,5 +88,5 @@ TEST (TitleBarLayout, TheDefaultPageWidensTheClusterAndNarrowPagesCutEveryPiece)
     // Without room for the key range the browser keeps all that is left.
     const auto narrow = layoutForPage (300, false, false);
     EXPECT_TRUE (narrow.keyRange.isEmpty());
-    EXPECT_EQ (narrow.browser.getWidth(), narrow.cluster.getWidth() - 60);
+    EXPECT_EQ (narrow.browser.getWidth(), narrow.cluster.getWidth() - 90);
 }
