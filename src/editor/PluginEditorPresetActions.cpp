@@ -357,8 +357,10 @@ void VelmoAudioProcessorEditor::initialisePreset()
 
 void VelmoAudioProcessorEditor::markStateRestored()
 {
-    // Called under the processor lock, possibly on the host's thread: no component may be touched here.
+    // Called under the processor lock, possibly on the host's thread (never the audio thread): no component may be
+    // touched here, and the frames are woken through a message.
     stateRestorePending.store (true);
+    framePacer.wakeFromAnyThread();
 }
 
 bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
