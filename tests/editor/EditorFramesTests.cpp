@@ -94,6 +94,8 @@ TEST (EditorFrames, AnIdleWindowRunsNoFrameAndAPlayingOneFollowsEveryStepAtTheFr
     }
     const int steps = rig.engine().getFiredStepCount() - firedBefore;
     const int frames = rig.frames().getFrameCount() - framesBefore;
+    RecordProperty ("playing_second_frames", frames);
+    RecordProperty ("playing_second_wakes", rig.frames().getWakeCount() - wakesBefore);
     EXPECT_EQ (steps, 8);
     EXPECT_GE ((int) litRows.size(), steps - 1) << "each step shows (the last may wait for the next frame)";
     EXPECT_GE (frames, 55);
@@ -178,4 +180,26 @@ TEST (EditorFrames, ReportsAndThePointerWakeTheWindowAndAHoverKeepsItAwakeOnlyWh
     rig.runFor (100);
     EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText());
     EXPECT_FALSE (rig.frames().isRunning()) << "nothing changes now until the pointer moves";
+}
+
+TEST (EditorFrames, TheStepFxPageLooksAtItsProvidersOnlyForAWhileAfterAnEditOrAClick)
+{
+    FramesRig rig;
+    auto& editor = rig.editor();
+    auto& page = editor.stepEffects;
+    rig.runFor (100);
+    ASSERT_TRUE (pumpMessagesUntil ([&page] { return !page.isPollingProviders(); })) << "the opening's while ends";
+
+    editor.rebuildSequenceForBlock (0); // what an edit of the pages ends in
+    EXPECT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            rig.runFor (1);
+            return page.isPollingProviders();
+        }))
+        << "the compile's report starts another while";
+    ASSERT_TRUE (pumpMessagesUntil ([&page] { return !page.isPollingProviders(); }));
+
+    editor.pointerActivity.mouseDown (SyntheticMouse (page).makeEvent ({}, {}, 1, false));
+    EXPECT_TRUE (page.isPollingProviders()) << "a click may edit what the providers give";
 }

@@ -181,6 +181,8 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     }
 
     under = &editor.xyLoader; // no tooltip
+    // The window rests once the section shows; the pointer moving on is what wakes it.
+    editor.pointerActivity.mouseMove (SyntheticMouse (editor.xyLoader).makeEvent ({}, {}, 1, false));
     pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
     EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
 }
