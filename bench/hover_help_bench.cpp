@@ -4,8 +4,8 @@
 
 #include "VelmoBenchMain.h"
 
-// The window's hover help runs on every 1 ms timer tick: the owner search up the parent chain and, once the pointer
-// has rested, one manual lookup per tick. Its share of the tick's millisecond is what matters. The manual itself is
+// The window's hover help runs on every frame of the window: the owner search up the parent chain and, once the
+// pointer has rested, one manual lookup per frame. Its share of the frame is what matters. The manual itself is
 // parsed once per process, on the first lookup.
 namespace
 {

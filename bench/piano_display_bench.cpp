@@ -4,8 +4,8 @@
 #include "VelmoBenchMain.h"
 
 // The piano's message-thread costs: a paint of the 903 x 70 keys with held notes, which every playing step asks for
-// from the 1 ms poll (budget 1 ms), a step change (budget 0.05 ms) and a rebuild of a 12-step pattern after an edit
-// (budget 2 ms).
+// from the window's frame poll (budget 1 ms), a step change (budget 0.05 ms) and a rebuild of a 12-step pattern after
+// an edit (budget 2 ms).
 namespace
 {
 struct Piano

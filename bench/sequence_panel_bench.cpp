@@ -3,7 +3,7 @@
 #include "VelmoBenchMain.h"
 
 // The sequence panel's message-thread costs with its clock column full: a repaint of the embedded panel (170 x 277)
-// with its widgets and 32 clock reads, which the 1 ms poll asks for whenever the playing read moves (budget 4 ms, as
+// with its widgets and 32 clock reads, which the frame poll asks for whenever the playing read moves (budget 4 ms, as
 // the StepFX page's), the 32 circles alone (budget 0.25 ms), and one clock-read switch as a click or a drag step makes
 // it (budget 0.2 ms).
 namespace

@@ -8,7 +8,7 @@
 // 1987-px row area (16 ms), with unchanged knobs and with every knob's face changed; a layout (1 ms); a view switch
 // (3 ms); loading the cue bank into the grid (3 ms); and the page's work for one knob move, which writes every row
 // back (1 ms), also with every sticky column carrying and interpolating and rows on other lanes; and a playback
-// follow that changes nothing (5 us), as the 1 ms poll makes it for every fired step; and a knob move in a prime
+// follow that changes nothing (5 us), as the frame poll makes it for every fired step; and a knob move in a prime
 // cue bank, which also copies the bank to the other three (2 ms).
 namespace
 {

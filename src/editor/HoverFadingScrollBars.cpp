@@ -8,12 +8,24 @@ HoverFadingScrollBars::HoverFadingScrollBars (juce::Viewport& v, juce::Component
         probes.nowMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
     lastActivityMs = probes.nowMs();
     setBarAlpha (1.0f);
-    startTimer (50);
+    pointerActivity.onActivity = [this] { resumeStepping(); };
+    viewport.addMouseListener (&pointerActivity, true);
+    if (&watched != &viewport)
+        watched.addMouseListener (&pointerActivity, true);
+    resumeStepping();
 }
 
 HoverFadingScrollBars::~HoverFadingScrollBars()
 {
     stopTimer();
+    viewport.removeMouseListener (&pointerActivity);
+    watched.removeMouseListener (&pointerActivity);
+}
+
+void HoverFadingScrollBars::resumeStepping()
+{
+    if (!isTimerRunning())
+        startTimer (50);
 }
 
 bool HoverFadingScrollBars::pointerIsActive() const
@@ -59,8 +71,14 @@ void HoverFadingScrollBars::tick()
         markActivity();
         return;
     }
-    if (probes.nowMs() - lastActivityMs < (double) holdMs || fadeStepsDone >= kFadeSteps)
+    if (probes.nowMs() - lastActivityMs < (double) holdMs)
         return;
+    if (fadeStepsDone >= kFadeSteps)
+    {
+        // Faded out: nothing changes until the pointer comes back.
+        stopTimer();
+        return;
+    }
 
     // Counted steps, so the seventh ends at exactly 0 (repeated subtraction of 1/7
     // leaves a rest in floating point).
@@ -83,5 +101,8 @@ void HoverFadingScrollBars::setScrollBarsNeeded (bool vertical, bool horizontal)
     wantHorizontal = horizontal;
     applyScrollBars();
     if (newlyNeeded)
+    {
         markActivity();
+        resumeStepping();
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PointerActivityListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -7,6 +9,9 @@
 // Fades a viewport's scroll bars out once the pointer has left the watched component
 // for the hold time, in seven 50 ms steps, and brings them back on the next hover.
 // Hidden bars still let the wheel scroll in the wanted directions.
+//
+// Once the bars have faded out the timer rests: the pointer's next event over the
+// viewport or the watched component, or a bar that becomes needed, starts it again.
 class HoverFadingScrollBars : private juce::Timer
 {
 public:
@@ -29,6 +34,8 @@ public:
 
     float getAlpha() const { return alpha; }
     bool areHidden() const { return hidden; }
+    // Whether the 50 ms steps run (they rest once the bars have faded out).
+    bool isStepping() const { return isTimerRunning(); }
 
 private:
     void timerCallback() override { tick(); }
@@ -36,6 +43,7 @@ private:
     void markActivity();
     void applyScrollBars();
     void setBarAlpha (float newAlpha);
+    void resumeStepping();
 
     static constexpr int kFadeSteps = 7;
 
@@ -49,4 +57,5 @@ private:
     bool wantVertical;
     bool wantHorizontal;
     bool hidden = false;
+    PointerActivityListener pointerActivity;
 };

@@ -42,12 +42,14 @@ void ManualHover::update (bool manualOn)
         // Texts, not components, are timed: two controls with one tooltip share the running time.
         tooltip = tip;
         startMs = probes.nowMs();
+        delayRunOut = false;
         clearReadout();
         return;
     }
 
     if (probes.nowMs() - startMs < (double) delay)
         return;
+    delayRunOut = true;
 
     TooltipManager::ManualEntry entry;
     if (TooltipManager::getManualEntryForTooltip (tooltip, entry))
@@ -70,6 +72,7 @@ void ManualHover::forget()
     owner = nullptr;
     tooltip.clear();
     startMs = 0.0;
+    delayRunOut = false;
 }
 
 void ManualHover::clearReadout()

@@ -6,7 +6,8 @@
 
 // Times the pointer's rest on a control for the in-app manual: once the same tooltip text has stayed under the
 // pointer for the delay, the manual section for it is shown; another tooltip, no tooltip or the manual switched off
-// clears it at once. Runs once per editor timer tick. The pointer and the clock are asked through the probes, so
+// clears it at once. Runs once per window frame, and needs frames only while a rest is being timed: once the delay
+// has run out nothing changes until the pointer moves. The pointer and the clock are asked through the probes, so
 // the timing can be driven without a display.
 class ManualHover
 {
@@ -28,6 +29,8 @@ public:
 
     // One tick of the hover logic.
     void update (bool manualOn);
+    // A tooltip is under the pointer and its delay has not run out yet.
+    bool isTiming() const { return tooltip.isNotEmpty() && !delayRunOut; }
     // Forgets the hover and clears the readout.
     void clear();
 
@@ -45,4 +48,5 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     juce::String tooltip;
     double startMs = 0.0;
+    bool delayRunOut = false;
 };

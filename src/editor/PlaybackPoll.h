@@ -14,17 +14,32 @@
 struct PlaybackPoll
 {
     static constexpr int kBankCount = 4;
+    static constexpr int kCountedRows = 64; // the rows whose fired steps an engine counts
     using BankSeen = std::array<std::uint32_t, kBankCount>;
     using BankValues = std::array<int, kBankCount>;
+
+    // An engine's fired-step counters as the window last read them: they tell which step fired and ended between
+    // two frames, when the mailbox already holds the stop that followed it.
+    struct FireCounts
+    {
+        const void* engine = nullptr; // the engine they were read from (the block at a position may change)
+        int fired = 0;
+        std::array<int, kCountedRows> rows{};
+    };
+    using BankFireCounts = std::array<FireCounts, kBankCount>;
 
     std::vector<std::uint32_t> mainStepSequenceSeen;
     std::vector<int> mainStepNote;
     std::vector<int> mainStepSourceRow;
     std::vector<int> mainStepClockTick;
+    std::vector<int> mainStepKind; // of the last event read: 0 stopped, 1 step, 2 clock tick
+    std::vector<FireCounts> mainStepFires;
     std::vector<BankSeen> bankStepSequenceSeen;
     std::vector<BankValues> bankStepNote;
     std::vector<BankValues> bankStepSourceRow;
     std::vector<BankValues> bankStepClockTick;
+    std::vector<BankValues> bankStepKind;
+    std::vector<BankFireCounts> bankStepFires;
 
     // Allocates only when the block list has grown past the vectors.
     void growTo (std::size_t blockCount)
@@ -35,6 +50,8 @@ struct PlaybackPoll
             mainStepNote.resize (blockCount, -1);
             mainStepSourceRow.resize (blockCount, -1);
             mainStepClockTick.resize (blockCount, -1);
+            mainStepKind.resize (blockCount, 0);
+            mainStepFires.resize (blockCount);
         }
         if (bankStepSequenceSeen.size() < blockCount)
         {
@@ -43,6 +60,8 @@ struct PlaybackPoll
             bankStepNote.resize (blockCount, none);
             bankStepSourceRow.resize (blockCount, none);
             bankStepClockTick.resize (blockCount, none);
+            bankStepKind.resize (blockCount, BankValues{});
+            bankStepFires.resize (blockCount);
         }
     }
 
@@ -81,7 +100,7 @@ struct PianoOverlayState
 };
 
 // The processor's reports, which reach the window under the processor lock: recorded as they come, acted on at the
-// next timer tick without the lock. Message thread only.
+// next frame without the lock. Message thread only.
 struct ProcessorReports
 {
     std::vector<std::pair<bool, std::pair<int, int>>> externalNotes; // (on, (note, channel)) in arrival order

@@ -135,12 +135,20 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     installProcessorReportCallbacks();
     VelmoUpdateChecker::checkForUpdates (this);
     updateHiddenEasterEggState();
-    startTimer (1);
+
+    pointerActivity.onActivity = [this] { wakeFrames(); };
+    pointerActivity.onButtonOrWheel = [this] { stepEffects.pollProvidersForAWhile(); };
+    addMouseListener (&pointerActivity, true);
+    framePacer.onFrame = [this] { return runFrame(); };
+    // The first frame reads whatever the engines already play.
+    wakeFrames();
 }
 
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
-    stopTimer();
+    framePacer.stop();
+    framePacer.onFrame = nullptr;
+    removeMouseListener (&pointerActivity);
     {
         // Held throughout: a host restore on its own thread lands either before (and is then still unshown, which
         // the window must not write over) or after all of this.

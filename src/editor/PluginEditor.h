@@ -3,11 +3,13 @@
 #include "editor/CopiedPattern.h"
 #include "editor/EditorWiring.h"
 #include "editor/FileChooserLaunch.h"
+#include "editor/FramePacer.h"
 #include "editor/HoverFadingScrollBars.h"
 #include "editor/MajorSplitterComponent.h"
 #include "editor/ManualHover.h"
 #include "editor/NaturalSizeSnapConstrainer.h"
 #include "editor/PlaybackPoll.h"
+#include "editor/PointerActivityListener.h"
 #include "editor/PresetHeader.h"
 #include "editor/StandaloneKeyboardInput.h"
 #include "editor/TooltipManager.h"
@@ -47,7 +49,7 @@ struct DeviceState;
 // sequence panel laid over it, and the right column with the statistics strip over up to four stacked panes. Two
 // splitters and the dividers between the panes resize the regions. It owns every page by value and binds the
 // editing pages to the focused block's model inside the processor.
-class VelmoAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener, private juce::Timer
+class VelmoAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::KeyListener
 {
 public:
     // The right column's panes, in their fixed order; the statistics strip's buttons use the same numbers.
@@ -137,7 +139,7 @@ public:
     void menuInitializePreset();
     // Writes the pages into the focused block's model (before the processor captures its state).
     void commitEditorStateToModel();
-    // Safe on any thread, under the processor lock: marks a restore that the next timer tick shows.
+    // Safe on any thread, under the processor lock: marks a restore that the next frame shows.
     void markStateRestored();
     // On the message thread: rebuilds the window from the processor once, however many restores were marked.
     bool rebuildIfStateRestored();
@@ -202,9 +204,15 @@ public:
     void updateHiddenEasterEggState();
 
     //==================================================================================================================
-    // What plays, live (PluginEditorPlayback.cpp): the 1 ms poll of the engines' mailboxes and the processor's
-    // reports, which its callbacks only record (they arrive under the processor lock) for the next tick.
+    // What plays, live (PluginEditorPlayback.cpp): the window's frames poll the engines' mailboxes and act on the
+    // processor's reports, which its callbacks only record (they arrive under the processor lock). Frames run at the
+    // display's rate while an engine plays, a hover is being timed or a report waits, and not at all otherwise:
+    // whatever has news wakes them.
 
+    // One frame of live work; returns whether another frame is needed.
+    bool runFrame();
+    // Message thread: frames run again from the next one.
+    void wakeFrames();
     void pollPlaybackStepForUi();
     // bank -1: the focused block's cue bank.
     void refreshFocusedPatternPlaybackIndicators (int bank);
@@ -231,7 +239,7 @@ public:
     //==================================================================================================================
     // Hover help: the tooltip bubbles and the manual readout in the text pane.
 
-    // Once per timer tick: the manual section of the control the pointer rests on.
+    // Once per frame: the manual section of the control the pointer rests on.
     void updateManualTooltipDisplay();
     // Forgets the hover and clears the readout.
     void clearManualTooltipDisplay();
@@ -299,6 +307,8 @@ public:
     bool tooltipsOn = true;
     int tooltipDelayMs = 3000;
     ManualHover manualHover;
+    // Wakes the frames while the pointer moves over the window, so a hover is timed only then.
+    PointerActivityListener pointerActivity;
 
     // The handlers in the panels' slots and the processor's editor callbacks.
     EditorWiring wiring{*this};
@@ -311,6 +321,7 @@ public:
     // may have asked for (-1 none).
     ProcessorReports recordedReports;
     std::atomic<int> pendingFlashBlock{-1};
+    FramePacer framePacer;
 
 private:
     friend class EditorWiring;
@@ -325,7 +336,6 @@ private:
     void paintPanel (juce::Graphics& g, juce::Rectangle<int> area) const;
     void createHoverHelp();
     void applyHelpSwitchesFromSettings();
-    void timerCallback() override;
     void installProcessorReportCallbacks();
     void installStepFxBankCallbacks();
     // The focused block's engine block, or null.

@@ -368,10 +368,12 @@ void VelmoAudioProcessorEditor::initialisePreset()
 
 void VelmoAudioProcessorEditor::markStateRestored()
 {
-    // Called under the processor lock, possibly on the host's thread: no component may be touched there.
+    // Called under the processor lock, possibly on the host's thread (never the audio thread): no component may be
+    // touched there, and the frames are woken through a message.
     stateRestorePending.store (true);
+    framePacer.wakeFromAnyThread();
     // On the message thread the pages let go of the blocks before the restore frees any of them, so that nothing
-    // reads a freed block before the next tick rebuilds the window. Only pointers change: the lock is held.
+    // reads a freed block before the next frame rebuilds the window. Only pointers change: the lock is held.
     if (juce::MessageManager::existsAndIsCurrentThread())
         detachPagesFromBlocks();
 }

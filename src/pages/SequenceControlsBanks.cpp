@@ -287,7 +287,7 @@ void SequenceControls::setActiveClockTick (int tick)
     if (newTick == working.activeClockTick)
         return;
     working.activeClockTick = newTick;
-    // Only the circles show the playing read: the 1 ms poll must not repaint the whole panel.
+    // Only the circles show the playing read: the window's frames must not repaint the whole panel.
     repaint (circleArea);
 }
 

@@ -3,6 +3,14 @@
 AsyncWorkSignal::~AsyncWorkSignal()
 {
     stopTimer();
+    cancelPendingUpdate();
+}
+
+void AsyncWorkSignal::stopPolling()
+{
+    stopTimer();
+    if (isUpdatePending())
+        triggerAsyncUpdate();
 }
 
 bool AsyncWorkSignal::markPending() noexcept
@@ -19,6 +27,9 @@ bool AsyncWorkSignal::markPending() noexcept
 {
     asyncWorkBits.fetch_or (bits, std::memory_order_acq_rel);
     markPending();
+    // Also when an update was already pending: it may have been marked by another thread while nothing polls.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 std::uint32_t AsyncWorkSignal::takeWork() noexcept
@@ -30,8 +41,9 @@ void AsyncWorkSignal::rearm() noexcept
 {
     asyncUpdatePending.store (false, std::memory_order_release);
     // Work requested while the update ran found it pending and relied on this update to see it.
-    if (asyncWorkBits.load (std::memory_order_acquire) != 0)
-        markPending();
+    if (asyncWorkBits.load (std::memory_order_acquire) != 0 && markPending() &&
+        juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 bool AsyncWorkSignal::servicePendingWork()

@@ -10,10 +10,12 @@
 // message thread for work, and the poll that serves it.
 //
 // Asking never allocates and never blocks: the bits are ORed in atomically and one compare-and-swap of the pending
-// flag makes a burst of requests one update. The update is not triggered with juce::AsyncUpdater, whose
-// triggerAsyncUpdate posts a message under a lock and writes to a socket on Linux; a message-thread timer polls
-// the pending flag instead and runs `onWorkDue` while it is set.
-class AsyncWorkSignal : private juce::Timer
+// flag makes a burst of requests one update. From any thread but the message thread the update is not triggered
+// with juce::AsyncUpdater, whose triggerAsyncUpdate posts a message under a lock and writes to a socket on Linux; a
+// message-thread timer polls the pending flag instead and runs `onWorkDue` while it is set. The poll runs only while
+// such requests can come (the owner starts it while audio may run); a request made on the message thread itself
+// posts its update at once, so nothing polls while the program waits.
+class AsyncWorkSignal : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     // The work bits, by what they ask for.
@@ -26,7 +28,8 @@ public:
         randomHolds = 0x10,          // a step fired: random and cadence holds may advance
         externalNotes = 0x20,        // host notes wait for the note routing
         midiPoolSources = 0x40,      // notes wait for the MIDI pools
-        engineEndEvents = 0x80       // an engine's Loop Off run ended inside an audio block
+        engineEndEvents = 0x80,      // an engine's Loop Off run ended inside an audio block
+        editorWake = 0x100           // the window has news to show (a step fired, a block flashes)
     };
 
     static constexpr int kPollIntervalMs = 1;
@@ -40,7 +43,8 @@ public:
     AsyncWorkSignal (const AsyncWorkSignal&) = delete;
     AsyncWorkSignal& operator= (const AsyncWorkSignal&) = delete;
 
-    // Any thread: ORs the bits in, and marks an update pending unless one already is.
+    // Any thread: ORs the bits in, and marks an update pending unless one already is. On the message thread it also
+    // posts the update.
     void request (std::uint32_t bits) noexcept;
 
     // Message thread, at the start of the update: all requested bits, which are cleared.
@@ -56,13 +60,16 @@ public:
     int getUpdateRequestCount() const noexcept { return updateRequests.load (std::memory_order_relaxed); }
 
     void startPolling() { startTimer (kPollIntervalMs); }
-    void stopPolling() { stopTimer(); }
+    // Any thread but the audio thread: what the last requests asked for is still served, through a message.
+    void stopPolling();
+    bool isPolling() const { return isTimerRunning(); }
 
     // What one poll does: runs onWorkDue when an update is pending. Returns whether it ran.
     bool servicePendingWork();
 
 private:
     void timerCallback() override { servicePendingWork(); }
+    void handleAsyncUpdate() override { servicePendingWork(); }
     bool markPending() noexcept;
 
     std::atomic<std::uint32_t> asyncWorkBits{0};

@@ -44,8 +44,9 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
     if (standaloneApplication)
         standaloneSampler.loadState();
 
+    // The work poll runs while audio may run (from prepareToPlay to releaseResources); requests made on the message
+    // thread need none.
     handOver.work.onWorkDue = [this] { handleAsyncUpdate(); };
-    handOver.work.startPolling();
 }
 
 VelmoAudioProcessor::~VelmoAudioProcessor()
@@ -132,9 +133,14 @@ void VelmoAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     }
 
     wireMatrixCallbacks();
+    // From now on the audio thread may ask for work.
+    handOver.work.startPolling();
 }
 
-void VelmoAudioProcessor::releaseResources() {}
+void VelmoAudioProcessor::releaseResources()
+{
+    handOver.work.stopPolling();
+}
 
 [[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

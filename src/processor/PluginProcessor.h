@@ -168,7 +168,7 @@ public:
     // Stops everything like stopAllPlayback; in the plug-in the next audio block also sends the panic messages.
     void panicAllPlayback();
 
-    // Empties the ten editor callbacks, under the processor lock so that it never overlaps the audio thread's
+    // Empties the eleven editor callbacks, under the processor lock so that it never overlaps the audio thread's
     // onBlockFlash.
     void clearEditorCallbacks();
 
@@ -176,6 +176,9 @@ public:
     // Hand-over (any thread unless noted; none of them allocates or blocks).
 
     void requestAsyncWork (std::uint32_t bits) { handOver.work.request (bits); }
+    // Raises the flag that wakes the window (onEditorWake) from the next asynchronous update; the audio thread may
+    // call it.
+    void requestEditorWake() noexcept { handOver.work.request (AsyncWorkSignal::editorWake); }
     // A host note; the note-on carries the host position where it was played (-1 unknown).
     void postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq = -1.0);
     void notifyMidiCCInputReceivedAsync (int controllerNumber);
@@ -429,6 +432,8 @@ public:
     std::function<void()> onStateRestored;
     std::function<void()> onModulationSourcesChanged;
     std::function<void (int controllerNumber)> onMidiCCReceived;
+    // The window has news to show: it runs its frames again (from the asynchronous update).
+    std::function<void()> onEditorWake;
 
     // Atomic loads and stores only; replaced under the processor lock.
     std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable;

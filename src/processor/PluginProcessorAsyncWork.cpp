@@ -103,6 +103,9 @@ void VelmoAudioProcessor::handleAsyncUpdate()
             passControllerNumbersToEditor();
     }
 
+    if ((bits & AsyncWorkSignal::editorWake) != 0 && onEditorWake)
+        onEditorWake();
+
     handOver.work.rearm();
 }
 

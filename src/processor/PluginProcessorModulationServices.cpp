@@ -18,8 +18,10 @@ void VelmoAudioProcessor::installCoreModulationHooks()
     installCompileHooks();
     coordinator->setLayerChoiceResolver ([this] (int note, int layerCount)
                                          { return resolveMatrixLayerChoice (note, layerCount); });
-    // Every fired step may advance the random holds; lock-free, as it runs on the audio thread in the plug-in.
-    coordinator->onPatternStepFired = [this] (std::uint64_t) { requestAsyncWork (AsyncWorkSignal::randomHolds); };
+    // Every fired step may advance the random holds, and the window wakes to show it; lock-free, as it runs on the
+    // audio thread in the plug-in.
+    coordinator->onPatternStepFired = [this] (std::uint64_t)
+    { requestAsyncWork (AsyncWorkSignal::randomHolds | AsyncWorkSignal::editorWake); };
 }
 
 void VelmoAudioProcessor::wireMatrixCallbacks()
@@ -89,6 +91,8 @@ void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int
 
 void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
 {
+    // The window shows the stop, even when it no longer watched this engine.
+    requestEditorWake();
     if (coordinator != nullptr)
         coordinator->releaseInternalDestinationsForSource (block, bank);
     handlePatternMidiPoolSourceStopped (block, bank);

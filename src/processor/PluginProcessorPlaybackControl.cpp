@@ -127,4 +127,5 @@ void VelmoAudioProcessor::clearEditorCallbacks()
     onStateRestored = nullptr;
     onModulationSourcesChanged = nullptr;
     onMidiCCReceived = nullptr;
+    onEditorWake = nullptr;
 }

@@ -650,15 +650,27 @@ void StepEffects::pollProviders()
 
 void StepEffects::updateProviderTimer()
 {
-    if (intervalRowLabelsProvider || staticPatternNotesProvider || stackBankSizeProvider)
-    {
-        if (!isTimerRunning())
-            startTimerHz (12);
-    }
+    if (hasPolledProviders())
+        pollProvidersForAWhile();
     else
-    {
         stopTimer();
-    }
+}
+
+void StepEffects::pollProvidersForAWhile()
+{
+    if (!hasPolledProviders())
+        return;
+    providerPollTicksLeft = kProviderPollTicks;
+    if (!isTimerRunning())
+        startTimerHz (12);
+}
+
+void StepEffects::timerCallback()
+{
+    pollProviders();
+    // What the providers give changes only after an edit, which asks for another while.
+    if (--providerPollTicksLeft <= 0)
+        stopTimer();
 }
 
 void StepEffects::syncMidiLaneControlsFromModel()
@@ -834,7 +846,7 @@ int StepEffects::getHighlightedRow() const
     return step % std::max (grid.rowCount, 1);
 }
 
-// Runs at the window's 1 ms poll: the common case, nothing to change, returns before any work.
+// Runs in the window's frame for every fired step: the common case, nothing to change, returns before any work.
 void StepEffects::followPlaybackAlternate (int stepFxRow, int alternateLane)
 {
     if (model == nullptr || awaitingReload || stepFxRow < 0 || stepFxRow >= grid.rowCount)

@@ -219,7 +219,11 @@ public:
     void removeStep();
     // What one tick of the provider poll does: stack gates follow their banks, rows follow the pattern.
     void pollProviders();
+    // The providers are polled at 12 Hz for a short while after something may have changed what they give (an edit,
+    // a compile, the pointer or the keys on the window), not all the time: this starts or prolongs that while.
+    void pollProvidersForAWhile();
     bool isPollingProviders() const { return isTimerRunning(); }
+    static constexpr int kProviderPollTicks = 6;
 
     // The note-value menu of a type-5 Ratchet Type knob; nothing on other rows.
     void showRatchetDelaySyncMenu (int row);
@@ -357,7 +361,7 @@ private:
         StepEffects& page;
     };
 
-    void timerCallback() override { pollProviders(); }
+    void timerCallback() override;
     // The title bar's own handlers (StepEffectsTitleBar.cpp).
     void buildTitleBar();
     void updateTitleBarVisibility();
@@ -376,6 +380,11 @@ private:
     void onVoidOctaveShiftToggled();
     void selectMidiInItemFromModel();
     void updateProviderTimer();
+    bool hasPolledProviders() const
+    {
+        return intervalRowLabelsProvider || staticPatternNotesProvider || stackBankSizeProvider;
+    }
+    int providerPollTicksLeft = 0;
     // The queries above on notes read once.
     int effectiveCountFor (const std::vector<int>& notes) const;
     juce::StringArray patternFollowLabelsFor (const std::vector<int>& notes) const;

@@ -133,3 +133,31 @@ TEST (HoverFadingScrollBars, TheWheelStillScrollsWhileTheBarsAreHidden)
     EXPECT_GT (rig.viewport.getViewPositionY(), 0);
     EXPECT_TRUE (rig.fader->areHidden());
 }
+
+TEST (HoverFadingScrollBars, TheStepsRestOnceFadedAndThePointerWakesThem)
+{
+    FaderRig rig;
+    ASSERT_TRUE (rig.fader->isStepping());
+    rig.runUntil (6000);
+    ASSERT_TRUE (rig.fader->areHidden());
+    EXPECT_FALSE (rig.fader->isStepping()) << "faded out, nothing is left to step";
+
+    // A real pointer over the viewport, through its window on the desktop.
+    rig.viewport.setTopLeftPosition (40, 40);
+    rig.viewport.addToDesktop (0);
+    rig.viewport.setVisible (true);
+    moveOnScreen (rig.viewport, rig.viewport.localPointToGlobal (juce::Point<int> (100, 50)));
+    EXPECT_TRUE (rig.fader->isStepping());
+    rig.pointerOver = true;
+    rig.runUntil (6050);
+    EXPECT_FALSE (rig.fader->areHidden());
+
+    // A bar that becomes needed wakes them too.
+    rig.pointerOver = false;
+    rig.runUntil (20000);
+    ASSERT_FALSE (rig.fader->isStepping());
+    rig.fader->setScrollBarsNeeded (true, false);
+    rig.fader->setScrollBarsNeeded (true, true);
+    EXPECT_TRUE (rig.fader->isStepping());
+    rig.viewport.removeFromDesktop();
+}

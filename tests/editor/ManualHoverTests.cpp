@@ -47,15 +47,25 @@ struct HoverRig
 TEST (ManualHover, TheSectionAppearsAfterThreeSecondsOfRest)
 {
     HoverRig rig;
+    EXPECT_FALSE (rig.hover.isTiming());
     rig.restOn (&rig.gateLabel, 1000.0); // a child of the Gate control: the control's tooltip counts
     EXPECT_EQ (rig.hover.getOwner(), &rig.gate);
     EXPECT_EQ (rig.hover.getStartMs(), 1000.0);
     rig.restOn (&rig.gate, 3999.0);
     EXPECT_TRUE (rig.shown.isEmpty()) << "2999 ms is not yet enough";
+    EXPECT_TRUE (rig.hover.isTiming()) << "the window needs its frames until the section shows";
     rig.restOn (&rig.gate, 4000.0);
     EXPECT_EQ (rig.shown, "Gate");
+    EXPECT_FALSE (rig.hover.isTiming()) << "then nothing changes until the pointer moves";
     rig.restOn (&rig.gate, 9000.0);
     EXPECT_EQ (rig.shown, "Gate") << "it stays while the pointer rests";
+
+    rig.restOn (&rig.unknown, 9100.0);
+    EXPECT_TRUE (rig.hover.isTiming()) << "another tooltip is timed anew";
+    rig.restOn (&rig.unknown, 12100.0);
+    EXPECT_FALSE (rig.hover.isTiming()) << "a tooltip without a section ends its timing too";
+    rig.restOn (nullptr, 12200.0);
+    EXPECT_FALSE (rig.hover.isTiming());
 }
 
 TEST (ManualHover, AnotherTooltipClearsAtOnceAndRestartsTheTime)
@@ -171,6 +181,8 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     }
 
     under = &editor.xyLoader; // no tooltip
+    // The window rests once the section shows; the pointer moving on is what wakes it.
+    editor.pointerActivity.mouseMove (SyntheticMouse (editor.xyLoader).makeEvent ({}, {}, 1, false));
     pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
     EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 // The hand-over between the audio thread and the message thread: queues that hold their full capacity, posters that
@@ -241,3 +242,40 @@ TEST (ProcessorHandOver, MatrixPolyNotesStartABankOfTheirPolyphonicBlockInTheNex
                               [] (const auto& engine) { return engine->isPlaying(); }));
 }
 } // namespace
+
+TEST (ProcessorHandOver, TheWorkPollRunsOnlyWhileAudioMayRunAndNoRequestIsLeftWaiting)
+{
+    AsyncWorkSignal signal;
+    std::vector<std::uint32_t> served;
+    signal.onWorkDue = [&]
+    {
+        served.push_back (signal.takeWork());
+        signal.rearm();
+    };
+    const auto servedCountReaches = [&served] (std::size_t count)
+    {
+        for (int attempt = 0; attempt < 200 && served.size() < count; ++attempt)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return served.size() >= count;
+    };
+    const auto requestFromAnotherThread = [&signal] (std::uint32_t bits)
+    { std::thread ([&signal, bits] { signal.request (bits); }).join(); };
+
+    // Nothing polls while no audio can run: a request made on the message thread posts its own update.
+    ASSERT_FALSE (signal.isPolling());
+    signal.request (AsyncWorkSignal::editorWake);
+    ASSERT_TRUE (servedCountReaches (1));
+
+    // While audio may run, the poll serves the other threads' requests.
+    signal.startPolling();
+    requestFromAnotherThread (AsyncWorkSignal::randomHolds);
+    ASSERT_TRUE (servedCountReaches (2));
+
+    // Stopped before the poll saw it, a request is still served.
+    requestFromAnotherThread (AsyncWorkSignal::externalNotes);
+    signal.stopPolling();
+    EXPECT_FALSE (signal.isPolling());
+    ASSERT_TRUE (servedCountReaches (3));
+    EXPECT_EQ (served, (std::vector<std::uint32_t>{AsyncWorkSignal::editorWake, AsyncWorkSignal::randomHolds,
+                                                   AsyncWorkSignal::externalNotes}));
+}

@@ -209,6 +209,33 @@ TEST (StepEffectsRows, AResyncThatChangesNothingWritesAndRaisesNothing)
     EXPECT_FALSE (page.isPollingProviders());
 }
 
+TEST (StepEffectsRows, TheProvidersArePolledForAWhileAfterAChangeNotForEver)
+{
+    StepFxPattern pattern;
+    StepEffects page (pattern);
+    page.pollProvidersForAWhile();
+    EXPECT_FALSE (page.isPollingProviders()) << "no provider, nothing to poll";
+
+    int asked = 0;
+    page.setStackBankSizeProvider (
+        [&asked] (int)
+        {
+            ++asked;
+            return 3;
+        });
+    ASSERT_TRUE (page.isPollingProviders());
+    ASSERT_TRUE (velmo::test::pumpMessagesUntil ([&page] { return !page.isPollingProviders(); })) << "the while ends";
+    EXPECT_GT (asked, 0);
+
+    asked = 0;
+    velmo::test::pumpMessages (200);
+    EXPECT_EQ (asked, 0) << "nothing is asked until something may have changed";
+    page.pollProvidersForAWhile();
+    EXPECT_TRUE (page.isPollingProviders());
+    ASSERT_TRUE (velmo::test::pumpMessagesUntil ([&page] { return !page.isPollingProviders(); }));
+    EXPECT_GT (asked, 0);
+}
+
 TEST (StepEffectsRows, RowsThatAppearShowTheirOwnEntries)
 {
     RowsRig rig (12);

@@ -126,6 +126,15 @@ void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition)
                                 time);
 }
 
+void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition)
+{
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->globalToLocal (screenPosition.toFloat()), juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+}
+
 bool giveKeyboardFocus (juce::Component& component)
 {
     int steadyChecks = 0;

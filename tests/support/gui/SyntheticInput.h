@@ -62,6 +62,9 @@ bool sendKeyThroughPeer (juce::Component& window, const juce::KeyPress& key);
 // Presses and releases the left button at a point on the screen through the peer of the window under it, as a real
 // click arrives: components blocked by a modal one pass it on as an input attempt.
 void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition);
+// Moves the pointer, no button held, to a point on the screen through the window's peer, as a real move arrives: the
+// components under it get their enter, move and exit events, and so do their mouse listeners.
+void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition);
 
 // Gives the component the keyboard focus as a click into its window would, and waits until the display's own focus
 // events have settled (windows of earlier tests may still report losing it). True when it holds the focus.
