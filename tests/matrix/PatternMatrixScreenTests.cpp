@@ -153,6 +153,30 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
     saveScreenshot (enlarged (image, 2), "pattern-matrix/lane-text.png");
 }
 
+// A short page (the XY Loader enlarged) scrolls the rows: the first and the last are both reachable and whole.
+TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
+{
+    MatrixScreen s;
+    s.screen.reset();
+    s.screen = std::make_unique<OnScreen> (s.backdrop, 561, 190);
+    s.page.setBounds (0, 0, 561, 190);
+    pumpMessages (20);
+    auto& port = s.page.getPatternMatrixViewport();
+    ASSERT_GT (port.getViewedComponent()->getHeight(), port.getHeight());
+    saveScreenshot (renderComponent (s.backdrop), "pattern-matrix/short-page-top.png");
+    port.setViewPosition (0, port.getViewedComponent()->getHeight());
+    pumpMessages (20);
+    const auto bottom = renderComponent (s.backdrop);
+    saveScreenshot (bottom, "pattern-matrix/short-page-bottom.png");
+    auto& last = s.page.patternMatrixDestinationBoxes[7];
+    const auto onPage = s.page.getLocalArea (&last, last.getLocalBounds());
+    EXPECT_TRUE (s.page.getLocalArea (&port, port.getLocalBounds()).contains (onPage)) << onPage.toString();
+    EXPECT_GT (
+        countPixelsMatching (bottom.getClippedImage (onPage), [] (juce::Colour c) { return c.getBrightness() > 0.7f; }),
+        10)
+        << "row 8's destination text is drawn";
+}
+
 namespace
 {
 std::vector<int> playedVelocities (ProcessorHost& host, int controllerValue)
