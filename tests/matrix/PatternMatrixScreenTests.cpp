@@ -145,6 +145,11 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
                                     << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
                                     << shown.what();
+    // A knob's text stays on the knob: within its circle, not spread over the cell around it.
+    for (const auto& shown : texts)
+        if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
+            EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
+                << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
     EXPECT_EQ (s.page.patternMatrixSourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.patternMatrixAmountKnobs[1]->valueLabel (-100), "-100%");
 
