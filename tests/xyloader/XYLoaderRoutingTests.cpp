@@ -423,7 +423,7 @@ TEST (XYLoaderBarBoxes, WideBarsWithARouteCarryThemDimmedWhenSwitchedOff)
     EXPECT_EQ (rig.recorder.events, (std::vector<juce::String>{"in 0 1101 -1", "out 0 5"}));
 }
 
-TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
+TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndItsNamesRoomAndWideningShowsThemAtTheNextLayout)
 {
     auto preset = std::make_unique<DeviceState>();
     PatternState block;
@@ -434,7 +434,10 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
     Rig rig (*preset, {{0, 42, "Solo", 0, -1, 1}});
     auto& xy = rig.xy();
 
-    // The loader widths at which the bar is 135 and 136 px wide.
+    // The loader widths at which the bar is 1 px short of and just wide enough for its boxes after its name: 136 px
+    // and the room the name needs, for the name comes first.
+    const int name = xy.barNameWidth (xy.blocks[0]);
+    ASSERT_GT (name, 40) << "\"New Pattern 1\"";
     const auto widthGiving = [&xy] (int barWidth)
     {
         for (int width = 300; width < 2000; ++width)
@@ -445,8 +448,8 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
         }
         return -1;
     };
-    const int narrow = widthGiving (135);
-    const int wide = widthGiving (136);
+    const int narrow = widthGiving (135 + name);
+    const int wide = widthGiving (136 + name);
     ASSERT_GT (narrow, 0);
     ASSERT_GT (wide, 0);
 
@@ -460,7 +463,7 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
     EXPECT_EQ (pair.midiOutBox->getText(), "1");
 
     // Narrowed by a drag of its high edge, the boxes go at once; widened again, they come back.
-    xy.setSize (903, 140);
+    xy.setSize (1400, 140);
     ASSERT_TRUE (pair.midiInBox->isVisible());
     const auto bar = xy.blockToRect (xy.blocks[0]);
     rig.mouse.dragFromTo ({bar.getRight() - 2.0f, bar.getCentreY()},
