@@ -365,8 +365,9 @@ TEST (XYLoaderIoView, TheRowsAndPageControlsSitOnTheirGrid)
     EXPECT_EQ (xy.ioRows[0].midiOutBox->getBounds(), juce::Rectangle<int> (357, 21, 82, 15));
     EXPECT_EQ (xy.ioRows[3].rowLabel->getY(), 21 + 3 * 24);
     EXPECT_EQ (xy.ioRows[4].rowLabel->getPosition(), juce::Point<int> (463, 21));
-    EXPECT_EQ (xy.ioPrevPageButton->getBounds(), juce::Rectangle<int> (8, 2, 24, 10));
-    EXPECT_EQ (xy.ioNextPageButton->getBounds(), juce::Rectangle<int> (35, 2, 24, 10));
+    // The page buttons take the strip's height less a pixel above and below, so they are big enough to hit.
+    EXPECT_EQ (xy.ioPrevPageButton->getBounds(), juce::Rectangle<int> (8, 1, 24, 12));
+    EXPECT_EQ (xy.ioNextPageButton->getBounds(), juce::Rectangle<int> (35, 1, 24, 12));
     EXPECT_EQ (xy.ioPageLabel->getX(), 65);
     EXPECT_EQ (xy.ioPageLabel->getWidth(), 72);
 
