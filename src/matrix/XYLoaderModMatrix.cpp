@@ -21,6 +21,27 @@ const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
+// The header strip keeps this much for the bank page controls; what a taller loader has beyond it goes to the lanes,
+// up to lanes of kTallestLanePitch.
+constexpr int kPageStripHeight = 24;
+constexpr int kTallestLanePitch = 30;
+
+int spareHeaderHeight (juce::Rectangle<int> header)
+{
+    return std::max (0, header.getHeight() - kPageStripHeight);
+}
+
+juce::Rectangle<int> modMatrixListArea (juce::Rectangle<int> header, juce::Rectangle<int> lanes)
+{
+    const int grown = std::min (lanes.getHeight() + spareHeaderHeight (header), 4 * kTallestLanePitch + 8);
+    const int extra = std::max (0, grown - lanes.getHeight());
+    return GlobalMatrixLaneRules::listAreaFor (lanes.withTop (lanes.getY() - extra));
+}
+
+juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> header)
+{
+    return header.withHeight (std::min (header.getHeight(), kPageStripHeight));
+}
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
                                           std::function<juce::String (int)> label)
@@ -93,7 +114,7 @@ void XYLoader::createModMatrixBankControls()
     modMatrixNextBankButton = std::make_unique<juce::TextButton> (">");
     for (auto* button : {modMatrixPrevBankButton.get(), modMatrixNextBankButton.get()})
     {
-        styleLaneButton (*button, 0.82f, 0.82f);
+        stylePageArrowButton (*button);
         addAndMakeVisible (*button);
     }
     modMatrixPrevBankButton->onClick = [this] { pageModMatrixBank (-1); };
@@ -399,9 +420,12 @@ void XYLoader::layoutModMatrixControls()
 
     if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
     {
-        const auto strip = getHeaderStripBounds();
-        auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 2, std::max (strip.getWidth() - 16, 0),
-                                         std::max (strip.getHeight() - 4, 0));
+        // The page controls keep a button's height in the strip, whatever the strip's: a taller loader gives its
+        // height to the lanes (listArea), not to these.
+        const auto strip = modMatrixPageStrip (getHeaderStripBounds());
+        auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
+                                         std::max (strip.getHeight() - 2, 0));
+        row = row.withSizeKeepingCentre (row.getWidth(), std::min (row.getHeight(), 20));
         const auto take = [&row] (int width) { return row.removeFromLeft (std::min (width, row.getWidth())); };
         modMatrixPrevBankButton->setBounds (take (24));
         take (3);
@@ -410,7 +434,7 @@ void XYLoader::layoutModMatrixControls()
         modMatrixBankLabel->setBounds (take (92));
     }
 
-    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    const auto list = modMatrixListArea (getHeaderStripBounds(), getLaneAreaBounds());
     for (int index = 0; index < (int) modMatrixLanes.size(); ++index)
     {
         auto& lane = modMatrixLanes[(size_t) index];
@@ -454,7 +478,7 @@ void XYLoader::drawModMatrixView (juce::Graphics& g)
     g.setColour (kViewBackground);
     g.fillRect (getGridBounds());
 
-    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    const auto list = modMatrixListArea (getHeaderStripBounds(), getLaneAreaBounds());
     if (list.getHeight() < 1 || list.getWidth() < 1)
         return;
 

@@ -363,6 +363,33 @@ TEST (GlobalMatrixLanes, Screenshots)
             EXPECT_LE (child->getRight(), 400);
 }
 
+// The bank page buttons keep a button's height whatever the loader's: a taller loader gives its height to the lanes.
+TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeightAndATallLoaderGrowsTheLanes)
+{
+    DeviceState preset;
+    Rig rig (preset, 903, 140);
+    int shortLane = 0;
+    for (int height : {140, 200, 320})
+    {
+        OnScreen screen (rig.xy(), 903, height);
+        pumpMessages (20);
+        saveScreenshot (renderComponent (rig.xy()), "global-matrix/page-buttons-" + juce::String (height) + ".png");
+        for (auto* button : {rig.xy().modMatrixPrevBankButton.get(), rig.xy().modMatrixNextBankButton.get()})
+        {
+            EXPECT_GE (button->getHeight(), 11) << height;
+            EXPECT_LE (button->getHeight(), 20) << height;
+            EXPECT_GE (button->getWidth(), 20) << height;
+            EXPECT_FALSE (button->getBounds().intersects (rig.lane (0).sourceBox->getBounds())) << height;
+        }
+        const int lane = rig.lane (0).sourceBox->getHeight();
+        if (height == 140)
+            shortLane = lane;
+        else
+            EXPECT_GT (lane, shortLane) << height << ": the lanes take the room";
+        EXPECT_LE (lane, 25) << height;
+    }
+}
+
 TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
 {
     auto preset = presetOf ({{9, "Lead", 60, 72}, {5, "Bass", 36, 48}});
