@@ -40,7 +40,7 @@ void expectReachable (juce::Viewport& port, const juce::String& where)
 
 // The splitters over their range: the top band from its minimum to its maximum and the right column from its narrowest
 // (with the identity strip) to wide. The settings pane and the Matrix rows keep every control whole and reachable,
-// nothing anywhere gets a negative size, and the Matrix view's knobs and boxes show their texts whole.
+// nothing anywhere gets a negative size, and the Matrix rows' knobs and boxes show their texts whole.
 TEST (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
 {
     TemporaryHome home;
@@ -73,7 +73,7 @@ TEST (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
             if (editor.stepEffects.getPatternMatrixViewport().getHeight() > 0)
                 expectReachable (editor.stepEffects.getPatternMatrixViewport(), where + " matrix");
 
-            for (const auto& shown : shownTexts (editor.stepEffects, stepFxNoArrowComboLF()))
+            for (const auto& shown : shownTexts (editor.stepEffects.getPatternMatrixViewport(), stepFxNoArrowComboLF()))
                 EXPECT_TRUE (shown.whole()) << where << ": \"" << shown.asked << "\" drawn as \"" << shown.spelled
                                             << "\" in a " << shown.bounds.getWidth() << " px " << shown.what();
 

@@ -166,6 +166,8 @@ TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
     s.screen = std::make_unique<OnScreen> (s.backdrop, 561, 190);
     s.page.setBounds (0, 0, 561, 190);
     pumpMessages (20);
+    s.pick (s.page.patternMatrixSourceBoxes[7], 7);
+    pumpMessages (20);
     auto& port = s.page.getPatternMatrixViewport();
     ASSERT_GT (port.getViewedComponent()->getHeight(), port.getHeight());
     saveScreenshot (renderComponent (s.backdrop), "pattern-matrix/short-page-top.png");
@@ -173,13 +175,13 @@ TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
     pumpMessages (20);
     const auto bottom = renderComponent (s.backdrop);
     saveScreenshot (bottom, "pattern-matrix/short-page-bottom.png");
-    auto& last = s.page.patternMatrixDestinationBoxes[7];
+    auto& last = s.page.patternMatrixSourceBoxes[7];
     const auto onPage = s.page.getLocalArea (&last, last.getLocalBounds());
     EXPECT_TRUE (s.page.getLocalArea (&port, port.getLocalBounds()).contains (onPage)) << onPage.toString();
     EXPECT_GT (
         countPixelsMatching (bottom.getClippedImage (onPage), [] (juce::Colour c) { return c.getBrightness() > 0.7f; }),
         10)
-        << "row 8's destination text is drawn";
+        << "row 8's source text is drawn";
 }
 
 namespace

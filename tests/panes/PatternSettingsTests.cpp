@@ -524,8 +524,9 @@ TEST (PatternSettingsScreen, GeneralTab)
 
     EXPECT_EQ (pixelAt (image, 40, 14).getARGB(), 0xff45677du) << "General is on";
     EXPECT_EQ (pixelAt (image, 200, 14).getARGB(), 0xff30363bu) << "Playback is off";
-    const auto dark = [] (juce::Colour c) { return c.getBrightness() < 0.25f; };
-    EXPECT_GT (countPixelsMatching (image.getClippedImage ({30, 44, 120, 24}), dark), 20) << "switch text is drawn";
+    const auto light = [] (juce::Colour c) { return c.getBrightness() > 0.75f; };
+    EXPECT_GT (countPixelsMatching (image.getClippedImage ({30, 44, 120, 24}), light), 20)
+        << "switch text is drawn, light on the dark pane";
     const auto divider = pixelAt (image, 120, 36);
     const auto gap = pixelAt (image, 120, 40);
     EXPECT_LT (divider.getBrightness(), gap.getBrightness()) << "the tab divider under the tabs";
