@@ -21,22 +21,8 @@ const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
-// The header strip keeps this much for the bank page controls; what a taller loader has beyond it goes to the lanes,
-// up to lanes of kTallestLanePitch.
+// The bank page controls keep a button's height in the header strip, however tall the strip grows.
 constexpr int kPageStripHeight = 24;
-constexpr int kTallestLanePitch = 30;
-
-int spareHeaderHeight (juce::Rectangle<int> header)
-{
-    return std::max (0, header.getHeight() - kPageStripHeight);
-}
-
-juce::Rectangle<int> modMatrixListArea (juce::Rectangle<int> header, juce::Rectangle<int> lanes)
-{
-    const int grown = std::min (lanes.getHeight() + spareHeaderHeight (header), 4 * kTallestLanePitch + 8);
-    const int extra = std::max (0, grown - lanes.getHeight());
-    return GlobalMatrixLaneRules::listAreaFor (lanes.withTop (lanes.getY() - extra));
-}
 
 juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> header)
 {
@@ -420,8 +406,6 @@ void XYLoader::layoutModMatrixControls()
 
     if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
     {
-        // The page controls keep a button's height in the strip, whatever the strip's: a taller loader gives its
-        // height to the lanes (listArea), not to these.
         const auto strip = modMatrixPageStrip (getHeaderStripBounds());
         auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
                                          std::max (strip.getHeight() - 2, 0));
@@ -434,7 +418,7 @@ void XYLoader::layoutModMatrixControls()
         modMatrixBankLabel->setBounds (take (92));
     }
 
-    const auto list = modMatrixListArea (getHeaderStripBounds(), getLaneAreaBounds());
+    const auto list = Rules::listAreaFor (getLaneAreaBounds());
     for (int index = 0; index < (int) modMatrixLanes.size(); ++index)
     {
         auto& lane = modMatrixLanes[(size_t) index];
@@ -478,7 +462,7 @@ void XYLoader::drawModMatrixView (juce::Graphics& g)
     g.setColour (kViewBackground);
     g.fillRect (getGridBounds());
 
-    const auto list = modMatrixListArea (getHeaderStripBounds(), getLaneAreaBounds());
+    const auto list = Rules::listAreaFor (getLaneAreaBounds());
     if (list.getHeight() < 1 || list.getWidth() < 1)
         return;
 

@@ -363,12 +363,11 @@ TEST (GlobalMatrixLanes, Screenshots)
             EXPECT_LE (child->getRight(), 400);
 }
 
-// The bank page buttons keep a button's height whatever the loader's: a taller loader gives its height to the lanes.
-TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeightAndATallLoaderGrowsTheLanes)
+// The bank page buttons keep a button's height whatever the loader's, and stay clear of the lanes.
+TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeight)
 {
     DeviceState preset;
     Rig rig (preset, 903, 140);
-    int shortLane = 0;
     for (int height : {140, 200, 320})
     {
         OnScreen screen (rig.xy(), 903, height);
@@ -381,12 +380,6 @@ TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeightAndATallLoaderGrowsTheLane
             EXPECT_GE (button->getWidth(), 20) << height;
             EXPECT_FALSE (button->getBounds().intersects (rig.lane (0).sourceBox->getBounds())) << height;
         }
-        const int lane = rig.lane (0).sourceBox->getHeight();
-        if (height == 140)
-            shortLane = lane;
-        else
-            EXPECT_GT (lane, shortLane) << height << ": the lanes take the room";
-        EXPECT_LE (lane, 25) << height;
     }
 }
 
