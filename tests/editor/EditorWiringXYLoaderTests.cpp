@@ -182,9 +182,11 @@ TEST_F (XYWiring, APoolThatWouldLoopBackIsRefusedWithAMessage)
     xy().onSetMidiPoolState (0, feeds);
     ASSERT_EQ (xy().getMidiPoolStates()[0].patternSourceBlockIds, feeds.patternSourceBlockIds);
     const int before = stateOf (0).stepFx.midiInChannel;
+    closeAllAlerts();
 
     xy().onSetPatternMidiIn (0, 1100, -1);
     EXPECT_EQ (stateOf (0).stepFx.midiInChannel, before);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !openAlerts().empty(); }, 5000)) << "a box opens";
     EXPECT_TRUE (onlyAlert().startsWith ("Pool Feedback|")) << onlyAlert();
     closeAllAlerts();
 

@@ -575,9 +575,11 @@ TEST (PlaybackTabScreen, SineSamplerDefaultSizeNarrowAndPlugIn)
     clickOn (pane.soundSourceButton);
     rig.load (rig.writeWav ("Warm Felt Piano C4 soft.wav"));
     auto image = shoot (pane, "settings-playback-sampler.png");
-    const auto source = pane.soundSourceButton.getBounds().getCentre();
+    // The controls lie in the pane's scrolled page: their bounds in the pane's own coordinates.
+    const auto in = [&pane] (juce::Component& c) { return pane.getLocalArea (&c, c.getLocalBounds()); };
+    const auto source = in (pane.soundSourceButton).getCentre();
     EXPECT_EQ (pixelAt (image, source.x - 40, source.y - 8).getARGB(), 0xff45677du) << "the source button is on";
-    const auto clear = pane.clearSampleButton.getBounds();
+    const auto clear = in (pane.clearSampleButton);
     EXPECT_EQ (pixelAt (image, clear.getX() + 4, clear.getY() + 4).getARGB(), 0xff44383au) << "x enabled";
 
     pane.setSize (324, 154);
