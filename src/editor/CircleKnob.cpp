@@ -1,8 +1,8 @@
 #include "editor/CircleKnob.h"
 
-#include "editor/RoundDrawing.h"
-
+#include "editor/KnobTextShortening.h"
 #include "editor/PopupClick.h"
+#include "editor/RoundDrawing.h"
 #include "editor/VelmoFonts.h"
 #include "editor/WholeText.h"
 
@@ -498,10 +498,14 @@ juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int wi
     const float di = inner.getWidth();
     if (text[0] < 0x10000)
     {
-        // A label the inner circle cannot hold may spread over the rim, to the knob's full width, before it is cut.
+        // A label the face cannot hold is shortened by a fixed rule ("-100%" -> "-100", "0.10" -> ".1"); one that
+        // still does not fit may spread over the rim, to the knob's full width, before it is cut.
         const auto box = inner.toNearestInt().toFloat();
-        return WholeText::arrange (text, juce::Font (std::max (0.32f * di, 8.0f), juce::Font::bold), box,
-                                   box.withX (0.0f).withWidth ((float) width), juce::Justification::centred);
+        const juce::Font font (std::max (0.32f * di, 8.0f), juce::Font::bold);
+        const auto shown = KnobTextShortening::shortenToFit (
+            text, [&] (const juce::String& form) { return font.getStringWidthFloat (form) * 0.7f <= box.getWidth(); });
+        return WholeText::arrange (shown, font, box, box.withX (0.0f).withWidth ((float) width),
+                                   juce::Justification::centred);
     }
 
     auto rest = text.substring (1);

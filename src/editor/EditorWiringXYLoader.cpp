@@ -3,6 +3,7 @@
 
 #include "editor/EditorWiring.h"
 
+#include "editor/FileActionAlerts.h"
 #include "editor/PluginEditor.h"
 #include "model/IdCounters.h"
 #include "persistence/FileText.h"
@@ -388,6 +389,9 @@ void EditorWiring::setPatternMidiIn (int index, int code, int source)
         !processor.canPatternReceiveMidiPool (index, code - kFirstPoolCode))
     {
         editor.xyLoader.refreshIoRoutingControls();
+        FileActionAlerts::warn ("Pool Feedback", "That Pool already receives MIDI from this Pattern (directly or "
+                                                 "through other Patterns), so using it as this Pattern's input would "
+                                                 "create a feedback loop.");
         return;
     }
 

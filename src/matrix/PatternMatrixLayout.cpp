@@ -11,23 +11,25 @@ constexpr int kLeft = 6;
 constexpr int kSideColumn = 182; // the side panel's 170 px, its gap and the page's margins
 constexpr int kMaxStripWidth = 524;
 constexpr int kStripHeight = 25;
+// Boxes of 19 px and knobs of 17 px still show their text at 8 px; a shorter page scrolls the rows.
+constexpr int kSmallestStripHeight = 21;
 constexpr int kStripGap = 3;
+
+int stripWidth (int pageWidth)
+{
+    return std::min (std::max (pageWidth - kSideColumn, 4), kMaxStripWidth) - 4;
+}
+
+int stripHeight (int pageHeight)
+{
+    const int available = pageHeight - 82;
+    return std::clamp ((available - 7 * kStripGap) / 8, kSmallestStripHeight, kStripHeight);
+}
 
 juce::Rectangle<int> stripBounds (int pageWidth, int pageHeight, int row)
 {
-    const int width = std::min (std::max (pageWidth - kSideColumn, 4), kMaxStripWidth) - 4;
-    const int available = pageHeight - 82;
-    int y = kTop, used = 0, height = 0;
-    for (int r = 0; r <= row; ++r)
-    {
-        height = std::clamp (available - used, 0, kStripHeight);
-        if (r < row)
-        {
-            used += height + kStripGap;
-            y += height + kStripGap;
-        }
-    }
-    return {kLeft, y, width, height};
+    const int height = stripHeight (pageHeight);
+    return {kLeft, kTop + row * (height + kStripGap), stripWidth (pageWidth), height};
 }
 
 // A combo box or button fills the strip's height but one pixel above and below; a knob sits one pixel inside that.
@@ -78,6 +80,18 @@ RowLayout rowLayout (int pageWidth, int pageHeight, int row, bool cadenceModeSho
     }
     layout.destination = boxIn (layout.strip, inner);
     return layout;
+}
+
+int rowsHeight (int pageHeight)
+{
+    return 8 * stripHeight (pageHeight) + 7 * kStripGap;
+}
+
+juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarThickness)
+{
+    // The strips, a margin and room for the scroll bar right of them, never over the side panel.
+    const int width = std::min (std::max (0, pageWidth - 4), kLeft + stripWidth (pageWidth) + 2 + scrollBarThickness);
+    return {0, kTop, std::max (0, width), std::max (0, pageHeight - kTop - 4)};
 }
 
 juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight)

@@ -3,7 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 // Where the Pattern Matrix rows lie on the StepFX page: eight strips down the column left of the page's side panel,
-// each holding one row's controls. Sizes shrink, never below zero, on a page too small for them.
+// each holding one row's controls. On a short page the strips shrink to a floor that keeps their text legible, and
+// what still does not fit scrolls: the rows lie in a scrolled area, in page coordinates as if it were not scrolled.
 namespace patternmatrix
 {
 struct RowLayout
@@ -14,6 +15,10 @@ struct RowLayout
 
 // Row 0..7 on a page of the given size; the cadence mode and bank target get empty bounds when not shown.
 RowLayout rowLayout (int pageWidth, int pageHeight, int row, bool cadenceModeShown, bool bankTargetShown);
+
+// The scrolled area the rows lie in (on the page), and the height of the eight strips with the gaps between them.
+juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarThickness);
+int rowsHeight (int pageHeight);
 
 // The dark panel behind the rows.
 juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight);

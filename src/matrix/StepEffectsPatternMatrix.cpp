@@ -55,6 +55,12 @@ std::function<juce::String (int)> rangeLabelFor (int destination)
 
 void StepEffects::buildPatternMatrixControls()
 {
+    patternMatrixContent.onPaint = [this] (juce::Graphics& g) { paintPatternMatrixStrips (g); };
+    patternMatrixViewport.setViewedComponent (&patternMatrixContent, false);
+    patternMatrixViewport.setScrollBarsShown (true, false);
+    addChildComponent (patternMatrixViewport);
+    patternMatrixScrollBars =
+        std::make_unique<HoverFadingScrollBars> (patternMatrixViewport, patternMatrixViewport, 5000);
     for (int row = 0; row < kRowCount; ++row)
         buildPatternMatrixRow (row);
     {
@@ -74,7 +80,7 @@ void StepEffects::buildPatternMatrixRow (int row)
         box.setColour (juce::ComboBox::backgroundColourId, kBoxBackground);
         box.setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
         box.setTooltip (tooltip);
-        addChildComponent (box);
+        patternMatrixContent.addChildComponent (box);
     };
     auto makeKnob = [this] (const char* tooltip, int low, int high, int value, std::function<juce::String (int)> label)
     {
@@ -82,7 +88,7 @@ void StepEffects::buildPatternMatrixRow (int row)
         knob->slider.setRange (low, high, 1.0);
         knob->slider.setValue (value, juce::dontSendNotification);
         knob->setTooltip (tooltip);
-        addChildComponent (*knob);
+        patternMatrixContent.addChildComponent (*knob);
         return knob;
     };
 
@@ -104,11 +110,11 @@ void StepEffects::buildPatternMatrixRow (int row)
     choose.setColour (juce::TextButton::buttonOnColourId, kChooseOnColour);
     choose.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.88f));
     choose.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.88f));
-    addChildComponent (choose);
+    patternMatrixContent.addChildComponent (choose);
     auto& menu = patternMatrixRowMenuButtons[r];
     menu.setTooltip ("Matrix Row Menu");
     menu.setLookAndFeel (&stepFxMatrixLaneMenuHitLF());
-    addChildComponent (menu);
+    patternMatrixContent.addChildComponent (menu);
 
     patternMatrixSourceBoxes[r].onChange = [this, row] { onPatternMatrixSourceChanged (row); };
     patternMatrixCadenceModeBoxes[r].onChange = [this, row] { onPatternMatrixCadenceModeChanged (row); };
@@ -249,6 +255,7 @@ void StepEffects::syncPatternMatrixControlsFromModel()
 void StepEffects::setPatternMatrixControlsVisible (bool visible)
 {
     patternMatrixControlsShown = visible;
+    patternMatrixViewport.setVisible (visible);
     for (int row = 0; row < kRowCount; ++row)
         mirrorPatternMatrixRow (row);
 }
@@ -357,6 +364,7 @@ void StepEffects::clearPatternMatrixLane (int row)
         return;
     *stored = ModMatrixRow{};
     syncPatternMatrixControlsFromModel();
+    layoutPatternMatrixRows();
     notifyChanged();
     repaint();
 }
@@ -526,6 +534,7 @@ void StepEffects::handlePatternMatrixRowMenuResult (int row, int result)
             break;
         *stored = matrixedits::pastedRow (patternMatrixClipboard, laneAmountDestination (row));
         syncPatternMatrixControlsFromModel();
+        layoutPatternMatrixRows();
         notifyChanged();
         repaint();
         break;
@@ -543,22 +552,36 @@ juce::Rectangle<int> StepEffects::getPatternMatrixRowBounds (int row) const
 
 void StepEffects::layoutPatternMatrixRows()
 {
+    // The rows lie in a scrolled area; their layout is in page coordinates as if it were not scrolled.
+    const int thickness = patternMatrixViewport.getScrollBarThickness();
+    const auto port = rowsViewport (getWidth(), getHeight(), thickness);
+    const int needed = rowsHeight (getHeight()) + 2;
+    const bool scrolls = needed > port.getHeight();
+    patternMatrixViewport.setBounds (port);
+    patternMatrixContent.setSize (std::max (0, port.getWidth() - (scrolls ? thickness : 0)),
+                                  std::max (needed, port.getHeight()));
+    if (patternMatrixScrollBars != nullptr)
+        patternMatrixScrollBars->setScrollBarsNeeded (scrolls, false);
+    const auto place = [&port] (juce::Component& c, juce::Rectangle<int> onPage)
+    { c.setBounds (onPage.isEmpty() ? onPage : onPage - port.getPosition()); };
+
     for (int row = 0; row < kRowCount; ++row)
     {
         const auto r = (size_t) row;
         const auto visible = rowVisibility (patternMatrixFaces[r]);
         const auto layout = rowLayout (getWidth(), getHeight(), row, visible.cadenceMode, visible.bankTarget);
-        patternMatrixRowMenuButtons[r].setBounds (layout.menuButton);
-        patternMatrixSourceBoxes[r].setBounds (layout.source);
-        patternMatrixCadenceModeBoxes[r].setBounds (layout.cadenceMode);
-        patternMatrixDetailBoxes[r].setBounds (layout.detail);
-        patternMatrixAmountKnobs[r]->setBounds (layout.amount);
-        patternMatrixDestinationBoxes[r].setBounds (layout.destination);
-        patternMatrixBankTargetBoxes[r].setBounds (layout.bankTarget);
-        patternMatrixRangeMinKnobs[r]->setBounds (layout.rangeMin);
-        patternMatrixRangeMaxKnobs[r]->setBounds (layout.rangeMax);
-        patternMatrixChooseButtons[r].setBounds (layout.choose);
+        place (patternMatrixRowMenuButtons[r], layout.menuButton);
+        place (patternMatrixSourceBoxes[r], layout.source);
+        place (patternMatrixCadenceModeBoxes[r], layout.cadenceMode);
+        place (patternMatrixDetailBoxes[r], layout.detail);
+        place (*patternMatrixAmountKnobs[r], layout.amount);
+        place (patternMatrixDestinationBoxes[r], layout.destination);
+        place (patternMatrixBankTargetBoxes[r], layout.bankTarget);
+        place (*patternMatrixRangeMinKnobs[r], layout.rangeMin);
+        place (*patternMatrixRangeMaxKnobs[r], layout.rangeMax);
+        place (patternMatrixChooseButtons[r], layout.choose);
     }
+    patternMatrixContent.repaint();
 }
 
 void StepEffects::paintPatternMatrix (juce::Graphics& g)
@@ -568,10 +591,15 @@ void StepEffects::paintPatternMatrix (juce::Graphics& g)
         return;
     g.setColour (juce::Colours::black.withAlpha (0.42f));
     g.fillRoundedRectangle (panel.toFloat(), 4.0f);
+}
+
+void StepEffects::paintPatternMatrixStrips (juce::Graphics& g)
+{
+    const auto origin = patternMatrixViewport.getPosition();
     g.setFont (juce::Font (8.5f, juce::Font::bold));
     for (int row = 0; row < kRowCount; ++row)
     {
-        const auto strip = getPatternMatrixRowBounds (row);
+        const auto strip = getPatternMatrixRowBounds (row) - origin;
         if (strip.isEmpty())
             continue;
         g.setColour (kCardColour.withAlpha (0.88f));

@@ -21,6 +21,13 @@ const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
+// The bank page controls keep a button's height in the header strip, however tall the strip grows.
+constexpr int kPageStripHeight = 24;
+
+juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> header)
+{
+    return header.withHeight (std::min (header.getHeight(), kPageStripHeight));
+}
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
                                           std::function<juce::String (int)> label)
@@ -93,7 +100,7 @@ void XYLoader::createModMatrixBankControls()
     modMatrixNextBankButton = std::make_unique<juce::TextButton> (">");
     for (auto* button : {modMatrixPrevBankButton.get(), modMatrixNextBankButton.get()})
     {
-        styleLaneButton (*button, 0.82f, 0.82f);
+        stylePageArrowButton (*button);
         addAndMakeVisible (*button);
     }
     modMatrixPrevBankButton->onClick = [this] { pageModMatrixBank (-1); };
@@ -399,9 +406,10 @@ void XYLoader::layoutModMatrixControls()
 
     if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
     {
-        const auto strip = getHeaderStripBounds();
-        auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 2, std::max (strip.getWidth() - 16, 0),
-                                         std::max (strip.getHeight() - 4, 0));
+        const auto strip = modMatrixPageStrip (getHeaderStripBounds());
+        auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
+                                         std::max (strip.getHeight() - 2, 0));
+        row = row.withSizeKeepingCentre (row.getWidth(), std::min (row.getHeight(), 20));
         const auto take = [&row] (int width) { return row.removeFromLeft (std::min (width, row.getWidth())); };
         modMatrixPrevBankButton->setBounds (take (24));
         take (3);

@@ -11,6 +11,9 @@ const juce::Colour kTabOff{0xff30363b};
 const juce::Colour kLitButton{0xff45677d};
 const juce::Colour kPlainButton{0xff3a4046};
 const juce::Colour kPaneFill{0xff555555};
+// The pane lies on the window's dark right column: its own texts are light so they read there.
+const juce::Colour kSwitchText = juce::Colours::white.withAlpha (0.86f);
+const juce::Colour kFolderText = juce::Colours::white.withAlpha (0.8f);
 
 juce::File homeFolder()
 {
@@ -39,8 +42,8 @@ PatternSettings::PatternSettings()
     for (auto [toggle, tooltip] : switches)
     {
         toggle->setTooltip (tooltip);
-        toggle->setColour (juce::ToggleButton::textColourId, juce::Colours::black.withAlpha (0.78f));
-        addAndMakeVisible (*toggle);
+        toggle->setColour (juce::ToggleButton::textColourId, kSwitchText);
+        page.addAndMakeVisible (*toggle);
     }
     manualToggle.setToggleState (true, juce::dontSendNotification);
     tooltipsToggle.setToggleState (true, juce::dontSendNotification);
@@ -56,9 +59,9 @@ PatternSettings::PatternSettings()
     for (auto* label : {&patternsFolderLabel, &presetsFolderLabel})
     {
         label->setJustificationType (juce::Justification::centredLeft);
-        label->setColour (juce::Label::textColourId, juce::Colours::black.withAlpha (0.72f));
+        label->setColour (juce::Label::textColourId, kFolderText);
         label->setFont (juce::Font (10.5f, juce::Font::plain));
-        addAndMakeVisible (*label);
+        page.addAndMakeVisible (*label);
     }
 
     styleTextButton (choosePatternsFolderButton, kPlainButton, kLitButton);
@@ -74,7 +77,14 @@ PatternSettings::PatternSettings()
     aboutButton.setTooltip ("About Velmo");
     aboutButton.onClick = [this] { showAboutBox(); };
     for (auto* button : {&choosePatternsFolderButton, &choosePresetsFolderButton, &resetLocationsButton, &aboutButton})
-        addAndMakeVisible (*button);
+        page.addAndMakeVisible (*button);
+
+    page.onPaint = [this] (juce::Graphics& g) { paintPlaybackCaptions (g); };
+    scroller.setViewedComponent (&page, false);
+    scroller.setScrollBarsShown (true, false);
+    scroller.setScrollBarThickness (6);
+    addAndMakeVisible (scroller);
+    scrollBars = std::make_unique<HoverFadingScrollBars> (scroller, scroller, 5000);
 
     refreshFileLocationControls();
     loadGeneralSettings();
@@ -292,9 +302,54 @@ void PatternSettings::resized()
     generalTabButton.setBounds (tabRow.generalTab);
     playbackTabButton.setBounds (tabRow.playbackTab);
 
+    // The scroller spans the pane's width under the tab row, so its content keeps the pane's own margins; the bottom
+    // margin scrolls with the controls.
+    scroller.setBounds (0, tabRow.below.getY(), getWidth(), juce::jmax (0, getHeight() - tabRow.below.getY()));
+    layOutPage();
+}
+
+int PatternSettings::neededPageHeight (int width, int visibleHeight) const
+{
+    const auto area = [width] (int height) { return juce::Rectangle<int> (8, 0, juce::jmax (0, width - 16), height); };
+    if (currentTab == Tab::General)
+        return PatternSettingsLayout::computeGeneral (area (10000)).about.getBottom() + 8;
+
+    // The Playback tab has a compact arrangement of its own; it scrolls only when even that does not fit.
+    const auto fits = [] (const PatternSettingsLayout::Playback& layout, int bottom)
+    {
+        int lowest = juce::jmax (layout.soundSource.getBottom(), layout.loadSample.getBottom());
+        for (const auto& knob : layout.knobs)
+            lowest = juce::jmax (lowest, knob.getBottom() + 12);
+        return lowest <= bottom && !layout.knobs[0].isEmpty();
+    };
+    const int visible = visibleHeight - 8;
+    if (fits (PatternSettingsLayout::computePlayback (area (visible), isSampleMode()), visible))
+        return visibleHeight;
+    for (int height = visible; height < 400; height += 4)
+        if (fits (PatternSettingsLayout::computePlayback (area (height), isSampleMode()), height))
+            return height + 8;
+    return 400;
+}
+
+void PatternSettings::layOutPage()
+{
+    const int visibleHeight = scroller.getHeight();
+    int width = scroller.getWidth();
+    int height = neededPageHeight (width, visibleHeight);
+    const bool scrolls = height > visibleHeight;
+    if (scrolls)
+    {
+        width = juce::jmax (0, width - scroller.getScrollBarThickness());
+        height = neededPageHeight (width, visibleHeight);
+    }
+    page.setSize (width, juce::jmax (height, visibleHeight));
+    if (scrollBars != nullptr)
+        scrollBars->setScrollBarsNeeded (scrolls, false);
+
+    const auto area = juce::Rectangle<int> (8, 0, juce::jmax (0, width - 16), juce::jmax (0, page.getHeight() - 8));
     if (currentTab == Tab::General)
     {
-        const auto layout = PatternSettingsLayout::computeGeneral (tabRow.below);
+        const auto layout = PatternSettingsLayout::computeGeneral (area);
         manualToggle.setBounds (layout.manual);
         tooltipsToggle.setBounds (layout.tooltips);
         warnDeleteMadrigalsToggle.setBounds (layout.warnDeleteMadrigals);
@@ -308,8 +363,9 @@ void PatternSettings::resized()
     }
     else
     {
-        layOutPlaybackTab (tabRow.below);
+        layOutPlaybackTab (area);
     }
+    page.repaint();
 }
 
 void PatternSettings::paint (juce::Graphics& g)
@@ -327,6 +383,4 @@ void PatternSettings::paint (juce::Graphics& g)
         g.drawHorizontalLine (tabs.getBottom(), (float) tabs.getX(), (float) tabs.getRight());
         g.drawVerticalLine (generalTabButton.getRight(), (float) tabs.getY() + 3.0f, (float) tabs.getBottom() - 3.0f);
     }
-
-    paintPlaybackCaptions (g);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/CircleKnob.h"
 #include "editor/FileChooserLaunch.h"
+#include "editor/HoverFadingScrollBars.h"
 #include "panes/FundamentalNoteBox.h"
 #include "panes/GeneralSettingsFile.h"
 #include "panes/PatternSettingsLookAndFeel.h"
@@ -116,7 +117,25 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Everything under the tab row lies in this; it scrolls when the pane is shorter than the tab's controls.
+    juce::Viewport& getScroller() { return scroller; }
+
 private:
+    // The scrolled content: the current tab's controls, and the Playback tab's captions painted among them.
+    struct Page : juce::Component
+    {
+        std::function<void (juce::Graphics&)> onPaint;
+        void paint (juce::Graphics& g) override
+        {
+            if (onPaint)
+                onPaint (g);
+        }
+    };
+
+    // The height the current tab's controls need at the given content width, and their layout in that area.
+    int neededPageHeight (int width, int visibleHeight) const;
+    void layOutPage();
+
     void styleTextButton (juce::TextButton& button, juce::Colour off, juce::Colour on);
     std::vector<juce::Component*> generalWidgets();
     std::vector<juce::Component*> playbackWidgets();
@@ -140,6 +159,9 @@ private:
     // Bumped by every chooser launched, so only the newest chooser's answer counts.
     int chooserGeneration = 0;
     PatternSettingsLookAndFeel lookAndFeel;
+    Page page;
+    juce::Viewport scroller;
+    std::unique_ptr<HoverFadingScrollBars> scrollBars;
     ThrottledSave samplerSave{[this] { persistSampler(); }, 250};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternSettings)

@@ -84,7 +84,7 @@ void PatternSettings::buildPlaybackWidgets()
 
     for (auto* child : playbackWidgets())
     {
-        addChildComponent (*child);
+        page.addChildComponent (*child);
         // A release ends a gesture: its last change is saved at once.
         child->addMouseListener (this, false);
     }
@@ -317,7 +317,7 @@ void PatternSettings::paintPlaybackCaptions (juce::Graphics& g)
         return;
 
     const juce::Font captionFont (11.0f, juce::Font::bold);
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.setColour (juce::Colours::white.withAlpha (0.7f));
     g.setFont (captionFont);
     // The strip above a control; a caption wider than its control grows out of it, staying inside the pane's frame.
     const auto caption =
@@ -329,7 +329,7 @@ void PatternSettings::paintPlaybackCaptions (juce::Graphics& g)
         {
             strip = justification == juce::Justification::centred ? strip.withSizeKeepingCentre (textWidth, 12)
                                                                   : strip.withWidth (textWidth);
-            strip = strip.constrainedWithin (getLocalBounds().reduced (4));
+            strip = strip.constrainedWithin (page.getLocalBounds().reduced (4, 0));
         }
         g.drawText (text, strip, justification, false);
     };

@@ -307,6 +307,8 @@ public:
     void showPatternMatrixAlternateChoicesEditor (int row);
     // Where the rows lie on the page; empty rectangles for a page too small to hold them.
     juce::Rectangle<int> getPatternMatrixRowBounds (int row) const;
+    // The Matrix view's rows lie in this; it scrolls them on a page too short for all eight.
+    juce::Viewport& getPatternMatrixViewport() { return patternMatrixViewport; }
     const patternmatrix::PatternMatrixRowFace& getPatternMatrixFace (int row) const;
 
     std::array<juce::ComboBox, patternmatrix::kRowCount> patternMatrixSourceBoxes, patternMatrixCadenceModeBoxes,
@@ -437,6 +439,7 @@ private:
     void buildPatternMatrixRow (int row);
     void layoutPatternMatrixRows();
     void paintPatternMatrix (juce::Graphics& g);
+    void paintPatternMatrixStrips (juce::Graphics& g);
     void mirrorPatternMatrixRow (int row);
     patternmatrix::PatternMatrixContext patternMatrixContext() const;
     ModMatrixRow* patternMatrixModelRow (int row) const;
@@ -511,6 +514,20 @@ private:
     std::array<patternmatrix::PatternMatrixRowFace, patternmatrix::kRowCount> patternMatrixShownFaces;
     bool patternMatrixControlsShown = false;
     bool patternMatrixMirroring = false;
+
+    // What the Matrix view's rows lie on: it paints their strips.
+    struct PatternMatrixStrips : juce::Component
+    {
+        std::function<void (juce::Graphics&)> onPaint;
+        void paint (juce::Graphics& g) override
+        {
+            if (onPaint)
+                onPaint (g);
+        }
+    };
+    PatternMatrixStrips patternMatrixContent;
+    juce::Viewport patternMatrixViewport;
+    std::unique_ptr<HoverFadingScrollBars> patternMatrixScrollBars;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StepEffects)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepEffects)

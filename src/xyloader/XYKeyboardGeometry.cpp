@@ -144,15 +144,28 @@ int roundedBlockWidth (juce::Rectangle<float> bar)
     return roundHalfAway (bar.getWidth());
 }
 
-juce::Rectangle<int> typeButtonBounds (juce::Rectangle<float> bar)
+namespace
+{
+// Where the label starts on a bar.
+int labelLeft (juce::Rectangle<float> bar)
+{
+    return roundHalfAway (bar.getX()) + 8;
+}
+} // namespace
+
+juce::Rectangle<int> typeButtonBounds (juce::Rectangle<float> bar, int nameWidth)
 {
     const int width = roundedBlockWidth (bar);
     if (width < kTypeButtonMinimumBlockWidth)
         return {};
-    return {roundHalfAway (bar.getX()) + width - 49, roundHalfAway (bar.getY()) + 1, 42, 20};
+    const juce::Rectangle<int> button (roundHalfAway (bar.getX()) + width - 49, roundHalfAway (bar.getY()) + 1, 42, 20);
+    if (button.getX() - 3 - labelLeft (bar) < nameWidth)
+        return {};
+    return button;
 }
 
-bool barComboBounds (juce::Rectangle<float> bar, juce::Rectangle<int>& midiIn, juce::Rectangle<int>& midiOut)
+bool barComboBounds (juce::Rectangle<float> bar, juce::Rectangle<int>& midiIn, juce::Rectangle<int>& midiOut,
+                     int nameWidth)
 {
     midiIn = {};
     midiOut = {};
@@ -161,21 +174,22 @@ bool barComboBounds (juce::Rectangle<float> bar, juce::Rectangle<int>& midiIn, j
         return false;
     const int left = roundHalfAway (bar.getX());
     const int top = roundHalfAway (bar.getY());
+    if (left + inner - 111 - 3 - labelLeft (bar) < nameWidth)
+        return false;
     midiIn = {left + inner - 111, top + 2, 42, 18};
     midiOut = {left + inner - 67, top + 2, 30, 18};
     return true;
 }
 
-juce::Rectangle<int> blockLabelBounds (juce::Rectangle<float> bar)
+juce::Rectangle<int> blockLabelBounds (juce::Rectangle<float> bar, int nameWidth)
 {
     const int width = roundedBlockWidth (bar);
-    juce::Rectangle<int> box (roundHalfAway (bar.getX()) + 8, roundHalfAway (bar.getY()) + 1, std::max (0, width - 16),
-                              20);
+    juce::Rectangle<int> box (labelLeft (bar), roundHalfAway (bar.getY()) + 1, std::max (0, width - 16), 20);
     juce::Rectangle<int> midiIn, midiOut;
     int limit = box.getRight();
-    if (barComboBounds (bar, midiIn, midiOut))
+    if (barComboBounds (bar, midiIn, midiOut, nameWidth))
         limit = std::min (limit, midiIn.getX() - 3);
-    else if (const auto type = typeButtonBounds (bar); !type.isEmpty())
+    else if (const auto type = typeButtonBounds (bar, nameWidth); !type.isEmpty())
         limit = std::min (limit, type.getX() - 3);
     return box.withWidth (std::max (0, limit - box.getX()));
 }

@@ -56,14 +56,18 @@ juce::Rectangle<float> blockToRect (juce::Rectangle<int> bounds, const XYPattern
 // The bar's width as the bar's contents count it.
 int roundedBlockWidth (juce::Rectangle<float> bar);
 
+// The name comes first on a bar: `nameWidth` is what the pattern's name (with its "[Off] ") needs, and the MIDI boxes,
+// then the type button, give way on a bar that would leave the name less room than that.
+
 // The type button at the bar's right end (42 x 20, 7 px in); empty on bars narrower than 92 px.
-juce::Rectangle<int> typeButtonBounds (juce::Rectangle<float> bar);
+juce::Rectangle<int> typeButtonBounds (juce::Rectangle<float> bar, int nameWidth = 0);
 
 // The MIDI In and Out boxes left of the type button, on bars of 136 px and wider; false (both empty) otherwise.
-bool barComboBounds (juce::Rectangle<float> bar, juce::Rectangle<int>& midiIn, juce::Rectangle<int>& midiOut);
+bool barComboBounds (juce::Rectangle<float> bar, juce::Rectangle<int>& midiIn, juce::Rectangle<int>& midiOut,
+                     int nameWidth = 0);
 
 // The label's box: 8 px in from the left, ending 3 px before the MIDI In box, else before the type button.
-juce::Rectangle<int> blockLabelBounds (juce::Rectangle<float> bar);
+juce::Rectangle<int> blockLabelBounds (juce::Rectangle<float> bar, int nameWidth = 0);
 
 // A zone tab in the header strip over the zone's keys, cut at the next zone's first key (nextStartNote < 0: none);
 // 3 px wide at least; empty when the strip is 2 px or less.

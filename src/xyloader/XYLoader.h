@@ -29,7 +29,7 @@ struct MatrixPort;
 // behaviours; every change leaves through its slots, and everything it needs of the engine comes through its
 // providers (it never calls the processor). The rules live in XYArrangement and the geometry in
 // XYKeyboardGeometry; the members below call them. Message thread only.
-class XYLoader : public juce::Component
+class XYLoader : public juce::Component, public juce::TooltipClient
 {
 public:
     static constexpr int kGlobalMatrixRowCount = DeviceState::kGlobalMatrixRowCount;
@@ -232,6 +232,10 @@ public:
     int noteAtX (int x) const;
     juce::Rectangle<float> blockToRect (const PatternBlock& block) const;
     juce::Rectangle<int> getPatternTypeButtonBounds (const PatternBlock& block) const;
+    // Over a bar in the lanes: its whole label, which a narrow bar may cut.
+    juce::String getTooltip() override;
+    // What the bar's name ("[Off] " and the pattern's name) needs of its label; the bar's boxes give way to it.
+    int barNameWidth (const PatternBlock& block) const;
     bool getPatternBubbleIoBounds (const PatternBlock& block, juce::Rectangle<int>& midiIn,
                                    juce::Rectangle<int>& midiOut) const;
     juce::Rectangle<int> getZoneTabBounds (int zoneIndex) const;

@@ -15,9 +15,9 @@ namespace
 namespace Items = XYRoutingItems;
 
 const juce::Colour kViewFill{0xff161717};
-const juce::Colour kPageButtonOn{0xff30363a};
 const juce::Colour kPatternCardFill{0xff202225};
-const juce::Colour kMadrigalCardFill{0xff24292d};
+// Lighter than the boxes, so a madrigal row's MIDI boxes stand out on it as they do on a pattern's card.
+const juce::Colour kMadrigalCardFill{0xff3a4852};
 
 // Where row r's widgets and card go in the lane area: column r / 4, line r % 4.
 struct IoRowLayout
@@ -257,10 +257,7 @@ void XYLoader::createIoPageControls()
     const auto makePageButton = [this] (const juce::String& text, int step)
     {
         auto button = std::make_unique<juce::TextButton> (text);
-        button->setColour (juce::TextButton::buttonColourId, kXYLoaderBoxFill);
-        button->setColour (juce::TextButton::buttonOnColourId, kPageButtonOn);
-        button->setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.82f));
-        button->setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.82f));
+        stylePageArrowButton (*button);
         button->setWantsKeyboardFocus (false);
         button->onClick = [this, step]
         {
@@ -353,7 +350,9 @@ void XYLoader::layoutIoControls()
 {
     if (ioPrevPageButton != nullptr)
     {
-        auto header = getHeaderStripBounds().reduced (8, 2);
+        // The whole strip's height (at most 20 px), so the buttons are big enough to hit at the default size.
+        const auto strip = getHeaderStripBounds().reduced (8, 1);
+        auto header = strip.withSizeKeepingCentre (strip.getWidth(), std::min (strip.getHeight(), 20));
         const auto take = [&header] (int width)
         {
             const auto part = header.removeFromLeft (std::min (width, header.getWidth()));

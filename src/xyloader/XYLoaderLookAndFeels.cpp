@@ -41,7 +41,53 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
 };
+
+class PageArrowButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ~PageArrowButtonLookAndFeel() override = default;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool over,
+                               bool down) override
+    {
+        const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f);
+        g.setColour (down ? colour.brighter (0.25f) : over ? colour.brighter (0.12f) : colour);
+        g.fillRoundedRectangle (bounds, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha (button.isEnabled() ? 0.34f : 0.14f));
+        g.drawRoundedRectangle (bounds, 3.0f, 1.0f);
+    }
+
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool) override
+    {
+        const auto area = button.getLocalBounds().toFloat();
+        const float size = std::max (3.0f, 0.5f * std::min (area.getWidth(), area.getHeight()));
+        const auto centre = area.getCentre();
+        const bool left = button.getButtonText().trim() == "<";
+        const float tip = left ? -0.5f * size : 0.5f * size;
+        juce::Path arrow;
+        arrow.addTriangle (centre.x + tip, centre.y, centre.x - tip, centre.y - 0.6f * size, centre.x - tip,
+                           centre.y + 0.6f * size);
+        g.setColour (button.findColour (juce::TextButton::textColourOffId)
+                         .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.35f));
+        g.fillPath (arrow);
+    }
+};
 } // namespace
+
+juce::LookAndFeel_V4& pageArrowButtonLF()
+{
+    static PageArrowButtonLookAndFeel instance;
+    return instance;
+}
+
+void stylePageArrowButton (juce::TextButton& button)
+{
+    button.setLookAndFeel (&pageArrowButtonLF());
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3a444b));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3a444b));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.94f));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.94f));
+}
 
 juce::LookAndFeel_V4& noArrowComboLF()
 {

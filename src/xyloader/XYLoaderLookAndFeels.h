@@ -16,3 +16,8 @@ std::unique_ptr<juce::ComboBox> makeNoArrowComboBox (const char* tooltip);
 
 // A text button that draws nothing: a click area (with its tooltip) over something its owner paints.
 juce::LookAndFeel_V4& matrixLaneMenuHitLF();
+
+// The views' "<" and ">" page buttons: a lit box with a solid arrow, which reads at the header strip's small height
+// where a glyph of the text would not.
+juce::LookAndFeel_V4& pageArrowButtonLF();
+void stylePageArrowButton (juce::TextButton& button);

@@ -137,15 +137,33 @@ juce::Rectangle<float> XYLoader::blockToRect (const PatternBlock& block) const
     return Geometry::blockToRect (getLocalBounds(), block);
 }
 
+juce::String XYLoader::getTooltip()
+{
+    if (ioViewShown || poolViewShown || modMatrixViewShown || madrigalViewShown)
+        return {};
+    const int hit = hitTestBlock (getMouseXYRelative());
+    return hit >= 0 ? XYArrangement::blockLabelText (blocks, hit) : juce::String();
+}
+
+int XYLoader::barNameWidth (const PatternBlock& block) const
+{
+    const auto index = (int) (&block - blocks.data());
+    if (index < 0 || index >= (int) blocks.size())
+        return 0;
+    const auto name =
+        (block.active ? juce::String() : juce::String ("[Off] ")) + XYArrangement::patternNameForIndex (blocks, index);
+    return (int) std::ceil (boldFont (10.0f).getStringWidthFloat (name));
+}
+
 juce::Rectangle<int> XYLoader::getPatternTypeButtonBounds (const PatternBlock& block) const
 {
-    return Geometry::typeButtonBounds (blockToRect (block));
+    return Geometry::typeButtonBounds (blockToRect (block), barNameWidth (block));
 }
 
 bool XYLoader::getPatternBubbleIoBounds (const PatternBlock& block, juce::Rectangle<int>& midiIn,
                                          juce::Rectangle<int>& midiOut) const
 {
-    return Geometry::barComboBounds (blockToRect (block), midiIn, midiOut);
+    return Geometry::barComboBounds (blockToRect (block), midiIn, midiOut, barNameWidth (block));
 }
 
 juce::Rectangle<int> XYLoader::getZoneTabBounds (int zoneIndex) const
@@ -335,7 +353,8 @@ void XYLoader::drawBlocks (juce::Graphics& g, juce::Rectangle<int> gridArea)
         g.fillRect (juce::Rectangle<float> (bar.getRight() - 5.0f, bar.getY(), 5.0f, (float) Geometry::kBlockHeight));
 
         // A box too narrow for a glyph would only show a squeezed dot.
-        if (const auto label = Geometry::blockLabelBounds (bar); label.getWidth() >= kNarrowestLabel)
+        const int nameWidth = barNameWidth (block);
+        if (const auto label = Geometry::blockLabelBounds (bar, nameWidth); label.getWidth() >= kNarrowestLabel)
         {
             g.setFont (boldFont (10.0f));
             g.setColour (juce::Colours::white.withAlpha (labelAlpha (block, selected)));
@@ -343,7 +362,7 @@ void XYLoader::drawBlocks (juce::Graphics& g, juce::Rectangle<int> gridArea)
                               1);
         }
 
-        const auto typeButton = Geometry::typeButtonBounds (bar);
+        const auto typeButton = Geometry::typeButtonBounds (bar, nameWidth);
         if (!typeButton.isEmpty())
         {
             g.setFont (boldFont (9.5f));

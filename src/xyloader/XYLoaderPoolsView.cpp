@@ -94,6 +94,8 @@ void XYLoader::syncMidiPoolControls()
             fillBox (*lane.evaluationBox, {"Held", "Event"}, pool.evaluation + 1);
             fillMidiOutBox (*lane.midiOutBox, pool.midiOutChannel);
             setKnobPositions (*lane.toggleKnob, count, XYPoolEdits::toggleKnobPosition (pool, count));
+            // A short drag picks the next source: 16 px a step, however few sources there are.
+            lane.toggleKnob->slider.setMouseDragSensitivity (16 * std::max (1, count - 1));
         }
     }
     setMidiPoolControlsVisible (poolViewShown);

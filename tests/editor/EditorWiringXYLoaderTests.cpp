@@ -1,4 +1,5 @@
 #include "EditorWiringTestRig.h"
+#include "editor/OpenAlerts.h"
 
 #include "matrix/MatrixRowEdits.h"
 #include "matrix/PatternMatrixRules.h"
@@ -183,6 +184,28 @@ TEST_F (XYWiring, ARefusedPoolStateLeavesThePoolsAsTheyWere)
     xy().onSetMidiPoolState (0, loop);
 
     EXPECT_EQ (xy().getMidiPoolStates(), before) << "the routing view reads the unchanged pools";
+}
+
+// A refused pool is not refused in silence: the musician is told why the input did not change.
+TEST_F (XYWiring, APoolThatWouldLoopBackIsRefusedWithAMessage)
+{
+    drawBlock (60, 72);
+    MidiPoolState feeds;
+    feeds.patternSourceBlockIds = {stateOf (0).blockId}; // block 0 feeds pool 0
+    xy().onSetMidiPoolState (0, feeds);
+    ASSERT_EQ (xy().getMidiPoolStates()[0].patternSourceBlockIds, feeds.patternSourceBlockIds);
+    const int before = stateOf (0).stepFx.midiInChannel;
+    closeAllAlerts();
+
+    xy().onSetPatternMidiIn (0, 1100, -1);
+    EXPECT_EQ (stateOf (0).stepFx.midiInChannel, before);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !openAlerts().empty(); }, 5000)) << "a box opens";
+    EXPECT_TRUE (onlyAlert().startsWith ("Pool Feedback|")) << onlyAlert();
+    closeAllAlerts();
+
+    xy().onSetPatternMidiIn (0, 1101, -1);
+    EXPECT_EQ (stateOf (0).stepFx.midiInChannel, 1101);
+    EXPECT_EQ (onlyAlert(), juce::String()) << "an accepted pool says nothing";
 }
 
 TEST_F (XYWiring, TrigCycleOutlivesOnlyARouteFromAnotherPattern)

@@ -363,6 +363,26 @@ TEST (GlobalMatrixLanes, Screenshots)
             EXPECT_LE (child->getRight(), 400);
 }
 
+// The bank page buttons keep a button's height whatever the loader's, and stay clear of the lanes.
+TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeight)
+{
+    DeviceState preset;
+    Rig rig (preset, 903, 140);
+    for (int height : {140, 200, 320})
+    {
+        OnScreen screen (rig.xy(), 903, height);
+        pumpMessages (20);
+        saveScreenshot (renderComponent (rig.xy()), "global-matrix/page-buttons-" + juce::String (height) + ".png");
+        for (auto* button : {rig.xy().modMatrixPrevBankButton.get(), rig.xy().modMatrixNextBankButton.get()})
+        {
+            EXPECT_GE (button->getHeight(), 11) << height;
+            EXPECT_LE (button->getHeight(), 20) << height;
+            EXPECT_GE (button->getWidth(), 20) << height;
+            EXPECT_FALSE (button->getBounds().intersects (rig.lane (0).sourceBox->getBounds())) << height;
+        }
+    }
+}
+
 TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
 {
     auto preset = presetOf ({{9, "Lead", 60, 72}, {5, "Bass", 36, 48}});

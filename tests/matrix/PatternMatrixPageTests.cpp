@@ -37,6 +37,9 @@ struct MatrixRig
     CircleKnob& rangeMax (int r) { return *page.patternMatrixRangeMaxKnobs[(size_t) r]; }
     juce::TextButton& choose (int r) { return page.patternMatrixChooseButtons[(size_t) r]; }
     juce::TextButton& menuButton (int r) { return page.patternMatrixRowMenuButtons[(size_t) r]; }
+    // Where a row's control lies on the page (the rows lie in a scrolled area).
+    Rect onPage (juce::Component& c) { return page.getLocalArea (&c, c.getLocalBounds()); }
+    juce::Component& rowsArea() { return *page.getPatternMatrixViewport().getViewedComponent(); }
 
     // A musician's pick in a combo box or a finished turn of a knob.
     static void pick (juce::ComboBox& box, int id) { box.setSelectedId (id, juce::sendNotificationSync); }
@@ -78,32 +81,34 @@ TEST (PatternMatrixPage, RowsAreLaidOutInTheColumnBesideTheSidePanel)
     MatrixRig rig;
     EXPECT_EQ (rig.page.getPatternMatrixRowBounds (0), Rect (6, 76, 375, 25));
     EXPECT_EQ (rig.page.getPatternMatrixRowBounds (1).getY(), 104);
-    EXPECT_EQ (rig.menuButton (0).getBounds(), Rect (9, 77, 18, 23));
-    EXPECT_EQ (rig.source (0).getBounds(), Rect (30, 77, 62, 23));
-    EXPECT_EQ (rig.detail (0).getBounds(), Rect (95, 77, 48, 23));
-    EXPECT_EQ (rig.amount (0).getBounds(), Rect (147, 78, 20, 21));
-    EXPECT_EQ (rig.destination (0).getBounds(), Rect (171, 77, 158, 23));
-    EXPECT_EQ (rig.rangeMin (0).getBounds(), Rect (333, 78, 20, 21));
-    EXPECT_EQ (rig.rangeMax (0).getBounds(), Rect (357, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.menuButton (0)), Rect (9, 77, 18, 23));
+    EXPECT_EQ (rig.onPage (rig.source (0)), Rect (30, 77, 62, 23));
+    EXPECT_EQ (rig.onPage (rig.detail (0)), Rect (95, 77, 48, 23));
+    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (147, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.destination (0)), Rect (171, 77, 158, 23));
+    EXPECT_EQ (rig.onPage (rig.rangeMin (0)), Rect (333, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.rangeMax (0)), Rect (357, 78, 20, 21));
     EXPECT_TRUE (rig.bankTarget (0).getBounds().isEmpty());
+    EXPECT_FALSE (rig.page.getPatternMatrixViewport().getVerticalScrollBar().isVisible()) << "all eight rows fit";
 
     MatrixRig::pick (rig.destination (0), 4);
-    EXPECT_EQ (rig.destination (0).getBounds(), Rect (171, 77, 113, 23));
-    EXPECT_EQ (rig.bankTarget (0).getBounds(), Rect (287, 77, 42, 23));
+    EXPECT_EQ (rig.onPage (rig.destination (0)), Rect (171, 77, 113, 23));
+    EXPECT_EQ (rig.onPage (rig.bankTarget (0)), Rect (287, 77, 42, 23));
     MatrixRig::pick (rig.destination (0), kDestinationOctShift);
-    EXPECT_EQ (rig.choose (0).getBounds(), Rect (332, 77, 46, 23));
+    EXPECT_EQ (rig.onPage (rig.choose (0)), Rect (332, 77, 46, 23));
     MatrixRig::pick (rig.source (0), kSourceRoundRobin);
-    EXPECT_EQ (rig.cadence (0).getBounds(), Rect (95, 77, 54, 23));
-    EXPECT_EQ (rig.detail (0).getBounds(), Rect (152, 77, 30, 23));
-    EXPECT_EQ (rig.amount (0).getBounds(), Rect (186, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.cadence (0)), Rect (95, 77, 54, 23));
+    EXPECT_EQ (rig.onPage (rig.detail (0)), Rect (152, 77, 30, 23));
+    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (186, 78, 20, 21));
 
     // No size leaves a control with a negative extent.
     for (int w = 0; w <= 700; w += 37)
         for (int h = 0; h <= 500; h += 37)
         {
             rig.page.setSize (w, h);
-            for (auto* child : rig.page.getChildren())
-                ASSERT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << w << " x " << h;
+            for (auto* parent : {(juce::Component*) &rig.page, &rig.rowsArea()})
+                for (auto* child : parent->getChildren())
+                    ASSERT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << w << " x " << h;
             for (int r = 0; r < kRowCount; ++r)
             {
                 const auto layout = rowLayout (w, h, r, r % 2 == 0, r % 3 == 0);
@@ -215,7 +220,7 @@ TEST (PatternMatrixPage, TheRowMenuSwitchesClearsCopiesAndPastes)
     EXPECT_FALSE (rig.row (2).enabled);
     EXPECT_EQ (rig.changes, before + 1);
     int dimmed = 0;
-    for (auto* c : rig.page.getChildren())
+    for (auto* c : rig.rowsArea().getChildren())
         dimmed += std::abs (c->getAlpha() - 0.58f) < 0.01f ? 1 : 0; // alpha is kept in 8 bits
     EXPECT_EQ (dimmed, 9);
     EXPECT_EQ (rig.menuButton (2).getAlpha(), 1.0f);
@@ -243,6 +248,45 @@ TEST (PatternMatrixPage, TheRowMenuSwitchesClearsCopiesAndPastes)
     rig.openMenuAndAnswer (2, 2);
     EXPECT_EQ (rig.row (2), ModMatrixRow{});
     EXPECT_EQ (rig.source (2).getSelectedId(), kSourceNone);
+
+    // A pasted or cleared row is laid out again at once: its bank target shows or goes, the destination follows.
+    MatrixRig::pick (rig.destination (0), 4);
+    const auto withTarget = rig.destination (0).getBounds().getWidth();
+    rig.openMenuAndAnswer (0, 3);
+    rig.openMenuAndAnswer (6, 4);
+    ASSERT_EQ (rig.row (6).destinationId, 4);
+    EXPECT_TRUE (rig.bankTarget (6).isVisible());
+    EXPECT_EQ (rig.bankTarget (6).getBounds().withY (0), rig.bankTarget (0).getBounds().withY (0));
+    EXPECT_EQ (rig.destination (6).getWidth(), withTarget);
+    rig.openMenuAndAnswer (6, 2);
+    EXPECT_FALSE (rig.bankTarget (6).isVisible());
+    EXPECT_EQ (rig.destination (6).getWidth(), rig.destination (5).getWidth()) << "no hole where the target was";
+    EXPECT_GT (rig.destination (6).getWidth(), withTarget);
+}
+
+// On a short page the rows keep a legible height and scroll; none vanishes or is squashed.
+TEST (PatternMatrixPage, OnAShortPageTheRowsScrollAndKeepTheirHeight)
+{
+    MatrixRig rig;
+    auto& port = rig.page.getPatternMatrixViewport();
+    for (int height : {355, 300, 240, 180, 140, 110})
+    {
+        rig.page.setSize (561, height);
+        const bool scrolls = port.getViewedComponent()->getHeight() > port.getHeight();
+        EXPECT_EQ (scrolls, height < 271) << height; // the strips shrink to 21 px first
+        for (int r = 0; r < kRowCount; ++r)
+        {
+            for (juce::Component* box : {(juce::Component*) &rig.source (r), (juce::Component*) &rig.destination (r),
+                                         (juce::Component*) &rig.menuButton (r)})
+                EXPECT_GE (box->getHeight(), 19) << height << " row " << r;
+            EXPECT_GE (rig.amount (r).getHeight(), 17) << height << " row " << r;
+            port.setViewPosition (0, rig.destination (r).getBottom() - port.getViewHeight());
+            EXPECT_TRUE (port.getViewArea().contains (rig.destination (r).getBounds()))
+                << height << ": row " << r + 1 << " cannot be scrolled into view";
+        }
+        port.setViewPosition (0, 0);
+        EXPECT_GE (rig.onPage (rig.source (0)).getY(), 76) << "the rows stay under the title controls";
+    }
 }
 
 TEST (PatternMatrixPage, ControlsShowOnlyInTheMatrixViewAndWhereTheRowNeedsThem)

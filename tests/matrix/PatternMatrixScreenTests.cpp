@@ -145,12 +145,43 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
                                     << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
                                     << shown.what();
+    // A knob's text stays on the knob: within its circle, not spread over the cell around it.
+    for (const auto& shown : texts)
+        if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
+            EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
+                << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
     EXPECT_EQ (s.page.patternMatrixSourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.patternMatrixAmountKnobs[1]->valueLabel (-100), "-100%");
 
     const auto image = renderComponent (s.backdrop);
     EXPECT_GT (countDistinctColours (image), 16);
     saveScreenshot (enlarged (image, 2), "pattern-matrix/lane-text.png");
+}
+
+// A short page (the XY Loader enlarged) scrolls the rows: the first and the last are both reachable and whole.
+TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
+{
+    MatrixScreen s;
+    s.screen.reset();
+    s.screen = std::make_unique<OnScreen> (s.backdrop, 561, 190);
+    s.page.setBounds (0, 0, 561, 190);
+    pumpMessages (20);
+    s.pick (s.page.patternMatrixSourceBoxes[7], 7);
+    pumpMessages (20);
+    auto& port = s.page.getPatternMatrixViewport();
+    ASSERT_GT (port.getViewedComponent()->getHeight(), port.getHeight());
+    saveScreenshot (renderComponent (s.backdrop), "pattern-matrix/short-page-top.png");
+    port.setViewPosition (0, port.getViewedComponent()->getHeight());
+    pumpMessages (20);
+    const auto bottom = renderComponent (s.backdrop);
+    saveScreenshot (bottom, "pattern-matrix/short-page-bottom.png");
+    auto& last = s.page.patternMatrixSourceBoxes[7];
+    const auto onPage = s.page.getLocalArea (&last, last.getLocalBounds());
+    EXPECT_TRUE (s.page.getLocalArea (&port, port.getLocalBounds()).contains (onPage)) << onPage.toString();
+    EXPECT_GT (
+        countPixelsMatching (bottom.getClippedImage (onPage), [] (juce::Colour c) { return c.getBrightness() > 0.7f; }),
+        10)
+        << "row 8's source text is drawn";
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "support/FuzzInputs.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -477,13 +478,15 @@ TEST (PatternSettingsLayout, GeneralTabAt324By300AndNothingNegativeWhenSmall)
         {&pane.aboutButton, {8, 218, 104, 23}},
     };
     for (const auto& [component, bounds] : expected)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getTitle();
+        EXPECT_EQ (pane.getLocalArea (component, component->getLocalBounds()), bounds)
+            << component->getName() << " " << component->getTitle();
 
     for (const auto size : {juce::Point<int> (40, 40), juce::Point<int> (0, 0)})
     {
         pane.setSize (size.x, size.y);
-        for (auto* child : pane.getChildren())
-            EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << size.toString();
+        for (auto* parent : {(juce::Component*) &pane, pane.getScroller().getViewedComponent()})
+            for (auto* child : parent->getChildren())
+                EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << size.toString();
     }
 }
 
@@ -523,8 +526,9 @@ TEST (PatternSettingsScreen, GeneralTab)
 
     EXPECT_EQ (pixelAt (image, 40, 14).getARGB(), 0xff45677du) << "General is on";
     EXPECT_EQ (pixelAt (image, 200, 14).getARGB(), 0xff30363bu) << "Playback is off";
-    const auto dark = [] (juce::Colour c) { return c.getBrightness() < 0.25f; };
-    EXPECT_GT (countPixelsMatching (image.getClippedImage ({30, 44, 120, 24}), dark), 20) << "switch text is drawn";
+    const auto light = [] (juce::Colour c) { return c.getBrightness() > 0.75f; };
+    EXPECT_GT (countPixelsMatching (image.getClippedImage ({30, 44, 120, 24}), light), 20)
+        << "switch text is drawn, light on the dark pane";
     const auto divider = pixelAt (image, 120, 36);
     const auto gap = pixelAt (image, 120, 40);
     EXPECT_LT (divider.getBrightness(), gap.getBrightness()) << "the tab divider under the tabs";
@@ -582,4 +586,65 @@ TEST (PatternSettingsScreen, GeneralTabAtItsSizeInTheDefaultWindow)
     saveScreenshot (image, "panes/settings-general-158.png");
     EXPECT_EQ (pixelAt (image, 40, 14).getARGB(), 0xff45677du) << "General is on";
     EXPECT_EQ (pixelAt (image, 200, 14).getARGB(), 0xff30363bu) << "Playback is off";
+}
+
+// The pane lies on the window's dark right column: its texts must read there, and a pane shorter than its controls
+// scrolls so that every one of them can be reached, at the default size and with the column at its narrowest.
+TEST (PatternSettingsScreen, EveryTextReadsAndEveryControlCanBeScrolledTo)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+    pumpMessages (30);
+    auto& pane = editor.patternSettings;
+    auto& scroller = pane.getScroller();
+
+    for (const auto& [columnWidth, name] : {std::pair{342, "default"}, std::pair{258, "narrow-column"}})
+    {
+        editor.rightColumnWidth = columnWidth;
+        editor.resized();
+        pumpMessages (30);
+        ASSERT_GT (scroller.getHeight(), 0) << name;
+        scroller.setViewPosition (0, 0);
+        pumpMessages (30);
+        const auto top = renderScreenArea (pane.getScreenBounds());
+        saveScreenshot (top, juce::String ("panes/settings-general-reach-") + name + "-top.png");
+
+        const std::pair<juce::Component*, juce::Colour> texts[] = {
+            {&pane.manualToggle, pane.manualToggle.findColour (juce::ToggleButton::textColourId)},
+            {&pane.tooltipsToggle, pane.tooltipsToggle.findColour (juce::ToggleButton::textColourId)},
+            {&pane.warnDeleteMadrigalsToggle,
+             pane.warnDeleteMadrigalsToggle.findColour (juce::ToggleButton::textColourId)},
+            {&pane.patternsFolderLabel, pane.patternsFolderLabel.findColour (juce::Label::textColourId)}};
+        for (const auto& [control, ink] : texts)
+        {
+            const auto area = pane.getLocalArea (control, control->getLocalBounds());
+            const auto background = commonestColour (top, area);
+            EXPECT_GE (contrastRatio (drawnOver (ink, background), background), 4.5)
+                << name << " " << control->getName() << " on " << background.toDisplayString (false);
+        }
+
+        std::vector<juce::Component*> controls;
+        for (auto* child : scroller.getViewedComponent()->getChildren())
+            if (child->isVisible())
+                controls.push_back (child);
+        ASSERT_GE (controls.size(), 10u);
+        for (auto* control : controls)
+        {
+            EXPECT_FALSE (control->getBounds().isEmpty()) << name;
+            scroller.setViewPosition (0, control->getBottom() - scroller.getViewHeight());
+            EXPECT_TRUE (scroller.getViewArea().contains (control->getBounds()))
+                << name << " " << control->getBounds().toString() << " cannot be scrolled into view";
+        }
+        const auto bottom = renderScreenArea (pane.getScreenBounds());
+        saveScreenshot (bottom, juce::String ("panes/settings-general-reach-") + name + "-bottom.png");
+        EXPECT_GT (countPixelsMatching (bottom.getClippedImage (
+                                            pane.getLocalArea (&pane.aboutButton, pane.aboutButton.getLocalBounds())),
+                                        [] (juce::Colour c) { return c.getBrightness() > 0.6f; }),
+                   10)
+            << name << ": the About button's text is on screen at the bottom of the scroll";
+    }
 }

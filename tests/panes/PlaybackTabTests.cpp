@@ -457,24 +457,25 @@ TEST (PlaybackTabLayout, At324By200AndNarrow)
 {
     PlaybackRig rig;
     auto& pane = *rig.pane;
-    const auto knobs = [&pane]
+    const auto in = [&pane] (juce::Component& c) { return pane.getLocalArea (&c, c.getLocalBounds()); };
+    const auto knobs = [&]
     {
-        return std::vector<juce::Rectangle<int>>{pane.attackKnob.getBounds(), pane.decayKnob.getBounds(),
-                                                 pane.sustainKnob.getBounds(), pane.releaseKnob.getBounds()};
+        return std::vector<juce::Rectangle<int>>{in (pane.attackKnob), in (pane.decayKnob), in (pane.sustainKnob),
+                                                 in (pane.releaseKnob)};
     };
     using R = juce::Rectangle<int>;
-    EXPECT_EQ (pane.polyphonyBox.getBounds(), R (258, 57, 58, 24));
-    EXPECT_EQ (pane.soundSourceButton.getBounds(), R (8, 57, 96, 24));
+    EXPECT_EQ (in (pane.polyphonyBox), R (258, 57, 58, 24));
+    EXPECT_EQ (in (pane.soundSourceButton), R (8, 57, 96, 24));
     EXPECT_EQ (knobs(), (std::vector<R>{{77, 91, 38, 38}, {121, 91, 38, 38}, {165, 91, 38, 38}, {209, 91, 38, 38}}));
     for (auto* child : {(juce::Component*) &pane.manualToggle, (juce::Component*) &pane.aboutButton})
         EXPECT_FALSE (child->isVisible()) << "the General controls hide";
 
     clickOn (pane.soundSourceButton);
-    EXPECT_EQ (pane.polyphonyBox.getBounds(), R (258, 57, 58, 24));
-    EXPECT_EQ (pane.soundSourceButton.getBounds(), R (8, 57, 96, 24));
-    EXPECT_EQ (pane.loadSampleButton.getBounds(), R (8, 106, 150, 24));
-    EXPECT_EQ (pane.clearSampleButton.getBounds(), R (163, 106, 24, 24));
-    EXPECT_EQ (pane.fundamentalBox.getBounds(), R (192, 106, 52, 24));
+    EXPECT_EQ (in (pane.polyphonyBox), R (258, 57, 58, 24));
+    EXPECT_EQ (in (pane.soundSourceButton), R (8, 57, 96, 24));
+    EXPECT_EQ (in (pane.loadSampleButton), R (8, 106, 150, 24));
+    EXPECT_EQ (in (pane.clearSampleButton), R (163, 106, 24, 24));
+    EXPECT_EQ (in (pane.fundamentalBox), R (192, 106, 52, 24));
     EXPECT_EQ (knobs(),
                (std::vector<R>{{77, 142, 38, 38}, {121, 142, 38, 38}, {165, 142, 38, 38}, {209, 142, 38, 38}}));
 
@@ -487,17 +488,19 @@ TEST (PlaybackTabLayout, AtTheDefaultWindowsSizeNothingOverlapsOrIsClipped)
 {
     PlaybackRig rig;
     auto& pane = *rig.pane;
+    const auto in = [&pane] (juce::Component& c) { return pane.getLocalArea (&c, c.getLocalBounds()); };
     clickOn (pane.soundSourceButton);
     for (int height : {154, 170, 196})
     {
         pane.setSize (324, height);
+        EXPECT_FALSE (pane.getScroller().getVerticalScrollBar().isVisible()) << "the compact rows fit unscrolled";
         std::vector<juce::Rectangle<int>> shown;
-        for (auto* child : pane.getChildren())
+        for (auto* child : pane.getScroller().getViewedComponent()->getChildren())
             if (child->isVisible())
             {
-                EXPECT_TRUE (pane.getLocalBounds().reduced (8).contains (child->getBounds()))
-                    << height << " " << child->getBounds().toString();
-                shown.push_back (child->getBounds());
+                EXPECT_TRUE (pane.getLocalBounds().reduced (8).contains (in (*child)))
+                    << height << " " << in (*child).toString();
+                shown.push_back (in (*child));
             }
         for (size_t i = 0; i < shown.size(); ++i)
             for (size_t j = i + 1; j < shown.size(); ++j)
@@ -506,12 +509,11 @@ TEST (PlaybackTabLayout, AtTheDefaultWindowsSizeNothingOverlapsOrIsClipped)
         // Each knob's letter (11 px under it) and the sample row's caption (13 px over it) have room too.
         for (auto* knob : {&pane.attackKnob, &pane.releaseKnob})
         {
-            const auto letter = knob->getBounds().withY (knob->getBottom() + 1).withHeight (11);
-            const auto caption =
-                pane.loadSampleButton.getBounds().withY (pane.loadSampleButton.getY() - 13).withHeight (12);
+            const auto letter = in (*knob).withY (in (*knob).getBottom() + 1).withHeight (11);
+            const auto load = in (pane.loadSampleButton);
+            const auto caption = load.withY (load.getY() - 13).withHeight (12);
             EXPECT_FALSE (letter.intersects (caption.withWidth (236))) << height;
-            EXPECT_FALSE (
-                letter.intersects (pane.loadSampleButton.getBounds().getUnion (pane.fundamentalBox.getBounds())));
+            EXPECT_FALSE (letter.intersects (load.getUnion (in (pane.fundamentalBox))));
             EXPECT_LE (letter.getBottom(), height - 8) << height;
         }
     }
@@ -573,9 +575,11 @@ TEST (PlaybackTabScreen, SineSamplerDefaultSizeNarrowAndPlugIn)
     clickOn (pane.soundSourceButton);
     rig.load (rig.writeWav ("Warm Felt Piano C4 soft.wav"));
     auto image = shoot (pane, "settings-playback-sampler.png");
-    const auto source = pane.soundSourceButton.getBounds().getCentre();
+    // The controls lie in the pane's scrolled page: their bounds in the pane's own coordinates.
+    const auto in = [&pane] (juce::Component& c) { return pane.getLocalArea (&c, c.getLocalBounds()); };
+    const auto source = in (pane.soundSourceButton).getCentre();
     EXPECT_EQ (pixelAt (image, source.x - 40, source.y - 8).getARGB(), 0xff45677du) << "the source button is on";
-    const auto clear = pane.clearSampleButton.getBounds();
+    const auto clear = in (pane.clearSampleButton);
     EXPECT_EQ (pixelAt (image, clear.getX() + 4, clear.getY() + 4).getARGB(), 0xff44383au) << "x enabled";
 
     pane.setSize (324, 154);

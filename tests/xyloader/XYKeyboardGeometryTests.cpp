@@ -128,6 +128,26 @@ TEST (XYKeyboardGeometry, WideBarsCarryATypeButtonAndMidiBoxes)
     EXPECT_EQ (blockLabelBounds ({100, 16, 8, 22}).getWidth(), 0);
 }
 
+TEST (XYKeyboardGeometry, TheBoxesGiveWayToTheName)
+{
+    // A 136 px bar: the label starts at 108, In at 111, the type button at 187.
+    struct Case
+    {
+        int nameWidth;
+        bool combos, typeButton;
+        int labelWidth;
+    };
+    const Case cases[] = {{0, true, true, 0}, {1, false, true, 76}, {76, false, true, 76}, {77, false, false, 120}};
+    const juce::Rectangle<float> bar (100, 16, 136, 22);
+    for (const auto& c : cases)
+    {
+        juce::Rectangle<int> in, out;
+        EXPECT_EQ (barComboBounds (bar, in, out, c.nameWidth), c.combos) << c.nameWidth;
+        EXPECT_EQ (!typeButtonBounds (bar, c.nameWidth).isEmpty(), c.typeButton) << c.nameWidth;
+        EXPECT_EQ (blockLabelBounds (bar, c.nameWidth).getWidth(), c.labelWidth) << c.nameWidth;
+    }
+}
+
 TEST (XYKeyboardGeometry, ZoneTabsSitInTheHeaderStrip)
 {
     EXPECT_EQ (zoneTabBounds (kBounds, 60, 71, -1), juce::Rectangle<int> (230, 1, 70, 12));

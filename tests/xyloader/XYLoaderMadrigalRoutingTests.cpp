@@ -1,3 +1,4 @@
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 #include "xyloader/XYLoader.h"
 
@@ -343,11 +344,20 @@ TEST (XYLoaderMadrigalRows, TheMadrigalCardIsLighterThanThePatternCards)
     const int column = (lanes.getWidth() - 28) / 2 + 12;
     const auto cardPixel = [&] (int col, int line)
     { return pixelAt (image, lanes.getX() + 11 + col * column, lanes.getY() + 5 + line * pitch + (pitch - 5) / 2); };
-    EXPECT_EQ (cardPixel (0, 0), juce::Colour (0xff24292d));
-    EXPECT_EQ (cardPixel (0, 1), juce::Colour (0xff24292d));
+    EXPECT_EQ (cardPixel (0, 0), juce::Colour (0xff3a4852));
+    EXPECT_EQ (cardPixel (0, 1), juce::Colour (0xff3a4852));
     EXPECT_EQ (cardPixel (1, 0), juce::Colour (0xff202225));
     EXPECT_EQ (xy.ioRows[1].rowLabel->getText(), "Madrigal 2");
     EXPECT_EQ (xy.ioRows[1].midiInBox->getText(), "Off");
+
+    // A madrigal row's boxes stand out from its card: boxes, not floating text.
+    for (auto* box : {xy.ioRows[0].midiInBox.get(), xy.ioRows[0].midiOutBox.get()})
+    {
+        const auto inside = box->getBounds().getTopLeft() + juce::Point<int> (3, 2);
+        const auto beside = juce::Point<int> (box->getX() - 2, box->getBounds().getCentreY());
+        EXPECT_GE (contrastRatio (pixelAt (image, inside.x, inside.y), pixelAt (image, beside.x, beside.y)), 1.25)
+            << box->getBounds().toString();
+    }
 }
 
 //======================================================================================================================

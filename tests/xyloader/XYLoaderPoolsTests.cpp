@@ -285,6 +285,23 @@ TEST (XYLoaderPools, AKnobWithOneSourceOrNoneHasNothingToChoose)
     EXPECT_EQ (rig.recorder.handed.back().second.toggleSourceIndex, 0);
 }
 
+// A short drag moves the toggle to the next source, however few there are: no long pull for one step.
+TEST (XYLoaderPools, AShortDragStepsTheToggleKnobOneSource)
+{
+    auto preset = makeArrangedPreset();
+    preset->midiPools[5].inputRule = 3;
+    preset->midiPools[5].patternSourceBlockIds = {9001, 9101};
+    preset->midiPools[5].sourceExternalChannelMask = 1; // three sources
+    Rig rig (*preset);
+    auto& knob = *rig.card (5).toggleKnob;
+    ASSERT_EQ (knob.slider.getMaximum(), 3.0);
+    ASSERT_EQ (knob.slider.getValue(), 1.0);
+    SyntheticMouse (knob).dragFromTo ({14, 8}, {14, -12});
+    EXPECT_EQ (knob.slider.getValue(), 2.0) << "20 px up: the next source";
+    ASSERT_FALSE (rig.recorder.handed.empty());
+    EXPECT_EQ (rig.recorder.handed.back().second.toggleSourceIndex, 1);
+}
+
 TEST (XYLoaderPools, TheSourcesMenuTicksWhatThePoolHoldsAndEachChoiceEditsIt)
 {
     Rig rig (*makeArrangedPreset());

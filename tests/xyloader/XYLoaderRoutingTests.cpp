@@ -365,8 +365,9 @@ TEST (XYLoaderIoView, TheRowsAndPageControlsSitOnTheirGrid)
     EXPECT_EQ (xy.ioRows[0].midiOutBox->getBounds(), juce::Rectangle<int> (357, 21, 82, 15));
     EXPECT_EQ (xy.ioRows[3].rowLabel->getY(), 21 + 3 * 24);
     EXPECT_EQ (xy.ioRows[4].rowLabel->getPosition(), juce::Point<int> (463, 21));
-    EXPECT_EQ (xy.ioPrevPageButton->getBounds(), juce::Rectangle<int> (8, 2, 24, 10));
-    EXPECT_EQ (xy.ioNextPageButton->getBounds(), juce::Rectangle<int> (35, 2, 24, 10));
+    // The page buttons take the strip's height less a pixel above and below, so they are big enough to hit.
+    EXPECT_EQ (xy.ioPrevPageButton->getBounds(), juce::Rectangle<int> (8, 1, 24, 12));
+    EXPECT_EQ (xy.ioNextPageButton->getBounds(), juce::Rectangle<int> (35, 1, 24, 12));
     EXPECT_EQ (xy.ioPageLabel->getX(), 65);
     EXPECT_EQ (xy.ioPageLabel->getWidth(), 72);
 
@@ -423,7 +424,7 @@ TEST (XYLoaderBarBoxes, WideBarsWithARouteCarryThemDimmedWhenSwitchedOff)
     EXPECT_EQ (rig.recorder.events, (std::vector<juce::String>{"in 0 1101 -1", "out 0 5"}));
 }
 
-TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
+TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndItsNamesRoomAndWideningShowsThemAtTheNextLayout)
 {
     auto preset = std::make_unique<DeviceState>();
     PatternState block;
@@ -434,7 +435,10 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
     Rig rig (*preset, {{0, 42, "Solo", 0, -1, 1}});
     auto& xy = rig.xy();
 
-    // The loader widths at which the bar is 135 and 136 px wide.
+    // The loader widths at which the bar is 1 px short of and just wide enough for its boxes after its name: 136 px
+    // and the room the name needs, for the name comes first.
+    const int name = xy.barNameWidth (xy.blocks[0]);
+    ASSERT_GT (name, 40) << "\"New Pattern 1\"";
     const auto widthGiving = [&xy] (int barWidth)
     {
         for (int width = 300; width < 2000; ++width)
@@ -445,8 +449,8 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
         }
         return -1;
     };
-    const int narrow = widthGiving (135);
-    const int wide = widthGiving (136);
+    const int narrow = widthGiving (135 + name);
+    const int wide = widthGiving (136 + name);
     ASSERT_GT (narrow, 0);
     ASSERT_GT (wide, 0);
 
@@ -460,7 +464,7 @@ TEST (XYLoaderBarBoxes, ABarNeeds136PixelsAndWideningShowsThemAtTheNextLayout)
     EXPECT_EQ (pair.midiOutBox->getText(), "1");
 
     // Narrowed by a drag of its high edge, the boxes go at once; widened again, they come back.
-    xy.setSize (903, 140);
+    xy.setSize (1400, 140);
     ASSERT_TRUE (pair.midiInBox->isVisible());
     const auto bar = xy.blockToRect (xy.blocks[0]);
     rig.mouse.dragFromTo ({bar.getRight() - 2.0f, bar.getCentreY()},

@@ -212,6 +212,45 @@ TEST (XYLoaderScreenshots, LabelsSayOffUnsavedAndTheType)
         << "\"Void\" is right-aligned";
 }
 
+// A bar about an octave wide shows its name whole: its MIDI boxes and then its type give way first, and the bar's
+// tooltip holds the whole label.
+TEST (XYLoaderScreenshots, ANarrowBarGivesItsNameTheRoomFirst)
+{
+    auto preset = presetOf ({{36, 47}, {48, 59}, {60, 71}, {72, 95}});
+    preset->blocks[1].active = false;
+    preset->blocks[2].blockName = "Counter Melody";
+    preset->blocks[2].patchFile = "/patterns/Counter Melody.vlm";
+    preset->blocks[3].blockName = "Bass";
+    Shot shot (preset.get());
+    const auto image = shot.render();
+    saveScreenshot (image, "xyloader/narrow-bars-names-first.png");
+
+    const auto& blocks = shot.loader->blocks;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        const auto bar = shot.loader->blockToRect (blocks[i]);
+        const int nameWidth = shot.loader->barNameWidth (blocks[i]);
+        const auto label = XYKeyboardGeometry::blockLabelBounds (bar, nameWidth);
+        EXPECT_GE (label.getWidth(), nameWidth) << "the name of block " << i << " is whole";
+        juce::Rectangle<int> in, out;
+        for (const auto& box :
+             {shot.loader->getPatternTypeButtonBounds (blocks[i]),
+              shot.loader->getPatternBubbleIoBounds (blocks[i], in, out) ? in : juce::Rectangle<int>()})
+            EXPECT_FALSE (box.intersects (label)) << i;
+        EXPECT_GT (inkInside (image, label), 20) << "label of block " << i;
+    }
+    EXPECT_TRUE (shot.loader->getPatternTypeButtonBounds (blocks[3]).isEmpty() == false) << "a wide bar keeps its type";
+
+    OnScreen screen (*shot.loader, 903, 140);
+    const auto bar = shot.loader->blockToRect (blocks[1]);
+    juce::Desktop::setMousePosition (shot.loader->localPointToGlobal (bar.getCentre().toInt()));
+    pumpMessages (20);
+    EXPECT_EQ (shot.loader->getTooltip(), XYArrangement::blockLabelText (blocks, 1));
+    juce::Desktop::setMousePosition (shot.loader->localPointToGlobal (juce::Point<int> (2, 2)));
+    pumpMessages (20);
+    EXPECT_EQ (shot.loader->getTooltip(), juce::String()) << "no bar, no tooltip";
+}
+
 TEST (XYLoaderScreenshots, TheToolbarMakesRoomForMadrigals)
 {
     std::vector<juce::Image> images;

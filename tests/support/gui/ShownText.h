@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CircleKnob.h"
+#include "editor/KnobTextShortening.h"
 #include "editor/WholeText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,7 +28,13 @@ struct ShownText
                (dynamic_cast<CircleKnob*> (control) != nullptr ? "knob" : "box");
     }
 
-    bool whole() const { return spelled == asked.trim() && bounds.expanded (0.5f).contains (glyphs); }
+    // A knob may show its text's short form (KnobTextShortening); it still says the whole value.
+    bool whole() const
+    {
+        const bool said = spelled == asked.trim() || (dynamic_cast<CircleKnob*> (control) != nullptr &&
+                                                      KnobTextShortening::isShortFormOf (spelled, asked.trim()));
+        return said && bounds.expanded (0.5f).contains (glyphs);
+    }
 };
 
 inline ShownText shownText (juce::ComboBox& box)

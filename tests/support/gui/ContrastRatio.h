@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <map>
+
+namespace velmo::test
+{
+// The contrast of two opaque colours as readers' guidelines measure it: 1 (none) to 21 (black on white). Body text
+// wants 4.5, large or bold text 3.
+inline double relativeLuminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 value)
+    {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const double la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// What a colour with alpha looks like drawn over an opaque one.
+inline juce::Colour drawnOver (juce::Colour ink, juce::Colour background)
+{
+    return background.overlaidWith (ink).withAlpha (1.0f);
+}
+
+// The colour most pixels of the area have: behind text, its background.
+inline juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    juce::uint32 best = 0;
+    int bestCount = -1;
+    for (auto [argb, count] : counts)
+        if (count > bestCount)
+            best = argb, bestCount = count;
+    return juce::Colour (best);
+}
+} // namespace velmo::test
