@@ -89,5 +89,8 @@ function(velmo_target_sources_in_batches target)
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
+  # A test fixture in an anonymous namespace of an included source looks, to the compiler, like one declared in a
+  # header.
+  set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
   target_sources(${target} PRIVATE ${batches})
 endfunction()
