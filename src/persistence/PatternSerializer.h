@@ -276,11 +276,18 @@ public:
     // pattern-wide fields at their defaults.
     static juce::ValueTree saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised);
 
+    // Which banks the Patch tree stores their own patternBankInitialised for (the last Bank of an index counts, as
+    // when it is read).
+    using StoredBankFlags = std::array<bool, StepFxPattern::kBankCount>;
+    static StoredBankFlags banksStoringTheirInitialisedFlag (const juce::ValueTree& patch);
+
     // Sets every layer to the main settings, then takes each layer child: whole with complete ownership, else
-    // only its bank-owned fields. Returns the element's layers-initialised flag; when it is set, banks B to D of
-    // the pattern count as initialised too.
+    // only its bank-owned fields. Returns the element's layers-initialised flag. When it is set, banks B to D
+    // whose own flag the file does not store count as initialised too (files from before banks stored it); a
+    // stored flag is kept as it is.
     static bool loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
-                                        BankSequenceLayers& layers, StepFxPattern& stepFx);
+                                        BankSequenceLayers& layers, StepFxPattern& stepFx,
+                                        const StoredBankFlags& storedBankFlags);
 
     // The pattern's MIDI In and Out codes as the file keeps them; the Out rule holds for each bank's code too. Out
     // code 17 (the Global Matrix route) and 18 (no output) both stay as they are.

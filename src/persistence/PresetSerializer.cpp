@@ -191,7 +191,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
     readInto (tree, ID::internalMidiSourceBlock, block.internalMidiSourceBlock);
     block.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (tree, ID::internalMidiClockMultiplier, 1));
 
-    if (const auto patch = tree.getChildWithName (PatternSerializer::ID::PatternRoot); patch.isValid())
+    const auto patch = tree.getChildWithName (PatternSerializer::ID::PatternRoot);
+    if (patch.isValid())
         PatternSerializer::loadPattern (patch, block.intervalPattern, block.stepFx, block.sequenceSettings, &block.name,
                                         &block.uuid, &block.userComment);
 
@@ -204,7 +205,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
     if (const auto layers = tree.getChildWithName (ID::StepFxBankSequenceLayers); layers.isValid())
     {
         block.stepFxBankSequenceLayersInitialised = PatternSerializer::loadBankSequenceLayers (
-            layers, block.sequenceSettings, block.bankSequenceLayers, block.stepFx);
+            layers, block.sequenceSettings, block.bankSequenceLayers, block.stepFx,
+            PatternSerializer::banksStoringTheirInitialisedFlag (patch));
     }
     return block;
 }
