@@ -1,3 +1,4 @@
+#include "model/PatternCompiler.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
@@ -48,6 +49,23 @@ std::unique_ptr<DeviceState> presetOf (juce::AudioPluginInstance& plugin)
                                        *preset))
         return nullptr;
     return preset;
+}
+
+juce::ValueTree treeOf (const juce::MemoryBlock& state)
+{
+    return PresetSerializer::presetFromMemoryBlock (state.getData(), (int) state.getSize());
+}
+
+// The patternBankInitialised flags as a saved state stores them, block by block, banks A to D.
+std::vector<bool> storedBankFlags (const juce::MemoryBlock& state)
+{
+    std::vector<bool> flags;
+    for (const auto& block : treeOf (state))
+        for (const auto& bank : block.getChildWithName (PatternSerializer::ID::PatternRoot)
+                                    .getChildWithName (PatternSerializer::ID::StepFx))
+            if (bank.hasType (PatternSerializer::ID::Bank))
+                flags.push_back ((bool) bank[PatternSerializer::ID::patternBankInitialised]);
+    return flags;
 }
 
 // Plays a phrase into a prepared instance: one note into each of the arranged preset's blocks (the middle one in the
@@ -111,6 +129,40 @@ TEST (Vst3PluginState, AStateSavedFromOneInstanceRestoresAndPlaysTheSameInAFresh
                                   [channel] (const HostEvent& event) { return event.channel == channel; }))
             << "every block plays, channel " << channel;
     EXPECT_TRUE (soundingNotes (secondPlayed).empty());
+}
+
+// A host project reopened and saved again stores what it stored before: banks B to D of a fresh instance were never
+// visited, and their first visit after any number of reopens still starts them as a copy of bank A.
+TEST (Vst3PluginState, EveryBanksVisitedFlagReadsBackAsSavedAcrossReopens)
+{
+    auto first = loadInstance();
+    ASSERT_NE (first, nullptr);
+    auto preset = presetOf (*first);
+    ASSERT_TRUE (preset != nullptr && preset->blocks.size() == 1u);
+    auto second = preset->blocks.front();
+    second.blockId = 77;
+    ASSERT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (second, 2)); // bank C visited
+    preset->blocks.push_back (second);
+    setComponentState (*first, bytesOf (*preset));
+
+    const auto saved = componentStateOf (*first);
+    const auto flags = storedBankFlags (saved);
+    ASSERT_EQ (flags, (std::vector<bool>{false, false, false, false, false, false, true, false}));
+
+    auto state = saved;
+    for (int reopen = 1; reopen <= 2; ++reopen)
+    {
+        auto reopened = loadInstance();
+        ASSERT_NE (reopened, nullptr);
+        setComponentState (*reopened, state);
+        state = componentStateOf (*reopened);
+        EXPECT_EQ (storedBankFlags (state), flags) << "reopen " << reopen;
+
+        auto restored = presetOf (*reopened);
+        ASSERT_TRUE (restored != nullptr && restored->blocks.size() == 2u);
+        EXPECT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 1)) << "reopen " << reopen;
+        EXPECT_FALSE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 2)) << "reopen " << reopen;
+    }
 }
 
 TEST (Vst3PluginState, ThreeBytesOrFewerChangeNothing)
