@@ -475,7 +475,15 @@ bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPatter
                                      juce::String* uuid, juce::String* userComment, BankSequenceLayers* layers,
                                      bool* layersInitialised)
 {
-    const auto patch = StateMigration::migratePatternToCurrent (tree, kCurrentVersion);
+    return loadMigratedPattern (StateMigration::migratePatternToCurrent (tree, kCurrentVersion), intervalPattern,
+                                stepFx, sequenceSettings, name, uuid, userComment, layers, layersInitialised);
+}
+
+bool PatternSerializer::loadMigratedPattern (const juce::ValueTree& patch, IntervalPattern& intervalPattern,
+                                             StepFxPattern& stepFx, SequenceSettings& sequenceSettings,
+                                             juce::String* name, juce::String* uuid, juce::String* userComment,
+                                             BankSequenceLayers* layers, bool* layersInitialised)
+{
     if (!patch.hasType (ID::PatternRoot))
         return false;
 

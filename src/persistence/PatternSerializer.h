@@ -254,6 +254,14 @@ public:
                              juce::String* uuid = nullptr, juce::String* userComment = nullptr,
                              BankSequenceLayers* layers = nullptr, bool* layersInitialised = nullptr);
 
+    // loadPattern on a Patch tree already brought to the current version, read as it stands: the preset reader
+    // migrates each block's pattern with its own copy of the preset.
+    static bool loadMigratedPattern (const juce::ValueTree& patch, IntervalPattern& intervalPattern,
+                                     StepFxPattern& stepFx, SequenceSettings& sequenceSettings,
+                                     juce::String* name = nullptr, juce::String* uuid = nullptr,
+                                     juce::String* userComment = nullptr, BankSequenceLayers* layers = nullptr,
+                                     bool* layersInitialised = nullptr);
+
     // The tree as XML text in the framework's default format (declaration, two-space indents, wrapped attribute
     // lists, CR LF line ends); empty for an invalid tree.
     static juce::String patternToXml (const juce::ValueTree& tree);

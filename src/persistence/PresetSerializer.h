@@ -118,6 +118,11 @@ public:
     // arrangement held no pattern (its pools, madrigals, matrix rows and tempo are still the user's).
     static bool loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state);
 
+    // The same for a tree the caller gives up (as presetFromXml and presetFromMemoryBlock return them): when no one
+    // else holds it, it is migrated and read where it stands instead of being copied first.
+    static bool loadPreset (juce::ValueTree&& tree, DeviceState& state);
+    static bool loadPresetOrMidiThroughState (juce::ValueTree&& tree, DeviceState& state);
+
     // The 64 rows of a fresh Global Matrix.
     static std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> makeDefaultGlobalModMatrixRows();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "persistence/BinaryTreeReader.h"
+#include "persistence/BinaryTreeWriter.h"
+#include "persistence/XmlTreeWriter.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,10 +14,13 @@ namespace TreeStreams
 // Declaration, two-space indents, wrapped attribute lists, CR LF line ends; empty for an invalid tree.
 inline juce::String toXmlText (const juce::ValueTree& tree)
 {
-    if (!tree.isValid())
-        return {};
-    const auto element = tree.createXml();
-    return element != nullptr ? element->toString() : juce::String();
+    return XmlTreeWriter::toText (tree);
+}
+
+// The framework's binary value-tree stream; the block's content is replaced.
+inline void toBinary (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    BinaryTreeWriter::write (tree, destination);
 }
 
 // An invalid tree when the bytes are not one whole value-tree stream, or there are none.
