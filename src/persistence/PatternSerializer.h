@@ -269,7 +269,8 @@ public:
     // The tree of the text's root element; an invalid tree for text that is not well-formed XML.
     static juce::ValueTree patternFromXml (const juce::String& text);
 
-    // One tree from the framework's binary value-tree stream; an invalid tree when the bytes are not one.
+    // One tree from the framework's binary value-tree stream, plain or compressed (CompressedTreeStream); an invalid
+    // tree when the bytes are neither.
     static juce::ValueTree patternFromMemoryBlock (const void* data, int size);
 
     // One step row as an Entry element, and back.

@@ -4,6 +4,7 @@
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/CompressedTreeStream.h"
 #include "persistence/FileText.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
@@ -517,6 +518,11 @@ std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> PresetSerializer::m
 void PresetSerializer::presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
 {
     TreeStreams::toBinary (tree, destination);
+}
+
+void PresetSerializer::presetToCompressedMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    CompressedTreeStream::write (tree, destination);
 }
 
 juce::ValueTree PresetSerializer::presetFromMemoryBlock (const void* data, int size)

@@ -129,7 +129,12 @@ public:
     // The plug-in state container: the framework's binary value-tree stream. The block's content is replaced.
     static void presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
 
-    // An invalid tree when the bytes are not one whole value-tree stream.
+    // The plug-in state as the processor hands it to the host: the same stream, compressed behind a header
+    // (CompressedTreeStream), so that a big preset keeps a host project small. The block's content is replaced.
+    static void presetToCompressedMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+
+    // Reads either container: an invalid tree when the bytes are neither one whole value-tree stream nor an
+    // undamaged compressed one.
     static juce::ValueTree presetFromMemoryBlock (const void* data, int size);
 
     // The preset file container: XML text in the framework's default format; empty for an invalid tree.

@@ -77,7 +77,7 @@ PatternState throughPresetFile (const PatternState& saved)
 PatternState throughHostState (const PatternState& saved)
 {
     juce::MemoryBlock state;
-    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (presetHolding (saved)), state);
+    PresetSerializer::presetToCompressedMemoryBlock (PresetSerializer::savePreset (presetHolding (saved)), state);
     auto loaded = std::make_unique<DeviceState>();
     EXPECT_TRUE (PresetSerializer::loadPreset (
         PresetSerializer::presetFromMemoryBlock (state.getData(), (int) state.getSize()), *loaded));

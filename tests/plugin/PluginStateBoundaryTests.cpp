@@ -1,10 +1,13 @@
 #include "model/PatternCompiler.h"
+#include "persistence/CompressedTreeStream.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/FuzzInputs.h"
 #include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
+#include "support/PersistenceFixtures.h"
+#include "support/VisitedBanksPreset.h"
 #include "support/vst3/HostedPlugin.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
@@ -15,8 +18,9 @@
 #include <string>
 
 // The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
-// to the same preset and plays the same way; too little data changes nothing, a single pattern lands in block 0,
-// and hostile bytes never stop an instance.
+// to the same preset and plays the same way; a big preset's state stays small, a state saved by an earlier version
+// still loads, too little data changes nothing, a single pattern lands in block 0, and hostile bytes never stop an
+// instance.
 
 namespace
 {
@@ -163,6 +167,54 @@ TEST (Vst3PluginState, EveryBanksVisitedFlagReadsBackAsSavedAcrossReopens)
         EXPECT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 1)) << "reopen " << reopen;
         EXPECT_FALSE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 2)) << "reopen " << reopen;
     }
+}
+
+// Every bank of two blocks visited at 64 rows: the state the host keeps is compressed and stays small, and a fresh
+// instance restores it to the same tree.
+TEST (Vst3PluginState, ABigStateStaysSmallAndReopensToTheSameTree)
+{
+    constexpr int blockCount = 2;
+    auto first = loadInstance();
+    auto second = loadInstance();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    setComponentState (*first, bytesOf (*presetWithEveryBankVisited (blockCount)));
+    const auto saved = componentStateOf (*first);
+    EXPECT_TRUE (CompressedTreeStream::hasHeader (saved.getData(), saved.getSize()));
+    EXPECT_LE (saved.getSize(), (size_t) blockCount * 512 * 1024);
+
+    setComponentState (*second, saved);
+    const auto savedAgain = componentStateOf (*second);
+    const auto tree = treeOf (saved);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getNumChildren(), blockCount + 2) << "the blocks, the pools and the Global Matrix";
+    EXPECT_TRUE (treeOf (savedAgain).isEquivalentTo (tree));
+}
+
+// The uncompressed state an earlier version saved (the arrangement's "Lead" block alone, its banks A and C visited,
+// pool 1 taking its notes) restores whole, and the instance keeps it as it was.
+TEST (Vst3PluginState, AStateSavedBeforeCompressionStillLoads)
+{
+    juce::MemoryBlock earlier;
+    ASSERT_TRUE (testDataFile ("host_state_plain_stream.bin").loadFileAsData (earlier));
+    ASSERT_FALSE (CompressedTreeStream::hasHeader (earlier.getData(), earlier.getSize()));
+    auto expected = std::make_unique<DeviceState>();
+    ASSERT_TRUE (PresetSerializer::loadPreset (treeOf (earlier), *expected));
+
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    setComponentState (*plugin, earlier);
+    const auto restored = presetOf (*plugin);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (*restored, *expected);
+    ASSERT_EQ (restored->blocks.size(), 1u);
+    const auto& lead = restored->blocks[0];
+    EXPECT_EQ (lead.name, "Lead");
+    EXPECT_EQ (lead.blockId, 9101u);
+    EXPECT_EQ (restored->midiPools[1].patternSourceBlockIds, std::vector<std::uint64_t>{9101});
+    EXPECT_EQ (lead.stepFx.banks[0].patternEntries[0].velocity, 71);
+    EXPECT_EQ (lead.stepFx.banks[2].patternEntries[1].velocity, 93);
+    EXPECT_EQ (storedBankFlags (componentStateOf (*plugin)), storedBankFlags (earlier));
 }
 
 TEST (Vst3PluginState, ThreeBytesOrFewerChangeNothing)
