@@ -106,3 +106,10 @@ bool AtomicFileWriter::writeBytes (const juce::File& target, const juce::MemoryB
 {
     return writeBytes (target, data.getData(), data.getSize());
 }
+
+bool AtomicFileWriter::writeStream (const juce::File& target,
+                                    const std::function<bool (juce::OutputStream&)>& writeContent)
+{
+    return writeContent != nullptr && replaceAtomically (target, [&writeContent] (juce::FileOutputStream& stream)
+                                                         { return writeContent (stream); });
+}

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Replaces a file's content all at once: the new content goes to a temporary file beside
 // the target, is flushed to disk and then renamed over the target. A reader never sees a
 // half-written file, and when anything fails the old file stays exactly as it was.
@@ -13,4 +15,8 @@ public:
 
     static bool writeBytes (const juce::File& target, const void* data, size_t numBytes);
     static bool writeBytes (const juce::File& target, const juce::MemoryBlock& data);
+
+    // Whatever the function writes into the stream (it returns false when it could not write it all): content made
+    // piece by piece goes to the file without a copy of it all in memory first.
+    static bool writeStream (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent);
 };

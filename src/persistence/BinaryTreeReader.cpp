@@ -1,8 +1,11 @@
 #include "persistence/BinaryTreeReader.h"
 
+#include "persistence/IdentifierCache.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -70,15 +73,15 @@ public:
         return true;
     }
 
-    // A zero-terminated UTF-8 string; data that ends before the terminator is corrupted.
-    bool readTerminatedString (juce::String& text)
+    // The bytes of a zero-terminated string, without the terminator; data that ends before it is corrupted.
+    bool readTerminatedBytes (std::string_view& text)
     {
         const void* terminator = std::memchr (bytes, 0, remaining);
         if (terminator == nullptr)
             return false;
 
         const auto length = (size_t) (static_cast<const std::uint8_t*> (terminator) - bytes);
-        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length);
+        text = std::string_view (reinterpret_cast<const char*> (bytes), length);
         skip (length + 1);
         return true;
     }
@@ -212,16 +215,20 @@ bool readVar (StreamCursor& cursor, juce::var& value, int depth)
     }
 }
 
-bool readTree (StreamCursor& cursor, juce::ValueTree& tree, int depth)
+bool readTree (StreamCursor& cursor, IdentifierCache& names, juce::ValueTree& tree, int depth)
 {
     if (depth > BinaryTreeReader::kMaxDepth)
         return false;
 
-    juce::String type;
-    if (!cursor.readTerminatedString (type) || type.isEmpty())
+    std::string_view typeName;
+    if (!cursor.readTerminatedBytes (typeName))
+        return false;
+    const auto& type = names.get (typeName);
+    if (type.isNull())
         return false;
 
     tree = juce::ValueTree (type);
+    auto& keys = names.keysOf (type);
 
     int numProperties = 0;
     if (!cursor.readCompressedInt (numProperties) || numProperties < 0 ||
@@ -230,11 +237,14 @@ bool readTree (StreamCursor& cursor, juce::ValueTree& tree, int depth)
 
     for (int i = 0; i < numProperties; ++i)
     {
-        juce::String name;
+        std::string_view name;
         juce::var value;
-        if (!cursor.readTerminatedString (name) || name.isEmpty() || !readVar (cursor, value, depth))
+        if (!cursor.readTerminatedBytes (name) || !readVar (cursor, value, depth))
             return false;
-        tree.setProperty (name, value, nullptr);
+        const auto& key = names.key (keys, (size_t) i, name);
+        if (key.isNull())
+            return false;
+        tree.setProperty (key, value, nullptr);
     }
 
     int numChildren = 0;
@@ -245,7 +255,7 @@ bool readTree (StreamCursor& cursor, juce::ValueTree& tree, int depth)
     for (int i = 0; i < numChildren; ++i)
     {
         juce::ValueTree child;
-        if (!readTree (cursor, child, depth + 1))
+        if (!readTree (cursor, names, child, depth + 1))
             return false;
         tree.appendChild (child, nullptr);
     }
@@ -259,8 +269,9 @@ juce::ValueTree BinaryTreeReader::read (const void* data, size_t numBytes)
         return {};
 
     StreamCursor cursor (data, numBytes);
+    IdentifierCache names;
     juce::ValueTree tree;
-    if (!readTree (cursor, tree, 1))
+    if (!readTree (cursor, names, tree, 1))
         return {};
     return tree;
 }

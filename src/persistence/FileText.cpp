@@ -1,6 +1,7 @@
 #include "persistence/FileText.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -56,6 +57,18 @@ bool isValidUtf8 (const std::uint8_t* bytes, size_t numBytes, size_t& textBytes)
     size_t position = 0;
     while (position < numBytes && bytes[position] != 0)
     {
+        // Files are almost all ASCII: eight bytes at a time while none has its top bit set or is zero.
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t tops = 0x8080808080808080ull;
+        for (std::uint64_t word = 0; position + 8 <= numBytes; position += 8)
+        {
+            std::memcpy (&word, bytes + position, sizeof (word));
+            if ((word & tops) != 0 || ((word - ones) & ~word & tops) != 0)
+                break;
+        }
+
+        if (position >= numBytes || bytes[position] == 0)
+            break;
         const auto lead = bytes[position];
         if (lead < 0x80)
         {

@@ -351,10 +351,13 @@ void takeBankOwnedFields (SequenceSettings& layer, const SequenceSettings& read)
     layer.midiXposeClkBanks = read.midiXposeClkBanks;
 }
 
-void markBanksBToDInitialised (StepFxPattern& stepFx)
+// Files from before each bank stored its flag marked banks B to D visited through the layers' flag. A stored flag is
+// the bank's own word: overriding it would make a bank never visited before the save skip its first copy of A.
+void markUnflaggedBanksBToDInitialised (StepFxPattern& stepFx, const PatternSerializer::StoredBankFlags& stored)
 {
     for (int bank = 1; bank < StepFxPattern::kBankCount; ++bank)
-        stepFx.banks[(std::size_t) bank].patternBankInitialised = true;
+        if (!stored[(std::size_t) bank])
+            stepFx.banks[(std::size_t) bank].patternBankInitialised = true;
 }
 } // namespace
 
@@ -407,8 +410,18 @@ juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLay
     return tree;
 }
 
+PatternSerializer::StoredBankFlags PatternSerializer::banksStoringTheirInitialisedFlag (const juce::ValueTree& patch)
+{
+    StoredBankFlags stored{};
+    forEachIndexedChild (patch.getChildWithName (ID::StepFx), ID::Bank, ID::index, StepFxPattern::kBankCount,
+                         [&] (std::size_t bank, const juce::ValueTree& child)
+                         { stored[bank] = isStored (child, ID::patternBankInitialised); });
+    return stored;
+}
+
 bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
-                                                BankSequenceLayers& layers, StepFxPattern& stepFx)
+                                                BankSequenceLayers& layers, StepFxPattern& stepFx,
+                                                const StoredBankFlags& storedBankFlags)
 {
     const bool initialised = readBool (element, ID::stepFxBankSequenceLayersInitialised, true);
     const bool completeOwnership = readBool (element, ID::completeSequenceOwnership, false);
@@ -434,7 +447,7 @@ bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, 
     }
 
     if (initialised)
-        markBanksBToDInitialised (stepFx);
+        markUnflaggedBanksBToDInitialised (stepFx, storedBankFlags);
     return initialised;
 }
 
@@ -462,7 +475,15 @@ bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPatter
                                      juce::String* uuid, juce::String* userComment, BankSequenceLayers* layers,
                                      bool* layersInitialised)
 {
-    const auto patch = StateMigration::migratePatternToCurrent (tree, kCurrentVersion);
+    return loadMigratedPattern (StateMigration::migratePatternToCurrent (tree, kCurrentVersion), intervalPattern,
+                                stepFx, sequenceSettings, name, uuid, userComment, layers, layersInitialised);
+}
+
+bool PatternSerializer::loadMigratedPattern (const juce::ValueTree& patch, IntervalPattern& intervalPattern,
+                                             StepFxPattern& stepFx, SequenceSettings& sequenceSettings,
+                                             juce::String* name, juce::String* uuid, juce::String* userComment,
+                                             BankSequenceLayers* layers, bool* layersInitialised)
+{
     if (!patch.hasType (ID::PatternRoot))
         return false;
 
@@ -485,7 +506,8 @@ bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPatter
         if (const auto element = patch.getChildWithName (ID::StepFxBankSequenceLayers); element.isValid())
         {
             readLayers.emplace();
-            readLayersInitialised = loadBankSequenceLayers (element, readSettings, *readLayers, readStepFx);
+            readLayersInitialised = loadBankSequenceLayers (element, readSettings, *readLayers, readStepFx,
+                                                            banksStoringTheirInitialisedFlag (patch));
         }
     }
 

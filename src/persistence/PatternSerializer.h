@@ -254,6 +254,14 @@ public:
                              juce::String* uuid = nullptr, juce::String* userComment = nullptr,
                              BankSequenceLayers* layers = nullptr, bool* layersInitialised = nullptr);
 
+    // loadPattern on a Patch tree already brought to the current version, read as it stands: the preset reader
+    // migrates each block's pattern with its own copy of the preset.
+    static bool loadMigratedPattern (const juce::ValueTree& patch, IntervalPattern& intervalPattern,
+                                     StepFxPattern& stepFx, SequenceSettings& sequenceSettings,
+                                     juce::String* name = nullptr, juce::String* uuid = nullptr,
+                                     juce::String* userComment = nullptr, BankSequenceLayers* layers = nullptr,
+                                     bool* layersInitialised = nullptr);
+
     // The tree as XML text in the framework's default format (declaration, two-space indents, wrapped attribute
     // lists, CR LF line ends); empty for an invalid tree.
     static juce::String patternToXml (const juce::ValueTree& tree);
@@ -261,7 +269,8 @@ public:
     // The tree of the text's root element; an invalid tree for text that is not well-formed XML.
     static juce::ValueTree patternFromXml (const juce::String& text);
 
-    // One tree from the framework's binary value-tree stream; an invalid tree when the bytes are not one.
+    // One tree from the framework's binary value-tree stream, plain or compressed (CompressedTreeStream); an invalid
+    // tree when the bytes are neither.
     static juce::ValueTree patternFromMemoryBlock (const void* data, int size);
 
     // One step row as an Entry element, and back.
@@ -276,11 +285,18 @@ public:
     // pattern-wide fields at their defaults.
     static juce::ValueTree saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised);
 
+    // Which banks the Patch tree stores their own patternBankInitialised for (the last Bank of an index counts, as
+    // when it is read).
+    using StoredBankFlags = std::array<bool, StepFxPattern::kBankCount>;
+    static StoredBankFlags banksStoringTheirInitialisedFlag (const juce::ValueTree& patch);
+
     // Sets every layer to the main settings, then takes each layer child: whole with complete ownership, else
-    // only its bank-owned fields. Returns the element's layers-initialised flag; when it is set, banks B to D of
-    // the pattern count as initialised too.
+    // only its bank-owned fields. Returns the element's layers-initialised flag. When it is set, banks B to D
+    // whose own flag the file does not store count as initialised too (files from before banks stored it); a
+    // stored flag is kept as it is.
     static bool loadBankSequenceLayers (const juce::ValueTree& element, const SequenceSettings& mainSettings,
-                                        BankSequenceLayers& layers, StepFxPattern& stepFx);
+                                        BankSequenceLayers& layers, StepFxPattern& stepFx,
+                                        const StoredBankFlags& storedBankFlags);
 
     // The pattern's MIDI In and Out codes as the file keeps them; the Out rule holds for each bank's code too. Out
     // code 17 (the Global Matrix route) and 18 (no output) both stay as they are.

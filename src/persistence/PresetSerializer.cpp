@@ -4,6 +4,7 @@
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/CompressedTreeStream.h"
 #include "persistence/FileText.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
@@ -11,6 +12,7 @@
 #include "persistence/StoredValues.h"
 #include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
+#include "persistence/XmlTreeWriter.h"
 
 #include <algorithm>
 #include <memory>
@@ -191,9 +193,15 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
     readInto (tree, ID::internalMidiSourceBlock, block.internalMidiSourceBlock);
     block.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (tree, ID::internalMidiClockMultiplier, 1));
 
-    if (const auto patch = tree.getChildWithName (PatternSerializer::ID::PatternRoot); patch.isValid())
-        PatternSerializer::loadPattern (patch, block.intervalPattern, block.stepFx, block.sequenceSettings, &block.name,
-                                        &block.uuid, &block.userComment);
+    // The preset being read is a tree of the reader's own, so its pattern is migrated where it stands (a preset from
+    // a newer program leaves its patterns as they are; the steps do nothing on a current pattern).
+    auto patch = tree.getChildWithName (PatternSerializer::ID::PatternRoot);
+    if (patch.isValid())
+    {
+        StateMigration::migratePatternInPlace (patch, PatternSerializer::kCurrentVersion);
+        PatternSerializer::loadMigratedPattern (patch, block.intervalPattern, block.stepFx, block.sequenceSettings,
+                                                &block.name, &block.uuid, &block.userComment);
+    }
 
     // The codes a pattern file cannot keep (another pattern, the MIDI pools) live on the block.
     readInto (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
@@ -204,7 +212,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
     if (const auto layers = tree.getChildWithName (ID::StepFxBankSequenceLayers); layers.isValid())
     {
         block.stepFxBankSequenceLayersInitialised = PatternSerializer::loadBankSequenceLayers (
-            layers, block.sequenceSettings, block.bankSequenceLayers, block.stepFx);
+            layers, block.sequenceSettings, block.bankSequenceLayers, block.stepFx,
+            PatternSerializer::banksStoringTheirInitialisedFlag (patch));
     }
     return block;
 }
@@ -457,9 +466,16 @@ juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
 
 namespace
 {
-bool loadPresetTree (const juce::ValueTree& tree, DeviceState& state, bool acceptWithoutBlocks)
+// A tree that no one else holds is read (and migrated) where it stands; any other is copied first, so the caller's
+// tree never changes.
+juce::ValueTree treeOfOurOwn (juce::ValueTree&& tree)
 {
-    const auto preset = StateMigration::migratePresetToCurrent (tree, PresetSerializer::kCurrentVersion);
+    return tree.getReferenceCount() == 1 ? std::move (tree) : tree.createCopy();
+}
+
+bool loadPresetTree (juce::ValueTree preset, DeviceState& state, bool acceptWithoutBlocks)
+{
+    StateMigration::migratePresetInPlace (preset, PresetSerializer::kCurrentVersion);
     if (!preset.hasType (ID::PresetRoot))
         return false;
 
@@ -476,12 +492,22 @@ bool loadPresetTree (const juce::ValueTree& tree, DeviceState& state, bool accep
 
 bool PresetSerializer::loadPreset (const juce::ValueTree& tree, DeviceState& state)
 {
-    return loadPresetTree (tree, state, false);
+    return loadPresetTree (tree.createCopy(), state, false);
+}
+
+bool PresetSerializer::loadPreset (juce::ValueTree&& tree, DeviceState& state)
+{
+    return loadPresetTree (treeOfOurOwn (std::move (tree)), state, false);
 }
 
 bool PresetSerializer::loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state)
 {
-    return loadPresetTree (tree, state, true);
+    return loadPresetTree (tree.createCopy(), state, true);
+}
+
+bool PresetSerializer::loadPresetOrMidiThroughState (juce::ValueTree&& tree, DeviceState& state)
+{
+    return loadPresetTree (treeOfOurOwn (std::move (tree)), state, true);
 }
 
 std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> PresetSerializer::makeDefaultGlobalModMatrixRows()
@@ -491,9 +517,12 @@ std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> PresetSerializer::m
 
 void PresetSerializer::presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
 {
-    destination.reset();
-    juce::MemoryOutputStream stream (destination, false);
-    tree.writeToStream (stream);
+    TreeStreams::toBinary (tree, destination);
+}
+
+void PresetSerializer::presetToCompressedMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    CompressedTreeStream::write (tree, destination);
 }
 
 juce::ValueTree PresetSerializer::presetFromMemoryBlock (const void* data, int size)
@@ -513,8 +542,10 @@ juce::ValueTree PresetSerializer::presetFromXml (const juce::String& text)
 
 bool PresetSerializer::savePresetToFile (const DeviceState& state, const juce::File& file)
 {
-    const auto text = presetToXml (savePreset (state));
-    return text.isNotEmpty() && AtomicFileWriter::writeText (file, text);
+    // The text goes to the file as it is made; its every line end is already CR LF, and it holds no other line break.
+    const auto preset = savePreset (state);
+    return AtomicFileWriter::writeStream (file, [&preset] (juce::OutputStream& stream)
+                                          { return XmlTreeWriter::write (preset, stream); });
 }
 
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)

@@ -118,13 +118,23 @@ public:
     // arrangement held no pattern (its pools, madrigals, matrix rows and tempo are still the user's).
     static bool loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state);
 
+    // The same for a tree the caller gives up (as presetFromXml and presetFromMemoryBlock return them): when no one
+    // else holds it, it is migrated and read where it stands instead of being copied first.
+    static bool loadPreset (juce::ValueTree&& tree, DeviceState& state);
+    static bool loadPresetOrMidiThroughState (juce::ValueTree&& tree, DeviceState& state);
+
     // The 64 rows of a fresh Global Matrix.
     static std::array<ModMatrixRow, DeviceState::kGlobalMatrixRowCount> makeDefaultGlobalModMatrixRows();
 
     // The plug-in state container: the framework's binary value-tree stream. The block's content is replaced.
     static void presetToMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
 
-    // An invalid tree when the bytes are not one whole value-tree stream.
+    // The plug-in state as the processor hands it to the host: the same stream, compressed behind a header
+    // (CompressedTreeStream), so that a big preset keeps a host project small. The block's content is replaced.
+    static void presetToCompressedMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+
+    // Reads either container: an invalid tree when the bytes are neither one whole value-tree stream nor an
+    // undamaged compressed one.
     static juce::ValueTree presetFromMemoryBlock (const void* data, int size);
 
     // The preset file container: XML text in the framework's default format; empty for an invalid tree.

@@ -208,60 +208,71 @@ void addMissingBlockKeys (juce::ValueTree& preset)
         if (!isStored (block, PresetID::internalMidiClockMultiplier))
             writeInt (block, PresetID::internalMidiClockMultiplier, 1);
 
-        for (int i = 0; i < block.getNumChildren(); ++i)
-        {
-            if (block.getChild (i).hasType (PatternID::PatternRoot))
-            {
-                const auto migrated =
-                    StateMigration::migratePatternToCurrent (block.getChild (i), PatternSerializer::kCurrentVersion);
-                block.removeChild (i, nullptr);
-                block.addChild (migrated, i, nullptr);
-                break;
-            }
-        }
+        // The preset is already a copy of its own: its pattern is migrated where it stands.
+        auto patch = block.getChildWithName (PatternID::PatternRoot);
+        if (patch.isValid())
+            StateMigration::migratePatternInPlace (patch, PatternSerializer::kCurrentVersion);
         ++blockNumber;
     }
 }
 
-// The steps every migration shares: copy, check the root, find the stored version, run the steps, stamp.
+// The steps every migration shares: check the root, find the stored version, run the steps, stamp.
 template <typename RunSteps>
-juce::ValueTree migrate (const juce::ValueTree& tree, const juce::Identifier& rootType, int targetVersion,
-                         RunSteps&& runSteps)
+void migrateInPlace (juce::ValueTree& tree, const juce::Identifier& rootType, int targetVersion, RunSteps&& runSteps)
 {
-    if (!tree.isValid())
-        return {};
+    if (!tree.hasType (rootType))
+        return;
 
-    auto copy = tree.createCopy();
-    if (!copy.hasType (rootType))
-        return copy;
-
-    const int storedVersion = std::max (0, readInt (copy, PatternID::version, 0));
+    const int storedVersion = std::max (0, readInt (tree, PatternID::version, 0));
     if (storedVersion > targetVersion)
-        return copy;
+        return;
 
-    runSteps (copy, storedVersion);
-    writeInt (copy, PatternID::version, targetVersion);
-    return copy;
+    runSteps (tree, storedVersion);
+    writeInt (tree, PatternID::version, targetVersion);
+}
+
+void runPatternSteps (juce::ValueTree& patch, int targetVersion)
+{
+    migrateInPlace (patch, PatternID::PatternRoot, targetVersion,
+                    [targetVersion] (juce::ValueTree& tree, int)
+                    {
+                        if (targetVersion >= 2)
+                            addMissingPatternKeys (tree);
+                    });
+}
+
+void runPresetSteps (juce::ValueTree& preset, int targetVersion)
+{
+    migrateInPlace (preset, PresetID::PresetRoot, targetVersion,
+                    [targetVersion] (juce::ValueTree& tree, int storedVersion)
+                    {
+                        if (targetVersion >= 2)
+                            addMissingBlockKeys (tree);
+                        migrateGlobalRows (tree, storedVersion, targetVersion);
+                    });
 }
 } // namespace
 
 juce::ValueTree StateMigration::migratePatternToCurrent (const juce::ValueTree& tree, int targetVersion)
 {
-    return migrate (tree, PatternID::PatternRoot, targetVersion,
-                    [targetVersion] (juce::ValueTree& patch, int)
-                    {
-                        if (targetVersion >= 2)
-                            addMissingPatternKeys (patch);
-                    });
+    auto copy = tree.createCopy();
+    runPatternSteps (copy, targetVersion);
+    return copy;
 }
 
 juce::ValueTree StateMigration::migratePresetToCurrent (const juce::ValueTree& tree, int targetVersion)
 {
-    return migrate (tree, PresetID::PresetRoot, targetVersion,
-                    [targetVersion] (juce::ValueTree& preset, int storedVersion)
-                    {
-                        if (targetVersion >= 2)
-                            addMissingBlockKeys (preset);
-                        migrateGlobalRows (preset, storedVersion, targetVersion);
-                    });
+    auto copy = tree.createCopy();
+    runPresetSteps (copy, targetVersion);
+    return copy;
+}
+
+void StateMigration::migratePatternInPlace (juce::ValueTree& tree, int targetVersion)
+{
+    runPatternSteps (tree, targetVersion);
+}
+
+void StateMigration::migratePresetInPlace (juce::ValueTree& tree, int targetVersion)
+{
+    runPresetSteps (tree, targetVersion);
 }

@@ -12,4 +12,9 @@ struct StateMigration
 
     // Also migrates the first Patch of every Block.
     static juce::ValueTree migratePresetToCurrent (const juce::ValueTree& tree, int targetVersion);
+
+    // The same steps on a tree the caller alone holds (one it read itself, or its own copy), changed where it stands:
+    // a big preset is not worth copying only to add a key or two.
+    static void migratePatternInPlace (juce::ValueTree& tree, int targetVersion);
+    static void migratePresetInPlace (juce::ValueTree& tree, int targetVersion);
 };

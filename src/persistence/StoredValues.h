@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // Reads stored property values whatever form they arrive in: XML text holds every value as text, the binary
 // stream keeps ints, 64-bit ints, bools, doubles and strings. A missing (or void) value gives the fallback; text
@@ -141,24 +142,47 @@ void loadIndexedChildren (const juce::ValueTree& tree, const juce::Identifier& t
 // maxTokens tokens.
 juce::StringArray splitAtCommas (const juce::String& text, int maxTokens);
 
+// A big preset packs the same lists step after step (most hold their defaults): the text last made for a list of
+// N values is handed out again while the values repeat, bit for bit, instead of being formatted anew.
+template <typename Value, std::size_t N, typename Pack>
+juce::String packRepeatable (const std::array<Value, N>& values, Pack&& pack)
+{
+    thread_local std::array<Value, N> lastValues{};
+    thread_local juce::String lastText;
+    if (lastText.isNotEmpty() && std::memcmp (lastValues.data(), values.data(), sizeof (values)) == 0)
+        return lastText;
+
+    lastText = pack();
+    lastValues = values;
+    return lastText;
+}
+
 // Decimal values joined by "," with no spaces.
 template <std::size_t N>
 juce::String packInts (const std::array<int, N>& values)
 {
-    juce::String text;
-    for (std::size_t i = 0; i < N; ++i)
-        text << (i == 0 ? "" : ",") << values[i];
-    return text;
+    return packRepeatable (values,
+                           [&values]
+                           {
+                               juce::String text;
+                               for (std::size_t i = 0; i < N; ++i)
+                                   text << (i == 0 ? "" : ",") << values[i];
+                               return text;
+                           });
 }
 
 // Each value with exactly six digits after the decimal point, joined by ",".
 template <std::size_t N>
 juce::String packFloats (const std::array<float, N>& values)
 {
-    juce::String text;
-    for (std::size_t i = 0; i < N; ++i)
-        text << (i == 0 ? "" : ",") << juce::String ((double) values[i], 6);
-    return text;
+    return packRepeatable (values,
+                           [&values]
+                           {
+                               juce::String text;
+                               for (std::size_t i = 0; i < N; ++i)
+                                   text << (i == 0 ? "" : ",") << juce::String ((double) values[i], 6);
+                               return text;
+                           });
 }
 
 int clampToInt (std::int64_t value);

@@ -235,7 +235,7 @@ void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
             presetUuid = juce::Uuid().toString();
         captureDeviceState (*state);
     }
-    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*state), destination);
+    PresetSerializer::presetToCompressedMemoryBlock (PresetSerializer::savePreset (*state), destination);
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -54,4 +54,21 @@ TEST (PresetFileFuzz, AnyBytesReadWithoutHarmAndWhatLoadsSavesStably)
     velmo::test::fuzzTextAndBinaryReaders (inputs, 1200, PresetSerializer::presetFromXml,
                                            PresetSerializer::presetFromMemoryBlock, loadsAndSavesStably);
 }
+
+// The host's state as Velmo compresses it, its stream, compressed bytes or header damaged.
+TEST (PresetFileFuzz, AnyCompressedStateReadsWithoutHarmAndWhatLoadsSavesStably)
+{
+    FuzzInputs inputs (0xc0de5, {}, {PresetSerializer::savePreset (*velmo::test::makeGoldenDeviceState())});
+
+    int accepted = 0;
+    for (int i = 0; i < 300 && !::testing::Test::HasFailure(); ++i)
+    {
+        const auto bytes = inputs.nextCompressedState();
+        if (loadsAndSavesStably (PresetSerializer::presetFromMemoryBlock (bytes.getData(), (int) bytes.getSize())))
+            ++accepted;
+        if (::testing::Test::HasFailure())
+            ADD_FAILURE() << "input " << i;
+    }
+    EXPECT_GT (accepted, 300 / 5) << "the damage must leave some states whole";
+}
 } // namespace

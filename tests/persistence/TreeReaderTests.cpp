@@ -1,6 +1,11 @@
 #include "persistence/BinaryTreeReader.h"
+#include "persistence/FileText.h"
+#include "persistence/PatternSerializer.h"
+#include "persistence/PresetSerializer.h"
 #include "persistence/XmlTreeReader.h"
+#include "persistence/XmlTreeWriter.h"
 #include "support/FuzzInputs.h"
+#include "support/PersistenceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +172,71 @@ TEST (XmlTreeReader, NestingIsLimited)
     EXPECT_FALSE (XmlTreeReader::read (juce::String (hostile)).isValid());
 }
 
+// The framework's parser behind the check alone, which the reader answers with whenever the text is not in the plain
+// form it builds trees from itself.
+juce::ValueTree checkedFrameworkRead (const juce::String& text)
+{
+    if (!XmlTreeReader::isSafeToParse (text))
+        return {};
+    const auto element = juce::parseXML (text);
+    return element != nullptr ? juce::ValueTree::fromXml (*element) : juce::ValueTree();
+}
+
+// Same types, keys, order and value texts (the reader may hold an int's text as the int).
+void expectSameTree (const juce::ValueTree& read, const juce::ValueTree& expected, const juce::String& text)
+{
+    EXPECT_EQ (read.isValid(), expected.isValid()) << text;
+    EXPECT_EQ (XmlTreeWriter::toText (read), XmlTreeWriter::toText (expected)) << text;
+}
+
+TEST (XmlTreeReader, ReadsWhatTheCheckedFrameworkParserReads)
+{
+    const char* texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<A x=\"1\" y='two'>\r\n  <B/>\r\n</A>\r\n",
+        "<A v=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x41;&#233;&#128121;\" w='say \"hi\"' z=\"caf\xc3\xa9 "
+        "\xf0\x9f\x8e\xb9\"/>",
+        "<A x=\"1\" x=\"2\"/>",                             // repeated attribute: kept twice
+        "<A base64:data=\"AAEC\" plain=\"1\"/>",            // decoded to binary data
+        "<A><!-- note --><B/>text<![CDATA[<c/>]]><C/></A>", // comment, text and CDATA in the content
+        "<A><B></C></A>",                                   // a closing tag's name is not compared
+        "<A x=\"&AMP;&#0065;\"/>",
+        "<A\tx = \"1\"\n/>",
+        "<A x=\"1\"y=\"2\"/>",
+        "<A x=\"1\"><B></A>",
+        "<A x=\"unterminated/>",
+        "<\xc3\xa9l\xc3\xa9ment/>",
+        "<A x=\"\xc0\"/>",
+        "<A a=\"007\" b=\"-0\" c=\"2147483648\" d=\"-2147483648\" e=\"12x\" f=\" 5\" g=\"+5\" h=\"0\" i=\"-17\"/>",
+        "<A a=\"1.0\" b=\"-12.0\" c=\"0.0\" d=\"999999.0\" e=\"1000000.0\" f=\"01.0\" g=\"1.00\" h=\"-0.0\" "
+        "i=\"0.5\"/>",
+        "",
+    };
+    for (const char* text : texts)
+    {
+        const auto string = juce::String::fromUTF8 (text);
+        expectSameTree (XmlTreeReader::read (string), checkedFrameworkRead (string), string);
+    }
+}
+
+// Mutated files (values replaced, elements copied, bytes flipped and spliced, nesting deepened), each read as text:
+// the reader gives exactly the tree of the checked framework parser, or none when that gives none.
+TEST (XmlTreeReader, MutatedFilesReadAsTheCheckedFrameworkParserReadsThem)
+{
+    const auto preset =
+        PresetSerializer::presetToXml (PresetSerializer::savePreset (*velmo::test::makeGoldenDeviceState()));
+    const auto pattern =
+        PatternSerializer::patternToXml (velmo::test::savePatternFixture (velmo::test::makeGoldenPattern()));
+    FuzzInputs inputs (0x3c5e, {FuzzInputs::bytesOf (preset), FuzzInputs::bytesOf (pattern)}, {});
+
+    int trees = 0;
+    for (int i = 0; i < 600 && !::testing::Test::HasFailure(); ++i)
+    {
+        const auto bytes = inputs.next();
+        const auto text = FileText::fromBytes (bytes.getData(), bytes.getSize());
+        const auto expected = checkedFrameworkRead (text);
+        expectSameTree (XmlTreeReader::read (text), expected, "input " + juce::String (i));
+        trees += expected.isValid() ? 1 : 0;
+    }
+    EXPECT_GT (trees, 60) << "the mutations must still give trees";
+}
 } // namespace

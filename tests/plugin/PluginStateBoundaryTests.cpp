@@ -1,9 +1,13 @@
+#include "model/PatternCompiler.h"
+#include "persistence/CompressedTreeStream.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/FuzzInputs.h"
 #include "support/InitPatternEvents.h"
 #include "support/OfflineHost.h"
+#include "support/PersistenceFixtures.h"
+#include "support/VisitedBanksPreset.h"
 #include "support/vst3/HostedPlugin.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
@@ -14,8 +18,9 @@
 #include <string>
 
 // The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
-// to the same preset and plays the same way; too little data changes nothing, a single pattern lands in block 0,
-// and hostile bytes never stop an instance.
+// to the same preset and plays the same way; a big preset's state stays small, a state saved by an earlier version
+// still loads, too little data changes nothing, a single pattern lands in block 0, and hostile bytes never stop an
+// instance.
 
 namespace
 {
@@ -48,6 +53,23 @@ std::unique_ptr<DeviceState> presetOf (juce::AudioPluginInstance& plugin)
                                        *preset))
         return nullptr;
     return preset;
+}
+
+juce::ValueTree treeOf (const juce::MemoryBlock& state)
+{
+    return PresetSerializer::presetFromMemoryBlock (state.getData(), (int) state.getSize());
+}
+
+// The patternBankInitialised flags as a saved state stores them, block by block, banks A to D.
+std::vector<bool> storedBankFlags (const juce::MemoryBlock& state)
+{
+    std::vector<bool> flags;
+    for (const auto& block : treeOf (state))
+        for (const auto& bank : block.getChildWithName (PatternSerializer::ID::PatternRoot)
+                                    .getChildWithName (PatternSerializer::ID::StepFx))
+            if (bank.hasType (PatternSerializer::ID::Bank))
+                flags.push_back ((bool) bank[PatternSerializer::ID::patternBankInitialised]);
+    return flags;
 }
 
 // Plays a phrase into a prepared instance: one note into each of the arranged preset's blocks (the middle one in the
@@ -111,6 +133,88 @@ TEST (Vst3PluginState, AStateSavedFromOneInstanceRestoresAndPlaysTheSameInAFresh
                                   [channel] (const HostEvent& event) { return event.channel == channel; }))
             << "every block plays, channel " << channel;
     EXPECT_TRUE (soundingNotes (secondPlayed).empty());
+}
+
+// A host project reopened and saved again stores what it stored before: banks B to D of a fresh instance were never
+// visited, and their first visit after any number of reopens still starts them as a copy of bank A.
+TEST (Vst3PluginState, EveryBanksVisitedFlagReadsBackAsSavedAcrossReopens)
+{
+    auto first = loadInstance();
+    ASSERT_NE (first, nullptr);
+    auto preset = presetOf (*first);
+    ASSERT_TRUE (preset != nullptr && preset->blocks.size() == 1u);
+    auto second = preset->blocks.front();
+    second.blockId = 77;
+    ASSERT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (second, 2)); // bank C visited
+    preset->blocks.push_back (second);
+    setComponentState (*first, bytesOf (*preset));
+
+    const auto saved = componentStateOf (*first);
+    const auto flags = storedBankFlags (saved);
+    ASSERT_EQ (flags, (std::vector<bool>{false, false, false, false, false, false, true, false}));
+
+    auto state = saved;
+    for (int reopen = 1; reopen <= 2; ++reopen)
+    {
+        auto reopened = loadInstance();
+        ASSERT_NE (reopened, nullptr);
+        setComponentState (*reopened, state);
+        state = componentStateOf (*reopened);
+        EXPECT_EQ (storedBankFlags (state), flags) << "reopen " << reopen;
+
+        auto restored = presetOf (*reopened);
+        ASSERT_TRUE (restored != nullptr && restored->blocks.size() == 2u);
+        EXPECT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 1)) << "reopen " << reopen;
+        EXPECT_FALSE (PatternCompiler::initialiseBankFromAIfUnvisited (restored->blocks[1], 2)) << "reopen " << reopen;
+    }
+}
+
+// Every bank of two blocks visited at 64 rows: the state the host keeps is compressed and stays small, and a fresh
+// instance restores it to the same tree.
+TEST (Vst3PluginState, ABigStateStaysSmallAndReopensToTheSameTree)
+{
+    constexpr int blockCount = 2;
+    auto first = loadInstance();
+    auto second = loadInstance();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    setComponentState (*first, bytesOf (*presetWithEveryBankVisited (blockCount)));
+    const auto saved = componentStateOf (*first);
+    EXPECT_TRUE (CompressedTreeStream::hasHeader (saved.getData(), saved.getSize()));
+    EXPECT_LE (saved.getSize(), (size_t) blockCount * 512 * 1024);
+
+    setComponentState (*second, saved);
+    const auto savedAgain = componentStateOf (*second);
+    const auto tree = treeOf (saved);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getNumChildren(), blockCount + 2) << "the blocks, the pools and the Global Matrix";
+    EXPECT_TRUE (treeOf (savedAgain).isEquivalentTo (tree));
+}
+
+// The uncompressed state an earlier version saved (the arrangement's "Lead" block alone, its banks A and C visited,
+// pool 1 taking its notes) restores whole, and the instance keeps it as it was.
+TEST (Vst3PluginState, AStateSavedBeforeCompressionStillLoads)
+{
+    juce::MemoryBlock earlier;
+    ASSERT_TRUE (testDataFile ("host_state_plain_stream.bin").loadFileAsData (earlier));
+    ASSERT_FALSE (CompressedTreeStream::hasHeader (earlier.getData(), earlier.getSize()));
+    auto expected = std::make_unique<DeviceState>();
+    ASSERT_TRUE (PresetSerializer::loadPreset (treeOf (earlier), *expected));
+
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    setComponentState (*plugin, earlier);
+    const auto restored = presetOf (*plugin);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (*restored, *expected);
+    ASSERT_EQ (restored->blocks.size(), 1u);
+    const auto& lead = restored->blocks[0];
+    EXPECT_EQ (lead.name, "Lead");
+    EXPECT_EQ (lead.blockId, 9101u);
+    EXPECT_EQ (restored->midiPools[1].patternSourceBlockIds, std::vector<std::uint64_t>{9101});
+    EXPECT_EQ (lead.stepFx.banks[0].patternEntries[0].velocity, 71);
+    EXPECT_EQ (lead.stepFx.banks[2].patternEntries[1].velocity, 93);
+    EXPECT_EQ (storedBankFlags (componentStateOf (*plugin)), storedBankFlags (earlier));
 }
 
 TEST (Vst3PluginState, ThreeBytesOrFewerChangeNothing)

@@ -12,9 +12,9 @@
 #include <atomic>
 #include <thread>
 
-// The plug-in state the host stores: the whole preset as a binary value-tree stream, restored as a preset, as one
-// pattern into block 0, or not at all; bad bytes never change what is loaded, and the standalone application always
-// starts from "Init".
+// The plug-in state the host stores: the whole preset as a compressed binary value-tree stream (the plain stream of
+// earlier states still reads), restored as a preset, as one pattern into block 0, or not at all; bad bytes never
+// change what is loaded, and the standalone application always starts from "Init".
 
 namespace
 {
@@ -167,7 +167,16 @@ TEST_F (PluginState, BytesThatHoldNeitherAPresetNorAPatternChangeNothing)
     juce::MemoryBlock noise (4096);
     juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
 
-    const std::vector<juce::MemoryBlock> unreadable{truncated, otherTree, noise};
+    // A compressed state cut short, with a flipped byte, or with a header that promises another length.
+    const auto compressed = stateBytes (processor);
+    const juce::MemoryBlock compressedCut (compressed.getData(), compressed.getSize() - 5);
+    auto compressedFlipped = compressed;
+    compressedFlipped[compressed.getSize() / 2] = (char) (compressedFlipped[compressed.getSize() / 2] ^ 0x10);
+    auto compressedLying = compressed;
+    compressedLying[5] = (char) (compressedLying[5] + 1);
+
+    const std::vector<juce::MemoryBlock> unreadable{truncated,     otherTree,         noise,
+                                                    compressedCut, compressedFlipped, compressedLying};
     for (const auto& bytes : unreadable)
     {
         restore (processor, bytes);

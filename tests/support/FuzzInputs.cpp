@@ -1,5 +1,7 @@
 #include "FuzzInputs.h"
 
+#include "persistence/CompressedTreeStream.h"
+
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -98,8 +100,10 @@ const juce::MemoryBlock& FuzzInputs::pickStream()
 
 juce::MemoryBlock FuzzInputs::next()
 {
-    switch (random.nextInt (13))
+    switch (random.nextInt (14))
     {
+    case 13:
+        return nextCompressedState();
     case 0:
         return randomBytes();
     case 1:
@@ -272,6 +276,56 @@ juce::ValueTree FuzzInputs::retypeProperties (const juce::ValueTree& tree)
         node.setProperty (node.getPropertyName (random.nextInt (node.getNumProperties())), oddValue(), nullptr);
     }
     return copy;
+}
+
+// A compressed state of an intact, damaged or retyped stream, itself left whole or damaged: its bytes flipped,
+// truncated or spliced, or its header promising another length (zero, one byte off, or more than any state holds).
+juce::MemoryBlock FuzzInputs::nextCompressedState()
+{
+    juce::MemoryBlock stream;
+    switch (random.nextInt (3))
+    {
+    case 0:
+        stream = pickStream();
+        break;
+    case 1:
+        stream = random.nextBool() ? flipBytes (pickStream()) : truncate (pickStream());
+        break;
+    default:
+        stream = streamOf (retypeProperties (trees[(size_t) random.nextInt ((int) trees.size())]));
+        break;
+    }
+
+    juce::MemoryBlock state;
+    CompressedTreeStream::compress (stream, state);
+    if (state.getSize() <= CompressedTreeStream::kHeaderBytes)
+        return state;
+
+    switch (random.nextInt (6))
+    {
+    case 0:
+    case 1:
+        return state;
+    case 2:
+        return flipBytes (state);
+    case 3:
+        return juce::MemoryBlock (
+            state.getData(),
+            CompressedTreeStream::kHeaderBytes +
+                (size_t) random.nextInt ((int) (state.getSize() - CompressedTreeStream::kHeaderBytes)));
+    case 4:
+        return spliceChunk (state, pickStream());
+    default:
+    {
+        const std::uint32_t lengths[] = {0, (std::uint32_t) stream.getSize() - 1, (std::uint32_t) stream.getSize() + 1,
+                                         (std::uint32_t) CompressedTreeStream::kMaxInflatedBytes + 1, 0xffffffffu};
+        const auto length = lengths[random.nextInt ((int) std::size (lengths))];
+        const size_t at = random.nextBool() ? 5 : 9; // the inflated or the deflated length
+        for (size_t i = 0; i < 4; ++i)
+            state[at + i] = (char) (length >> (8 * i));
+        return state;
+    }
+    }
 }
 
 // A chain of trees nested deeper than any reader allows.

@@ -9,7 +9,8 @@ namespace velmo::test
 {
 // Makes hostile inputs for the file and state readers from a fixed seed: random bytes, byte flips, truncations,
 // chunks spliced between inputs, XML elements copied into other places, attribute values replaced by huge,
-// negative or non-finite numbers, value trees whose properties take unexpected value types, and deep nesting.
+// negative or non-finite numbers, value trees whose properties take unexpected value types, deep nesting, and
+// compressed states whose stream, compressed bytes or header are damaged.
 class FuzzInputs
 {
 public:
@@ -18,6 +19,9 @@ public:
 
     // The next input: text-like (mutated XML or random bytes) or a binary value-tree stream, chosen at random.
     juce::MemoryBlock next();
+
+    // A compressed state only (next() makes them among the rest).
+    juce::MemoryBlock nextCompressedState();
 
     static juce::MemoryBlock streamOf (const juce::ValueTree& tree);
     static juce::MemoryBlock bytesOf (const juce::String& text);

@@ -1,0 +1,159 @@
+#include "persistence/BinaryTreeWriter.h"
+
+#include "persistence/BufferedSink.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Type markers of juce::var::writeToStream.
+enum VarMarker : std::uint8_t
+{
+    kMarkerInt = 1,
+    kMarkerBoolTrue = 2,
+    kMarkerBoolFalse = 3,
+    kMarkerDouble = 4,
+    kMarkerString = 5,
+    kMarkerInt64 = 6
+};
+
+class ByteSink
+{
+public:
+    explicit ByteSink (juce::OutputStream* destination) : sink (destination) {}
+
+    void byte (std::uint8_t value) { sink.append ((char) value); }
+
+    void raw (const void* data, size_t numBytes) { sink.append (static_cast<const char*> (data), numBytes); }
+
+    template <typename Integer>
+    void littleEndian (Integer value)
+    {
+        char data[sizeof (Integer)];
+        auto bits = (std::uint64_t) value;
+        for (size_t i = 0; i < sizeof (Integer); ++i, bits >>= 8)
+            data[i] = (char) (std::uint8_t) bits;
+        raw (data, sizeof (data));
+    }
+
+    // OutputStream::writeCompressedInt: a size byte (sign in bit 7) and the magnitude's non-zero low bytes.
+    void compressedInt (int value)
+    {
+        auto magnitude = value < 0 ? (unsigned int) -(std::int64_t) value : (unsigned int) value;
+        std::uint8_t data[5];
+        int count = 0;
+        while (magnitude > 0)
+        {
+            data[++count] = (std::uint8_t) magnitude;
+            magnitude >>= 8;
+        }
+        data[0] = (std::uint8_t) count;
+        if (value < 0)
+            data[0] |= 0x80;
+        raw (data, (size_t) count + 1);
+    }
+
+    // OutputStream::writeString: the UTF-8 bytes and a terminating zero.
+    void terminatedString (const juce::String& text)
+    {
+        const auto* bytes = text.toRawUTF8();
+        raw (bytes, std::strlen (bytes) + 1);
+    }
+
+    BufferedSink sink;
+};
+
+void writeValue (ByteSink& sink, const juce::var& value)
+{
+    if (value.isInt())
+    {
+        sink.compressedInt (5);
+        sink.byte (kMarkerInt);
+        sink.littleEndian ((std::uint32_t) (int) value);
+    }
+    else if (value.isBool())
+    {
+        sink.compressedInt (1);
+        sink.byte ((bool) value ? kMarkerBoolTrue : kMarkerBoolFalse);
+    }
+    else if (value.isDouble())
+    {
+        const double number = value;
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &number, sizeof (bits));
+        sink.compressedInt (9);
+        sink.byte (kMarkerDouble);
+        sink.littleEndian (bits);
+    }
+    else if (value.isString())
+    {
+        const auto text = value.toString();
+        const auto* bytes = text.toRawUTF8();
+        const auto length = std::strlen (bytes) + 1;
+        sink.compressedInt ((int) length + 1);
+        sink.byte (kMarkerString);
+        sink.raw (bytes, length);
+    }
+    else if (value.isInt64())
+    {
+        sink.compressedInt (9);
+        sink.byte (kMarkerInt64);
+        sink.littleEndian ((std::uint64_t) (juce::int64) value);
+    }
+    else
+    {
+        // Values no Velmo writer makes (void, arrays, binary data, ...) take the framework's own encoding.
+        juce::MemoryOutputStream stream;
+        value.writeToStream (stream);
+        sink.raw (stream.getData(), stream.getDataSize());
+    }
+}
+
+void writeTree (ByteSink& sink, const juce::ValueTree& tree)
+{
+    sink.terminatedString (tree.getType().toString());
+    const int numProperties = tree.getNumProperties();
+    sink.compressedInt (numProperties);
+    for (int i = 0; i < numProperties; ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        sink.terminatedString (name.toString());
+        writeValue (sink, *tree.getPropertyPointer (name));
+    }
+
+    sink.compressedInt (tree.getNumChildren());
+    for (const auto& child : tree)
+        writeTree (sink, child);
+}
+
+void writeStream (ByteSink& sink, const juce::ValueTree& tree)
+{
+    if (tree.isValid())
+    {
+        writeTree (sink, tree);
+    }
+    else
+    {
+        sink.terminatedString ({});
+        sink.compressedInt (0);
+        sink.compressedInt (0);
+    }
+}
+} // namespace
+
+void BinaryTreeWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& destination)
+{
+    ByteSink sink (nullptr);
+    writeStream (sink, tree);
+    const auto& bytes = sink.sink.bytes();
+    destination.replaceAll (bytes.data(), bytes.size());
+}
+
+bool BinaryTreeWriter::write (const juce::ValueTree& tree, juce::OutputStream& destination)
+{
+    ByteSink sink (&destination);
+    writeStream (sink, tree);
+    return sink.sink.finish();
+}
