@@ -1,6 +1,7 @@
 #include "editor/FileActionsRig.h"
 #include "matrix/GlobalMatrixLaneRules.h"
 #include "model/MidiCodes.h"
+#include "persistence/PresetSerializer.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
 #include "support/gui/Screenshots.h"
@@ -256,13 +257,25 @@ TEST (GlobalMatrixRouteInTheWindow, Screenshots)
         << "the inactive route is dimmed";
 
     // "Out: Matrix" on the title bar, and its list open.
-    const auto titleBar = page.getPatternTitleBarBounds() + page.getScreenPosition();
-    const auto title = renderScreenArea (titleBar);
+    const auto titleRow = page.getScreenBounds().withHeight (48);
+    const auto title = renderScreenArea (titleRow);
     saveScreenshot (enlarged (title, 2), "global-matrix-route/title-bar-out-matrix.png");
     EXPECT_FALSE (isUniform (title));
+    // The list opens in a window of its own; the shot covers the page and the list.
+    const auto openLists = [&screen]
+    {
+        juce::Rectangle<int> menu;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c != &screen.window())
+                menu = menu.getUnion (c->getScreenBounds());
+        return menu;
+    };
+    giveKeyboardFocus (out);
     out.showPopup();
-    pumpMessages (30);
-    const auto list = renderScreenArea (out.getScreenBounds().withHeight (440).withWidth (180));
+    ASSERT_TRUE (pumpMessagesUntil ([&openLists] { return !openLists().isEmpty(); }, 5000)) << "the list opens";
+    pumpMessages (40);
+    const auto list = renderScreenArea (screen.window().getScreenBounds().getUnion (openLists()));
     saveScreenshot (list, "global-matrix-route/title-bar-out-list.png");
     EXPECT_FALSE (isUniform (list));
     juce::PopupMenu::dismissAllActiveMenus();
