@@ -271,6 +271,11 @@ void PlaybackEngine::transposeSequenceToRoot (int root)
     const int builtOn = sequence.transposeRoot;
     if (builtOn < 0 || root < 0 || root == builtOn)
         return;
+    // The audio thread walks no more than a pattern's worth of steps: a longer sequence keeps its notes until the
+    // compile for the new root replaces it.
+    constexpr int mostStepsMoved = 2048;
+    if ((int) sequence.steps.size() > mostStepsMoved)
+        return;
     sequence.transposeRoot = std::min (root, 127);
 
     // The compiler starts a MIDI Transpose pattern on the root within the keyboard and keeps its notes there.
