@@ -1,5 +1,7 @@
+#include "model/PatternCompiler.h"
 #include "processor/PluginProcessor.h"
 
+#include "BenchPatterns.h"
 #include "VelmoBenchMain.h"
 
 #include <algorithm>
@@ -10,7 +12,8 @@
 // The two costs of the Global Matrix MIDI route: rebuilding and publishing the route table on the message thread
 // after the rows or the blocks changed (64 any-note route rows, 8192 routes), with the part of it that holds the
 // processor lock and so keeps the audio thread waiting; and one note routed on the audio thread through 64 routes on
-// its key, against the 1451 us budget of a 64-sample block at 44.1 kHz.
+// its key, against the 1451 us budget of a 64-sample block at 44.1 kHz; and a monophonic destination's longest sequence
+// moved onto the routed note's root, as the trigger does on the audio thread before the compile for that root comes.
 
 namespace
 {
@@ -168,5 +171,45 @@ static void routedNoteSixtyFourRoutesOnOneKey (benchmark::State& state)
     state.counters["budget_us"] = 5.0;
 }
 BENCHMARK (routedNoteSixtyFourRoutesOnOneKey)->Unit (benchmark::kMicrosecond);
+
+// The step builder's longest sequence (Unison under Fill, read by a Pendulum of eight Direction Steps), each step
+// with a three-note stack, moved back and forth between two roots a fifth apart.
+static void routeTriggerMovesALongSequenceToItsRoot (benchmark::State& state)
+{
+    auto pattern = velmo::bench::worstCase();
+    pattern.sequenceSettings.stackBanks[0].entries = {{4, false}, {7, false}, {12, true}};
+    std::vector<IntervalEntry> rows (pattern.intervalPattern.rows.size());
+    for (auto& row : rows)
+    {
+        row.stackBanks = {0, -1, -1, -1};
+        row.stackBankModes = {1, 0, 0, 0};
+    }
+    for (auto& bank : pattern.stepFx.banks)
+    {
+        bank.patternEntries = rows;
+        bank.patternBankInitialised = true;
+    }
+    pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+    PatternCompileOptions options;
+    options.rootNote = 60;
+    juce::Random random (7);
+    auto compiled = PatternCompiler::compile (pattern, 0, options, {}, random);
+    PlaybackEngine engine;
+    engine.setSequence (compiled.build, false);
+    if (engine.getSequence().transposeRoot != 60)
+        state.SkipWithError ("expected a MIDI Transpose sequence built on 60");
+
+    bool up = true;
+    for (auto _ : state)
+    {
+        engine.transposeSequenceToRoot (up ? 67 : 60);
+        up = !up;
+        benchmark::DoNotOptimize (engine.getSequence().steps.front().note);
+    }
+    state.counters["steps"] = (double) engine.getStepCount();
+    state.counters["budget_us"] = 1451.0;
+}
+BENCHMARK (routeTriggerMovesALongSequenceToItsRoot)->Unit (benchmark::kMicrosecond);
 
 VELMO_BENCHMARK_MAIN();

@@ -17,7 +17,6 @@ namespace
 {
 constexpr int kPatternSourceCode = 1000; // MIDI In: another pattern, named by the source index
 constexpr int kFirstPoolCode = 1100;     // MIDI In: pools 1100..1107
-constexpr int kGlobalMatrixOutCode = 17;
 constexpr int kTrigFreeState = 3;
 constexpr int kTrigCycleState = 4;
 constexpr int kTrigFreeMenuIndex = 4;
@@ -494,9 +493,6 @@ std::vector<XYLoader::PatternIoRoute> EditorWiring::buildPatternIoRoutes() const
         }
         const auto* ownOut = separateOutputBank (state);
         route.midiOutCode = ownOut != nullptr ? ownOut->midiOutChannel : state.stepFx.midiOutChannel;
-        // The routing view offers no Global Matrix route of its own: it lists that route with the "None" code.
-        if (route.midiOutCode == kGlobalMatrixOutCode)
-            route.midiOutCode = 18;
         routes.push_back (route);
     }
     return routes;

@@ -187,6 +187,17 @@ bool isPatternNoteEventSource (const ModMatrixRow& row)
            (detail == 1 || between (detail, 1000, 1127) || between (detail, 2000, 2011));
 }
 
+bool isInactiveRoute (const ModMatrixRow& row, const std::vector<MatrixPort>& ports)
+{
+    if (!ModMatrixRow::isPatternNoteSource (row.sourceId) ||
+        !ModMatrixRow::isPatternMidiInDestination (row.destinationId))
+        return false;
+    const int source = row.sourceId - 10000;
+    const auto port = std::find_if (ports.begin(), ports.end(),
+                                    [source] (const MatrixPort& p) { return p.blockIndex == source && p.exists; });
+    return port != ports.end() && !port->feedsGlobalMatrixRoute;
+}
+
 bool isRouteDestination (int destinationId)
 {
     return ModMatrixRow::isRoutingDestination (destinationId) || isLaneAmount (destinationId);
@@ -310,8 +321,14 @@ ItemList sourceDetailItems (int sourceId, int detailId, const std::vector<XYPatt
     else
         list.add (1, "-");
 
-    if (!list.select (detailId < 2 ? 1 : detailId))
-        list.select (sourceId == 2 ? kMidiCcNoneId : 1);
+    // A controller lane keeps only a chosen controller (CC0 is Bank Select, item 1): anything else waits on "-".
+    if (sourceId == 2)
+    {
+        if (detailId < 1 || !list.select (detailId))
+            list.select (kMidiCcNoneId);
+    }
+    else if (!list.select (detailId < 2 ? 1 : detailId))
+        list.select (1);
     return list;
 }
 
@@ -742,6 +759,7 @@ void applyRouteFace (ModMatrixRow& row, LaneFace& face, const Context& context)
     knob.value = row.amount;
 
     face.rowEnabled = row.enabled;
+    face.routeInactive = isInactiveRoute (row, context.ports);
     face.targetEnabled = !isRouteDestination (d);
     face.targetTooltip = eventLane ? "Specify Pattern / Zone / Madrigal" : "Target";
 

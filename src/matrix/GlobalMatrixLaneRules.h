@@ -28,6 +28,8 @@ inline constexpr int kMidiCcNoneId = 9000;
 inline constexpr int kMidiCcLearnId = 9001;
 inline constexpr int kMissingTargetId = 9000;
 inline constexpr int kDisabledAlpha100 = 42; // a switched-off row's controls are drawn at alpha 0.42
+inline const char* const kInactiveRouteTooltip =
+    "Inactive route: the source Pattern's MIDI Out must be \"Matrix\" for its notes to reach this MIDI In";
 
 // One step of a pattern that plays alternates: its StepFX step number and how many alternates it has.
 struct AlternateStep
@@ -131,12 +133,16 @@ struct LaneFace
 
     // The row routed a pattern's notes into its own MIDI In: the destination went back to "-".
     bool selfRouteDropped = false;
+    // A route from a pattern whose MIDI Out is not the Global Matrix route: it plays nothing, and the lane says so.
+    bool routeInactive = false;
 
     bool operator== (const LaneFace&) const = default;
 };
 
 // The row codes.
 bool isPatternNoteEventSource (const ModMatrixRow& row);
+// A row from a pattern's notes to a pattern's MIDI In whose source pattern does not hand its notes to the route.
+bool isInactiveRoute (const ModMatrixRow& row, const std::vector<MatrixPort>& ports);
 bool isNoteEventLane (const ModMatrixRow& row);
 bool isRouteDestination (int destinationId);
 bool canDriveLaneAmount (const ModMatrixRow& row);

@@ -274,11 +274,14 @@ void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
     mirrorKnob (*lane.rangeMinKnob, face.rangeMin);
     mirrorKnob (*lane.rangeMaxKnob, face.rangeMax);
 
-    const float alpha = face.rowEnabled ? 1.0f : kDisabledRowAlpha;
+    // A switched-off row and a route that cannot play are both drawn veiled; the route says why.
+    const float alpha = face.rowEnabled && !face.routeInactive ? 1.0f : kDisabledRowAlpha;
     for (juce::Component* child : lane.controls())
         if (child != lane.rowMenuButton.get())
             child->setAlpha (alpha);
     lane.rowMenuButton->setAlpha (1.0f);
+    lane.sourceBox->setTooltip (face.routeInactive ? Rules::kInactiveRouteTooltip : "Source");
+    lane.destinationBox->setTooltip (face.routeInactive ? Rules::kInactiveRouteTooltip : "Destination");
 }
 
 void XYLoader::notifyModMatrixChanged()
@@ -312,6 +315,15 @@ void XYLoader::updateModMatrixRangeKnobsForDestination (int index, bool reset)
     if (changed && !Rules::isPatternNoteEventSource (r) && r.destinationId == 15 && r.targetTypeId == 1 &&
         r.targetBlockId != 0)
         lane.amountKnob->slider.setValue (r.amount, juce::dontSendNotification);
+    // An Alternate Knob row reaches up to its pattern's highest alternate: the knob shows that limit before the
+    // capture that follows reads it back.
+    if (r.destinationId == 19)
+    {
+        auto scratch = r;
+        auto face = lane.face;
+        Rules::applyRouteFace (scratch, face, context);
+        mirrorKnob (*lane.amountKnob, face.amount);
+    }
     mirrorKnob (*lane.rangeMinKnob, lane.face.rangeMin);
     mirrorKnob (*lane.rangeMaxKnob, lane.face.rangeMax);
 }

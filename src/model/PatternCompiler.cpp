@@ -218,6 +218,9 @@ CompiledPattern PatternCompiler::compileWithoutWriting (const PatternState& stat
 
     applyClockDefaults (compiled);
 
+    if (settings.midiTransposeActive)
+        compiled.build.transposeRoot = std::clamp ((int) compiled.runtimeState.midiTransposeRoot, 0, 127);
+
     // The bank that was asked for (not the hook's or the prime bank) decides where the notes go.
     const int midiOutCode = midiOutCodeFor (stepFx, askedBank);
     for (auto& step : compiled.build.steps)

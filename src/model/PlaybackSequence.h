@@ -18,6 +18,7 @@ struct PlaybackSequence
     int directionRead = 0; // 0 Forward, 1 Backward, 2 Pendulum, 3 Random
     int directionStepCount = 0;
     std::array<int, kMaxDirectionSteps> directionSteps{1, 1, 1, 1, 1, 1, 1, 1};
+    int transposeRoot = -1; // the played root a MIDI Transpose pattern was built on; -1 when no root moves its notes
 
     bool operator== (const PlaybackSequence&) const = default;
 };

@@ -25,6 +25,11 @@ MatrixPort makeMatrixPort (const BlockEngine& block, int blockIndex)
         block.isVoidPattern() ? 1 : matrixPortCycleLength (state.intervalPattern, state.runtimeState.patternLength);
     port.exists = true;
     port.acceptsGlobalMatrixMidi = block.takesGlobalMatrixRoute();
+    port.feedsGlobalMatrixRoute = state.stepFx.midiOutChannel == MidiCodes::globalMatrixRoute;
+    if (!block.isVoidPattern())
+        for (const auto& bank : state.stepFx.banks)
+            if (bank.separateMidiOutput && bank.midiOutChannel == MidiCodes::globalMatrixRoute)
+                port.feedsGlobalMatrixRoute = true;
 
     for (const auto& bank : state.stepFx.banks)
     {

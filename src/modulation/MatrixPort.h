@@ -18,7 +18,8 @@ struct MatrixPort
     juce::String label;  // the block's name, else its pattern's, else "Pattern " and its number
     int cycleLength = 1; // steps in one cycle of the pattern, at least 1
     bool exists = false;
-    bool acceptsGlobalMatrixMidi = false;                                 // its MIDI In is the Global Matrix route
+    bool acceptsGlobalMatrixMidi = false; // its MIDI In is the Global Matrix route
+    bool feedsGlobalMatrixRoute = false;  // its MIDI Out (the pattern's or a bank's own) is the Global Matrix route
     std::array<bool, StepFxBankData::kMidiCcLaneCount> internalCcLanes{}; // lane j sends to the matrix in some bank
 
     bool operator== (const MatrixPort&) const = default;

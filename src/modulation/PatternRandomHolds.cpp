@@ -226,6 +226,12 @@ public:
         return result;
     }
 
+    HoldVoicePassResult runGlobalOnly()
+    {
+        runGlobalLanes();
+        return result;
+    }
+
 private:
     PatternRandomVoiceAgenda& agenda;
     const PatternRandomHoldInputs& inputs;
@@ -767,4 +773,12 @@ HoldVoicePassResult runPatternRandomVoicePass (PatternRandomVoiceAgenda& agenda,
         inputs.evaluator == nullptr)
         return {};
     return VoicePass (agenda, inputs, events, sequenceSteps).run();
+}
+
+HoldVoicePassResult runGlobalCadenceVoicePass (PatternRandomVoiceAgenda& agenda, const PatternRandomHoldInputs& inputs,
+                                               std::uint32_t events)
+{
+    if (inputs.globalRows == nullptr || inputs.snapshot == nullptr || inputs.evaluator == nullptr)
+        return {};
+    return VoicePass (agenda, inputs, events, 1).runGlobalOnly();
 }

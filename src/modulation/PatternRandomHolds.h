@@ -146,3 +146,8 @@ struct HoldVoicePassResult
 // Advances the voice's lanes by `events` fired steps (a Rotation counts `sequenceSteps` per pass of the pattern).
 HoldVoicePassResult runPatternRandomVoicePass (PatternRandomVoiceAgenda& agenda, const PatternRandomHoldInputs& inputs,
                                                std::uint32_t events, int sequenceSteps);
+
+// The same for the Global Matrix lanes alone: a void pattern has no steps and no Pattern Matrix of its own, so each
+// note it passes counts as one event.
+HoldVoicePassResult runGlobalCadenceVoicePass (PatternRandomVoiceAgenda& agenda, const PatternRandomHoldInputs& inputs,
+                                               std::uint32_t events);

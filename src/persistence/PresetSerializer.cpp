@@ -59,12 +59,11 @@ int readOutputChannel (const juce::ValueTree& tree, int fallback)
     return channel >= 1 && channel <= 16 ? channel : MidiCodes::noOutput;
 }
 
-// The fields a Global Matrix row is compared and stored by: all but the enabled flag and the bank target.
+// The fields a Global Matrix row is compared and stored by: all but the bank target.
 bool isDefaultGlobalRow (const ModMatrixRow& row)
 {
     static const ModMatrixRow defaultRow;
     auto compared = row;
-    compared.enabled = defaultRow.enabled;
     compared.destinationBankTargetId = defaultRow.destinationBankTargetId;
     return compared == defaultRow;
 }
@@ -74,6 +73,7 @@ juce::ValueTree saveGlobalRow (const ModMatrixRow& row, int index)
     juce::ValueTree tree (ID::MatrixRow);
     writeInt (tree, ID::index, index);
     MatrixRowFields::writeRoute (tree, row);
+    writeBool (tree, ID::enabled, row.enabled);
     MatrixRowFields::writeRange (tree, row);
     writeInt (tree, ID::eventBehaviorId, row.eventBehaviorId);
     writeInt (tree, ID::eventSelectionMethodId, row.eventSelectionMethodId);
@@ -95,6 +95,7 @@ void loadGlobalRow (const juce::ValueTree& tree, ModMatrixRow& row)
 {
     row = ModMatrixRow{};
     MatrixRowFields::read (tree, row);
+    readInto (tree, ID::enabled, row.enabled); // rows from before the switch was kept read as on
     row.eventBehaviorId = juce::jlimit (0, 3, readInt (tree, ID::eventBehaviorId, 0));
     row.eventSelectionMethodId = readInt (tree, ID::eventSelectionMethodId, 0) > 0 ? 1 : 0;
     const int persistence = readInt (tree, ID::eventPersistence, 0);

@@ -86,6 +86,7 @@ public:
         static inline const juce::Identifier sourceDetail2Id{"sourceDetail2Id"};
         static inline const juce::Identifier amount{"amount"};
         static inline const juce::Identifier destinationId{"destinationId"};
+        static inline const juce::Identifier enabled{"enabled"};
         static inline const juce::Identifier rangeMin{"rangeMin"};
         static inline const juce::Identifier rangeMax{"rangeMax"};
         static inline const juce::Identifier eventBehaviorId{"eventBehaviorId"};

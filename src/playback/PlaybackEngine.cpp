@@ -266,8 +266,50 @@ void PlaybackEngine::updateHeldMidiVelocity (int note, int velocity)
         heldVelocity = std::clamp (velocity, 1, 127);
 }
 
+void PlaybackEngine::transposeSequenceToRoot (int root)
+{
+    const int builtOn = sequence.transposeRoot;
+    if (builtOn < 0 || root < 0 || root == builtOn)
+        return;
+    // The audio thread walks no more than a pattern's worth of steps: a longer sequence keeps its notes until the
+    // compile for the new root replaces it.
+    constexpr int mostStepsMoved = 2048;
+    if ((int) sequence.steps.size() > mostStepsMoved)
+        return;
+    sequence.transposeRoot = std::min (root, 127);
+
+    // The compiler starts a MIDI Transpose pattern on the root within the keyboard and keeps its notes there.
+    constexpr int lowest = 21, highest = 108;
+    const int shift = std::clamp (root, lowest, highest) - std::clamp (builtOn, lowest, highest);
+    if (shift == 0)
+        return;
+    const auto moved = [shift] (int note)
+    {
+        if (note < 0)
+            return note;
+        note += shift;
+        while (note > highest)
+            note -= 12;
+        while (note < lowest)
+            note += 12;
+        return note;
+    };
+    for (auto& step : sequence.steps)
+    {
+        step.note = moved (step.note);
+        for (auto& note : step.stackNotes)
+            note = moved (note);
+        for (auto& bank : step.stackBankNotes)
+            for (int k = 0; k < std::clamp (bank.count, 0, StackBankNotes::kMaxNotes); ++k)
+                bank.notes[(size_t) k] = moved (bank.notes[(size_t) k]);
+    }
+}
+
 void PlaybackEngine::triggerFromMatrix (int note, int velocity)
 {
+    // The pattern plays from the note it was given, even before it is compiled for it.
+    transposeSequenceToRoot (note);
+
     heldNote = note;
     heldVelocity = std::clamp (velocity, 1, 127);
 

@@ -329,6 +329,9 @@ public:
     void handleMidiNoteOff (int note);
     void updateHeldMidiVelocity (int note, int velocity);
     void triggerFromMatrix (int note, int velocity);
+    // Moves the notes of a MIDI Transpose pattern built on another root onto `root` in place, without allocating: a
+    // Global Matrix trigger plays its mapped note at once, before the compile for that root can arrive.
+    void transposeSequenceToRoot (int root);
 
     int getHeldNote() const { return heldNote; }
     int getHeldVelocity() const { return heldVelocity; }

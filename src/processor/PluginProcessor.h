@@ -228,7 +228,9 @@ public:
     int resolveMatrixLayerChoice (int note, int layerCount);
     // The 64 Global Matrix rows as they act on a block at a note (-1 any), on a block, or on whatever plays a note; a
     // row that does not reach stands inactive in its place. The stored rows must not change while the result lives.
-    EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForBlockAndNote (int blockIndex, int note);
+    // `held`: the rows' held values (-1 none), which lane-amount rows read.
+    EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForBlockAndNote (int blockIndex, int note,
+                                                                        ModulationEvaluator::HeldValues held = {});
     EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForBlock (int blockIndex);
     EffectiveGlobalModMatrixRows getGlobalModMatrixRowsForNote (int note);
     // Whether the block has rows that may act on it, so that a change of the sources recompiles it.
@@ -241,6 +243,8 @@ public:
     // What the Global Matrix does to a note a void block passes: its velocity and shifts (an invalid index gives
     // velocity 100, no shift).
     VoidPatternModulation evaluateVoidPatternModulation (int blockIndex, int note, int velocity);
+    // A void block has no steps: each note it passes is one event for its Random, Round Robin and Pendulum rows.
+    void advanceVoidPatternHolds (int blockIndex, int note);
     // 100 when the void block does not pass velocity on, else the velocity within 1..127.
     static int voidAuthoredVelocity (const BlockEngine& block, int velocity);
     // The note's polyphonic aftertouch (0..1), -1 when none since its last note-on or note-off (or outside 0..127).
@@ -545,6 +549,8 @@ private:
     };
     // The voice's lanes (a poly bank's renewed when the bank was given to a new note); valid index, lock held.
     HoldVoice holdVoiceFor (int blockIndex, int voiceBank);
+    // A void block's one voice, at the note it passes.
+    GlobalCadenceHeldValues collectVoidPatternHeldValues (int blockIndex, int note);
     PatternRandomHoldInputs holdInputsFor (int blockIndex, const HoldVoice& voice, int patternBank,
                                            const ModulationSourceSnapshot& snapshot);
     int holdPatternBank (int blockIndex, const HoldVoice& voice, int patternBank, bool resolvedBankFirst) const;

@@ -219,12 +219,14 @@ int VelmoAudioProcessor::resolveMatrixLayerChoice (int note, int layerCount)
 //======================================================================================================================
 // The Global Matrix rows as they act
 
-EffectiveGlobalModMatrixRows VelmoAudioProcessor::getGlobalModMatrixRowsForBlockAndNote (int blockIndex, int note)
+EffectiveGlobalModMatrixRows
+VelmoAudioProcessor::getGlobalModMatrixRowsForBlockAndNote (int blockIndex, int note,
+                                                            ModulationEvaluator::HeldValues held)
 {
     const auto arrangement = gatherGlobalMatrixArrangement();
     const juce::ScopedLock lock (compileModulationLock);
     auto rows = buildEffectiveGlobalModMatrixRows (globalModMatrixRows, globalPatternEvents.selections(),
-                                                   getModSourceSnapshot(), modulationEvaluator, {});
+                                                   getModSourceSnapshot(), modulationEvaluator, held);
     rows.keepRowsReachingBlock (blockIndex, note, arrangement.view());
     return rows;
 }

@@ -130,9 +130,10 @@ void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
 
         destination->forEachEngine ([] (PlaybackEngine& engine) { engine.stopPreservingTriggerPosition(); });
 
-        // A stop callback may have changed the list.
+        // A stop callback may have changed the list. The stopped block holds no note any more: every bank is free
+        // again, so that the next routed note takes one bank, not one beside a bank still marked as held.
         if (block < (int) blocks.size() && blocks[(size_t) block] != nullptr)
-            blocks[(size_t) block]->clearMatrixPolyAllocations();
+            blocks[(size_t) block]->resetPolyphonicAllocation();
     }
     blocksStoppingThroughRoute.pop_back();
 }

@@ -64,7 +64,7 @@ VelmoAudioProcessor::HoldVoice VelmoAudioProcessor::holdVoiceFor (int blockIndex
     auto& block = *blocks[(size_t) blockIndex];
     auto& runtime = patternRandomRuntimes[block.state.blockId];
     HoldVoice voice{&runtime, &runtime.agendas[0], block.engine.get(), -1};
-    if (!block.isPolyphonic())
+    if (!block.isPolyphonic() || block.isVoidPattern())
     {
         voice.rootNote = noteOrNone (block.state.runtimeState.lastPlayedMidiNote);
         return voice;
@@ -150,6 +150,30 @@ GlobalCadenceHeldValues VelmoAudioProcessor::collectGlobalCadenceHeldValues (int
     const auto snapshot = getModSourceSnapshot();
     const auto inputs = holdInputsFor (blockIndex, voice, holdPatternBank (blockIndex, voice, -1, true), snapshot);
     return ::collectGlobalCadenceHeldValues (*voice.agenda, inputs);
+}
+
+GlobalCadenceHeldValues VelmoAudioProcessor::collectVoidPatternHeldValues (int blockIndex, int note)
+{
+    if (!validIndex (blocks, blockIndex))
+        return {};
+    const juce::ScopedLock lock (compileModulationLock);
+    auto voice = holdVoiceFor (blockIndex, -1);
+    voice.rootNote = noteOrNone (note);
+    const auto snapshot = getModSourceSnapshot();
+    return ::collectGlobalCadenceHeldValues (*voice.agenda, holdInputsFor (blockIndex, voice, 0, snapshot));
+}
+
+void VelmoAudioProcessor::advanceVoidPatternHolds (int blockIndex, int note)
+{
+    if (!validIndex (blocks, blockIndex) || !blocks[(size_t) blockIndex]->isVoidPattern() ||
+        !anyGlobalCadenceRow (globalModMatrixRows))
+        return;
+    const juce::ScopedLock lock (compileModulationLock);
+    auto voice = holdVoiceFor (blockIndex, -1);
+    voice.rootNote = noteOrNone (note);
+    const auto snapshot = getModSourceSnapshot();
+    // Nothing to recompile or reset: the next note reads the values where this pass left them.
+    runGlobalCadenceVoicePass (*voice.agenda, holdInputsFor (blockIndex, voice, 0, snapshot), 1);
 }
 
 PatternRuntimeScalarSnapshot VelmoAudioProcessor::buildPatternRuntimeScalarSnapshot (int blockIndex, int voiceBank,
@@ -265,7 +289,8 @@ void VelmoAudioProcessor::advancePatternRandomHolds()
             if (block == nullptr)
                 continue;
             seen.insert (block->state.blockId);
-            if (block->engine == nullptr)
+            // A void block plays no steps: its holds move with the notes it passes, not here.
+            if (block->engine == nullptr || block->isVoidPattern())
                 continue;
             auto& runtime = patternRandomRuntimes[block->state.blockId];
 

@@ -17,6 +17,13 @@ bool actsOnVoidBlocks (const ModMatrixRow& row)
 {
     return row.destinationId == kVelocity || row.destinationId == kOctShift;
 }
+
+bool anyCadenceRow (const std::array<ModMatrixRow, 64>& rows)
+{
+    return std::any_of (rows.begin(), rows.end(),
+                        [] (const ModMatrixRow& row)
+                        { return row.enabled && ModMatrixRow::isCadenceSource (row.sourceId); });
+}
 } // namespace
 
 int VelmoAudioProcessor::voidAuthoredVelocity (const BlockEngine& block, int velocity)
@@ -52,20 +59,16 @@ VoidPatternModulation VelmoAudioProcessor::evaluateVoidPatternModulation (int bl
         return VoidPatternModulation::evaluate (baseVelocity, baseOctave, velocityEnabled, {}, {}, modulationEvaluator,
                                                 {});
 
-    const auto rows = getGlobalModMatrixRowsForBlockAndNote (blockIndex, note);
+    // Held values first: a lane-amount row driven by a Random, Round Robin or Pendulum row reads its held value.
+    std::array<float, kGlobalMatrixRowCount> held;
+    held.fill (-1.0f);
+    if (anyCadenceRow (globalModMatrixRows))
+        held = collectVoidPatternHeldValues (blockIndex, note).asHeldList();
+    const auto rows = getGlobalModMatrixRowsForBlockAndNote (blockIndex, note, held);
 
     auto snapshot = getModSourceSnapshot();
     if (const float own = polyAftertouchForNote (note); note >= 0 && note <= 127 && own >= 0.0f)
         snapshot.aftertouch = own;
-
-    std::array<float, kGlobalMatrixRowCount> held;
-    held.fill (-1.0f);
-    const bool anyCadenceRow =
-        std::any_of (globalModMatrixRows.begin(), globalModMatrixRows.end(),
-                     [] (const ModMatrixRow& row)
-                     { return row.enabled && actsOnVoidBlocks (row) && ModMatrixRow::isCadenceSource (row.sourceId); });
-    if (anyCadenceRow)
-        held = collectGlobalCadenceHeldValues (blockIndex, -1).asHeldList();
 
     const juce::ScopedLock lock (compileModulationLock); // Random rows draw
     return VoidPatternModulation::evaluate (baseVelocity, baseOctave, velocityEnabled, rows.list(), snapshot,

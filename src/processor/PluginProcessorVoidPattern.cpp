@@ -28,6 +28,7 @@ void VelmoAudioProcessor::handleVoidPatternNote (int block, bool isNoteOn, int n
     if (isNoteOn)
     {
         const auto modulation = evaluateVoidPatternModulation (block, note, velocity);
+        advanceVoidPatternHolds (block, note);
         outputNote = stackVoidNoteOn (blockEngine, note, velocity, modulation);
         outputVelocity = juce::jmax (1, modulation.velocity);
         if (isPatternSource)

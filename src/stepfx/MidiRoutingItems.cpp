@@ -137,8 +137,8 @@ std::optional<MadrigalInChoice> decodeMadrigalInItem (int id)
 
 int midiOutCodeFor (int codeOrId)
 {
-    if (codeOrId == 17 || codeOrId == 18)
-        return 18;
+    if (codeOrId == kOutMatrixItemId || codeOrId == kOutNoneItemId)
+        return codeOrId;
     return codeOrId >= 1 && codeOrId <= 16 ? codeOrId : 1;
 }
 
@@ -154,6 +154,7 @@ RoutingItems midiOutItems (bool madrigalMember, bool usesMadrigalOutput, int eff
     }
     for (int channel = 1; channel <= 16; ++channel)
         out.items.push_back ({channel, "Out: " + juce::String (channel)});
+    out.items.push_back ({kOutMatrixItemId, "Out: Matrix"});
     out.selectedId = midiOutCodeFor (effectiveOutCode);
     return out;
 }

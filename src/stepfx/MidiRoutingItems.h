@@ -45,6 +45,7 @@ inline constexpr int kMadrigalPlusMemberInItemBase = 20000;
 inline constexpr int kMissingSourceItemId = 9999;
 inline constexpr int kMadrigalOutItemId = 1000;
 inline constexpr int kOutNoneItemId = 18;
+inline constexpr int kOutMatrixItemId = 17; // the Global Matrix's MIDI route
 
 // The cue bank's own input when it has one, else the pattern's; always the pattern's in void mode.
 MidiInput effectiveMidiInput (const StepFxPattern& pattern, bool voidPatternMode);
@@ -79,9 +80,9 @@ struct MadrigalInChoice
 // A madrigal member's choice; nothing for an id the member menu does not offer.
 std::optional<MadrigalInChoice> decodeMadrigalInItem (int id);
 
-// "Out: None" and the sixteen channels (or "Out: None" and "Out: Madrigal" for a madrigal member).
+// "Out: None", the sixteen channels and "Out: Matrix" (or "Out: None" and "Out: Madrigal" for a madrigal member).
 RoutingItems midiOutItems (bool madrigalMember, bool usesMadrigalOutput, int effectiveOutCode);
-// 17 and 18 both send nothing outward and are shown and stored as 18; 1..16 stay; anything else is channel 1.
+// 17 (the Global Matrix route), 18 (none) and 1..16 stay; anything else is channel 1.
 int midiOutCodeFor (int codeOrId);
 
 // 1, 2, 4 or 8.

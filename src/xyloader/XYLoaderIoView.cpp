@@ -80,6 +80,9 @@ void XYLoader::refreshIoRoutingControls()
     syncMidiPoolControls();
     layoutIoControls();
     layoutMidiPoolControls();
+    // A route lane shows whether its source pattern hands its notes to the route.
+    if (modMatrixViewShown)
+        syncModMatrixControls();
     repaint();
 }
 
@@ -172,7 +175,7 @@ void XYLoader::fillPatternIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiO
 
     const int selectedIn = Items::patternMidiInItemForRoute (route.midiInCode, route.internalMidiSource);
     fillBox (midiIn, Items::patternMidiInItems (patterns, route.blockIndex, poolNames, selectedIn), selectedIn);
-    fillBox (midiOut, Items::midiOutItems(), Items::midiOutItemForCode (route.midiOutCode));
+    fillBox (midiOut, Items::patternMidiOutItems(), Items::midiOutItemForCode (route.midiOutCode));
 }
 
 // A madrigal's shared routing lives in the XY Loader's madrigal list: its row reads and writes it there.

@@ -38,12 +38,12 @@ MidiInChoice patternMidiInChoiceForItem (int itemId)
 
 int midiOutItemForCode (int code)
 {
-    return code >= 1 && code <= 16 ? code : kNoOutputCode;
+    return (code >= 1 && code <= 16) || code == kMatrixOutputItem ? code : kNoOutputCode;
 }
 
 int midiOutCodeForItem (int itemId)
 {
-    return itemId == kNoOutputCode ? kNoOutputCode : std::clamp (itemId, 1, 16);
+    return itemId == kNoOutputCode || itemId == kMatrixOutputItem ? itemId : std::clamp (itemId, 1, 16);
 }
 
 juce::String patternLabel (const juce::String& name, int blockIndex)
@@ -92,6 +92,13 @@ std::vector<Item> midiOutItems()
     items.push_back ({kNoOutputCode, "None"});
     for (int channel = 1; channel <= 16; ++channel)
         items.push_back ({channel, juce::String (channel)});
+    return items;
+}
+
+std::vector<Item> patternMidiOutItems()
+{
+    auto items = midiOutItems();
+    items.push_back ({kMatrixOutputItem, "Matrix"});
     return items;
 }
 

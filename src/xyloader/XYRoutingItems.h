@@ -11,7 +11,8 @@
 // codes to the boxes' item ids and back, the MIDI Out ids, and the paging of the MIDI I/O list. Pure functions.
 //
 // MIDI In codes: -1 off, 0 all external MIDI, 1..16 one channel, 17 the Global Matrix route, 1000 another pattern
-// (with a source block index), 1100..1107 pools 1..8. MIDI Out codes: 1..16 a channel, 18 none.
+// (with a source block index), 1100..1107 pools 1..8. MIDI Out codes: 1..16 a channel, 17 the Global Matrix route
+// (a pattern's only), 18 none.
 namespace XYRoutingItems
 {
 inline constexpr int kOffItem = 1;
@@ -31,6 +32,7 @@ inline constexpr int kGlobalMatrixCode = 17;
 inline constexpr int kPatternCode = 1000;
 inline constexpr int kFirstPoolCode = 1100;
 inline constexpr int kNoOutputCode = 18;
+inline constexpr int kMatrixOutputItem = 17; // a pattern's notes handed to the Global Matrix route, as code 17
 
 inline const char* const kMissingPatternText = "Missing Pattern";
 
@@ -74,7 +76,10 @@ juce::String poolLabel (const juce::String& name, int poolIndex);
 // block; "Missing Pattern" is appended when the selected item names a pattern not listed.
 std::vector<Item> patternMidiInItems (const std::vector<PatternChoice>& patterns, int ownBlockIndex,
                                       const juce::StringArray& poolNames, int selectedItem);
+// A madrigal's shared MIDI Out: "None" and 1..16.
 std::vector<Item> midiOutItems();
+// A pattern's MIDI Out: "None", 1..16 and "Matrix".
+std::vector<Item> patternMidiOutItems();
 
 // A madrigal's shared MIDI In box: Off, All, 1..16, the listed patterns, then the pools; there is no Global Matrix
 // item. A pattern source that is not listed (deleted, or now a madrigal member) shows "Missing Pattern".

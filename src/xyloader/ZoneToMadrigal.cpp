@@ -148,7 +148,8 @@ void carryOverRouting (MadrigalState& madrigal, const RoutingOfZone& routing, co
         if (route == nullptr)
             continue;
         madrigal.setMemberReceivesMadrigalInput (id, !routing.fedFromInside (id, *route));
-        const bool usesOutput = route->midiOutCode != MidiCodes::noOutput;
+        // A madrigal sends on a channel: a member on the Global Matrix route has none to give it.
+        const bool usesOutput = route->midiOutCode >= 1 && route->midiOutCode <= 16;
         madrigal.setMemberUsesMadrigalOutput (id, usesOutput);
         if (usesOutput && !outputTaken)
         {

@@ -267,7 +267,7 @@ TEST_F (XYWiring, TheRoutingViewListsEveryBlocksEffectiveRoute)
     const auto routes = xy().getPatternIoRoutes();
     ASSERT_EQ (routes.size(), 2u);
     EXPECT_EQ (routes[0].displayName, "Lead");
-    EXPECT_EQ (routes[0].midiOutCode, 18) << "the Global Matrix route is listed as 18";
+    EXPECT_EQ (routes[0].midiOutCode, 17) << "the Global Matrix route is listed as itself";
     EXPECT_EQ (routes[1].displayName, "Pattern 2");
     EXPECT_EQ (routes[1].blockId, stateOf (1).blockId);
     EXPECT_EQ (routes[1].midiInCode, 1000);

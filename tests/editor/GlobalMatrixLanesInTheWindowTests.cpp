@@ -170,11 +170,8 @@ TEST_F (LanesInTheWindow, EditedLanesComeBackFromASavedState)
     ProcessorHost other;
     other.processor->setStateInformation (state.getData(), (int) state.getSize());
     for (int i = 0; i < 64; ++i)
-    {
-        auto expected = row (i);
-        expected.enabled = other.processor->globalModMatrixRows[(size_t) i].enabled; // presets keep no switch
-        EXPECT_EQ (other.processor->globalModMatrixRows[(size_t) i], expected) << "row " << i;
-    }
+        EXPECT_EQ (other.processor->globalModMatrixRows[(size_t) i], row (i)) << "row " << i;
+    EXPECT_FALSE (other.processor->globalModMatrixRows[3].enabled) << "a lane switched off stays off";
 }
 
 TEST_F (LanesInTheWindow, Screenshots)
@@ -249,8 +246,8 @@ TEST (GlobalMatrixRouteSetInTheLanes, AKeyOnTheSourcePlaysTheDestinationFromTheM
     b.stepFx.midiOutChannel = 2;
     b.stepFx.midiInputHandling = 1;
     preset.blocks = {a, b};
-    // B is the one on the StepFX page: the page shows a pattern's Out on the route as "Out: None" and stores it so.
-    preset.focusedBlock = 1;
+    // A, on the route, is the pattern the StepFX page shows.
+    preset.focusedBlock = 0;
 
     EditorRig rig;
     rig.processor().applyPresetData (preset);

@@ -111,6 +111,15 @@ TEST (GlobalMatrixLaneEditing, SourceChangesSetUpTheRow)
     EXPECT_EQ (rig.row (1).amount, 1) << "Round Robin never starts at depth 0";
     EXPECT_TRUE (rig.lane (1).sourceDetail1Box->isVisible()) << "a cadence source shows its mode";
 
+    // Back to "Midi CC", the lane waits for a controller: "-", not CC0 (Bank Select).
+    EditRig::choose (*rig.lane (1).sourceBox, 2);
+    EXPECT_EQ (rig.lane (1).sourceDetailBox->getText(), "-");
+    EXPECT_EQ (rig.row (1).sourceDetailId, GlobalMatrixLaneRules::kMidiCcNoneId);
+    rig.xy().syncModMatrixControls();
+    EXPECT_EQ (rig.lane (1).sourceDetailBox->getText(), "-") << "and keeps showing it";
+    EditRig::choose (*rig.lane (1).sourceDetailBox, 1);
+    EXPECT_EQ (rig.row (1).sourceDetailId, 1) << "CC0 chosen by hand";
+
     // Stored amounts outside the knob come back inside it.
     for (const int stored : {150, -150})
     {
@@ -160,7 +169,8 @@ TEST (GlobalMatrixLaneEditing, AlternateKnobAndOctShiftHoldTheirChoices)
     rig.setRow (0, cc);
     EditRig::choose (*rig.lane (0).destinationBox, 19);
     auto& row = rig.row (0);
-    EXPECT_LE (row.amount, 3);
+    EXPECT_EQ (row.amount, 3) << "the highest alternate the pattern's steps reach";
+    EXPECT_EQ ((int) rig.lane (0).amountKnob->slider.getValue(), 3);
     ASSERT_EQ (row.eventChoiceCount, 2);
     EXPECT_EQ (row.eventChoices[0], 2);
     EXPECT_EQ (row.eventChoices[1], 5);
@@ -173,6 +183,14 @@ TEST (GlobalMatrixLaneEditing, AlternateKnobAndOctShiftHoldTheirChoices)
     rig.xy().captureModMatrixLane (0);
     EXPECT_EQ (row.eventChoiceCount, 2);
     EXPECT_EQ (row.amount, 3);
+
+    // Aimed at the pattern only after the destination was chosen, the lane reaches A3 as well.
+    rig.setRow (3, midiCc (1, 4));
+    EditRig::choose (*rig.lane (3).destinationBox, 19);
+    EXPECT_EQ (rig.row (3).amount, 1) << "no pattern yet: A1";
+    EditRig::choose (*rig.lane (3).targetBox, 1000);
+    EXPECT_EQ (rig.row (3).amount, 3);
+    EXPECT_EQ (rig.lane (3).amountKnob->valueLabel ((int) rig.lane (3).amountKnob->slider.getValue()), "A3");
 
     // Oct Shift on one pattern from a controller: semitone choices, 0 always among them.
     rig.setRow (1, cc);

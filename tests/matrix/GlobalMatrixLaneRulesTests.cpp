@@ -405,6 +405,32 @@ TEST (GlobalMatrixLaneFill, SelfRouteFallsBackToNone)
     EXPECT_FALSE (a.fill (0).selfRouteDropped) << "dropped once";
 }
 
+// A route plays only from a pattern that hands its notes to the Global Matrix route: otherwise the lane says so.
+TEST (GlobalMatrixLaneFill, ARouteFromAPatternNotOnTheMatrixOutIsShownInactive)
+{
+    struct Case
+    {
+        const char* name;
+        int source, destination;
+        bool sourceOnMatrixOut, inactive;
+    };
+    for (const auto& c : {Case{"route, source sends on a channel", 10000, 30001, false, true},
+                          Case{"route, source on the Matrix Out", 10000, 30001, true, false},
+                          Case{"a pattern's notes on Velocity", 10000, 4, false, false},
+                          Case{"a controller on a MIDI In", 2, 30001, false, false},
+                          Case{"route from a missing pattern", 10064, 30001, false, false}})
+    {
+        SCOPED_TRACE (c.name);
+        Arrangement a;
+        a.ports[0].feedsGlobalMatrixRoute = c.sourceOnMatrixOut;
+        auto& row = a.row (0) = noteSourceRow (c.source - 10000, 1);
+        row.sourceId = c.source;
+        row.destinationId = c.destination;
+        EXPECT_EQ (isInactiveRoute (row, a.ports), c.inactive);
+        EXPECT_EQ (a.fill (0).routeInactive, c.inactive);
+    }
+}
+
 TEST (GlobalMatrixLaneFill, HostileRowsGiveConsistentFaces)
 {
     // Each set is synced on one page, as the window would show it; every fill must select an item of each list and

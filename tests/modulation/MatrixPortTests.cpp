@@ -85,6 +85,12 @@ TEST (MatrixPorts, NameEachOfTheFirstSixtyFourBlocksAndSayWhatItTakesAndSends)
     liveBankOwnInput.banks[3].separateMidiInput = true;
     liveBankOwnInput.banks[3].midiInOverrideChannel = 3;
 
+    // Sources of the Global Matrix route: the pattern's Out, or a bank's own Out, is 17.
+    blocks[6]->state.stepFx.midiOutChannel = 17;
+    blocks[7]->state.stepFx.banks[1].separateMidiOutput = true;
+    blocks[7]->state.stepFx.banks[1].midiOutChannel = 17;
+    blocks[8]->state.stepFx.banks[1].midiOutChannel = 17; // without its own Out the bank follows the pattern's
+
     const auto ports = buildMatrixPorts (blocks);
     ASSERT_EQ (ports.size(), 64u);
     EXPECT_EQ (ports[63].blockIndex, 63);
@@ -102,6 +108,10 @@ TEST (MatrixPorts, NameEachOfTheFirstSixtyFourBlocksAndSayWhatItTakesAndSends)
     EXPECT_TRUE (ports[3].acceptsGlobalMatrixMidi) << "a polyphonic block through any active bank";
     EXPECT_FALSE (ports[4].acceptsGlobalMatrixMidi) << "no active bank";
     EXPECT_FALSE (ports[5].acceptsGlobalMatrixMidi) << "its live bank listens to its own input";
+    EXPECT_TRUE (ports[6].feedsGlobalMatrixRoute);
+    EXPECT_TRUE (ports[7].feedsGlobalMatrixRoute);
+    EXPECT_FALSE (ports[8].feedsGlobalMatrixRoute);
+    EXPECT_FALSE (ports[0].feedsGlobalMatrixRoute);
 
     std::array<bool, 12> lanes{};
     lanes[2] = true;

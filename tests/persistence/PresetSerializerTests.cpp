@@ -344,20 +344,30 @@ TEST (PresetFile, GlobalRowsAreWrittenOnlyWhenTheyDifferInAStoredField)
 {
     DeviceState state;
     state.blocks.resize (1);
-    state.globalMatrixRows[2].enabled = false;
+    state.globalMatrixRows[2].enabled = false; // a lane switched off is kept switched off
     state.globalMatrixRows[3].destinationBankTargetId = 2;
     state.globalMatrixRows[4].eventChoices[700] = 1; // beyond the count, but still a difference
     state.globalMatrixRows[5].eventChoiceProbabilities[1023] = 99;
     const auto matrix = PresetSerializer::savePreset (state).getChildWithName (ID::GlobalModMatrix);
-    ASSERT_EQ (matrix.getNumChildren(), 2);
-    EXPECT_EQ ((int) matrix.getChild (0)[ID::index], 4);
-    EXPECT_EQ ((int) matrix.getChild (1)[ID::index], 5);
-    EXPECT_FALSE (matrix.getChild (0).hasProperty ("enabled"));
-    EXPECT_FALSE (matrix.getChild (0).hasProperty ("destinationBankTargetId"));
+    ASSERT_EQ (matrix.getNumChildren(), 3);
+    EXPECT_EQ ((int) matrix.getChild (0)[ID::index], 2);
+    EXPECT_EQ ((int) matrix.getChild (1)[ID::index], 4);
+    EXPECT_EQ ((int) matrix.getChild (2)[ID::index], 5);
+    EXPECT_FALSE ((bool) matrix.getChild (0)[ID::enabled]);
+    EXPECT_TRUE ((bool) matrix.getChild (1)[ID::enabled]) << "written on every row";
+    EXPECT_FALSE (matrix.getChild (1).hasProperty ("destinationBankTargetId"));
 
     const auto loaded = loadTree (PresetSerializer::savePreset (state));
-    EXPECT_TRUE (loaded->globalMatrixRows[2].enabled);
+    EXPECT_FALSE (loaded->globalMatrixRows[2].enabled);
+    EXPECT_TRUE (loaded->globalMatrixRows[4].enabled);
     EXPECT_EQ (loaded->globalMatrixRows[3].destinationBankTargetId, 0);
+
+    // A row stored before the switch was kept reads as on.
+    auto older = PresetSerializer::savePreset (state);
+    auto rows = older.getChildWithName (ID::GlobalModMatrix);
+    for (auto row : rows)
+        row.removeProperty (ID::enabled, nullptr);
+    EXPECT_TRUE (loadTree (older)->globalMatrixRows[2].enabled);
 }
 
 TEST (PresetFile, BankSequenceLayers)

@@ -9,11 +9,15 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
-// A Global Matrix route across the real VST3 boundary: pattern A, on the route (MIDI Out 17), feeds a polyphonic
-// pattern B (MIDI In 17, MIDI Out 2) through one row, range 60..72. A host key on A makes B play from the key
-// stretched onto the range; A itself sends nothing; the key's release stops B with nothing left sounding; and a
-// fresh instance given the saved state plays the same.
+// A Global Matrix route across the real VST3 boundary: pattern A, on the route (MIDI Out 17), feeds pattern B (MIDI
+// In 17, MIDI Out 2) through one row, range 60..72. A host key on A makes B play from the key stretched onto the
+// range; A itself sends nothing; the key's release stops B with nothing left sounding; a fresh instance given the
+// saved state plays the same; a monophonic B starts each key on that key's own note, and a polyphonic B stopped with
+// its source starts the next key from a free bank.
 
 namespace
 {
@@ -24,7 +28,7 @@ constexpr int kBlockSize = 256;
 constexpr std::uint64_t kIdOfA = 7001;
 constexpr std::uint64_t kIdOfB = 7002;
 
-std::unique_ptr<DeviceState> makeRoutedPreset (int sourceDetail, int amount)
+std::unique_ptr<DeviceState> makeRoutedPreset (int sourceDetail, int amount, bool polyphonicDestination = true)
 {
     auto preset = std::make_unique<DeviceState>();
     preset->name = "Routed";
@@ -42,7 +46,7 @@ std::unique_ptr<DeviceState> makeRoutedPreset (int sourceDetail, int amount)
     b.laneIndex = 1;
     b.stepFx.midiInChannel = 17;
     b.stepFx.midiOutChannel = 2;
-    b.stepFx.midiInputHandling = 1;
+    b.stepFx.midiInputHandling = polyphonicDestination ? 1 : 0;
     preset->blocks.push_back (b);
 
     auto& row = preset->globalMatrixRows[0];
@@ -72,27 +76,39 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
     return plugin;
 }
 
-// Key 40 on channel 1 held for about a second and a half, then released; the note events of the whole run. The
-// plug-in's message thread gets time after the key and while A's first notes are routed.
-HostEvents playKeyForty (juce::AudioPluginInstance& plugin)
+// Keys on channel 1 one after another, each held for about a second and a half, then released; the note events of
+// each key's run. The plug-in's message thread gets time after each key and while A's first notes are routed.
+std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const std::vector<int>& keys)
 {
     HostedPlugin session (plugin, kSampleRate, kBlockSize);
     const auto& host = session.host;
     session.renderBlocks (2);
-    session.send (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
-    session.renderBlock();
-    waitForPluginMessageThread (200);
-    for (int block = 0; block < 12; ++block)
+    std::vector<HostEvents> runs;
+    for (const int key : keys)
     {
+        const auto from = host.getEvents().size();
+        session.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
         session.renderBlock();
-        waitForPluginMessageThread (20);
+        waitForPluginMessageThread (200);
+        for (int block = 0; block < 12; ++block)
+        {
+            session.renderBlock();
+            waitForPluginMessageThread (20);
+        }
+        session.renderUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
+        session.send (juce::MidiMessage::noteOff (1, key), 0);
+        session.renderBlock();
+        waitForPluginMessageThread (200);
+        session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
+        runs.push_back (
+            noteEvents (HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end())));
     }
-    session.renderUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
-    session.send (juce::MidiMessage::noteOff (1, 40), 0);
-    session.renderBlock();
-    waitForPluginMessageThread (200);
-    session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
-    return noteEvents (host.getEvents());
+    return runs;
+}
+
+HostEvents playKeyForty (juce::AudioPluginInstance& plugin)
+{
+    return playKeysInTurn (plugin, {40}).front();
 }
 
 std::optional<int> firstNoteOn (const HostEvents& events)
@@ -155,5 +171,65 @@ TEST (Vst3GlobalMatrixRoute, AFreshInstanceGivenTheSavedStateKeepsTheRouteAndThe
     EXPECT_EQ (firstNoteOn (played), std::optional<int> (63));
     EXPECT_EQ (notesOnChannel (played, 2).size(), played.size()) << "A sends on no channel";
     EXPECT_TRUE (soundingNotes (played).empty());
+}
+// A monophonic B is triggered at once: its first note of each key is that key's mapped note, never the note of the
+// key before.
+TEST (Vst3GlobalMatrixRoute, AMonophonicDestinationStartsEachKeyOnItsOwnMappedNote)
+{
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    setComponentState (*plugin, bytesOf (*makeRoutedPreset (1, 0, false)));
+
+    const auto runs = playKeysInTurn (*plugin, {40, 60, 80, 100, 21, 108});
+    std::vector<int> firstNotes;
+    for (const auto& run : runs)
+        firstNotes.push_back (firstNoteOn (run).value_or (-1));
+    EXPECT_EQ (firstNotes, (std::vector<int>{63, 65, 68, 71, 60, 72}));
+    for (const auto& run : runs)
+    {
+        EXPECT_EQ (notesOnChannel (run, 2).size(), run.size()) << "A sends on no channel";
+        EXPECT_TRUE (soundingNotes (run).empty()) << "each release stops B";
+    }
+}
+
+// A polyphonic B whose banks A to D send on channels 2 to 5. Its source's stop takes B down and gives every bank
+// back: the next key's first mapped note takes bank A again, as on a fresh B, and no channel hears a note-on for a
+// note it already sounds.
+TEST (Vst3GlobalMatrixRoute, APolyphonicDestinationStoppedWithItsSourceStartsTheNextKeyAfresh)
+{
+    auto plugin = loadInstance();
+    ASSERT_NE (plugin, nullptr);
+    auto preset = makeRoutedPreset (1, 0);
+    for (int bank = 0; bank < 4; ++bank)
+    {
+        auto& data = preset->blocks[1].stepFx.banks[(size_t) bank];
+        data.separateMidiOutput = true;
+        data.midiOutChannel = 2 + bank;
+    }
+    setComponentState (*plugin, bytesOf (*preset));
+
+    const auto runs = playKeysInTurn (*plugin, {40, 60});
+    ASSERT_EQ (runs.size(), 2u);
+    for (int key = 0; key < 2; ++key)
+    {
+        SCOPED_TRACE (key == 0 ? "key 40" : "key 60");
+        const auto& run = runs[(size_t) key];
+        const auto ons = eventsOfKind (run, {HostEvent::Kind::noteOn});
+        ASSERT_FALSE (ons.empty());
+        EXPECT_EQ (ons.front().data1, key == 0 ? 63 : 65);
+        EXPECT_EQ (ons.front().channel, 2) << "bank A";
+
+        std::set<std::pair<int, int>> sounding; // (channel, note)
+        for (const auto& event : run)
+        {
+            const auto entry = std::pair{event.channel, event.data1};
+            if (event.kind == HostEvent::Kind::noteOn)
+                EXPECT_TRUE (sounding.insert (entry).second)
+                    << "note " << event.data1 << " on channel " << event.channel << " struck again at " << event.sample;
+            else
+                sounding.erase (entry);
+        }
+        EXPECT_TRUE (sounding.empty()) << "the release stops B";
+    }
 }
 } // namespace

@@ -97,14 +97,16 @@ TEST (MidiRoutingItems, AMadrigalMemberPicksMadrigalRoutes)
     EXPECT_EQ (midiOutItems (true, true, 5).selectedId, 1000);
 }
 
-TEST (MidiRoutingItems, MidiOutOffersNoneAndTheChannels)
+TEST (MidiRoutingItems, MidiOutOffersNoneTheChannelsAndTheMatrix)
 {
     const auto out = midiOutItems (false, true, 17);
-    ASSERT_EQ (out.items.size(), 17u);
+    ASSERT_EQ (out.items.size(), 18u);
     EXPECT_EQ (out.items[0], (RoutingItem{18, "Out: None"}));
     EXPECT_EQ (out.items[4], (RoutingItem{4, "Out: 4"}));
-    EXPECT_EQ (out.selectedId, 18);
-    const std::pair<int, int> codes[] = {{17, 18}, {18, 18}, {1, 1}, {16, 16}, {0, 1}, {19, 1}, {-1, 1}};
+    EXPECT_EQ (out.items[17], (RoutingItem{17, "Out: Matrix"})) << "after channel 16";
+    EXPECT_EQ (out.selectedId, 17);
+    EXPECT_EQ (midiOutItems (false, true, 18).selectedId, 18);
+    const std::pair<int, int> codes[] = {{17, 17}, {18, 18}, {1, 1}, {16, 16}, {0, 1}, {19, 1}, {-1, 1}};
     for (auto [in, stored] : codes)
         EXPECT_EQ (midiOutCodeFor (in), stored) << in;
 }
@@ -143,9 +145,9 @@ TEST (MidiRoutingItems, NormalisationKeepsOnlyCodesTheEngineKnows)
     normaliseMidiRouting (pattern);
     EXPECT_EQ (pattern.midiInChannel, 1000);
     EXPECT_EQ (pattern.internalMidiSourceBlock, 3);
-    EXPECT_EQ (pattern.midiOutChannel, 18);
+    EXPECT_EQ (pattern.midiOutChannel, 17) << "the Global Matrix route is a choice the normalisation keeps";
     const int multipliersAfter[] = {2, 4, 8, 1};
-    const int outsAfter[] = {18, 1, 7, 18};
+    const int outsAfter[] = {17, 1, 7, 18};
     for (int b = 0; b < 4; ++b)
     {
         const auto& bank = pattern.banks[(size_t) b];

@@ -380,9 +380,9 @@ TEST (StepEffectsTitleBar, MidiOutWritesThePatternOrTheCueBankAndEveryEntry)
     p.midiOutChannel = 17;
     page.setStaticPatternNotesProvider ([] { return std::vector<int> (3, 60); });
     rig.reload();
-    EXPECT_EQ (page.getMidiOutCombo().getText(), "Out: None");
-    EXPECT_EQ (p.midiOutChannel, 18);
-    EXPECT_EQ (page.getMidiOutCombo().getNumItems(), 17);
+    EXPECT_EQ (page.getMidiOutCombo().getText(), "Out: Matrix");
+    EXPECT_EQ (p.midiOutChannel, 17) << "showing the pattern leaves it on the Global Matrix route";
+    EXPECT_EQ (page.getMidiOutCombo().getNumItems(), 18);
 
     rig.choose (page.getMidiOutCombo(), 4);
     EXPECT_EQ (p.midiOutChannel, 4);
@@ -399,6 +399,12 @@ TEST (StepEffectsTitleBar, MidiOutWritesThePatternOrTheCueBankAndEveryEntry)
     EXPECT_EQ (p.midiOutChannel, 4);
     for (const auto& entry : entries)
         EXPECT_EQ (entry.midiOutChannel, 9);
+    // The bank's own Out takes the Global Matrix route too, and keeps it through a reload.
+    rig.choose (page.getMidiOutCombo(), 17);
+    EXPECT_EQ (p.banks[0].midiOutChannel, 17);
+    rig.reload();
+    EXPECT_EQ (page.getMidiOutCombo().getText(), "Out: Matrix");
+    EXPECT_EQ (p.banks[0].midiOutChannel, 17);
 }
 
 TEST (StepEffectsTitleBar, PolyphonicClearsTheRowsThatSwitchBanks)

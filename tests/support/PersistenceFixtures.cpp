@@ -172,6 +172,7 @@ ModMatrixRow makeGlobalRow (int seed)
     row.sourceDetail2Id = 7;
     row.amount = 25 + seed;
     row.destinationId = 40000 + seed;
+    row.enabled = seed != 1; // a lane switched off
     row.rangeMin = -12;
     row.rangeMax = 48;
     row.eventBehaviorId = 2;

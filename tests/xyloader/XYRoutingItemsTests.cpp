@@ -76,9 +76,10 @@ TEST (XYRoutingItems, EveryCodeSelectsItsItemAndEveryItemGivesItsRoute)
         EXPECT_EQ (Items::patternMidiInChoiceForItem (c.item), c.choice) << c.item;
 
     for (const auto& [code, item] :
-         std::vector<std::pair<int, int>>{{7, 7}, {1, 1}, {16, 16}, {18, 18}, {17, 18}, {0, 18}, {-1, 18}})
+         std::vector<std::pair<int, int>>{{7, 7}, {1, 1}, {16, 16}, {18, 18}, {17, 17}, {0, 18}, {-1, 18}})
         EXPECT_EQ (Items::midiOutItemForCode (code), item) << code;
-    for (const auto& [item, code] : std::vector<std::pair<int, int>>{{18, 18}, {9, 9}, {1, 1}, {16, 16}, {40, 16}})
+    for (const auto& [item, code] :
+         std::vector<std::pair<int, int>>{{18, 18}, {17, 17}, {9, 9}, {1, 1}, {16, 16}, {40, 16}})
         EXPECT_EQ (Items::midiOutCodeForItem (item), code) << item;
 }
 
@@ -110,6 +111,10 @@ TEST (XYRoutingItems, APatternsMidiInListsEverythingButItselfAndNamesWhatIsMissi
     EXPECT_EQ (idsOf (Items::midiOutItems()),
                (std::vector<int>{18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
     EXPECT_EQ (Items::midiOutItems().front().text, "None");
+    // A pattern's Out offers the Global Matrix route after channel 16; a madrigal's does not.
+    EXPECT_EQ (idsOf (Items::patternMidiOutItems()),
+               (std::vector<int>{18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
+    EXPECT_EQ (Items::patternMidiOutItems().back().text, "Matrix");
 }
 
 TEST (XYRoutingItems, AMadrigalsSharedInputSelectsItsItemAndOffersNoGlobalMatrix)
