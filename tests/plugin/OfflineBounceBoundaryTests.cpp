@@ -34,16 +34,16 @@ class Vst3OfflineBounce : public ::testing::TestWithParam<int>
 TEST_P (Vst3OfflineBounce, TenBouncesOfThePluginPlayWhatRealTimePlays)
 {
     const int blockSize = GetParam();
-    juce::String error;
-    auto plugin = loadVelmoVst3 (kSampleRate, blockSize, error);
-    ASSERT_NE (plugin, nullptr) << error;
     juce::MemoryBlock preset;
     PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*makeBouncePreset (false)), preset);
-
     const auto expected = realTimeReference (blockSize);
     ASSERT_FALSE (expected.empty());
+
     for (int render = 0; render < 10; ++render)
     {
+        juce::String error;
+        auto plugin = loadVelmoVst3 (kSampleRate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
         setComponentState (*plugin, preset);
         plugin->setNonRealtime (true);
         HostedPlugin session (*plugin, kSampleRate, blockSize);
