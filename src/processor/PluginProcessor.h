@@ -587,6 +587,11 @@ private:
     void followBlockListWithGlobalMatrixRoutes();
     void handleEngineStopped (int block, int bank);
     void stopBlocksFedByGlobalMatrixRoute (int sourceBlock);
+    // The stamp a note played by a block carries through a hand-over queue: the block's id and one of its stop
+    // counts (`BlockEngine::stopCounts`); none for an index that names no block. A note-on played before the block
+    // has stopped that way since (or while it is gone) is not delivered: the stop has already released what it reaches.
+    PlayedNoteSource stampPlayedNote (int blockIndex, int stopCount) const;
+    bool playedBeforeItsSourceStopped (const PlayedNoteSource& played, int indexWhenPlayed, int stopCount) const;
     void emptyTransposedNoteStacks (BlockEngine& block);
     // A block made for the running processor, and a block that comes back into the list: prepared at the processor's
     // rate, in its MIDI output mode and at its tempo.

@@ -183,15 +183,8 @@ void VelmoAudioProcessor::deliverMatrixPolyNotes()
     handOver.matrixPolyFifo.consumeEach (
         [this] (const PendingMatrixPolyNote& note)
         {
-            if (note.sourceBlockId != kInvalidBlockId)
-            {
-                const auto source =
-                    std::find_if (blocks.begin(), blocks.end(),
-                                  [&note] (const auto& block)
-                                  { return block != nullptr && block->state.blockId == note.sourceBlockId; });
-                if (source == blocks.end() || (*source)->globalMatrixRouteStops.load() != note.sourceRouteStops)
-                    return;
-            }
+            if (playedBeforeItsSourceStopped (note.played, -1, BlockEngine::engineStopCount (-1)))
+                return;
             if (coordinator != nullptr)
                 coordinator->handleMatrixPolyNote (note.blockIndex, true, note.note, note.velocity);
         });

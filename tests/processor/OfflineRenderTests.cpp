@@ -92,6 +92,24 @@ TEST_P (OfflineRender, SwitchingBetweenOfflineAndRealTimeLosesNothingQueuedInEit
         sameEventsWithin (renderBounce (blockSize, Pacing::switching), renderBounce (blockSize, Pacing::realTime), 0));
 }
 
+// A note Lead plays in the block where its key is released reaches Echo and the pool only after the release has
+// stopped them: it must not start them again, or at large blocks they would play on with nothing left to stop them.
+TEST_P (OfflineRender, EveryRouteFallsSilentWithTheLastKey)
+{
+    const int blockSize = GetParam();
+    const auto lastRelease = bounceInput().back().first;
+    const auto afterTheReleaseBlock = (lastRelease / blockSize + 1) * blockSize;
+    for (const auto pacing : {Pacing::realTime, Pacing::offline})
+    {
+        const auto events = renderBounce (blockSize, pacing);
+        EXPECT_TRUE (eventsOfKind (eventsBetween (events, afterTheReleaseBlock, kBounceLength + blockSize),
+                                   {HostEvent::Kind::noteOn})
+                         .empty())
+            << (pacing == Pacing::offline ? "offline" : "real time");
+        EXPECT_TRUE (soundingNotes (events).empty()) << (pacing == Pacing::offline ? "offline" : "real time");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (BlockSizes, OfflineRender, ::testing::Values (64, 512, 4096),
                           [] (const auto& info) { return "Block" + std::to_string (info.param); });
 
