@@ -312,8 +312,15 @@ void VelmoAudioProcessorEditor::installProcessorReportCallbacks()
         wakeFrames();
     };
     // The engines' steps (and anything else with news for the window) raise the processor's flag, which wakes the
-    // frames from its asynchronous update.
-    velmoProcessor.onEditorWake = [this] { wakeFrames(); };
+    // frames from its asynchronous update. An offline render runs that update on the host's rendering thread: the
+    // frames are then woken through a message.
+    velmoProcessor.onEditorWake = [this, onMessageThread]
+    {
+        if (onMessageThread())
+            wakeFrames();
+        else
+            framePacer.wakeFromAnyThread();
+    };
 }
 
 void VelmoAudioProcessorEditor::runRecordedProcessorReports()

@@ -101,8 +101,13 @@ public:
     // Global Matrix poly allocation.
     int matrixPolyAllocationCount = 0;
     std::array<int, kNoteCount> matrixPolyNoteBank{};
-    // How often this block's stop has stopped the blocks it feeds through the Global Matrix route (any thread).
-    std::atomic<std::uint32_t> globalMatrixRouteStops{0};
+    // How often each engine's stop (main engine first, then banks A to D) has released what the engine drove, and
+    // last how often the stop of the block's last playing engine has released the MIDI pools the block is a source
+    // of. Counted under the processor lock; routed notes carry the count of their source through the hand-over
+    // queues (any thread), so that a note played before a release is not delivered after it.
+    static constexpr int kPoolSourceStopCount = 1 + kBankCount;
+    static int engineStopCount (int bank) { return isBankIndex (bank) ? bank + 1 : 0; }
+    std::array<std::atomic<std::uint32_t>, 2 + kBankCount> stopCounts{};
 
     // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with.
     std::array<std::deque<int>, kNoteCount> transposedNoteStacks;

@@ -48,7 +48,7 @@ void AsyncWorkSignal::rearm() noexcept
 
 bool AsyncWorkSignal::servicePendingWork()
 {
-    if (!isUpdatePending() || !onWorkDue)
+    if ((!isUpdatePending() && !messageThreadWorkPending.load (std::memory_order_acquire)) || !onWorkDue)
         return false;
 
     onWorkDue();

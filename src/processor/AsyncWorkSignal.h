@@ -53,6 +53,15 @@ public:
     // Message thread, at the end of the update: the update is no longer pending, unless work arrived meanwhile.
     void rearm() noexcept;
 
+    // Any thread: the message thread has work that only it may do (reports for the window). Its next poll runs the
+    // update even when no work bit is set; an update on another thread leaves it.
+    void requestMessageThreadWork() noexcept { messageThreadWorkPending.store (true, std::memory_order_release); }
+    // Message thread, in the update: whether such work was asked for since it last looked.
+    bool takeMessageThreadWork() noexcept
+    {
+        return messageThreadWorkPending.exchange (false, std::memory_order_acq_rel);
+    }
+
     bool isUpdatePending() const noexcept { return asyncUpdatePending.load (std::memory_order_acquire); }
     std::uint32_t peekWork() const noexcept { return asyncWorkBits.load (std::memory_order_acquire); }
 
@@ -64,7 +73,8 @@ public:
     void stopPolling();
     bool isPolling() const { return isTimerRunning(); }
 
-    // What one poll does: runs onWorkDue when an update is pending. Returns whether it ran.
+    // What one poll does: runs onWorkDue when an update or the message thread's own work is pending. Returns whether
+    // it ran.
     bool servicePendingWork();
 
 private:
@@ -74,5 +84,6 @@ private:
 
     std::atomic<std::uint32_t> asyncWorkBits{0};
     std::atomic<bool> asyncUpdatePending{false};
+    std::atomic<bool> messageThreadWorkPending{false};
     std::atomic<int> updateRequests{0};
 };

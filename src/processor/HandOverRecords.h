@@ -15,16 +15,22 @@ struct PendingExternalNote
     double ppq = -1.0; // the host position where a note-on was played; -1 unknown (host stopped, or a note-off)
 };
 
+// The block that played a routed note (id 0: none, or not a block) and how often the stop that releases what the
+// note reaches had come when the note was played: a note-on played before its source stopped is not delivered after
+// the stop, which has already stopped what the source drove, or it would start it again with nothing left to stop it.
+struct PlayedNoteSource
+{
+    std::uint64_t blockId = 0;
+    std::uint32_t stops = 0;
+};
+
 // A Global Matrix route note for a polyphonic block; always a note-on.
 struct PendingMatrixPolyNote
 {
     int blockIndex = -1;
-    int note = 0;     // 0..127
-    int velocity = 0; // 1..127
-    // The block whose note the Global Matrix routed here (0 none) and how often its stop had ended its routes when
-    // the note was routed: a note routed before its source stopped is not delivered after the stop.
-    std::uint64_t sourceBlockId = 0;
-    std::uint32_t sourceRouteStops = 0;
+    int note = 0;            // 0..127
+    int velocity = 0;        // 1..127
+    PlayedNoteSource played; // counted by the stops of the source block's main engine
 };
 
 // A note a MIDI pool sends straight to the plug-in's output in the next audio block.
@@ -43,8 +49,9 @@ struct PendingMidiPoolSourceEvent
     int sourceId = -1;    // the voice stream the note belongs to
     bool fromPattern = true;
     bool isNoteOn = false;
-    int note = 0;     // 0..127
-    int velocity = 0; // 1..127 on, 0 off
+    int note = 0;            // 0..127
+    int velocity = 0;        // 1..127 on, 0 off
+    PlayedNoteSource played; // a block's note, counted by the stops of the block's last playing engine
 };
 
 // A note one pattern plays for another that listens to it (or a madrigal hands on), delivered in order.
@@ -57,6 +64,7 @@ struct PendingInternalPatternMidiEvent
     int destinationBank = -1; // -1 the block as a whole, else 0..3 one bank
     bool authorised = false;  // a madrigal delivery, which reaches the member whatever its own MIDI In says
     bool isNoteOn = false;
-    int note = 0;     // 0..127
-    int velocity = 0; // 1..127 on, 0 off
+    int note = 0;            // 0..127
+    int velocity = 0;        // 1..127 on, 0 off
+    PlayedNoteSource played; // counted by the stops of the engine that played it
 };

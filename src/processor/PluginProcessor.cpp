@@ -73,21 +73,36 @@ void VelmoAudioProcessor::installCoordinatorCallbacks()
                                 });
         });
 
+    // Each report reaches the editor through tellEditor, which keeps it for the message thread while the
+    // asynchronous work runs on a rendering thread.
     coordinator->onMidiInputNote = [this] (bool isNoteOn, int note, int channel)
     {
-        if (onMidiInputNote)
-            onMidiInputNote (isNoteOn, note, channel);
+        tellEditor (
+            [this, isNoteOn, note, channel]
+            {
+                if (onMidiInputNote)
+                    onMidiInputNote (isNoteOn, note, channel);
+            });
     };
     coordinator->onPolyphonicAuxiliaryNote = [this] (int block, int note)
     {
-        if (onPolyphonicAuxiliaryNote)
-            onPolyphonicAuxiliaryNote (block, note);
+        tellEditor (
+            [this, block, note]
+            {
+                if (onPolyphonicAuxiliaryNote)
+                    onPolyphonicAuxiliaryNote (block, note);
+            });
     };
     coordinator->onActiveBankMaskChanged = [this] (int block)
     {
-        if (onActiveBankMaskChanged)
-            onActiveBankMaskChanged (block);
+        tellEditor (
+            [this, block]
+            {
+                if (onActiveBankMaskChanged)
+                    onActiveBankMaskChanged (block);
+            });
     };
+    // The flash may be asked for on the audio thread anyway: its handler hands it over itself.
     coordinator->onBlockFlash = [this] (int block)
     {
         if (onBlockFlash)
@@ -97,8 +112,21 @@ void VelmoAudioProcessor::installCoordinatorCallbacks()
     { handleVoidPatternNote (block, isNoteOn, note, velocity); };
     coordinator->onPatternCompiled = [this] (int block, const CompiledPattern& compiled)
     {
-        if (onPatternCompiled)
-            onPatternCompiled (block, compiled);
+        if (!editorReports.defersOnThisThread())
+        {
+            if (onPatternCompiled)
+                onPatternCompiled (block, compiled);
+            return;
+        }
+        // Kept with its own copy (the compiled pattern lives no longer than this call), in place of the block's
+        // earlier one.
+        keepEditorReport (
+            [this, block, copy = compiled]
+            {
+                if (onPatternCompiled)
+                    onPatternCompiled (block, copy);
+            },
+            block);
     };
 }
 
@@ -142,10 +170,10 @@ void VelmoAudioProcessor::releaseResources()
     handOver.work.stopPolling();
 }
 
-[[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+// The block itself, processor lock held: inlined into both ways of rendering.
+[[gnu::always_inline]] inline void VelmoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer,
+                                                                     juce::MidiBuffer& midi)
 {
-    const ScopedDenormalsOff denormalsOff;
-    const ProcessorLock::ScopedLockType lock (processorLock);
     const int numSamples = buffer.getNumSamples();
 
     if (!buffer.hasBeenCleared())
@@ -181,6 +209,48 @@ void VelmoAudioProcessor::releaseResources()
     // The output is in time order already: one copy of its bytes, instead of a search for each event's place.
     midi.data.clearQuick();
     midi.data.addArray (outputMidi.data);
+}
+
+[[gnu::hot]] void VelmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (isNonRealtime()) [[unlikely]]
+    {
+        processBlockOffline (buffer, midi);
+        return;
+    }
+
+    const ScopedDenormalsOff denormalsOff;
+    const ProcessorLock::ScopedLockType lock (processorLock);
+    renderBlock (buffer, midi);
+}
+
+[[gnu::noinline]] void VelmoAudioProcessor::processBlockOffline (juce::AudioBuffer<float>& buffer,
+                                                                 juce::MidiBuffer& midi)
+{
+    const ScopedDenormalsOff denormalsOff;
+    // The model lock first, as every model edit takes it, and only for the work: the window's tick may read the
+    // blocks while the block renders, as it does in real time.
+    std::optional<juce::ScopedLock> model (std::in_place, modelLock);
+    const ProcessorLock::ScopedLockType lock (processorLock);
+    completeEarlierBlocksWork();
+    model.reset();
+    renderBlock (buffer, midi);
+}
+
+void VelmoAudioProcessor::completeEarlierBlocksWork()
+{
+    // An offline host renders the next block as soon as this one returns and never waits for the message thread (it
+    // may even render on it). So the block does the work earlier blocks asked for itself, on this thread, where real
+    // time on an idle machine sees it done: before the block, every update the work asks for in turn. Unlike real
+    // time, the compiles inside keep the processor lock (this block's plain hold outlives their release): offline
+    // nothing waits for this thread but the host, and the block must not render before their results are in place.
+    // What the work tells the window waits for the message thread.
+    std::optional<DeferredEditorReports::ScopedDeferral> deferral;
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        deferral.emplace (editorReports);
+
+    for (int update = 0; update < kMaxUpdatesBetweenOfflineBlocks && handOver.work.isUpdatePending(); ++update)
+        handleAsyncUpdate();
 }
 
 [[gnu::hot]] void VelmoAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, int numSamples,

@@ -17,6 +17,7 @@
 #include "modulation/VoidPatternModulation.h"
 #include "playback/BlockEngine.h"
 #include "playback/PlaybackCoordinator.h"
+#include "processor/DeferredEditorReports.h"
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/MadrigalHeldTargets.h"
@@ -52,7 +53,10 @@
 // Everything else runs on the message thread (a host may restore the state on another), and whatever changes what
 // processBlock reads takes the same lock, inside a ScopedModelEdit that holds the model lock first.
 // Host notes never act on the audio thread: processBlock queues them, and the message thread routes them in the
-// asynchronous update (handleAsyncUpdate), so their patterns answer in later blocks.
+// asynchronous update (handleAsyncUpdate), so their patterns answer in later blocks. When the host renders offline,
+// each block first runs the update itself for what earlier blocks asked (the host does not wait for the message
+// thread), so a bounce plays what real time plays on an idle machine; what that tells the window waits for the
+// message thread.
 //
 // The class is split over several files by concern: the frame and host interface (PluginProcessor.cpp), playback
 // control and forwards, the asynchronous work, the modulation services, the block list, the void-pattern
@@ -110,8 +114,12 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // The asynchronous work of the message thread, run by the work poll whenever work is pending.
+    // The asynchronous work of the message thread, run by the work poll whenever work is pending, and by an offline
+    // block before it renders. It holds the model lock throughout and takes the work under the processor lock, so the
+    // work it takes is what whole blocks asked for, and an offline block finds it either untouched or done.
     void handleAsyncUpdate() override;
+    // The most updates an offline block runs before it renders: work that keeps asking for more is left for the next.
+    static constexpr int kMaxUpdatesBetweenOfflineBlocks = 16;
 
     static bool isRunningStandalone();
     bool runsStandalone() const { return standaloneApplication; }
@@ -198,6 +206,8 @@ public:
     bool isAsyncWorkPending() const { return handOver.work.isUpdatePending(); }
     std::uint32_t getPendingAsyncWork() const { return handOver.work.peekWork(); }
     int getAsyncUpdateRequestCount() const { return handOver.work.getUpdateRequestCount(); }
+    // Reports for the window made by the work an offline block ran on a rendering thread, not yet told.
+    bool hasDeferredEditorReports() const { return editorReports.hasReports(); }
 
     //==================================================================================================================
     // Modulation services (message thread, processor lock held unless noted).
@@ -436,7 +446,8 @@ public:
     std::function<void()> onStateRestored;
     std::function<void()> onModulationSourcesChanged;
     std::function<void (int controllerNumber)> onMidiCCReceived;
-    // The window has news to show: it runs its frames again (from the asynchronous update).
+    // The window has news to show: it runs its frames again (from the asynchronous update, which an offline block
+    // runs on the rendering thread).
     std::function<void()> onEditorWake;
 
     // Atomic loads and stores only; replaced under the processor lock.
@@ -487,6 +498,21 @@ public:
 
 private:
     void installCoordinatorCallbacks();
+    void processBlockOffline (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void completeEarlierBlocksWork();
+    void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // A report for the window: told now, or kept for the message thread while this thread runs an offline block's
+    // work.
+    template <typename Report>
+    void tellEditor (Report&& report)
+    {
+        if (editorReports.defersOnThisThread())
+            keepEditorReport (std::forward<Report> (report));
+        else
+            report();
+    }
+    void keepEditorReport (std::function<void()> report, int key = DeferredEditorReports::kNoKey);
+    void tellDeferredEditorReports();
     void renderEngines (juce::AudioBuffer<float>& buffer, int numSamples, const HostBlockPosition& host);
     void readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing);
     void deliverExternalNoteBatch();
@@ -576,6 +602,11 @@ private:
     void followBlockListWithGlobalMatrixRoutes();
     void handleEngineStopped (int block, int bank);
     void stopBlocksFedByGlobalMatrixRoute (int sourceBlock);
+    // The stamp a note played by a block carries through a hand-over queue: the block's id and one of its stop
+    // counts (`BlockEngine::stopCounts`); none for an index that names no block. A note-on played before the block
+    // has stopped that way since (or while it is gone) is not delivered: the stop has already released what it reaches.
+    PlayedNoteSource stampPlayedNote (int blockIndex, int stopCount) const;
+    bool playedBeforeItsSourceStopped (const PlayedNoteSource& played, int indexWhenPlayed, int stopCount) const;
     void emptyTransposedNoteStacks (BlockEngine& block);
     // A block made for the running processor, and a block that comes back into the list: prepared at the processor's
     // rate, in its MIDI output mode and at its tempo.
@@ -626,6 +657,8 @@ private:
     std::uint64_t publishedMatrixRouteRevision = 0;
     // Blocks whose engines a Global Matrix source's stop is stopping now, so that routes in a circle end.
     std::vector<int> blocksStoppingThroughRoute;
+    // Kept away from what every audio block reads: only reports and offline work touch it.
+    DeferredEditorReports editorReports;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessor)
 };

@@ -70,7 +70,21 @@ void VelmoAudioProcessor::publishMatrixCcSource (int block, int lane, int value)
 
 void VelmoAudioProcessor::handleAsyncUpdate()
 {
-    const auto bits = handOver.work.takeWork();
+    // Held throughout, so that an offline block, which takes it before the processor lock, never finds an update
+    // half done. Real-time audio blocks never take it.
+    const juce::ScopedLock model (modelLock);
+
+    // What an offline block kept for the window came before anything this update tells it.
+    if (!editorReports.defersOnThisThread() && handOver.work.takeMessageThreadWork())
+        tellDeferredEditorReports();
+
+    std::uint32_t bits = 0;
+    {
+        // Taken between two blocks, never during one: the work is what whole blocks asked for, whichever thread
+        // does it, so an offline render groups it as real time does.
+        const ProcessorLock::ScopedLockType lock (processorLock);
+        bits = handOver.work.takeWork();
+    }
 
     constexpr std::uint32_t routingWork = AsyncWorkSignal::engineEndEvents | AsyncWorkSignal::externalNotes |
                                           AsyncWorkSignal::matrixPolyNotes | AsyncWorkSignal::orderedInternalNotes |
@@ -172,15 +186,8 @@ void VelmoAudioProcessor::deliverMatrixPolyNotes()
     handOver.matrixPolyFifo.consumeEach (
         [this] (const PendingMatrixPolyNote& note)
         {
-            if (note.sourceBlockId != kInvalidBlockId)
-            {
-                const auto source =
-                    std::find_if (blocks.begin(), blocks.end(),
-                                  [&note] (const auto& block)
-                                  { return block != nullptr && block->state.blockId == note.sourceBlockId; });
-                if (source == blocks.end() || (*source)->globalMatrixRouteStops.load() != note.sourceRouteStops)
-                    return;
-            }
+            if (playedBeforeItsSourceStopped (note.played, -1, BlockEngine::engineStopCount (-1)))
+                return;
             if (coordinator != nullptr)
                 coordinator->handleMatrixPolyNote (note.blockIndex, true, note.note, note.velocity);
         });
@@ -206,8 +213,12 @@ void VelmoAudioProcessor::refreshModulationSources()
     }
     refreshVoidPatternPressure();
 
-    if (onModulationSourcesChanged)
-        onModulationSourcesChanged();
+    tellEditor (
+        [this]
+        {
+            if (onModulationSourcesChanged)
+                onModulationSourcesChanged();
+        });
 }
 
 void VelmoAudioProcessor::passControllerNumbersToEditor()
@@ -215,7 +226,29 @@ void VelmoAudioProcessor::passControllerNumbersToEditor()
     handOver.ccNumberFifo.consumeEach (
         [this] (int controllerNumber)
         {
-            if (onMidiCCReceived)
-                onMidiCCReceived (controllerNumber);
+            tellEditor (
+                [this, controllerNumber]
+                {
+                    if (onMidiCCReceived)
+                        onMidiCCReceived (controllerNumber);
+                });
         });
+}
+
+//======================================================================================================================
+// Reports for the window from an offline block's work
+
+void VelmoAudioProcessor::keepEditorReport (std::function<void()> report, int key)
+{
+    editorReports.keep (std::move (report), key);
+    handOver.work.requestMessageThreadWork();
+}
+
+void VelmoAudioProcessor::tellDeferredEditorReports()
+{
+    if (!editorReports.hasReports())
+        return;
+    // Under the locks, as the update that would have told them in real time holds them.
+    const ScopedModelEdit edit (*this);
+    editorReports.tell();
 }

@@ -142,18 +142,30 @@ void VelmoAudioProcessor::finaliseMidiPoolEventBatchSelections()
 void VelmoAudioProcessor::flushMidiPoolSourceEvents()
 {
     // The whole drain is one batch: every struck source is marked before any event is judged.
+    // A pattern's note-on played before the pattern stopped is left out: the stop has already released the pools it
+    // reached, which would otherwise play on with nothing left to release them.
     beginMidiPoolEventBatch();
     handOver.midiPoolSourceFifo.consumeReady (
         [this] (const auto& ready)
         {
+            const auto stale = [this] (const PendingMidiPoolSourceEvent& event)
+            {
+                return event.isNoteOn && playedBeforeItsSourceStopped (event.played, event.sourceIndex,
+                                                                       BlockEngine::kPoolSourceStopCount);
+            };
             ready.forEach (
-                [this] (const PendingMidiPoolSourceEvent& event)
+                [&] (const PendingMidiPoolSourceEvent& event)
                 {
-                    if (event.isNoteOn)
+                    if (event.isNoteOn && !stale (event))
                         markMidiPoolEventBatchSource (event.sourceIndex);
                 });
             finaliseMidiPoolEventBatchSelections();
-            ready.forEach ([this] (const PendingMidiPoolSourceEvent& event) { processMidiPoolSourceEvent (event); });
+            ready.forEach (
+                [&] (const PendingMidiPoolSourceEvent& event)
+                {
+                    if (!stale (event))
+                        processMidiPoolSourceEvent (event);
+                });
         });
 }
 
@@ -268,6 +280,8 @@ void VelmoAudioProcessor::handlePatternMidiPoolSourceStopped (int blockIndex, in
         { return engine != nullptr && engine->isPlaying(); };
         if (playing (block.engine) || std::any_of (block.bankEngines.begin(), block.bankEngines.end(), playing))
             return;
+        // Counted first: the block's note-ons still on their way to the pools reach them no more.
+        blocks[(size_t) blockIndex]->stopCounts[(size_t) BlockEngine::kPoolSourceStopCount].fetch_add (1);
     }
 
     const auto s = (size_t) blockIndex;

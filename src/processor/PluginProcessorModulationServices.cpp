@@ -91,8 +91,12 @@ void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int
 
 void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
 {
+    // Counted first: notes the engine played before now, still on their way to this thread, start nothing after it.
+    if (block >= 0 && block < (int) blocks.size() && blocks[(size_t) block] != nullptr)
+        blocks[(size_t) block]->stopCounts[(size_t) BlockEngine::engineStopCount (bank)].fetch_add (1);
     // The window shows the stop, even when it no longer watched this engine.
     requestEditorWake();
+
     if (coordinator != nullptr)
         coordinator->releaseInternalDestinationsForSource (block, bank);
     handlePatternMidiPoolSourceStopped (block, bank);
@@ -107,10 +111,6 @@ void VelmoAudioProcessor::handleEngineStopped (int block, int bank)
 
 void VelmoAudioProcessor::stopBlocksFedByGlobalMatrixRoute (int sourceBlock)
 {
-    // Poly notes this block routed before now, still on their way to the message thread, are dropped there.
-    if (sourceBlock >= 0 && sourceBlock < (int) blocks.size() && blocks[(size_t) sourceBlock] != nullptr)
-        blocks[(size_t) sourceBlock]->globalMatrixRouteStops.fetch_add (1);
-
     const auto table = getMatrixMidiRouteTable();
     if (table == nullptr)
         return;

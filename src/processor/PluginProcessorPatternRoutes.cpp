@@ -116,11 +116,13 @@ private:
         event.isNoteOn = isNoteOn;
         event.note = note;
         event.velocity = velocity;
+        event.played = stampPlayedNote (sourceBlock, BlockEngine::kPoolSourceStopCount);
         postMidiPoolSourceEvent (event);
     }
 
     deliverPatternSourceToMadrigals (sourceBlock, sourceBank, lane, true, isNoteOn, note, velocity);
 
+    const auto played = stampPlayedNote (sourceBlock, BlockEngine::engineStopCount (sourceBank));
     PatternListeners::forEach (blocks, madrigals, sourceBlock,
                                [&] (int destination, int destinationBank)
                                {
@@ -134,8 +136,32 @@ private:
                                    event.isNoteOn = isNoteOn;
                                    event.note = note;
                                    event.velocity = velocity;
+                                   event.played = played;
                                    postOrderedInternalPatternMidiEvent (event);
                                });
+}
+
+PlayedNoteSource VelmoAudioProcessor::stampPlayedNote (int blockIndex, int stopCount) const
+{
+    if (blockIndex < 0 || blockIndex >= (int) blocks.size() || blocks[(size_t) blockIndex] == nullptr)
+        return {};
+    const auto& block = *blocks[(size_t) blockIndex];
+    return {block.state.blockId, block.stopCounts[(size_t) stopCount].load()};
+}
+
+bool VelmoAudioProcessor::playedBeforeItsSourceStopped (const PlayedNoteSource& played, int indexWhenPlayed,
+                                                        int stopCount) const
+{
+    if (played.blockId == kInvalidBlockId)
+        return false;
+    // Looked for where it was first: the list may have been reordered since.
+    const auto hasId = [&played] (const std::unique_ptr<BlockEngine>& block)
+    { return block != nullptr && block->state.blockId == played.blockId; };
+    auto source =
+        indexWhenPlayed >= 0 && indexWhenPlayed < (int) blocks.size() && hasId (blocks[(size_t) indexWhenPlayed])
+            ? blocks.begin() + indexWhenPlayed
+            : std::find_if (blocks.begin(), blocks.end(), hasId);
+    return source == blocks.end() || (*source)->stopCounts[(size_t) stopCount].load() != played.stops;
 }
 
 //======================================================================================================================
@@ -216,9 +242,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
     velocity = std::clamp (velocity, 1, 127);
     // A routed poly note waits for the message thread; it carries its source's stop count, so that a note routed
     // before the source stopped does not start its destination after the stop has stopped it.
-    const auto* source = sourceBlock < (int) blocks.size() ? blocks[(size_t) sourceBlock].get() : nullptr;
-    const auto sourceId = source != nullptr ? source->state.blockId : kInvalidBlockId;
-    const auto sourceStops = source != nullptr ? source->globalMatrixRouteStops.load() : 0u;
+    const auto played = stampPlayedNote (sourceBlock, BlockEngine::engineStopCount (-1));
     for (int destination = 0; destination < blockCount; ++destination)
     {
         const int destinationNote = mapped[(size_t) destination];
@@ -229,7 +253,7 @@ void VelmoAudioProcessor::routeMatrixMidiNoteFromBlock (int sourceBlock, bool is
         if (block->audioView.isPolyphonic())
         {
             if (block->audioView.anyActiveBankTakesGlobalMatrixRoute())
-                handOver.postMatrixPolyEvent (destination, destinationNote, velocity, sourceId, sourceStops);
+                handOver.postMatrixPolyEvent (destination, destinationNote, velocity, played);
             continue;
         }
 
@@ -259,11 +283,15 @@ void VelmoAudioProcessor::flushOrderedInternalPatternMidiEvents()
 
     sorter.sort();
     // A delivery may post further ordered notes (a standalone engine that starts at once): they wait in the queue
-    // for the next flush.
+    // for the next flush. A note-on whose source engine has stopped since it played it (in the same block, say, as
+    // a released key stopped it) is not delivered: the stop has already released this destination.
     sorter.forEachInDeliveryOrder (
         [this] (const PendingInternalPatternMidiEvent& event)
         {
             if (coordinator == nullptr)
+                return;
+            if (event.isNoteOn && playedBeforeItsSourceStopped (event.played, event.sourceBlock,
+                                                                BlockEngine::engineStopCount (event.sourceBank)))
                 return;
             if (event.destinationBank >= 0)
                 coordinator->handleSeparatedInternalPatternBankNote (

@@ -58,6 +58,10 @@ void VelmoAudioProcessor::handleVoidPatternNote (int block, bool isNoteOn, int n
     else
         engine.passthroughMidiNoteOff (outputNote, outCode);
 
-    if (onPatternToPatternStep)
-        onPatternToPatternStep (block);
+    tellEditor (
+        [this, block]
+        {
+            if (onPatternToPatternStep)
+                onPatternToPatternStep (block);
+        });
 }

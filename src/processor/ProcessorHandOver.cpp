@@ -46,12 +46,9 @@ void ProcessorHandOver::notifyMidiCCInputReceivedAsync (int controllerNumber)
     post (ccNumberFifo, std::clamp (controllerNumber, 0, 127), AsyncWorkSignal::controllerNumbers);
 }
 
-void ProcessorHandOver::postMatrixPolyEvent (int blockIndex, int note, int velocity, std::uint64_t sourceBlockId,
-                                             std::uint32_t sourceRouteStops)
+void ProcessorHandOver::postMatrixPolyEvent (int blockIndex, int note, int velocity, PlayedNoteSource source)
 {
-    post (matrixPolyFifo,
-          PendingMatrixPolyNote{blockIndex, clampNote (note), std::clamp (velocity, 1, 127), sourceBlockId,
-                                sourceRouteStops},
+    post (matrixPolyFifo, PendingMatrixPolyNote{blockIndex, clampNote (note), std::clamp (velocity, 1, 127), source},
           AsyncWorkSignal::matrixPolyNotes);
 }
 

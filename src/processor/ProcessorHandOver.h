@@ -42,8 +42,7 @@ public:
 
     void postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq);
     void notifyMidiCCInputReceivedAsync (int controllerNumber);
-    void postMatrixPolyEvent (int blockIndex, int note, int velocity, std::uint64_t sourceBlockId = 0,
-                              std::uint32_t sourceRouteStops = 0);
+    void postMatrixPolyEvent (int blockIndex, int note, int velocity, PlayedNoteSource source = {});
     void postOrderedInternalPatternMidiEvent (PendingInternalPatternMidiEvent event);
     // Refuses a source index outside 0..79 without counting it as dropped.
     void postMidiPoolSourceEvent (PendingMidiPoolSourceEvent event);

@@ -15,8 +15,9 @@
 // The processor's threads all at once: processBlock on an audio thread with host notes and controller, pressure and
 // pitch-bend streams that modulated blocks answer, the asynchronous work (with its recompiles of those blocks), edits
 // and rebuilds on the message thread, and a host saving and restoring its state on a third
-// thread. Built for the ThreadSanitizer run (scripts/tsan: ten seconds); the ordinary suite runs it for one second
-// (VELMO_STRESS_SECONDS sets another length), where it still catches deadlocks and crashes.
+// thread; and a host switching to offline and back while the window is open. Built for the ThreadSanitizer run
+// (scripts/tsan: ten seconds); the ordinary suite runs it for one second (VELMO_STRESS_SECONDS sets another length),
+// where it still catches deadlocks and crashes.
 
 namespace
 {
@@ -319,5 +320,72 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed
 
     EXPECT_GT (audioBlocks.load(), 0);
     EXPECT_GT (pushes, 0);
+}
+} // namespace
+
+namespace
+{
+// A host switching between offline and real time every few blocks, as around a bounce, while the window is open: the
+// offline blocks run the asynchronous work on the audio thread, and the message thread runs the window's timer and
+// the work poll, which tells the window what the offline work reported.
+TEST (ThreadStress, ABounceSwitchingBetweenOfflineAndRealTimeWhileTheWindowTicks)
+{
+    velmo::test::FakePlayHead playHead;
+    auto processor = makeProcessor (playHead);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    const auto length = stressLength();
+    std::atomic<bool> running{true};
+    std::atomic<int> offlineBlocks{0};
+    std::atomic<int> realTimeBlocks{0};
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 12);
+            juce::Random random (3);
+            int held = -1;
+            for (int block = 0; running.load(); ++block)
+            {
+                // Told inside the block, as a VST3 host's process call tells it.
+                const bool offline = (block / 4) % 2 == 1;
+                processor->setNonRealtime (offline);
+                midi.clear();
+                if (random.nextInt (6) == 0)
+                {
+                    if (held >= 0)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, held), 0);
+                    held = 36 + random.nextInt (48);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + random.nextInt (127))), 1);
+                }
+                if (random.nextInt (3) == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::controllerEvent (1, 1 + random.nextInt (2) * 73, random.nextInt (128)), 2);
+                if (random.nextInt (8) == 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 5);
+                processor->processBlock (buffer, midi);
+                playHead.advance (kBlockSize, kSampleRate);
+                (offline ? offlineBlocks : realTimeBlocks).fetch_add (1);
+                // A bounce renders back to back; real time waits for the next block.
+                if (!offline)
+                    std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
+
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    running.store (false);
+    audio.join();
+    processor->setNonRealtime (false);
+    while (processor->isAsyncWorkPending() || processor->hasDeferredEditorReports())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    editor.reset();
+    processor->setPlayHead (nullptr);
+
+    EXPECT_GT (offlineBlocks.load(), 0);
+    EXPECT_GT (realTimeBlocks.load(), 0);
 }
 } // namespace
