@@ -27,9 +27,13 @@ void ManualHover::update (bool manualOn)
         return;
     }
 
+    auto* under = probes.componentUnderMouse ? probes.componentUnderMouse() : nullptr;
+    if (under != nullptr && readout != nullptr && tooltip.isNotEmpty() &&
+        (under == readout.getComponent() || readout->isParentOf (under)))
+        return;
+
     juce::String tip;
-    auto* found = TooltipManager::findTooltipOwnerForComponent (
-        probes.componentUnderMouse ? probes.componentUnderMouse() : nullptr, tip);
+    auto* found = TooltipManager::findTooltipOwnerForComponent (under, tip);
     if (found == nullptr || tip.isEmpty())
     {
         clear();

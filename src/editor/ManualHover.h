@@ -26,6 +26,8 @@ public:
     // The candidate when it is the window or lies inside it, else none: each window explains only its own controls.
     static juce::Component* componentWithin (juce::Component& window, juce::Component* candidate);
     void setProbes (Probes newProbes);
+    // Where the entry is read: the pointer may rest there, or scroll it, without clearing the entry shown.
+    void setReadout (juce::Component* component) { readout = component; }
 
     // One tick of the hover logic.
     void update (bool manualOn);
@@ -46,6 +48,7 @@ private:
     int delay;
     Probes probes;
     juce::Component::SafePointer<juce::Component> owner;
+    juce::Component::SafePointer<juce::Component> readout;
     juce::String tooltip;
     double startMs = 0.0;
     bool delayRunOut = false;

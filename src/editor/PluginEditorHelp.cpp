@@ -17,6 +17,7 @@ void VelmoAudioProcessorEditor::createHoverHelp()
     manualHover.showEntry = [this] (const juce::String& title, const juce::String& text)
     { textDisplayPattern.showManualText (title, text); };
     manualHover.clearEntry = [this] { textDisplayPattern.clearManualText(); };
+    manualHover.setReadout (&textDisplayPattern);
 }
 
 void VelmoAudioProcessorEditor::applyHelpSwitchesFromSettings()

@@ -6,6 +6,8 @@ namespace
 {
 using RoundDrawing::arc;
 using RoundDrawing::kPi;
+// Far enough inside the cap's rim that the whole stroke lies on the light face.
+constexpr float kValueArcRadius = 0.36f;
 
 void strokeArc (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
 {
@@ -38,10 +40,18 @@ PresetKnobGeometry presetKnobGeometry (float x, float y, float width, float heig
 juce::Path presetKnobValueArc (const PresetKnobGeometry& geometry, float startAngle, float endAngle, float position)
 {
     const float sweep = position * (endAngle - startAngle);
-    const float radius = 0.47f * geometry.cap.getWidth();
+    const float radius = kValueArcRadius * geometry.cap.getWidth();
     if (sweep <= 0.0f || radius <= 0.0f)
         return {};
     return arc (geometry.cap.getCentre(), radius, startAngle, startAngle + sweep);
+}
+
+juce::Line<float> presetKnobPointer (const PresetKnobGeometry& geometry, float startAngle, float endAngle,
+                                     float position)
+{
+    const auto centre = geometry.cap.getCentre();
+    const float angle = startAngle + juce::jlimit (0.0f, 1.0f, position) * (endAngle - startAngle);
+    return {centre, centre.getPointOnCircumference (kValueArcRadius * geometry.cap.getWidth(), angle)};
 }
 
 void PresetTempoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
@@ -77,5 +87,7 @@ void PresetTempoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
 
     const auto valueArc = presetKnobValueArc (geometry, startAngle, endAngle, position);
     if (!valueArc.isEmpty())
-        strokeArc (g, valueArc, juce::Colours::white.withAlpha (0.55f), 1.5f);
+        strokeArc (g, valueArc, kPresetKnobInk, 1.6f);
+    g.setColour (kPresetKnobInk);
+    g.drawLine (presetKnobPointer (geometry, startAngle, endAngle, position), 1.6f);
 }

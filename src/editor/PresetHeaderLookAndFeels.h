@@ -22,8 +22,13 @@ PresetKnobGeometry presetKnobGeometry (float x, float y, float width, float heig
 
 // The value arc on the cap from the start angle to the slider position; empty when it has no length.
 juce::Path presetKnobValueArc (const PresetKnobGeometry& geometry, float startAngle, float endAngle, float position);
+// The pointer from the cap's centre towards the slider position, ending where the value arc runs.
+juce::Line<float> presetKnobPointer (const PresetKnobGeometry& geometry, float startAngle, float endAngle,
+                                     float position);
+// What the value arc and pointer are drawn in: dark on the light cap, so the position reads at a glance.
+inline const juce::Colour kPresetKnobInk{0xe6221b14};
 
-// The header's Tempo and Transpose dials: a dark disc, a light grey cap and a white value arc; no pointer, no text.
+// The header's Tempo and Transpose dials: a dark disc, a light grey cap, a dark value arc and pointer; no text.
 class PresetTempoLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -50,6 +50,8 @@ juce::String TooltipManager::legacyManualAliasForKey (const juce::String& key)
         return "miditransposefixed";
     if (key == "direction")
         return "patterndirection";
+    if (key.startsWith ("durationlock"))
+        return "durationlock"; // a locked Duration knob explains itself in its tooltip
     if (isAnyOf (key, {"clearthismatrixrow", "clear"}))
         return "clearmatrixrow";
     if (key.startsWith ("patternbank"))

@@ -14,6 +14,8 @@ namespace
 {
 using intervallook::ink;
 
+// How much of a muted row's widgets and number shows.
+constexpr float kMutedRowAlpha = 0.45f;
 const juce::String arrowUp = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x91"));
 const juce::String arrowDown = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x93"));
 
@@ -144,6 +146,11 @@ void IntervalInputComponent::showRowInWidgets (int row)
     widgets.direction.setToggleState (state.up, juce::dontSendNotification);
     widgets.direction.setButtonText (state.up ? arrowUp : arrowDown);
     refreshOttavaCombo (widgets.ottava, state.ottava, state.up, juce::dontSendNotification);
+    // A muted row stays editable but reads as out of the pattern.
+    const float alpha = state.active ? 1.0f : kMutedRowAlpha;
+    for (juce::Component* widget : {(juce::Component*) &widgets.interval, (juce::Component*) &widgets.direction,
+                                    (juce::Component*) &widgets.ottava})
+        widget->setAlpha (alpha);
 }
 
 //======================================================================================================================
@@ -325,7 +332,9 @@ void IntervalInputComponent::toggleRowActive (int row)
     markRowsEdited();
     auto& state = rows.rows[(size_t) row];
     state.active = !state.active;
+    showRowInWidgets (row);
     rebuildSequence();
+    rowContent.repaint();
 }
 
 void IntervalInputComponent::moveDraggedRowTo (int target)
@@ -473,7 +482,8 @@ void IntervalInputComponent::RowContent::paint (juce::Graphics& g)
             g.fillRect (cell);
         }
 
-        g.setColour (ink.withAlpha (0.72f));
+        const bool active = page.rows.rows[(size_t) row].active;
+        g.setColour (ink.withAlpha (active ? 0.72f : 0.72f * kMutedRowAlpha));
         g.setFont (juce::Font (9.0f, juce::Font::bold));
         g.drawText (juce::String (row), cell.getX(), cell.getY(), 12, intervalpage::kCellHeight,
                     juce::Justification::centredRight);
@@ -481,15 +491,19 @@ void IntervalInputComponent::RowContent::paint (juce::Graphics& g)
         const float radius = intervalpage::kHandleRadius;
         const juce::Rectangle<float> handle ((float) (cell.getX() + intervalpage::kHandleCentreX) - radius,
                                              (float) cell.getY() + 14.0f - radius, 2.0f * radius, 2.0f * radius);
-        if (page.rows.rows[(size_t) row].active)
+        if (active)
         {
             g.setColour (intervallook::handleBlue);
             g.fillEllipse (handle);
         }
         else
         {
-            g.setColour (juce::Colours::grey.withAlpha (0.42f));
-            g.drawEllipse (handle, 1.0f);
+            // Muted: a dark ring crossed out, plain on the paper.
+            g.setColour (ink.withAlpha (0.8f));
+            g.drawEllipse (handle, 1.4f);
+            const float d = radius * 0.7f;
+            g.drawLine (handle.getCentreX() - d, handle.getCentreY() + d, handle.getCentreX() + d,
+                        handle.getCentreY() - d, 1.4f);
         }
 
         if (page.isDraggingRow && row == page.dragRow)

@@ -444,8 +444,8 @@ void SequenceControls::applyClockCircleState (int index, bool on)
     if (settings == nullptr || index < 0 || index >= SequencePanelWorkingCopy::kMaxClockReads || count <= 0 ||
         index >= std::min (count, SequencePanelWorkingCopy::kMaxClockReads))
         return;
-    if (count == 1 && !on)
-        return; // the only read always plays
+    if (index == 0 && !on)
+        return; // playback always plays the first read, so it cannot be shown off
     working.clock.circles[(size_t) index] = on;
     selectedClockBank().clockCircles[(size_t) index] = on;
     pushActiveClockBankToEngine();

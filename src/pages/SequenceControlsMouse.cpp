@@ -33,9 +33,9 @@ void SequenceControls::mouseDown (const juce::MouseEvent& e)
     const int index = clockCircleIndexAtPoint (e.getPosition());
     if (index < 0)
         return;
+    if (index == 0)
+        return; // the first read always plays
     const bool isOn = working.clock.circles[(size_t) index];
-    if (isOn && working.clock.readCount < 2)
-        return;
     circleDrag = true;
     circlePaintValue = !isOn;
     lastCircle = index;

@@ -136,7 +136,7 @@ bool SequenceControls::isClockTickActive (int position) const
         return false;
     const int note = runtime != nullptr ? runtime->lastPlayedMidiNote.get() : -1;
     const auto& bank = settings->clockBanks[(size_t) resolveClockBankForNote (note)];
-    if (bank.clockReadValue <= 0)
+    if (bank.clockReadValue <= 0 || position == 0)
         return position == 0;
     if (note >= 0)
         return bank.clockCircles[(size_t) position];

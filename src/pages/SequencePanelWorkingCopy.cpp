@@ -59,6 +59,7 @@ void takeClockCopy (SequencePanelWorkingCopy& copy, const SequenceSettings& s)
     c.lpbBeatUnit = bank.clockLpbBeatUnit;
     c.readCount = bank.clockReadValue;
     c.circles = bank.clockCircles;
+    c.circles[0] = true; // playback always plays the first read, so it is shown on
     c.durationLocked = bank.durationLocked;
 }
 

@@ -4,6 +4,7 @@ namespace
 {
 const juce::Colour kDarkBase (0xff24211d);
 const juce::Colour kParchmentLine (0xfffff1cf);
+constexpr float kComboTextMinimumScale = 0.6f;
 const juce::Colour kDefaultText (0xfff2ead7);
 } // namespace
 
@@ -45,6 +46,26 @@ float VelmoVintageControlsLookAndFeel::comboArrowWidth (int width, int height)
     const float w = (float) width - 1.0f, h = (float) height - 1.0f;
     const float a = std::min ({w, 0.24f * w, 13.0f});
     return (h - 10.0f > 2.0f && a - 8.0f > 2.0f) ? a : 0.0f;
+}
+
+juce::Path VelmoVintageControlsLookAndFeel::comboArrow (int width, int height)
+{
+    juce::Path arrow;
+    const float a = comboArrowWidth (width, height);
+    if (a <= 0.0f)
+        return arrow;
+    // Wider than tall, so it reads as an arrow and never as a bar beside the text.
+    const float arrowWidth = std::min (a - 5.0f, 8.0f);
+    const float arrowHeight = 0.6f * arrowWidth;
+    const float centreX = (float) width - 0.5f - a / 2.0f;
+    const float top = 0.5f * ((float) height - arrowHeight);
+    arrow.addTriangle (centreX - arrowWidth / 2.0f, top, centreX + arrowWidth / 2.0f, top, centreX, top + arrowHeight);
+    return arrow;
+}
+
+juce::Colour VelmoVintageControlsLookAndFeel::comboArrowColour()
+{
+    return kParchmentLine.withAlpha (0.78f);
 }
 
 void VelmoVintageControlsLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
@@ -120,13 +141,10 @@ void VelmoVintageControlsLookAndFeel::drawComboBox (juce::Graphics& g, int width
     g.setColour (kParchmentLine.withAlpha (0.16f));
     g.drawRoundedRectangle (r.reduced (1.4f), std::max (corner - 1.5f, 1.0f), 0.7f);
 
-    const float a = comboArrowWidth (width, height);
-    if (a <= 0.0f)
+    if (comboArrowWidth (width, height) <= 0.0f)
         return;
-    const float x0 = r.getWidth() - a + 4.5f;
-    juce::Path arrow;
-    arrow.addTriangle (x0, 5.5f, x0 + (a - 8.0f), 5.5f, x0 + (a - 8.0f) / 2.0f, r.getHeight() - 4.5f);
-    g.setColour (kParchmentLine.withAlpha (0.32f));
+    const auto arrow = comboArrow (width, height);
+    g.setColour (comboArrowColour());
     g.fillPath (arrow);
     g.setColour (juce::Colours::black.withAlpha (0.25f));
     g.strokePath (arrow, juce::PathStrokeType (0.7f));
@@ -137,9 +155,27 @@ juce::Font VelmoVintageControlsLookAndFeel::getComboBoxFont (juce::ComboBox& box
     return juce::Font (juce::jlimit (9.0f, 12.5f, 0.58f * (float) box.getHeight()), juce::Font::bold);
 }
 
+juce::Font VelmoVintageControlsLookAndFeel::fitComboText (juce::Font font, const juce::String& text, int width)
+{
+    constexpr float floor = 8.0f;
+    while (font.getHeight() > floor && font.getStringWidthFloat (text) > (float) width)
+        font = font.withHeight (std::max (floor, font.getHeight() - 0.5f));
+    return font;
+}
+
+juce::Font VelmoVintageControlsLookAndFeel::getLabelFont (juce::Label& label)
+{
+    if (dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr)
+        return LookAndFeel_V4::getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    return fitComboText (label.getFont(), label.getText(), area.getWidth());
+}
+
 void VelmoVintageControlsLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (2, 1, std::max (box.getWidth(), 15) - 14, std::max (box.getHeight(), 3) - 2);
     label.setFont (getComboBoxFont (box));
     label.setJustificationType (juce::Justification::centred);
+    // Below the 8 px floor (see getLabelFont) the text may narrow this far before it would lose letters.
+    label.setMinimumHorizontalScale (kComboTextMinimumScale);
 }

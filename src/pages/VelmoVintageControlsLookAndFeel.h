@@ -20,6 +20,9 @@ public:
                        int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    // A combo box's text shrinks to fit its box (never below 8 px), so "In: Global Matrix" reads whole.
+    juce::Font getLabelFont (juce::Label& label) override;
+    static juce::Font fitComboText (juce::Font font, const juce::String& text, int width);
 
     // The colour a control is drawn on: its own, or the dark base when that is fully
     // transparent.
@@ -29,4 +32,8 @@ public:
                                                                  bool down);
     // The width of a combo box's arrow, 0 when the box is too small to show one.
     static float comboArrowWidth (int width, int height);
+    // The arrow of a box of that size: a flat downward triangle centred in the arrow's room, empty without room.
+    static juce::Path comboArrow (int width, int height);
+    // The arrow's face, light enough to read on the dark box.
+    static juce::Colour comboArrowColour();
 };

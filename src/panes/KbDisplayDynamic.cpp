@@ -94,7 +94,16 @@ void KbDisplayDynamic::rebuildAbsoluteNotes()
 void KbDisplayDynamic::updateLayout()
 {
     layout = computeLayout (absoluteNotes, displayWidth);
-    setSize (std::max (displayWidth, 0), layout.height);
+    int width = displayWidth;
+    // Rows taller than the pane bring the viewport's scroll bar: the keys make room for it, so it never covers
+    // the labels of the rightmost keys.
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>();
+        viewport != nullptr && layout.height > viewport->getHeight())
+    {
+        width = std::max (0, displayWidth - viewport->getScrollBarThickness());
+        layout = computeLayout (absoluteNotes, width);
+    }
+    setSize (std::max (width, 0), layout.height);
     ++repaintCount;
     repaint();
 }

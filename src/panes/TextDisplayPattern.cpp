@@ -8,6 +8,14 @@ namespace
 const char* const kNoteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 }
 
+TextDisplayPattern::TextDisplayPattern()
+{
+    viewport.setViewedComponent (&readout, false);
+    viewport.setScrollBarsShown (false, false, true, false);
+    viewport.setScrollBarThickness (kScrollBarThickness);
+    addAndMakeVisible (viewport);
+}
+
 TextDisplayPattern::~TextDisplayPattern()
 {
     if (intervalSequence != nullptr)
@@ -66,6 +74,7 @@ void TextDisplayPattern::showManualText (const juce::String& title, const juce::
     manualShown = true;
     manualTitle = title;
     manualText = text;
+    viewport.setViewPosition (0, 0); // a new entry reads from its start
     requestRepaint();
 }
 
@@ -82,7 +91,36 @@ void TextDisplayPattern::clearManualText()
 void TextDisplayPattern::requestRepaint()
 {
     ++repaintCount;
+    layOutReadout();
     repaint();
+    readout.repaint();
+}
+
+void TextDisplayPattern::resized()
+{
+    viewport.setBounds (getLocalBounds());
+    requestRepaint();
+}
+
+int TextDisplayPattern::manualContentHeight (int width) const
+{
+    if (!manualShown)
+        return 0;
+    auto area = TextPane::contentArea (width, 1 << 20);
+    const auto placed = TextPane::layoutManualReadout (manualTitle, manualText, area, fontMeasure());
+    if (placed.empty())
+        return 0;
+    return (int) std::ceil (placed.back().bounds.getBottom() + (area.getY()));
+}
+
+void TextDisplayPattern::layOutReadout()
+{
+    const int w = getWidth(), h = getHeight();
+    bool tall = manualContentHeight (w) > h;
+    const int width = tall ? std::max (0, w - kScrollBarThickness) : w;
+    const int height = tall ? std::max (h, manualContentHeight (width)) : h;
+    readout.setSize (width, height);
+    scrollBars.setScrollBarsNeeded (tall, false);
 }
 
 namespace
@@ -123,9 +161,13 @@ void TextDisplayPattern::drawManualReadout (juce::Graphics& g, juce::Rectangle<f
 void TextDisplayPattern::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+}
+
+void TextDisplayPattern::Readout::paint (juce::Graphics& g)
+{
     const auto area = TextPane::contentArea (getWidth(), getHeight());
-    if (manualShown)
-        drawManualReadout (g, area);
+    if (pane.manualShown)
+        pane.drawManualReadout (g, area);
     else
-        drawPatternReadout (g, area);
+        pane.drawPatternReadout (g, area);
 }

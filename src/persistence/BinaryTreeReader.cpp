@@ -1,6 +1,7 @@
 #include "persistence/BinaryTreeReader.h"
 
 #include "persistence/IdentifierCache.h"
+#include "persistence/VarStreamMarkers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,18 +11,7 @@
 
 namespace
 {
-// Type markers of juce::var::writeToStream.
-enum VarMarker : std::uint8_t
-{
-    kMarkerInt = 1,
-    kMarkerBoolTrue = 2,
-    kMarkerBoolFalse = 3,
-    kMarkerDouble = 4,
-    kMarkerString = 5,
-    kMarkerInt64 = 6,
-    kMarkerArray = 7,
-    kMarkerBinary = 8
-};
+using namespace VarStreamMarkers;
 
 // The fewest bytes a property (name, terminator, empty value) and a child tree (type, terminator and two counts)
 // can take: a count above what the remaining bytes could hold is corrupted data, not a reason to allocate.

@@ -1,6 +1,7 @@
 #include "persistence/BinaryTreeWriter.h"
 
 #include "persistence/BufferedSink.h"
+#include "persistence/VarStreamMarkers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,16 +9,7 @@
 
 namespace
 {
-// Type markers of juce::var::writeToStream.
-enum VarMarker : std::uint8_t
-{
-    kMarkerInt = 1,
-    kMarkerBoolTrue = 2,
-    kMarkerBoolFalse = 3,
-    kMarkerDouble = 4,
-    kMarkerString = 5,
-    kMarkerInt64 = 6
-};
+using namespace VarStreamMarkers;
 
 class ByteSink
 {

@@ -1614,6 +1614,7 @@ void StepEffects::setDurationLocked (bool locked)
         auto& duration = *knobs[durationColumn][(size_t) row];
         duration.setAlpha (locked ? 0.35f : 1.0f);
         duration.setEnabled (!locked);
+        duration.setTooltip (durationTooltip (locked));
         duration.repaint();
         knobs[restColumn][(size_t) row]->repaint();
     }

@@ -72,6 +72,14 @@ juce::String durLabel (int value)
     return glyphForDuration (value, kNoteBreve);
 }
 
+juce::String durationTooltip (bool durationLocked)
+{
+    if (!durationLocked)
+        return "Duration";
+    return "Duration Lock: the clock bank's Clock Reads set the rhythm (one read is enough). "
+           "Remove every Clock Read with \"-\" on the sequence panel to set Durations per step.";
+}
+
 juce::String restLabel (int rest, int duration, bool durationLocked)
 {
     if (rest <= 0)

@@ -22,6 +22,8 @@ juce::String stackBankLabel (int value);
 juce::String stackGateLabel (int value);
 juce::String alternativeLabel (int value);
 juce::String ccValLabel (int value);
+// The Duration knobs' hover text: while Clock Reads lock them it says why they are greyed and how to free them.
+juce::String durationTooltip (bool durationLocked);
 
 // Beats written for a Duration knob value: 0 (the global duration) for 0 and anything outside 1..13.
 double durationBeats (int duration);

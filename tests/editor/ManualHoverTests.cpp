@@ -96,6 +96,34 @@ TEST (ManualHover, AnotherTooltipClearsAtOnceAndRestartsTheTime)
     EXPECT_TRUE (rig.shown.isEmpty()) << "a tooltip without a section shows nothing";
 }
 
+// The pointer may go to the text pane to read (and scroll) a long section: the section stays there, and leaving the
+// pane for nothing clears it as before.
+TEST (ManualHover, ThePointerOnTheReadoutKeepsTheSection)
+{
+    HoverRig rig;
+    juce::Component pane, paneChild;
+    pane.addAndMakeVisible (paneChild);
+    rig.hover.setReadout (&pane);
+
+    rig.restOn (&paneChild, 0.0);
+    rig.restOn (&paneChild, 5000.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "nothing shown yet: the pane explains nothing by itself";
+
+    rig.restOn (&rig.gate, 6000.0);
+    rig.restOn (&rig.gate, 9000.0);
+    ASSERT_EQ (rig.shown, "Gate");
+    rig.restOn (&paneChild, 9100.0);
+    rig.restOn (&pane, 20000.0);
+    EXPECT_EQ (rig.shown, "Gate");
+    EXPECT_EQ (rig.shows, 1);
+    rig.restOn (&pane, 20001.0, false);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "switching the manual off still clears";
+    rig.restOn (&rig.gate, 21000.0);
+    rig.restOn (&rig.gate, 24000.0);
+    rig.restOn (nullptr, 24100.0);
+    EXPECT_TRUE (rig.shown.isEmpty());
+}
+
 TEST (ManualHover, TheManualSwitchedOffClearsOnTheNextTick)
 {
     HoverRig rig;

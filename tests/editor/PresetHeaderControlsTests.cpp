@@ -1,6 +1,7 @@
 #include "editor/PresetHeader.h"
 #include "playback/PlaybackEngine.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/GuiTestPrinters.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -64,7 +65,8 @@ TEST (PresetHeaderKnobs, TempoGoesToTheEngineThenToTheWindow)
     header.onTempoChanged = [&]
     {
         auto* focused = header.getPlaybackEngine();
-        told.push_back ({(int) header.tempoKnob.getValue(), focused != nullptr ? focused->getClockSettings().tempo : -1});
+        told.push_back (
+            {(int) header.tempoKnob.getValue(), focused != nullptr ? focused->getClockSettings().tempo : -1});
     };
 
     header.tempoKnob.setSize (32, 32);
@@ -151,9 +153,10 @@ TEST (PresetHeaderKnobs, DialGeometry)
     }
 }
 
-// At the minimum the value arc has no length and is not stroked; at the maximum it lights the cap's rim. A knob
-// the header dropped (size 0) draws nothing.
-TEST (PresetHeaderKnobs, ValueArcFollowsTheValue)
+// At the minimum the value arc has no length and is not stroked; at the maximum it runs round the cap. Arc and
+// pointer are dark on the light cap, so the position reads at any value. A knob the header dropped (size 0) draws
+// nothing.
+TEST (PresetHeaderKnobs, ValueArcAndPointerShowTheValue)
 {
     const auto geometry = presetKnobGeometry (0, 0, 40, 26);
     constexpr float pi = juce::MathConstants<float>::pi;
@@ -162,15 +165,37 @@ TEST (PresetHeaderKnobs, ValueArcFollowsTheValue)
 
     const auto atMinimum = paintDial (40, 26, 40.0);
     const auto atMaximum = paintDial (40, 26, 200.0);
-    int lighter = 0;
+    int darker = 0;
     for (int y = 0; y < 26; ++y)
         for (int x = 0; x < 40; ++x)
-            lighter +=
-                atMaximum.getPixelAt (x, y).getBrightness() > atMinimum.getPixelAt (x, y).getBrightness() + 0.03f;
-    EXPECT_GT (lighter, 30) << "the arc round the cap";
+            darker += atMaximum.getPixelAt (x, y).getBrightness() < atMinimum.getPixelAt (x, y).getBrightness() - 0.2f;
+    EXPECT_GT (darker, 30) << "the arc round the cap";
     EXPECT_EQ (atMinimum.getPixelAt (6, 13).getAlpha(), 0) << "left of the dial and its bevel";
     EXPECT_GT (atMinimum.getPixelAt (20, 13).getAlpha(), 200) << "the cap";
     EXPECT_EQ (atMinimum.getPixelAt (33, 13).getAlpha(), 0) << "right of the dial";
+
+    // The mark against the cap's darkest shade, as the eye sees it over the dark dial.
+    const auto capShadow = juce::Colours::black.withAlpha (0.42f).overlaidWith (
+        juce::Colour (0xffd3d3d3).withAlpha (0.92f).darker (0.34f));
+    EXPECT_GE (contrastRatio (kPresetKnobInk, capShadow), 3.0);
+
+    // Where the pointer ends: lower left at the minimum, straight up in the middle, lower right at the maximum.
+    struct Case
+    {
+        double value;
+        float angle;
+    };
+    const auto brightnessAt = [&geometry] (const juce::Image& image, float angle)
+    {
+        const auto p = geometry.cap.getCentre().getPointOnCircumference (0.25f * geometry.cap.getWidth(), angle);
+        return image.getPixelAt (juce::roundToInt (p.x), juce::roundToInt (p.y)).getBrightness();
+    };
+    for (const auto& c : {Case{40.0, 1.25f * pi}, Case{120.0, 2.0f * pi}, Case{200.0, 2.75f * pi}})
+    {
+        const auto image = paintDial (40, 26, c.value);
+        EXPECT_LT (brightnessAt (image, c.angle), brightnessAt (image, c.angle + pi) - 0.25f)
+            << c.value << ": the pointer, darker than the cap opposite it";
+    }
 
     EXPECT_TRUE (isUniform (paintDial (0, 0, 120.0)));
     EXPECT_EQ (maxAlpha (paintDial (0, 0, 120.0)), 0);

@@ -1,6 +1,7 @@
 #include "editor/WindowPalette.h"
 #include "pages/IntervalInputComponent.h"
 #include "pages/IntervalPageLayout.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -164,6 +165,23 @@ TEST (IntervalsScreen, AMutedRowAndARowBeingDragged)
     EXPECT_TRUE (isHandleBlue (pixelAt (image, screen.handleCentre (4).x, screen.handleCentre (4).y)));
     ASSERT_EQ (screen.pattern.rows.size(), 6u);
     EXPECT_FALSE (screen.pattern.rows[2].active);
+
+    // The muted row shows it plainly: a dark mark where the handle was, and its widgets faded; the others whole.
+    const auto muted = juce::Rectangle<int> (9, 9).withCentre (screen.handleCentre (3));
+    const auto paper = pixelAt (image, muted.getRight() + 2, muted.getCentreY());
+    auto mark = paper;
+    for (int y = muted.getY(); y < muted.getBottom(); ++y)
+        for (int x = muted.getX(); x < muted.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() < mark.getBrightness())
+                mark = image.getPixelAt (x, y);
+    EXPECT_GE (contrastRatio (mark, paper), 3.0)
+        << mark.toDisplayString (true) << " on " << paper.toDisplayString (true);
+    EXPECT_LT (screen.page.getIntervalBox (3).getAlpha(), 0.5f);
+    EXPECT_LT (screen.page.getOttavaBox (3).getAlpha(), 0.5f);
+    EXPECT_EQ (screen.page.getIntervalBox (4).getAlpha(), 1.0f);
+    mouse.press (inArea (3), leftButton (juce::ModifierKeys::shiftModifier));
+    mouse.releaseHere();
+    EXPECT_EQ (screen.page.getDirectionButton (3).getAlpha(), 1.0f) << "unmuted, whole again";
 }
 
 TEST (IntervalsScreen, OttavasAsTextWithoutTheNotationFont)

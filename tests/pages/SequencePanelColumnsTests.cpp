@@ -515,6 +515,7 @@ TEST (SequencePanelCircles, ClicksAndDragsSwitchReadsWithinTheCount)
             .toFloat();
     };
 
+    // Playback always plays the first read, so it never shows off: not alone, not among others, not in a file.
     mouse.click (circleCentre (0));
     EXPECT_TRUE (bank.clockCircles[0]) << "the only read cannot be switched off";
     EXPECT_TRUE (rig.log.take().empty());
@@ -522,19 +523,21 @@ TEST (SequencePanelCircles, ClicksAndDragsSwitchReadsWithinTheCount)
     click (p.addClockReadButton);
     rig.log.take();
     mouse.click (circleCentre (0));
-    EXPECT_FALSE (bank.clockCircles[0]);
-    EXPECT_FALSE (p.getWorkingCopy().clock.circles[0]);
-    EXPECT_EQ (rig.log.take(), (Events{"PushActiveClockBank", "ClockChanged"}));
+    EXPECT_TRUE (bank.clockCircles[0]) << "nor the first of two";
+    EXPECT_TRUE (p.getWorkingCopy().clock.circles[0]);
+    EXPECT_TRUE (rig.log.take().empty());
+    mouse.press (circleCentre (1));
+    mouse.drag (circleCentre (0));
+    mouse.releaseHere();
+    EXPECT_FALSE (bank.clockCircles[1]);
+    EXPECT_TRUE (bank.clockCircles[0]) << "a drag that switches reads off passes over the first";
     EXPECT_EQ (p.getTooltip(), juce::String()) << "no mouse over a circle";
 
-    rig.load (rig.settings);
-    EXPECT_TRUE (bank.clockCircles[0]) << "a reload switches the first read back on";
-    mouse.click (circleCentre (0));
-    click (p.addClockReadButton);
-    EXPECT_TRUE (bank.clockCircles[0]) << "so does an add";
-    mouse.click (circleCentre (0));
-    click (p.removeClockReadButton);
-    EXPECT_TRUE (bank.clockCircles[0]) << "and a remove";
+    auto stored = rig.settings;
+    stored.clockBanks[0].clockCircles[0] = false;
+    rig.load (stored);
+    EXPECT_TRUE (p.getWorkingCopy().clock.circles[0]) << "a stored bank with its first read off shows it on";
+    EXPECT_TRUE (p.isClockTickActive (0));
 
     // Ten reads with 1..9 off: a drag from an off circle paints on every circle it enters, none past the count.
     bank.clockReadValue = 10;

@@ -1,4 +1,5 @@
 #include "pages/VelmoVintageControlsLookAndFeel.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,22 @@ TEST (VintageLook, GivesAComboBoxAnArrowOnlyWhenThereIsRoom)
     };
     EXPECT_EQ (lightPixelsAtRight (42, 20), 0);
     EXPECT_GT (lightPixelsAtRight (43, 20), 3);
+
+    // The arrow reads as an arrow: wider than tall, clear of the text, and light on the box's brightest shade.
+    for (auto c : {Case{43, 14, true}, Case{60, 22, true}, Case{120, 20, true}, Case{200, 30, true}})
+    {
+        juce::ComboBox box;
+        juce::Label label;
+        box.setSize (c.width, c.height);
+        lf.positionComboBoxText (box, label);
+        const auto arrow = LF::comboArrow (c.width, c.height).getBounds();
+        EXPECT_GE (arrow.getWidth(), 1.5f * arrow.getHeight()) << c.width << " x " << c.height;
+        EXPECT_GE (arrow.getWidth(), 5.0f) << c.width << " x " << c.height;
+        EXPECT_GE (arrow.getX(), (float) label.getRight()) << c.width << " x " << c.height;
+        EXPECT_LE (arrow.getRight(), (float) c.width - 1.0f) << c.width << " x " << c.height;
+        EXPECT_NEAR (arrow.getCentreY(), c.height / 2.0f, 0.5f);
+    }
+    EXPECT_TRUE (LF::comboArrow (42, 20).isEmpty());
+    EXPECT_GE (
+        contrastRatio (LF::comboArrowColour(), LF::baseColour (juce::Colours::transparentBlack).brighter (0.22f)), 3.0);
 }

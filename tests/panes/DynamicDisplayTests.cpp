@@ -139,6 +139,37 @@ TEST (DynamicDisplay, BlackKeysDarkenAndWidthChangesKeepTheRows)
     EXPECT_EQ (rows.display.getWidth(), 328);
 }
 
+// In a pane too low for its rows the viewport's scroll bar shows; the keys make room for it, so the bar never covers
+// the rightmost keys and their labels. Rows that fit keep the whole width.
+TEST (DynamicDisplay, KeysMakeRoomForTheScrollBar)
+{
+    Dynamic rows (5);
+    rows.display.setIntervals ({12}, 0); // three rows, 162 px
+    juce::Viewport viewport;
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setViewedComponent (&rows.display, false);
+
+    struct Case
+    {
+        int paneHeight;
+        bool scrolls;
+    };
+    for (const auto& c : {Case{100, true}, Case{170, false}, Case{54, true}})
+    {
+        viewport.setBounds (0, 0, 328, c.paneHeight);
+        rows.display.setDisplayWidth (328);
+        const int room = c.scrolls ? 328 - viewport.getScrollBarThickness() : 328;
+        EXPECT_EQ (rows.display.getWidth(), room) << c.paneHeight;
+        EXPECT_FLOAT_EQ (rows.display.getLayout().keyWidth, (float) room / 14.0f) << c.paneHeight;
+        EXPECT_EQ (viewport.getVerticalScrollBar().isVisible(), c.scrolls) << c.paneHeight;
+        EXPECT_LE (rows.display.getRight(), viewport.getMaximumVisibleWidth()) << c.paneHeight;
+    }
+    viewport.setBounds (0, 0, 328, 100);
+    rows.display.setDisplayWidth (328);
+    rows.display.setIntervals ({1}, 0); // one row now: the whole width again, without a new width from the pane
+    EXPECT_EQ (rows.display.getWidth(), 328);
+}
+
 TEST (DynamicDisplay, EmptyInputShowsTheBackgroundOnly)
 {
     Dynamic d (3);

@@ -1,6 +1,7 @@
 #include "panes/TextDisplayPattern.h"
 
 #include "editor/EditorWiringTestRig.h"
+#include "editor/TooltipManager.h"
 #include "model/IntervalSequence.h"
 #include "panes/TextPaneLayout.h"
 #include "support/gui/Screenshots.h"
@@ -157,7 +158,46 @@ TEST (TextPaneScreen, PatternWrappedAndManual)
     EXPECT_GT (brightPixels (image.getClippedImage ({0, 3 + 14, 328, 14})), 20) << "the body flows on";
 
     pane.setSize (328, 19);
-    EXPECT_EQ (brightPixels (renderComponent (pane)), 0) << "too short for a manual line";
+    EXPECT_GT (brightPixels (renderComponent (pane).getClippedImage ({0, 3, 320, 14})), 10)
+        << "a pane with room for one line shows the first, and the rest scrolls";
     pane.clearManualText();
     EXPECT_GT (brightPixels (renderComponent (pane)), 10) << "the pattern line still draws";
+}
+
+// A manual section taller than the pane scrolls: its last words can be brought into view with the wheel, and the
+// next section starts from its top again.
+TEST (TextPaneScreen, ALongManualSectionScrolls)
+{
+    TextDisplayPattern pane;
+    pane.setSize (328, 58);
+    TooltipManager::ManualEntry longest;
+    for (const auto& [key, entry] : TooltipManager::getManualEntries())
+        if (entry.text.length() > longest.text.length())
+            longest = entry;
+    pane.showManualText (longest.title, longest.text);
+
+    auto& viewport = pane.getManualViewport();
+    auto* readout = viewport.getViewedComponent();
+    ASSERT_NE (readout, nullptr);
+    const int needed = pane.manualContentHeight (readout->getWidth());
+    ASSERT_GT (needed, 58) << "the longest section needs more than the pane";
+    EXPECT_GE (readout->getHeight(), needed) << "every line of it can be reached";
+    EXPECT_LE (readout->getRight(), viewport.getWidth() - viewport.getScrollBarThickness()) << "clear of the bar";
+
+    const auto top = renderComponent (pane);
+    saveScreenshot (top, "panes/text-manual-long-top.png");
+    SyntheticMouse mouse (viewport);
+    for (int i = 0; i < 40; ++i)
+        mouse.wheel ({100.0f, 30.0f}, 0.0f, -1.0f);
+    EXPECT_EQ (viewport.getViewPositionY(), readout->getHeight() - viewport.getMaximumVisibleHeight());
+    const auto bottom = renderComponent (pane);
+    saveScreenshot (bottom, "panes/text-manual-long-bottom.png");
+    EXPECT_GT (brightPixels (bottom.getClippedImage ({0, 58 - 3 - 14, 320, 14})), 10) << "the last line, in view";
+    EXPECT_NE (brightPixels (top), brightPixels (bottom));
+
+    pane.showManualText ("Tempo", "Sets the speed.");
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+    EXPECT_EQ (readout->getHeight(), 58) << "a short section needs no scrolling";
+    pane.clearManualText();
+    EXPECT_EQ (readout->getBounds(), pane.getLocalBounds());
 }

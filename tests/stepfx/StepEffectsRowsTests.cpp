@@ -1,3 +1,4 @@
+#include "editor/TooltipManager.h"
 #include "stepfx/RatchetDelay.h"
 #include "stepfx/StepEffects.h"
 #include "stepfx/StepFxLabels.h"
@@ -479,9 +480,17 @@ TEST (StepEffectsRows, ALockedDurationGreysTheColumnAndWritesNoLength)
     EXPECT_EQ (rig.entry (0).durationMode, 1);
     EXPECT_EQ (rig.shown (durationColumn, 0), 6) << "the knobs keep their values";
     EXPECT_EQ (rig.entry (5).noteDurationOverride, 2.0f);
+    // A greyed column says why and how to free it, in its hover text and in the manual section it leads to.
+    TooltipManager::ManualEntry help;
+    const auto lockedTip = rig.knob (durationColumn, 2).getTooltip();
+    EXPECT_TRUE (lockedTip.contains ("one read") && lockedTip.contains ("Remove every Clock Read")) << lockedTip;
+    ASSERT_TRUE (TooltipManager::getManualEntryForTooltip (lockedTip, help));
+    EXPECT_EQ (help.title, "Duration Lock");
+    EXPECT_TRUE (help.text.contains ("remove every Clock Read")) << help.text;
 
     rig.page.setDurationLocked (false);
     EXPECT_EQ (rig.changes, 2);
+    EXPECT_EQ (rig.knob (durationColumn, 2).getTooltip(), "Duration");
     EXPECT_TRUE (rig.knob (durationColumn, 0).isEnabled());
     EXPECT_FLOAT_EQ (rig.knob (durationColumn, 0).getAlpha(), 1.0f);
     EXPECT_EQ (rig.entry (0).noteDurationOverride, 1.5f);

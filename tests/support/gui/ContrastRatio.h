@@ -2,13 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace velmo::test
 {
-// The contrast of two opaque colours as readers' guidelines measure it: 1 (none) to 21 (black on white). Body text
-// wants 4.5, large or bold text 3.
+// Relative luminance of an opaque colour (sRGB, as the usual legibility guidelines define it).
 inline double relativeLuminance (juce::Colour c)
 {
     const auto channel = [] (juce::uint8 value)
@@ -19,16 +19,20 @@ inline double relativeLuminance (juce::Colour c)
     return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
 }
 
-inline double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const double la = relativeLuminance (a), lb = relativeLuminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
 // What a colour with alpha looks like drawn over an opaque one.
 inline juce::Colour drawnOver (juce::Colour ink, juce::Colour background)
 {
-    return background.overlaidWith (ink).withAlpha (1.0f);
+    return background.withAlpha (1.0f).overlaidWith (ink).withAlpha (1.0f);
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white); a translucent foreground is first laid over the
+// background. Body text wants 4.5, large or bold text and graphic marks 3.
+inline double contrastRatio (juce::Colour foreground, juce::Colour background)
+{
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const double a = relativeLuminance (drawnOver (foreground, opaqueBackground));
+    const double b = relativeLuminance (opaqueBackground);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
 }
 
 // The colour most pixels of the area have: behind text, its background.
