@@ -89,6 +89,15 @@ function(velmo_target_sources_in_batches target)
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
+  # Batches of an earlier configure that are no longer made would only mislead.
+  file(GLOB stale "${batch_folder}/*.cpp")
+  if(stale)
+    list(REMOVE_ITEM stale ${batches})
+  endif()
+  if(stale)
+    file(REMOVE ${stale})
+  endif()
+
   # A test fixture in an anonymous namespace of an included source looks, to the compiler, like one declared in a
   # header.
   set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS "-Wno-subobject-linkage")
