@@ -264,6 +264,7 @@ TEST (MandalaDisplayScreen, FifthsEmptyTinyAndASequenceThatIsOnlyRemembered)
 TEST (MandalaDisplayScreen, HugeIntervalsPaintTheirSubPixelBandsAsOneImageNotAPathEach)
 {
     Mandala huge (500);
+    huge.mandala.setSize (400, 400);
     huge.mandala.setIntervals ({1 << 30, -(1 << 30), 1 << 30}, 0);
     EXPECT_EQ (huge.mandala.getNotes().size(), 501u);
     const auto bands = MandalaWalk::bandsFor (huge.mandala.getNotes(), 0.5f * 1.55f * 400.0f);

@@ -63,15 +63,20 @@ TEST (CompressedState, DamageReadsAsNoTree)
         (std::uint32_t) FuzzInputs::streamOf (PresetSerializer::savePreset (*velmo::test::makeGoldenDeviceState()))
             .getSize();
 
-    std::vector<std::pair<std::string, juce::MemoryBlock>> damaged;
-    for (size_t size = 0; size < state.getSize(); size += 1 + size / 8)
-        damaged.emplace_back ("cut to " + std::to_string (size), juce::MemoryBlock (state.getData(), size));
+    // A flipped bit of the zlib data either damages what it inflates to, and the read refuses it, or falls on a bit
+    // that deflate leaves unused (the padding after the last block), and the read gives the very tree written.
+    const auto original = readPreset (state);
     for (size_t at = CompressedTreeStream::kHeaderBytes; at < state.getSize(); at += 7)
     {
         auto flipped = state;
         flipped[at] = (char) (flipped[at] ^ 0x24);
-        damaged.emplace_back ("byte " + std::to_string (at) + " flipped", flipped);
+        const auto read = readPreset (flipped);
+        EXPECT_TRUE (!read.isValid() || read.isEquivalentTo (original)) << "byte " << at << " flipped";
     }
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> damaged;
+    for (size_t size = 0; size < state.getSize(); size += 1 + size / 8)
+        damaged.emplace_back ("cut to " + std::to_string (size), juce::MemoryBlock (state.getData(), size));
     for (const std::uint32_t length :
          {0u, plainSize - 1, plainSize + 1, (std::uint32_t) CompressedTreeStream::kMaxInflatedBytes + 1, 0xffffffffu})
     {

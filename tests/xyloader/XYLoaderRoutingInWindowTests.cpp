@@ -9,8 +9,8 @@
 using namespace velmo::test;
 
 // The routing views in the real window over the real processor: a choice in a row or on a bar reaches the block, a
-// refused pool snaps back, a deleted source reads "Missing Pattern" until the delete is undone. Screenshots go to
-// screenshots/xyloader-routing/.
+// refused pool snaps back with a message, a deleted source reads "Missing Pattern" until the delete is undone.
+// Screenshots go to screenshots/xyloader-routing/.
 namespace
 {
 XYLoader::IoRowControls& rowOf (XYLoader& loader, int blockIndex)
@@ -72,7 +72,7 @@ TEST (XYLoaderRoutingInWindow, RowAndBarChoicesReachTheBlocksAndALoopingPoolIsRe
     EXPECT_EQ (stateOf (rig.processor(), 1).stepFx.midiInChannel, 1102);
     EXPECT_EQ (rowOf (xy, 1).midiInBox->getText(), "Pool 3");
 
-    // Low feeds pool 2: taking it as Low's input would loop, so the row shows the old route and no message opens.
+    // Low feeds pool 2: taking it as Low's input would loop, so the row shows the old route and a message says why.
     auto& low = rowOf (xy, 0);
     const auto before = low.midiInBox->getText();
     const int lowInBefore = stateOf (rig.processor(), 0).stepFx.midiInChannel;
@@ -80,6 +80,9 @@ TEST (XYLoaderRoutingInWindow, RowAndBarChoicesReachTheBlocksAndALoopingPoolIsRe
     pumpMessages (20);
     EXPECT_EQ (stateOf (rig.processor(), 0).stepFx.midiInChannel, lowInBefore);
     EXPECT_EQ (rowOf (xy, 0).midiInBox->getText(), before);
+    EXPECT_TRUE (pumpMessagesUntil (anyAlertOpen, 5000)) << "the refusal is explained";
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessages (20);
     EXPECT_FALSE (anyAlertOpen());
 
     // Back in the lanes, Lead's bar carries the boxes; its MIDI Out 5 reaches the block.

@@ -36,7 +36,7 @@ juce::String savedZoneMap (VelmoAudioProcessor& processor)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    const auto tree = PresetSerializer::presetFromMemoryBlock (state.getData(), (int) state.getSize());
     return tree.getChildWithName (PresetSerializer::ID::MultiPatternMap).toXmlString();
 }
 
