@@ -264,17 +264,17 @@ TEST (MandalaDisplayScreen, FifthsEmptyTinyAndASequenceThatIsOnlyRemembered)
 TEST (MandalaDisplayScreen, HugeIntervalsPaintTheirSubPixelBandsAsOneImageNotAPathEach)
 {
     Mandala huge (500);
-    huge.mandala.setSize (400, 400);
     huge.mandala.setIntervals ({1 << 30, -(1 << 30), 1 << 30}, 0);
     EXPECT_EQ (huge.mandala.getNotes().size(), 501u);
     const auto bands = MandalaWalk::bandsFor (huge.mandala.getNotes(), 0.5f * 1.55f * 400.0f);
     ASSERT_GT (bands.count, 2000) << "the case must have far more bands than cells";
 
-    juce::Image image (juce::Image::ARGB, 400, 400, true);
+    // The content as the paint draws it, into a picture 1.55 times the display's size.
+    juce::Image image (juce::Image::ARGB, 620, 620, true);
     CountingGraphics counting (image);
     {
         juce::Graphics g (counting);
-        huge.mandala.paint (g);
+        huge.mandala.drawMandalaContent (g, 310.0f, 310.0f, 310.0f, 0);
     }
     // Each cell is filled and outlined; a few discs and the spokes come on top. A path per band would add thousands.
     EXPECT_LE (counting.pathsFilled, 2 * 501 + 64) << "thousands of sub-pixel bands must not cost a path each";
