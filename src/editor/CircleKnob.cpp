@@ -491,7 +491,10 @@ juce::String CircleKnob::getTooltip()
     // A face too small for the whole value shows a short form; the tooltip's second line gives the value whole.
     const auto tooltip = SettableTooltipClient::getTooltip();
     const auto text = currentText().trim();
-    if (text.isEmpty() || text == "-" || text[0] >= 0x10000 || WholeText::spelledText (textGlyphs()) == text)
+    if (text.isEmpty() || text == "-" || text[0] >= 0x10000)
+        return tooltip;
+    const auto shown = WholeText::spelledText (textGlyphs());
+    if (shown.isEmpty() || shown == text) // a knob not laid out shows nothing yet
         return tooltip;
     return tooltip.isEmpty() ? text : tooltip + "\n" + text;
 }
