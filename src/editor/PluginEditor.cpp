@@ -39,8 +39,8 @@ juce::File presetFileOf (const VelmoAudioProcessor& processor)
 } // namespace
 
 VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), velmoProcessor (owner), standalone (owner.runsStandalone()),
-      keyboardNoteSink (std::make_unique<ProcessorKeyboardNoteSink> (owner)),
+    : juce::AudioProcessorEditor (owner), velmoProcessor (owner), windowPresence (owner),
+      standalone (owner.runsStandalone()), keyboardNoteSink (std::make_unique<ProcessorKeyboardNoteSink> (owner)),
       standaloneKeyboard (*keyboardNoteSink, standalone), intervalInput (modelForPages().intervalPattern),
       stepEffects (modelForPages().stepFx),
       sequenceControls (modelForPages().sequenceSettings, modelForPages().runtimeState), presetHeader (standalone)

@@ -26,6 +26,7 @@
 #include "panes/TextDisplayPattern.h"
 #include "panes/TextDisplayStats.h"
 #include "panes/UserCommentsComponent.h"
+#include "processor/WindowPresence.h"
 #include "stepfx/StepEffects.h"
 #include "xyloader/XYLoader.h"
 
@@ -261,6 +262,8 @@ public:
     juce::Point<int> paneDragStart;
 
     VelmoAudioProcessor& velmoProcessor;
+    // First of the parts that touch the model, last to go.
+    WindowPresence windowPresence;
     const bool standalone;
 
     // The computer keyboard's notes reach the processor through this sink.

@@ -62,6 +62,10 @@ public:
         return messageThreadWorkPending.exchange (false, std::memory_order_acq_rel);
     }
 
+    // Any thread but a real-time one (it posts a message): the update runs on the message thread now rather than at
+    // its next poll.
+    void serveSoon() { triggerAsyncUpdate(); }
+
     bool isUpdatePending() const noexcept { return asyncUpdatePending.load (std::memory_order_acquire); }
     std::uint32_t peekWork() const noexcept { return asyncWorkBits.load (std::memory_order_acquire); }
 

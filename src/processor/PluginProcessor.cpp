@@ -228,13 +228,58 @@ void VelmoAudioProcessor::releaseResources()
                                                                  juce::MidiBuffer& midi)
 {
     const ScopedDenormalsOff denormalsOff;
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // An open window's pages write the model in place on the message thread, without the lock: the work is theirs to
+    // do then. Asked for before any lock is taken, which the work takes there.
+    if (!onMessageThread && openWindows.load() > 0 && !messageThreadSilent.load() &&
+        (handOver.work.isUpdatePending() || handOver.work.peekWork() != 0))
+        handEarlierBlocksWorkToMessageThread();
+
     // The model lock first, as every model edit takes it, and only for the work: the window's tick may read the
     // blocks while the block renders, as it does in real time.
     std::optional<juce::ScopedLock> model (std::in_place, modelLock);
     const ProcessorLock::ScopedLockType lock (processorLock);
-    completeEarlierBlocksWork();
+    if (onMessageThread || openWindows.load() == 0)
+        completeEarlierBlocksWork();
     model.reset();
     renderBlock (buffer, midi);
+}
+
+void VelmoAudioProcessor::handEarlierBlocksWorkToMessageThread()
+{
+    offlineWorkDone.reset();
+    offlineBlockWaiting.store (true);
+    // The update runs even if a poll has just taken the work: it is the one that answers.
+    handOver.work.requestMessageThreadWork();
+    handOver.work.serveSoon();
+    if (offlineWorkDone.wait (kMessageThreadAnswerMs))
+        return;
+    // Not answered: a host may block the message thread while it renders. The block renders without the work, which
+    // stays for the message thread; nothing waits for it again until it runs an update.
+    if (offlineBlockWaiting.exchange (false))
+    {
+        messageThreadSilent.store (true);
+        return;
+    }
+    offlineWorkDone.wait (-1); // answered just now: the signal follows the answer at once
+}
+
+void VelmoAudioProcessor::answerWaitingOfflineBlock()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    messageThreadSilent.store (false);
+    if (!offlineBlockWaiting.load())
+    {
+        updatesForWaitingBlock = 0;
+        return;
+    }
+    // Every update the work asks for in turn, as a block doing the work itself runs them.
+    if (handOver.work.isUpdatePending() && ++updatesForWaitingBlock < kMaxUpdatesBetweenOfflineBlocks)
+        return;
+    updatesForWaitingBlock = 0;
+    if (offlineBlockWaiting.exchange (false))
+        offlineWorkDone.signal();
 }
 
 void VelmoAudioProcessor::completeEarlierBlocksWork()

@@ -56,7 +56,8 @@
 // asynchronous update (handleAsyncUpdate), so their patterns answer in later blocks. When the host renders offline,
 // each block first runs the update itself for what earlier blocks asked (the host does not wait for the message
 // thread), so a bounce plays what real time plays on an idle machine; what that tells the window waits for the
-// message thread.
+// message thread. While a window is open, a block rendered on another thread has the message thread run the update and
+// waits for it instead: the window writes the model there without the lock.
 //
 // The class is split over several files by concern: the frame and host interface (PluginProcessor.cpp), playback
 // control and forwards, the asynchronous work, the modulation services, the block list, the void-pattern
@@ -659,6 +660,22 @@ private:
     std::vector<int> blocksStoppingThroughRoute;
     // Kept away from what every audio block reads: only reports and offline work touch it.
     DeferredEditorReports editorReports;
+
+    // Open windows (changed under the model lock). While one is open, an offline block rendered on a thread other than
+    // the message thread hands the work earlier blocks asked for to the message thread and waits for it: the pages
+    // write the model there in place, without the lock, so no other thread may do the work meanwhile.
+    friend class WindowPresence;
+    std::atomic<int> openWindows{0};
+    // The hand-over of that work: the waiting block, the message thread's answer, and whether the message thread let
+    // a block wait in vain (a host that blocks it while it renders): blocks then leave the work to it without waiting
+    // until it runs an update again.
+    static constexpr int kMessageThreadAnswerMs = 1000;
+    std::atomic<bool> offlineBlockWaiting{false};
+    std::atomic<bool> messageThreadSilent{false};
+    int updatesForWaitingBlock = 0; // message thread
+    juce::WaitableEvent offlineWorkDone;
+    void handEarlierBlocksWorkToMessageThread();
+    void answerWaitingOfflineBlock();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessor)
 };

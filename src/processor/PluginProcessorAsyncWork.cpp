@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/WindowPresence.h"
 
 #include "model/IdCounters.h"
 
@@ -121,6 +122,7 @@ void VelmoAudioProcessor::handleAsyncUpdate()
         onEditorWake();
 
     handOver.work.rearm();
+    answerWaitingOfflineBlock();
 }
 
 void VelmoAudioProcessor::dispatchEngineEndEvents()
@@ -251,4 +253,21 @@ void VelmoAudioProcessor::tellDeferredEditorReports()
     // Under the locks, as the update that would have told them in real time holds them.
     const ScopedModelEdit edit (*this);
     editorReports.tell();
+}
+
+//======================================================================================================================
+// Open windows
+
+WindowPresence::WindowPresence (VelmoAudioProcessor& processorWithWindow) : processor (processorWithWindow)
+{
+    // Under the model lock: an offline block doing the work on another thread finishes it before the window reads the
+    // model, and sees the window before its next work.
+    const juce::ScopedLock model (processor.modelLock);
+    processor.openWindows.fetch_add (1);
+}
+
+WindowPresence::~WindowPresence()
+{
+    const juce::ScopedLock model (processor.modelLock);
+    processor.openWindows.fetch_sub (1);
 }

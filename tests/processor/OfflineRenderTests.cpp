@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/WindowPresence.h"
 
 #include "support/BouncePreset.h"
 #include "support/ProcessorHost.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,25 +23,28 @@ using namespace velmo::test;
 constexpr double kSampleRate = 44100.0;
 
 // How the host paces the blocks: real time on an idle machine (the message thread's work done between any two
-// blocks), offline (blocks back to back, the message thread never getting a turn), or offline and real time by turns
-// of three blocks, the message thread getting a turn after every other offline block.
+// blocks), offline (blocks back to back, the message thread never getting a turn), offline and real time by turns
+// of three blocks, the message thread getting a turn after every other offline block, or offline on a thread of the
+// host's own while the window is open and the message thread runs as it pleases.
 enum class Pacing
 {
     realTime,
     offline,
-    switching
+    switching,
+    offlineOnAnotherThreadWithTheWindowOpen
 };
 
 bool rendersOffline (Pacing pacing, int block)
 {
-    return pacing == Pacing::offline || (pacing == Pacing::switching && (block / 3) % 2 == 1);
+    return pacing == Pacing::offline || pacing == Pacing::offlineOnAnotherThreadWithTheWindowOpen ||
+           (pacing == Pacing::switching && (block / 3) % 2 == 1);
 }
 
 bool messageThreadRunsAfter (Pacing pacing, int block)
 {
     if (pacing == Pacing::realTime)
         return true;
-    if (pacing == Pacing::offline)
+    if (pacing != Pacing::switching)
         return false;
     return !rendersOffline (pacing, block + 1) || block % 2 == 0;
 }
@@ -54,13 +59,34 @@ HostEvents renderBounce (int blockSize, Pacing pacing)
     rig.processor->applyPresetData (*makeBouncePreset());
     rig.runAsyncWork();
 
-    playBounceInput (
-        rig, [&] (int block) { rig.processor->setNonRealtime (rendersOffline (pacing, block)); },
-        [&] (int block)
-        {
-            if (messageThreadRunsAfter (pacing, block))
-                rig.runAsyncWork();
-        });
+    const auto play = [&]
+    {
+        playBounceInput (
+            rig, [&] (int block) { rig.processor->setNonRealtime (rendersOffline (pacing, block)); },
+            [&] (int block)
+            {
+                if (messageThreadRunsAfter (pacing, block))
+                    rig.runAsyncWork();
+            });
+    };
+    if (pacing == Pacing::offlineOnAnotherThreadWithTheWindowOpen)
+    {
+        const WindowPresence window (*rig.processor);
+        std::atomic<bool> rendered{false};
+        std::thread renderer (
+            [&]
+            {
+                play();
+                rendered.store (true);
+            });
+        while (!rendered.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        renderer.join();
+    }
+    else
+    {
+        play();
+    }
     rig.processor->setNonRealtime (false);
     return rig.events();
 }
@@ -83,6 +109,18 @@ TEST_P (OfflineRender, TenBouncesPlayEventForEventWhatRealTimePlays)
 
     for (int render = 0; render < 10; ++render)
         ASSERT_TRUE (sameEventsWithin (renderBounce (blockSize, Pacing::offline), realTime, 0)) << "bounce " << render;
+}
+
+// The window's pages write the model on the message thread without its lock: while it is open, a block rendered on
+// another thread has the message thread do the work and waits for it, and still plays what real time plays.
+TEST_P (OfflineRender, BouncesOnAnotherThreadWithTheWindowOpenPlayWhatRealTimePlays)
+{
+    const int blockSize = GetParam();
+    const auto realTime = renderBounce (blockSize, Pacing::realTime);
+    for (int render = 0; render < 3; ++render)
+        ASSERT_TRUE (
+            sameEventsWithin (renderBounce (blockSize, Pacing::offlineOnAnotherThreadWithTheWindowOpen), realTime, 0))
+            << "bounce " << render;
 }
 
 TEST_P (OfflineRender, SwitchingBetweenOfflineAndRealTimeLosesNothingQueuedInEither)

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/WindowPresence.h"
 
 #include "support/BusyPatternState.h"
 #include "support/FakePlayHead.h"
@@ -337,6 +338,7 @@ TEST (ThreadStress, ABounceSwitchingBetweenOfflineAndRealTimeWhileTheWindowTicks
     std::atomic<bool> running{true};
     std::atomic<int> offlineBlocks{0};
     std::atomic<int> realTimeBlocks{0};
+    std::atomic<bool> audioDone{false};
 
     std::thread audio (
         [&]
@@ -371,13 +373,17 @@ TEST (ThreadStress, ABounceSwitchingBetweenOfflineAndRealTimeWhileTheWindowTicks
                 if (!offline)
                     std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
+            audioDone.store (true);
         });
 
     const auto end = Clock::now() + length;
     while (Clock::now() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
+    // The message thread keeps serving the offline blocks, which hand it their work while the window is open.
     running.store (false);
+    while (!audioDone.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     audio.join();
     processor->setNonRealtime (false);
     while (processor->isAsyncWorkPending() || processor->hasDeferredEditorReports())
@@ -387,5 +393,96 @@ TEST (ThreadStress, ABounceSwitchingBetweenOfflineAndRealTimeWhileTheWindowTicks
 
     EXPECT_GT (offlineBlocks.load(), 0);
     EXPECT_GT (realTimeBlocks.load(), 0);
+}
+} // namespace
+
+namespace
+{
+// A bounce rendered on the host's thread while the window is open, its pages writing the state in place with no lock
+// and pushing it, as they do: the offline blocks hand the work earlier blocks asked for (routing, compiles, holds) to
+// the message thread, so no other thread reads or writes the state meanwhile (under the ThreadSanitizer run any access
+// from the rendering thread is a race; a compile reading rows being resized could crash).
+TEST (ThreadStress, PagesWriteTheStateInPlaceWhileABounceRendersOnAnotherThread)
+{
+    velmo::test::FakePlayHead playHead;
+    auto processor = makeProcessor (playHead);
+    const WindowPresence window (*processor);
+    const auto length = stressLength();
+    std::atomic<bool> running{true};
+    std::atomic<bool> rendererDone{false};
+    std::atomic<int> offlineBlocks{0};
+    std::atomic<int> noteOns{0};
+
+    std::thread renderer (
+        [&]
+        {
+            processor->setNonRealtime (true);
+            juce::AudioBuffer<float> buffer (2, kBlockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1 << 12);
+            juce::Random random (9);
+            int held = -1;
+            for (int block = 0; running.load(); ++block)
+            {
+                midi.clear();
+                if (block % 4 == 0)
+                {
+                    if (held >= 0)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, held), 0);
+                    held = 36 + random.nextInt (48);
+                    midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) 100), 1);
+                }
+                if (random.nextInt (3) == 0)
+                    midi.addEvent (
+                        juce::MidiMessage::controllerEvent (1, 1 + random.nextInt (2) * 73, random.nextInt (128)), 2);
+                processor->processBlock (buffer, midi);
+                for (const auto metadata : midi)
+                    if (metadata.getMessage().isNoteOn())
+                        noteOns.fetch_add (1);
+                playHead.advance (kBlockSize, kSampleRate);
+                offlineBlocks.fetch_add (1);
+            }
+            rendererDone.store (true);
+        });
+
+    juce::Random random (21);
+    int pushes = 0;
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end)
+    {
+        // The message thread's turn: the offline blocks' work, and the window's timers.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        const int block = random.nextInt (kBlockCount - 1);
+        auto& state = processor->blocks[(size_t) block]->state;
+        state.sequenceSettings.clockSyncMode = random.nextInt (3);
+        state.stepFx.midiOutChannel = 1 + random.nextInt (16);
+        state.stepFx.liveBank = random.nextInt (4);
+        state.stepFx.banks[(size_t) random.nextInt (4)].patternBankActive = random.nextInt (4) != 0;
+        // The Intervals page adds and removes rows in place.
+        auto& rows = state.intervalPattern.rows;
+        rows.resize ((size_t) (2 + random.nextInt (7)));
+        for (auto& row : rows)
+            row.semitones = random.nextInt (25) - 12;
+
+        if (random.nextBool())
+            processor->applyPlaybackSettingsToBlock (block);
+        else
+            processor->rebuildPattern (block, true);
+        ++pushes;
+    }
+
+    running.store (false);
+    while (!rendererDone.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    renderer.join();
+    processor->setNonRealtime (false);
+    while (processor->isAsyncWorkPending() || processor->hasDeferredEditorReports())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    processor->setPlayHead (nullptr);
+
+    EXPECT_GT (offlineBlocks.load(), 0);
+    EXPECT_GT (pushes, 0);
+    EXPECT_GT (noteOns.load(), 0) << "the keys started their patterns while the window was open";
 }
 } // namespace
