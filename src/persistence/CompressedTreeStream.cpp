@@ -194,9 +194,9 @@ juce::ValueTree CompressedTreeStream::read (const void* data, size_t numBytes)
     juce::MemoryInputStream source (bytes + kHeaderBytes, deflatedBytes, false);
     juce::GZIPDecompressorInputStream inflating (source);
 
-    // Made as large as the header promises (plus one byte to notice more) at once, when the zlib data can hold that
-    // much; past what it can hold, grown only as the data really inflates: a header that lies costs no more memory
-    // than the data holds.
+    // Made as large as the header promises (plus one byte to notice more) at once, when the zlib data can inflate to
+    // that much, and grown only as the data really inflates beyond what it can: a header that lies costs no more
+    // memory than its zlib data could inflate to.
     juce::MemoryBlock plain;
     plain.ensureSize (std::min (expected + 1, deflatedBytes * kMostInflatedPerByte + kInflateSlack));
     size_t inflated = 0;
