@@ -1,6 +1,7 @@
 #include "persistence/BinaryTreeReader.h"
 
 #include "persistence/IdentifierCache.h"
+#include "persistence/TreeAssembly.h"
 #include "persistence/VarStreamMarkers.h"
 
 #include <cstdint>
@@ -205,7 +206,8 @@ bool readVar (StreamCursor& cursor, juce::var& value, int depth)
     }
 }
 
-bool readTree (StreamCursor& cursor, IdentifierCache& names, juce::ValueTree& tree, int depth)
+// The tree hangs from its parent before its children are read, so that appending it walks no grandchildren.
+bool readTree (StreamCursor& cursor, IdentifierCache& names, juce::ValueTree* parent, juce::ValueTree& tree, int depth)
 {
     if (depth > BinaryTreeReader::kMaxDepth)
         return false;
@@ -236,6 +238,7 @@ bool readTree (StreamCursor& cursor, IdentifierCache& names, juce::ValueTree& tr
             return false;
         tree.setProperty (key, value, nullptr);
     }
+    TreeAssembly::attach (parent, tree);
 
     int numChildren = 0;
     if (!cursor.readCompressedInt (numChildren) || numChildren < 0 ||
@@ -245,9 +248,8 @@ bool readTree (StreamCursor& cursor, IdentifierCache& names, juce::ValueTree& tr
     for (int i = 0; i < numChildren; ++i)
     {
         juce::ValueTree child;
-        if (!readTree (cursor, names, child, depth + 1))
+        if (!readTree (cursor, names, &tree, child, depth + 1))
             return false;
-        tree.appendChild (child, nullptr);
     }
     return true;
 }
@@ -261,7 +263,7 @@ juce::ValueTree BinaryTreeReader::read (const void* data, size_t numBytes)
     StreamCursor cursor (data, numBytes);
     IdentifierCache names;
     juce::ValueTree tree;
-    if (!readTree (cursor, names, tree, 1))
+    if (!readTree (cursor, names, nullptr, tree, 1))
         return {};
     return tree;
 }

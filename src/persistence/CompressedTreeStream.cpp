@@ -3,6 +3,7 @@
 #include "persistence/BinaryTreeReader.h"
 #include "persistence/BinaryTreeWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -14,6 +15,11 @@ constexpr std::uint8_t kMagic[4] = {'V', 'L', 'M', 'Z'};
 constexpr int kCompressionLevel = 1;
 
 constexpr size_t kInflateChunk = 256 * 1024;
+
+// No zlib data inflates to more than this many bytes per byte (deflate's longest match in its shortest code), plus a
+// little for the stream's own header and an empty last block.
+constexpr size_t kMostInflatedPerByte = 1032;
+constexpr size_t kInflateSlack = 1024;
 
 void writeLittleEndian32 (std::uint8_t* at, std::uint32_t value)
 {
@@ -188,9 +194,11 @@ juce::ValueTree CompressedTreeStream::read (const void* data, size_t numBytes)
     juce::MemoryInputStream source (bytes + kHeaderBytes, deflatedBytes, false);
     juce::GZIPDecompressorInputStream inflating (source);
 
-    // Grown as the data inflates (never beyond what the header promised, plus one byte to notice more), so a header
-    // that lies costs no more memory than the data really holds.
+    // Made as large as the header promises (plus one byte to notice more) at once, when the zlib data can inflate to
+    // that much, and grown only as the data really inflates beyond what it can: a header that lies costs no more
+    // memory than its zlib data could inflate to.
     juce::MemoryBlock plain;
+    plain.ensureSize (std::min (expected + 1, deflatedBytes * kMostInflatedPerByte + kInflateSlack));
     size_t inflated = 0;
     while (inflated <= expected)
     {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -123,6 +124,11 @@ bool isValidUtf8 (const std::uint8_t* bytes, size_t numBytes, size_t& textBytes)
     return true;
 }
 
+bool hasUtf16Mark (const std::uint8_t* bytes, size_t numBytes)
+{
+    return numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+}
+
 juce::String fromWindows1252 (const std::uint8_t* bytes, size_t numBytes)
 {
     std::vector<juce::juce_wchar> codePoints;
@@ -133,14 +139,14 @@ juce::String fromWindows1252 (const std::uint8_t* bytes, size_t numBytes)
 }
 } // namespace
 
-juce::String FileText::fromBytes (const void* data, size_t numBytes)
+std::optional<std::string_view> FileText::utf8Text (const void* data, size_t numBytes)
 {
-    if (data == nullptr || numBytes == 0)
-        return {};
+    if (data == nullptr)
+        return std::nullopt;
 
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    if (numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return fromUtf16 (bytes + 2, numBytes - 2, bytes[0] == 0xfe);
+    if (hasUtf16Mark (bytes, numBytes))
+        return std::nullopt;
 
     if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
     {
@@ -149,21 +155,63 @@ juce::String FileText::fromBytes (const void* data, size_t numBytes)
     }
 
     size_t textBytes = 0;
-    if (isValidUtf8 (bytes, numBytes, textBytes))
-    {
-        const auto* text = reinterpret_cast<const char*> (bytes);
-        return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + textBytes));
-    }
+    if (!isValidUtf8 (bytes, numBytes, textBytes))
+        return std::nullopt;
+    return std::string_view (reinterpret_cast<const char*> (bytes), textBytes);
+}
+
+juce::String FileText::fromBytes (const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    if (const auto text = utf8Text (data, numBytes))
+        return juce::String (juce::CharPointer_UTF8 (text->data()),
+                             juce::CharPointer_UTF8 (text->data() + text->size()));
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (hasUtf16Mark (bytes, numBytes))
+        return fromUtf16 (bytes + 2, numBytes - 2, bytes[0] == 0xfe);
 
     return fromWindows1252 (bytes, numBytes);
 }
 
-bool FileText::read (const juce::File& file, juce::String& text)
+bool FileText::readBytes (const juce::File& file, Bytes& bytes)
 {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+    // Read in one go into a block of the file's size: no growing buffer and no copy through a stream's.
+    if (!file.existsAsFile())
+        return false;
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk())
         return false;
 
-    text = fromBytes (bytes.getData(), bytes.getSize());
+    const auto length = stream.getTotalLength();
+    if (length < 0 || (juce::uint64) length >= (juce::uint64) std::numeric_limits<size_t>::max())
+        return false;
+
+    bytes.size = (size_t) length;
+    bytes.data.malloc (bytes.size + 1);
+    size_t done = 0;
+    while (done < bytes.size)
+    {
+        const auto wanted = (int) std::min<size_t> (bytes.size - done, 1u << 30);
+        const auto got = stream.read (bytes.data.get() + done, wanted);
+        if (got <= 0)
+            break;
+        done += (size_t) got;
+    }
+    bytes.data[done] = 0;
+
+    // A file that changed its length while it was read did not read whole.
+    return done == bytes.size && stream.isExhausted();
+}
+
+bool FileText::read (const juce::File& file, juce::String& text)
+{
+    Bytes bytes;
+    if (!readBytes (file, bytes))
+        return false;
+
+    text = fromBytes (bytes.data.get(), bytes.size);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 // The text of a pattern or preset file, decoded the way the framework reads a text file: UTF-16 (either byte order)
 // when the bytes start with its byte-order mark, UTF-8 with or without a mark when they are valid UTF-8, and
@@ -14,4 +16,18 @@ juce::String fromBytes (const void* data, size_t numBytes);
 
 // The whole file as text; false when the file cannot be read.
 bool read (const juce::File& file, juce::String& text);
+
+// A file's bytes as they are, followed by a NUL (not counted in `size`), so that text taken from them always ends.
+struct Bytes
+{
+    juce::HeapBlock<char> data;
+    size_t size = 0;
+};
+
+// The whole file read straight into `bytes`; false when the file cannot be read.
+bool readBytes (const juce::File& file, Bytes& bytes);
+
+// The UTF-8 text the bytes hold (after a UTF-8 byte-order mark, up to the first NUL or their end), when fromBytes
+// would decode them as UTF-8: the same characters as fromBytes gives, without building the String.
+std::optional<std::string_view> utf8Text (const void* data, size_t numBytes);
 } // namespace FileText

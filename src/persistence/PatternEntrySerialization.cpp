@@ -1,6 +1,7 @@
 #include "persistence/PatternSerializer.h"
 
 #include "persistence/StoredValues.h"
+#include "persistence/TreeAssembly.h"
 
 #include <algorithm>
 
@@ -153,7 +154,7 @@ void addCcCells (juce::ValueTree& tree, const Record& record)
         tree.appendChild (saveCcLane (*cells[i], *furtherCellTypes()[i]), nullptr);
 }
 
-juce::ValueTree saveAlternateSnapshot (const IntervalEntry::AlternateSnapshot& snapshot, int index)
+void saveAlternateSnapshot (const IntervalEntry::AlternateSnapshot& snapshot, int index, juce::ValueTree& parent)
 {
     juce::ValueTree tree (ID::AltSnap);
     writeInt (tree, ID::index, index);
@@ -169,8 +170,8 @@ juce::ValueTree saveAlternateSnapshot (const IntervalEntry::AlternateSnapshot& s
     writeInt (tree, ID::clockBankBMode, snapshot.clockBankBMode);
     writeInt (tree, ID::clockRelation, snapshot.clockRelation);
     writeProbabilitiesAndOutput (tree, snapshot);
+    parent.appendChild (tree, nullptr);
     addCcCells (tree, snapshot);
-    return tree;
 }
 
 int readClamped (const juce::ValueTree& tree, const juce::Identifier& key, int fallback, int low, int high)
@@ -243,7 +244,7 @@ void readStepFxValues (const juce::ValueTree& tree, Record& record)
 }
 } // namespace
 
-juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry)
+juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry, juce::ValueTree* parent)
 {
     juce::ValueTree tree (ID::Entry);
     writeInt (tree, ID::semitones, entry.semitones);
@@ -268,15 +269,16 @@ juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry
     writeProbabilitiesAndOutput (tree, entry);
     if (entry.altSnapsInited)
         writeBool (tree, ID::altSnapsInited, true);
+    TreeAssembly::attach (parent, tree);
 
     addCcCells (tree, entry);
 
     if (entry.altSnapsInited)
     {
         juce::ValueTree snapshots (ID::AltSnapshots);
-        for (int i = 0; i < IntervalEntry::kAlternateLaneCount; ++i)
-            snapshots.appendChild (saveAlternateSnapshot (entry.altSnapshots[(std::size_t) i], i), nullptr);
         tree.appendChild (snapshots, nullptr);
+        for (int i = 0; i < IntervalEntry::kAlternateLaneCount; ++i)
+            saveAlternateSnapshot (entry.altSnapshots[(std::size_t) i], i, snapshots);
     }
     return tree;
 }

@@ -7,6 +7,7 @@
 #include "persistence/MatrixRowFields.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
+#include "persistence/TreeAssembly.h"
 #include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 
@@ -129,7 +130,7 @@ ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
     return row;
 }
 
-juce::ValueTree saveStepFxBankData (const StepFxBankData& bank, int index)
+void saveStepFxBankData (const StepFxBankData& bank, int index, juce::ValueTree& parent)
 {
     juce::ValueTree tree (ID::Bank);
     writeInt (tree, ID::index, index);
@@ -153,6 +154,7 @@ juce::ValueTree saveStepFxBankData (const StepFxBankData& bank, int index)
               separateInput ? PatternSerializer::storedMidiInCode (bank.midiInOverrideChannel) : 0);
     writeBool (tree, ID::separateMidiOutput, bank.separateMidiOutput);
     writeInt (tree, ID::midiOutChannel, bank.midiOutChannel);
+    parent.appendChild (tree, nullptr);
 
     for (int lane = 0; lane < StepFxBankData::kMidiCcLaneCount; ++lane)
     {
@@ -167,11 +169,10 @@ juce::ValueTree saveStepFxBankData (const StepFxBankData& bank, int index)
     for (const auto& slot : entryListSlots())
     {
         juce::ValueTree list (slot.type);
-        for (const auto& entry : bank.*slot.list)
-            list.appendChild (PatternSerializer::saveIntervalEntry (entry), nullptr);
         tree.appendChild (list, nullptr);
+        for (const auto& entry : bank.*slot.list)
+            PatternSerializer::saveIntervalEntry (entry, &list);
     }
-    return tree;
 }
 
 std::vector<IntervalEntry> loadEntryList (const juce::ValueTree& list)
@@ -245,7 +246,7 @@ StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
     return bank;
 }
 
-juce::ValueTree saveStepFx (const StepFxPattern& stepFx)
+void saveStepFx (const StepFxPattern& stepFx, juce::ValueTree& parent)
 {
     juce::ValueTree tree (ID::StepFx);
     writeInt (tree, ID::liveBank, stepFx.liveBank);
@@ -254,15 +255,15 @@ juce::ValueTree saveStepFx (const StepFxPattern& stepFx)
     writeInt (tree, ID::midiOutChannel, PatternSerializer::storedMidiOutCode (stepFx.midiOutChannel));
     writeInt (tree, ID::midiInputHandling, stepFx.midiInputHandling);
     writeInt (tree, ID::primeBank, stepFx.primeBank);
+    parent.appendChild (tree, nullptr);
 
     juce::ValueTree matrix (ID::PatternMatrix);
+    tree.appendChild (matrix, nullptr);
     for (int i = 0; i < StepFxPattern::kPatternMatrixRowCount; ++i)
         matrix.appendChild (savePatternMatrixRow (stepFx.patternMatrix[(std::size_t) i], i), nullptr);
-    tree.appendChild (matrix, nullptr);
 
     for (int i = 0; i < StepFxPattern::kBankCount; ++i)
-        tree.appendChild (saveStepFxBankData (stepFx.banks[(std::size_t) i], i), nullptr);
-    return tree;
+        saveStepFxBankData (stepFx.banks[(std::size_t) i], i, tree);
 }
 
 StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
@@ -455,15 +456,16 @@ juce::ValueTree PatternSerializer::savePattern (const juce::String& name, const 
                                                 const IntervalPattern& intervalPattern, const StepFxPattern& stepFx,
                                                 const SequenceSettings& sequenceSettings,
                                                 const juce::String& userComment, const BankSequenceLayers* layers,
-                                                bool layersInitialised)
+                                                bool layersInitialised, juce::ValueTree* parent)
 {
     juce::ValueTree tree (ID::PatternRoot);
     writeInt (tree, ID::version, kCurrentVersion);
     writeString (tree, ID::name, name);
     writeString (tree, ID::uuid, uuid);
     writeString (tree, ID::userComment, userComment);
+    TreeAssembly::attach (parent, tree);
     tree.appendChild (saveIntervalInput (intervalPattern), nullptr);
-    tree.appendChild (saveStepFx (stepFx), nullptr);
+    saveStepFx (stepFx, tree);
     tree.appendChild (saveSequenceSettings (sequenceSettings), nullptr);
     if (layers != nullptr)
         tree.appendChild (saveBankSequenceLayers (*layers, layersInitialised), nullptr);

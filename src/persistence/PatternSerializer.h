@@ -240,11 +240,13 @@ public:
     };
 
     // The Patch tree. With a null layer pointer the tree holds no StepFxBankSequenceLayers (the preset stores the
-    // layers itself).
+    // layers itself). Given a parent, the tree is appended to it before its children are added to it (the cheaper
+    // way to build a big tree).
     static juce::ValueTree savePattern (const juce::String& name, const juce::String& uuid,
                                         const IntervalPattern& intervalPattern, const StepFxPattern& stepFx,
                                         const SequenceSettings& sequenceSettings, const juce::String& userComment,
-                                        const BankSequenceLayers* layers, bool layersInitialised);
+                                        const BankSequenceLayers* layers, bool layersInitialised,
+                                        juce::ValueTree* parent = nullptr);
 
     // Reads a Patch tree (migrated to version 4 first). False, with nothing changed, unless the root is a Patch.
     // A missing IntervalInput, StepFx or SeqSettings element leaves that model as it was; each optional output is
@@ -273,8 +275,8 @@ public:
     // tree when the bytes are neither.
     static juce::ValueTree patternFromMemoryBlock (const void* data, int size);
 
-    // One step row as an Entry element, and back.
-    static juce::ValueTree saveIntervalEntry (const IntervalEntry& entry);
+    // One step row as an Entry element (appended to the parent, when given, as savePattern does), and back.
+    static juce::ValueTree saveIntervalEntry (const IntervalEntry& entry, juce::ValueTree* parent = nullptr);
     static IntervalEntry loadIntervalEntry (const juce::ValueTree& tree);
 
     // Sequence settings as a SeqSettings element, and back (the element's type is not checked).

@@ -5,11 +5,11 @@
 #include "model/ModelConversions.h"
 #include "persistence/AtomicFileWriter.h"
 #include "persistence/CompressedTreeStream.h"
-#include "persistence/FileText.h"
 #include "persistence/MatrixRowFields.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
+#include "persistence/TreeAssembly.h"
 #include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 #include "persistence/XmlTreeWriter.h"
@@ -149,7 +149,7 @@ void loadBankMidiInputOverrides (const juce::ValueTree& tree, StepFxPattern& ste
                          { loadBankMidiInputOverride (entry, stepFx.banks[index]); });
 }
 
-juce::ValueTree saveBlock (const PatternState& block, int index)
+void saveBlock (const PatternState& block, int index, juce::ValueTree& parent)
 {
     juce::ValueTree tree (ID::Block);
     writeInt (tree, ID::index, index);
@@ -164,15 +164,14 @@ juce::ValueTree saveBlock (const PatternState& block, int index)
     writeInt (tree, ID::internalMidiSourceBlock, block.internalMidiSourceBlock);
     writeInt (tree, ID::internalMidiClockMultiplier, normaliseClockMultiplier (block.internalMidiClockMultiplier));
     writeInt (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
+    parent.appendChild (tree, nullptr);
 
-    tree.appendChild (PatternSerializer::savePattern (block.name, block.uuid, block.intervalPattern, block.stepFx,
-                                                      block.sequenceSettings, block.userComment, nullptr, false),
-                      nullptr);
+    PatternSerializer::savePattern (block.name, block.uuid, block.intervalPattern, block.stepFx, block.sequenceSettings,
+                                    block.userComment, nullptr, false, &tree);
     tree.appendChild (
         PatternSerializer::saveBankSequenceLayers (block.bankSequenceLayers, block.stepFxBankSequenceLayersInitialised),
         nullptr);
     tree.appendChild (saveBankMidiInputOverrides (block.stepFx), nullptr);
-    return tree;
 }
 
 PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
@@ -447,7 +446,7 @@ juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
     writeInt (preset, ID::focusedBlock, state.focusedBlock);
 
     for (std::size_t i = 0; i < state.blocks.size(); ++i)
-        preset.appendChild (saveBlock (state.blocks[i], (int) i), nullptr);
+        saveBlock (state.blocks[i], (int) i, preset);
 
     if (!state.multiPatternBehaviours.empty())
         preset.appendChild (saveZoneMap (state.multiPatternBehaviours), nullptr);
@@ -483,6 +482,7 @@ bool loadPresetTree (juce::ValueTree preset, DeviceState& state, bool acceptWith
     // Read into a fresh state that replaces the caller's only when the preset is accepted.
     auto scratch = std::make_unique<DeviceState>();
     readPreset (preset, *scratch);
+    TreeAssembly::dismantle (std::move (preset));
     if (scratch->blocks.empty() && !acceptWithoutBlocks)
         return false;
 
@@ -544,13 +544,15 @@ juce::ValueTree PresetSerializer::presetFromXml (const juce::String& text)
 bool PresetSerializer::savePresetToFile (const DeviceState& state, const juce::File& file)
 {
     // The text goes to the file as it is made; its every line end is already CR LF, and it holds no other line break.
-    const auto preset = savePreset (state);
-    return AtomicFileWriter::writeStream (file, [&preset] (juce::OutputStream& stream)
-                                          { return XmlTreeWriter::write (preset, stream); });
+    auto preset = savePreset (state);
+    const bool written = AtomicFileWriter::writeStream (file, [&preset] (juce::OutputStream& stream)
+                                                        { return XmlTreeWriter::write (preset, stream); });
+    TreeAssembly::dismantle (std::move (preset));
+    return written;
 }
 
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)
 {
-    juce::String text;
-    return FileText::read (file, text) && loadPreset (presetFromXml (text), state);
+    juce::ValueTree tree;
+    return XmlTreeReader::readFile (file, tree) && loadPreset (std::move (tree), state);
 }

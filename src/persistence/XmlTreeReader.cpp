@@ -1,6 +1,8 @@
 #include "persistence/XmlTreeReader.h"
 
+#include "persistence/FileText.h"
 #include "persistence/IdentifierCache.h"
+#include "persistence/TreeAssembly.h"
 
 #include <array>
 #include <cstring>
@@ -259,7 +261,8 @@ private:
 class PlainXmlReader
 {
 public:
-    explicit PlainXmlReader (const juce::String& text) : position (text.toRawUTF8()) {}
+    // UTF-8 text ending in a NUL.
+    explicit PlainXmlReader (const char* text) : position (text) {}
 
     std::optional<juce::ValueTree> read()
     {
@@ -276,7 +279,7 @@ public:
             return std::nullopt;
 
         juce::ValueTree root;
-        if (!readElement (root, 1))
+        if (!readElement (nullptr, root, 1))
             return std::nullopt;
         return root;
     }
@@ -458,7 +461,9 @@ private:
         }
     }
 
-    bool readElement (juce::ValueTree& element, int depth)
+    // The element hangs from its parent once its attributes are read and before its children are, so that appending
+    // it walks no grandchildren.
+    bool readElement (juce::ValueTree* parent, juce::ValueTree& element, int depth)
     {
         if (depth > XmlTreeReader::kMaxDepth)
             return false;
@@ -479,7 +484,10 @@ private:
             if (position[0] == '/' && position[1] == '>')
             {
                 position += 2;
-                return element.getNumProperties() == attributes;
+                if (element.getNumProperties() != attributes)
+                    return false;
+                TreeAssembly::attach (parent, element);
+                return true;
             }
             if (*position == '>')
             {
@@ -507,6 +515,7 @@ private:
 
         if (element.getNumProperties() != attributes)
             return false; // a repeated attribute, which the framework would keep twice
+        TreeAssembly::attach (parent, element);
 
         for (;;)
         {
@@ -524,9 +533,8 @@ private:
             }
 
             juce::ValueTree child;
-            if (!readElement (child, depth + 1))
+            if (!readElement (&element, child, depth + 1))
                 return false;
-            element.appendChild (child, nullptr);
         }
     }
 };
@@ -539,7 +547,7 @@ bool XmlTreeReader::isSafeToParse (const juce::String& text)
 
 juce::ValueTree XmlTreeReader::read (const juce::String& text)
 {
-    if (auto plain = PlainXmlReader (text).read())
+    if (auto plain = PlainXmlReader (text.toRawUTF8()).read())
         return std::move (*plain);
 
     if (!isSafeToParse (text))
@@ -549,4 +557,24 @@ juce::ValueTree XmlTreeReader::read (const juce::String& text)
     if (element == nullptr)
         return {};
     return juce::ValueTree::fromXml (*element);
+}
+
+bool XmlTreeReader::readFile (const juce::File& file, juce::ValueTree& tree)
+{
+    FileText::Bytes bytes;
+    if (!FileText::readBytes (file, bytes))
+        return false;
+
+    // Text Velmo wrote is read straight from the file's bytes (they end in a NUL, and so does the UTF-8 text within
+    // them); any other text takes the String the framework's parser needs.
+    if (const auto utf8 = FileText::utf8Text (bytes.data.get(), bytes.size))
+    {
+        if (auto plain = PlainXmlReader (utf8->data()).read())
+        {
+            tree = std::move (*plain);
+            return true;
+        }
+    }
+    tree = read (FileText::fromBytes (bytes.data.get(), bytes.size));
+    return true;
 }

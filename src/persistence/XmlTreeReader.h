@@ -13,6 +13,9 @@ struct XmlTreeReader
 
     static juce::ValueTree read (const juce::String& text);
 
+    // The tree of a file's text, decoded as FileText decodes it, in `tree`; false when the file cannot be read.
+    static bool readFile (const juce::File& file, juce::ValueTree& tree);
+
     // Whether the text starts with one well-formed element nested at most kMaxDepth deep (what follows it is
     // ignored, as the parser ignores it) and holds no document type definition.
     static bool isSafeToParse (const juce::String& text);

@@ -6,6 +6,7 @@
 #include "model/ModelConversions.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
+#include "persistence/TreeAssembly.h"
 #include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
 #include "processor/PresetTempo.h"
@@ -235,7 +236,9 @@ void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
             presetUuid = juce::Uuid().toString();
         captureDeviceState (*state);
     }
-    PresetSerializer::presetToCompressedMemoryBlock (PresetSerializer::savePreset (*state), destination);
+    auto preset = PresetSerializer::savePreset (*state);
+    PresetSerializer::presetToCompressedMemoryBlock (preset, destination);
+    TreeAssembly::dismantle (std::move (preset));
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

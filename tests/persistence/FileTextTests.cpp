@@ -3,6 +3,9 @@
 #include "model/DeviceState.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
+#include "persistence/XmlTreeReader.h"
+#include "persistence/XmlTreeWriter.h"
+#include "support/FuzzInputs.h"
 #include "support/PersistenceFixtures.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +144,44 @@ TEST_F (PresetFileText, TheSafetyChecksStillRefuseADocumentTypeInAnyEncoding)
     EXPECT_FALSE (loaded);
     loadFileHolding (bytesOf (hostile.toStdString()));
     EXPECT_FALSE (loaded);
+}
+
+// Reading a file's tree straight from its bytes gives the tree of its decoded text, whatever the bytes.
+TEST (XmlTreeFile, ReadsTheTreeOfTheFilesDecodedText)
+{
+    const auto golden =
+        PresetSerializer::presetToXml (PresetSerializer::savePreset (*velmo::test::makeGoldenDeviceState()));
+    std::vector<std::pair<std::string, juce::MemoryBlock>> files;
+    const auto add = [&files] (const std::string& name, const Bytes& bytes)
+    { files.emplace_back (name, juce::MemoryBlock (bytes.data(), bytes.size())); };
+    add ("Velmo's own text", bytesOf (golden.toStdString()));
+    add ("UTF-8 with its mark", bytesOf ("\xef\xbb\xbf<A x=\"caf\xc3\xa9\"><B/></A>"));
+    add ("text ends at NUL", Bytes{'<', 'A', '/', '>', 0, '<', 'B', '/', '>'});
+    add ("cut short in a tag", bytesOf ("<A x=\"1\"><B"));
+    add ("a comment takes the framework's parser", bytesOf ("<A><!-- c --><B/></A>"));
+    add ("Windows-1252", bytesOf ("<A x=\"caf\xe9\"/>"));
+    add ("UTF-16", utf16 ("<A x=\"1\"><B/></A>", false));
+    add ("nothing", Bytes{});
+    velmo::test::FuzzInputs inputs (0x51e7, {velmo::test::FuzzInputs::bytesOf (golden)}, {});
+    for (int i = 0; i < 60; ++i)
+        files.emplace_back ("mutated " + std::to_string (i), inputs.next());
+
+    const juce::TemporaryFile file (".vlmp");
+    for (const auto& [name, bytes] : files)
+    {
+        // The framework deletes a file replaced with no bytes: an empty file is made on its own.
+        ASSERT_TRUE (bytes.isEmpty() ? file.getFile().deleteFile() && file.getFile().create().wasOk()
+                                     : file.getFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        juce::ValueTree read;
+        ASSERT_TRUE (XmlTreeReader::readFile (file.getFile(), read)) << name;
+        const auto expected = XmlTreeReader::read (FileText::fromBytes (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (read.isValid(), expected.isValid()) << name;
+        EXPECT_EQ (XmlTreeWriter::toText (read), XmlTreeWriter::toText (expected)) << name;
+    }
+
+    juce::ValueTree none;
+    EXPECT_FALSE (XmlTreeReader::readFile (file.getFile().getSiblingFile ("missing.vlmp"), none));
+    EXPECT_FALSE (XmlTreeReader::readFile (file.getFile().getParentDirectory(), none));
 }
 
 TEST (PatternFileText, APatternSavedAsUtf16ReadsAsTheSameTree)
