@@ -81,13 +81,24 @@ void FramePacer::runFrame()
         startFrames(); // the window opened since the timer started: follow its refresh
 }
 
+void FramePacer::runDisplayFrame()
+{
+    // A display refreshing faster than the frame rate (the virtual X server's 100 Hz, a 144 Hz panel) gets a frame at
+    // most every kFrameIntervalMs, less a little slack so that a 60 Hz display's jitter never skips one.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastDisplayFrameMs < kFrameIntervalMs - 2)
+        return;
+    lastDisplayFrameMs = now;
+    runFrame();
+}
+
 void FramePacer::startFrames()
 {
     stopFrames();
     if (clock != nullptr)
         clock->startTimer (this, kFrameIntervalMs, [this] { runFrame(); });
     else if (displayIsOnScreen())
-        vBlank = std::make_unique<juce::VBlankAttachment> (display, [this] { runFrame(); });
+        vBlank = std::make_unique<juce::VBlankAttachment> (display, [this] { runDisplayFrame(); });
     else
         juce::Timer::startTimer (kFrameIntervalMs);
 }

@@ -60,6 +60,7 @@ public:
 
 private:
     void timerCallback() override { runFrame(); }
+    void runDisplayFrame();
     void handleAsyncUpdate() override { wake(); }
     void startFrames();
     void stopFrames();
@@ -68,6 +69,7 @@ private:
     StandaloneStepClock* clock;
     juce::Component* display = nullptr;
     std::unique_ptr<juce::VBlankAttachment> vBlank;
+    double lastDisplayFrameMs = 0.0;
     int frames = 0;
     int startingWakes = 0;
     bool inFrame = false;

@@ -60,16 +60,16 @@ public:
 
     std::uint32_t value() const
     {
-        auto sum = this->sum;
-        auto sumOfSums = this->sumOfSums;
+        auto finalSum = sum;
+        auto finalSumOfSums = sumOfSums;
         if (pendingBytes > 0)
         {
             std::uint8_t last[8] = {};
             std::memcpy (last, pending, pendingBytes);
-            sum += wordAt (last);
-            sumOfSums += sum;
+            finalSum += wordAt (last);
+            finalSumOfSums += finalSum;
         }
-        const auto folded = sumOfSums ^ (sum * 0x9e3779b97f4a7c15ull) ^ total;
+        const auto folded = finalSumOfSums ^ (finalSum * 0x9e3779b97f4a7c15ull) ^ total;
         return (std::uint32_t) (folded ^ (folded >> 32));
     }
 

@@ -39,7 +39,12 @@ void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, i
     }
 
     processMidiPoolSourceEvent ({MidiPoolRules::kExternalSourceBase + clampedChannel,
-                                 kExternalSourceIdBase + clampedChannel, false, isNoteOn, note, velocity});
+                                 kExternalSourceIdBase + clampedChannel,
+                                 false,
+                                 isNoteOn,
+                                 note,
+                                 velocity,
+                                 {}});
 
     for (int madrigal = 0; madrigal < (int) madrigals.size(); ++madrigal)
     {

@@ -43,7 +43,7 @@ void VelmoAudioProcessor::handleVoidPatternNote (int block, bool isNoteOn, int n
 
     if (isPatternSource)
         processMidiPoolSourceEvent (
-            {block, kVoidPatternSourceIdBase + 1000 * block, true, isNoteOn, outputNote, outputVelocity});
+            {block, kVoidPatternSourceIdBase + 1000 * block, true, isNoteOn, outputNote, outputVelocity, {}});
 
     const int outCode = blockEngine.state.stepFx.midiOutChannel;
     if (outCode != MidiCodes::globalMatrixRoute)

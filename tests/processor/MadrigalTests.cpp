@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -380,17 +381,24 @@ TEST_F (Madrigals, APatternInputReachesTheMembersThroughTheOrderedQueueAndAlloca
     setMadrigals ({madrigal});
     auto& processor = rig.processor();
 
+    // On a thread of its own, as the audio thread: on the message thread a request posts a message at once, and the
+    // framework's message queue may grow when a busy machine has left other messages in it.
     std::int64_t allocations = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        const ProcessorLock::ScopedLockType lock (processor.processorLock);
-        allocations += countAllocations (
-            [&]
+    std::thread audioThread (
+        [&]
+        {
+            for (int round = 0; round < 4; ++round)
             {
-                processor.routeInternalPatternMidiNoteFromBlock (source, -1, true, 60 + round, 90);
-                processor.routeInternalPatternMidiNoteFromBlock (source, -1, false, 60 + round, 0);
-            });
-    }
+                const ProcessorLock::ScopedLockType lock (processor.processorLock);
+                allocations += countAllocations (
+                    [&]
+                    {
+                        processor.routeInternalPatternMidiNoteFromBlock (source, -1, true, 60 + round, 90);
+                        processor.routeInternalPatternMidiNoteFromBlock (source, -1, false, 60 + round, 0);
+                    });
+            }
+        });
+    audioThread.join();
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (flashes, (std::vector<int>{members[0], members[1], members[0], members[1]}));
     EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}})) << "queued, not yet delivered";

@@ -16,6 +16,7 @@ juce::File velmoVst3Bundle();
 juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin);
 
 // Gives a plug-in's own message thread time to act between blocks (a headless JUCE
-// plug-in runs its own message thread, which the host cannot pump).
+// plug-in runs its own message thread, which the host cannot pump): at least the time given, and then until that
+// thread has nothing left to do, however busy the machine is.
 void waitForPluginMessageThread (int milliseconds = 30);
 } // namespace velmo::test
