@@ -1,13 +1,13 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
-#include "editor/HoverFadingScrollBars.h"
-#include "editor/IconActionButton.h"
-#include "editor/VelmoFileBrowser.h"
+#include "controls/CircleKnob.h"
+#include "controls/HoverFadingScrollBars.h"
+#include "controls/IconActionButton.h"
+#include "controls/VelmoVintageControlsLookAndFeel.h"
+#include "header/VelmoFileBrowser.h"
 #include "matrix/PatternMatrixRules.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
-#include "pages/VelmoVintageControlsLookAndFeel.h"
 #include "stepfx/MidiRoutingItems.h"
 #include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxMenus.h"
