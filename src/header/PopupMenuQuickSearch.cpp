@@ -211,7 +211,7 @@ private:
     int rowHeight = 0;
     int openDirection = 1;
     juce::Colour textColour;
-    juce::Time openedAt;
+    double openedAtMs = 0.0;
     std::vector<std::unique_ptr<MenuItemComponent>> rowComponents;
     juce::Font font;
     QuickSearchLayout::Placement placement;
@@ -274,9 +274,8 @@ PopupMenuQuickSearch::QuickSearchComponent::QuickSearchComponent (PopupMenuQuick
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
-    openedAt = juce::Time::getCurrentTime();
-
     const auto& options = controller.options;
+    openedAtMs = options.millisecondClock();
     entries = QuickSearchEntries::readPopupMenuItems (controller.menu, menuTree, options.searchTexts,
                                                       options.displayTextOverrides);
     if (options.removeDuplicateTexts)
@@ -475,7 +474,7 @@ juce::Point<int> lastPressPosition()
 void PopupMenuQuickSearch::QuickSearchComponent::inputAttemptWhenModal()
 {
     // The click that opened the list may still arrive: only a later one outside cancels.
-    if ((juce::Time::getCurrentTime() - openedAt).inSeconds() <= 0.2)
+    if (controller.options.millisecondClock() - openedAtMs <= 200.0)
         return;
     // A click on the target itself only closes the list, as it closes the menu: cancelled once the click has been
     // swallowed, so that it does not open the menu anew.

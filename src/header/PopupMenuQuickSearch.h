@@ -17,6 +17,8 @@ struct PopupMenuQuickSearchOptions
     int maxVisibleRows = 60;
     std::map<int, juce::String> displayTextOverrides; // per item id: shown in the search list instead of its text
     std::map<int, juce::String> searchTexts;          // per item id: what typed words are matched against
+    // Milliseconds on a steady clock; tests step it by hand so that a slow machine cannot change what a click does.
+    std::function<double()> millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 };
 
 // Shows the menu; typing a character into it (or Tab) replaces it with a search list of every selectable item of

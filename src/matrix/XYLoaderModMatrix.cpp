@@ -21,12 +21,22 @@ const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
-// The bank page controls keep a button's height in the header strip, however tall the strip grows.
+const juce::Colour kPageStripFill{0xff191a1c};
+// The view divides the grid itself: the bank page controls keep a button's height at the top, and the lanes take
+// the rest, growing up to lanes of kTallestLanePitch, so a taller loader gives its height to the lanes.
 constexpr int kPageStripHeight = 24;
+constexpr int kTallestLanePitch = 30;
 
-juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> header)
+// The page controls take the header strip (the grid above its 104 px lane area), at most kPageStripHeight of it.
+juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> grid, juce::Rectangle<int> header)
 {
-    return header.withHeight (std::min (header.getHeight(), kPageStripHeight));
+    return grid.withHeight (std::min (header.getHeight(), kPageStripHeight));
+}
+
+juce::Rectangle<int> modMatrixListArea (juce::Rectangle<int> grid, juce::Rectangle<int> header)
+{
+    const auto lanes = grid.withTrimmedTop (modMatrixPageStrip (grid, header).getHeight());
+    return Rules::listAreaFor (lanes.withHeight (std::min (lanes.getHeight(), 4 * kTallestLanePitch + 8)));
 }
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
@@ -418,7 +428,7 @@ void XYLoader::layoutModMatrixControls()
 
     if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
     {
-        const auto strip = modMatrixPageStrip (getHeaderStripBounds());
+        const auto strip = modMatrixPageStrip (getGridBounds(), getHeaderStripBounds());
         auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
                                          std::max (strip.getHeight() - 2, 0));
         row = row.withSizeKeepingCentre (row.getWidth(), std::min (row.getHeight(), 20));
@@ -430,7 +440,7 @@ void XYLoader::layoutModMatrixControls()
         modMatrixBankLabel->setBounds (take (92));
     }
 
-    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    const auto list = modMatrixListArea (getGridBounds(), getHeaderStripBounds());
     for (int index = 0; index < (int) modMatrixLanes.size(); ++index)
     {
         auto& lane = modMatrixLanes[(size_t) index];
@@ -471,10 +481,20 @@ void XYLoader::setModMatrixControlsVisible (bool visible)
 
 void XYLoader::drawModMatrixView (juce::Graphics& g)
 {
+    const auto grid = getGridBounds();
     g.setColour (kViewBackground);
-    g.fillRect (getGridBounds());
+    g.fillRect (grid);
 
-    const auto list = Rules::listAreaFor (getLaneAreaBounds());
+    // The page strip is painted here, not by the zone strip, whose height the lanes may take.
+    if (const auto strip = modMatrixPageStrip (grid, getHeaderStripBounds()); strip.getHeight() > 0)
+    {
+        g.setColour (kPageStripFill);
+        g.fillRect (strip);
+        g.setColour (juce::Colours::white.withAlpha (0.09f));
+        g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
+    }
+
+    const auto list = modMatrixListArea (grid, getHeaderStripBounds());
     if (list.getHeight() < 1 || list.getWidth() < 1)
         return;
 

@@ -270,10 +270,7 @@ void XYLoader::paint (juce::Graphics& g)
         drawZoneStrip (g);
     }
     else if (modMatrixViewShown)
-    {
         drawModMatrixView (g);
-        drawZoneStrip (g);
-    }
     else
     {
         drawGrid (g, regions.grid);

@@ -92,3 +92,42 @@ TEST (ReadableWindow, DefaultSizeAndTallestTopBand)
         EXPECT_GE (label->getMinimumHorizontalScale(), 0.6f);
     }
 }
+
+// The Global Matrix view in the window: at the default size its lanes keep their height under the page buttons; with
+// the top band at its tallest the lanes grow and the page buttons keep a button's height.
+TEST (ReadableWindow, GlobalMatrixAtDefaultSizeAndTallestTopBand)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    auto& xy = editor.xyLoader;
+    auto& rows = xy.globalMatrixRows;
+    rows[0].sourceId = 4; // Midi Aftertouch onto Stack Arp amount: the widest range texts
+    rows[0].destinationId = 16;
+    rows[0].amount = -100;
+    rows[0].rangeMin = -500;
+    rows[0].rangeMax = 500;
+    rows[1].sourceId = 7;
+    rows[1].destinationId = 4;
+    rows[1].amount = 100;
+    xy.toggleGlobalMatrixView();
+    ASSERT_TRUE (xy.modMatrixViewShown);
+
+    for (const auto& shot :
+         {Shot{"matrix-default-937x659", WindowLayout::kDefaultTopBandHeight}, Shot{"matrix-top-band-max", 10000}})
+    {
+        setTopBand (editor, shot.topBand);
+        const auto window = shootWindow (editor, shot.name);
+        saveCloseUp (window, editor, xy, shot.name + "-xyloader", 2);
+        const auto buttons = xy.modMatrixPrevBankButton->getBounds();
+        EXPECT_GE (buttons.getHeight(), 11) << shot.name;
+        EXPECT_LE (buttons.getHeight(), 20) << shot.name;
+        for (auto& lane : xy.modMatrixLanes)
+        {
+            EXPECT_TRUE (lane.sourceBox->isVisible()) << shot.name;
+            EXPECT_GT (lane.sourceBox->getY(), buttons.getBottom()) << shot.name;
+            EXPECT_LE (lane.sourceBox->getBottom(), xy.getGridBounds().getBottom()) << shot.name;
+        }
+        EXPECT_GT (countDistinctColours (window.getClippedImage (editor.getLocalArea (&xy, xy.getGridBounds()))), 16)
+            << shot.name;
+    }
+}

@@ -272,17 +272,22 @@ TEST (PopupMenuQuickSearch, TabReturnsToTheMenuWithAnEmptyFieldAndEscapeCancelsO
 
 TEST (PopupMenuQuickSearch, AClickOutsideCancelsOnlyOnceTheListHasStoodAFifthOfASecond)
 {
+    // The list's clock is stepped by hand: a busy machine must not turn the first click into a late one.
+    double nowMs = 1000.0;
+    PopupMenuQuickSearchOptions options;
+    options.millisecondClock = [&nowMs] { return nowMs; };
     MenuRig rig;
-    rig.open (soundsMenu());
+    rig.open (soundsMenu(), options);
     type ("p");
     ASSERT_NE (searchList(), nullptr);
     const auto outside = rig.screen->window().getScreenBounds().getTopRight() + juce::Point<int> (-20, 20);
+    nowMs += 200.0;
     clickOnScreen (rig.screen->window(), outside);
     pumpMessages (20);
     EXPECT_NE (searchList(), nullptr);
     EXPECT_TRUE (rig.results.empty());
 
-    pumpMessages (250);
+    nowMs += 1.0;
     clickOnScreen (rig.screen->window(), outside);
     pumpMessages (20);
     EXPECT_EQ (searchList(), nullptr);

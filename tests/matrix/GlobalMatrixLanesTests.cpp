@@ -363,22 +363,45 @@ TEST (GlobalMatrixLanes, Screenshots)
             EXPECT_LE (child->getRight(), 400);
 }
 
-// The bank page buttons keep a button's height whatever the loader's, and stay clear of the lanes.
-TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeight)
+// The bank page buttons keep a button's height whatever the loader's; a taller loader gives its height to the lanes,
+// which are painted whole below the page strip (heights from the default window to its tallest top band).
+TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeightAndATallLoaderGrowsTheLanes)
 {
     DeviceState preset;
     Rig rig (preset, 903, 140);
-    for (int height : {140, 200, 320})
+    int defaultLane = 0;
+    for (int height : {140, 200, 320, 389})
     {
         OnScreen screen (rig.xy(), 903, height);
         pumpMessages (20);
-        saveScreenshot (renderComponent (rig.xy()), "global-matrix/page-buttons-" + juce::String (height) + ".png");
+        const auto image = renderComponent (rig.xy());
+        saveScreenshot (image, "global-matrix/page-buttons-" + juce::String (height) + ".png");
+        const auto pageButtons =
+            rig.xy().modMatrixPrevBankButton->getBounds().getUnion (rig.xy().modMatrixNextBankButton->getBounds());
         for (auto* button : {rig.xy().modMatrixPrevBankButton.get(), rig.xy().modMatrixNextBankButton.get()})
         {
             EXPECT_GE (button->getHeight(), 11) << height;
             EXPECT_LE (button->getHeight(), 20) << height;
             EXPECT_GE (button->getWidth(), 20) << height;
-            EXPECT_FALSE (button->getBounds().intersects (rig.lane (0).sourceBox->getBounds())) << height;
+        }
+
+        const int lane = rig.lane (0).sourceBox->getHeight();
+        if (height == 140)
+            defaultLane = lane;
+        else
+            EXPECT_GT (lane, defaultLane) << height << ": the lanes take the room";
+        EXPECT_LE (lane, 25) << height;
+
+        for (int index = 0; index < GlobalMatrixLaneRules::kLaneCount; ++index)
+        {
+            auto& controls = rig.lane (index);
+            EXPECT_GT (controls.sourceBox->getY(), pageButtons.getBottom()) << height << ", lane " << index + 1;
+            EXPECT_LE (controls.sourceBox->getBottom(), rig.xy().getGridBounds().getBottom())
+                << height << ", lane " << index + 1;
+            // The card's outline along its top edge, above the controls: the page strip's paint must not cover it.
+            const auto top =
+                pixelAt (image, controls.destinationBox->getBounds().getCentreX(), controls.rowMenuButton->getY() - 1);
+            EXPECT_GT (top.getBrightness(), 0.16f) << height << ", lane " << index + 1 << ": " << top.toString();
         }
     }
 }
