@@ -1,9 +1,8 @@
+#include "matrix/PatternMatrixView.h"
 #include "matrix/MatrixRowEdits.h"
 #include "matrix/PatternMatrixLayout.h"
 #include "matrix/PatternMatrixRules.h"
 #include "modulation/ModulationRangeRegistry.h"
-#include "stepfx/StepEffects.h"
-#include "stepfx/StepFxLookAndFeels.h"
 
 // The Pattern Matrix view of the StepFX page: eight modulation rows of the focused pattern. Every row's widgets show
 // its face; the rules decide the faces, this file moves values between faces, widgets and the pattern.
@@ -53,34 +52,33 @@ std::function<juce::String (int)> rangeLabelFor (int destination)
 
 // ---- Building ----------------------------------------------------------------------------------------------------
 
-void StepEffects::buildPatternMatrixControls()
+PatternMatrixView::PatternMatrixView (juce::LookAndFeel& comboLookToUse, juce::LookAndFeel& rowMenuButtonLookToUse)
+    : comboLook (comboLookToUse), rowMenuButtonLook (rowMenuButtonLookToUse)
 {
-    patternMatrixContent.onPaint = [this] (juce::Graphics& g) { paintPatternMatrixStrips (g); };
-    patternMatrixViewport.setViewedComponent (&patternMatrixContent, false);
-    patternMatrixViewport.setScrollBarsShown (true, false);
-    addChildComponent (patternMatrixViewport);
-    patternMatrixScrollBars =
-        std::make_unique<HoverFadingScrollBars> (patternMatrixViewport, patternMatrixViewport, 5000);
+    content.onPaint = [this] (juce::Graphics& g) { paintStrips (g); };
+    setViewedComponent (&content, false);
+    setScrollBarsShown (true, false);
+    scrollBars = std::make_unique<HoverFadingScrollBars> (*this, *this, 5000);
     for (int row = 0; row < kRowCount; ++row)
-        buildPatternMatrixRow (row);
-    {
-        // The page knows no row count yet: show the rows, repair them at the first reload.
-        const juce::ScopedValueSetter<bool> showOnly (awaitingReload, true);
-        syncPatternMatrixControlsFromModel();
-    }
-    setPatternMatrixControlsVisible (false);
+        buildRow (row);
 }
 
-void StepEffects::buildPatternMatrixRow (int row)
+PatternMatrixView::~PatternMatrixView()
+{
+    scrollBars.reset();
+    setViewedComponent (nullptr, false);
+}
+
+void PatternMatrixView::buildRow (int row)
 {
     const auto r = (size_t) row;
     auto styleBox = [this] (juce::ComboBox& box, const char* tooltip)
     {
-        box.setLookAndFeel (&stepFxNoArrowComboLF());
+        box.setLookAndFeel (&comboLook);
         box.setColour (juce::ComboBox::backgroundColourId, kBoxBackground);
         box.setColour (juce::ComboBox::textColourId, juce::Colours::white.withAlpha (0.88f));
         box.setTooltip (tooltip);
-        patternMatrixContent.addChildComponent (box);
+        content.addChildComponent (box);
     };
     auto makeKnob = [this] (const char* tooltip, int low, int high, int value, std::function<juce::String (int)> label)
     {
@@ -88,107 +86,109 @@ void StepEffects::buildPatternMatrixRow (int row)
         knob->slider.setRange (low, high, 1.0);
         knob->slider.setValue (value, juce::dontSendNotification);
         knob->setTooltip (tooltip);
-        patternMatrixContent.addChildComponent (*knob);
+        content.addChildComponent (*knob);
         return knob;
     };
 
-    styleBox (patternMatrixSourceBoxes[r], "Source");
-    styleBox (patternMatrixCadenceModeBoxes[r], "Source Detail 1");
-    styleBox (patternMatrixDetailBoxes[r], "Source Detail 2");
-    patternMatrixAmountKnobs[r] =
-        makeKnob ("Amount", -100, 100, 0, [] (int v) { return amountText (AmountLabel::plain, v); });
-    styleBox (patternMatrixDestinationBoxes[r], "Destination");
-    styleBox (patternMatrixBankTargetBoxes[r], "Destination Pattern Bank");
-    fillCombo (patternMatrixBankTargetBoxes[r], bankTargetItems(), {}, 1);
-    patternMatrixRangeMinKnobs[r] = makeKnob ("Range Min", 0, 127, 0, rangeLabelFor (kDestinationNone));
-    patternMatrixRangeMaxKnobs[r] = makeKnob ("Range Max", 0, 127, 127, rangeLabelFor (kDestinationNone));
+    styleBox (sourceBoxes[r], "Source");
+    styleBox (cadenceModeBoxes[r], "Source Detail 1");
+    styleBox (detailBoxes[r], "Source Detail 2");
+    amountKnobs[r] = makeKnob ("Amount", -100, 100, 0, [] (int v) { return amountText (AmountLabel::plain, v); });
+    styleBox (destinationBoxes[r], "Destination");
+    styleBox (bankTargetBoxes[r], "Destination Pattern Bank");
+    fillCombo (bankTargetBoxes[r], bankTargetItems(), {}, 1);
+    rangeMinKnobs[r] = makeKnob ("Range Min", 0, 127, 0, rangeLabelFor (kDestinationNone));
+    rangeMaxKnobs[r] = makeKnob ("Range Max", 0, 127, 127, rangeLabelFor (kDestinationNone));
 
-    auto& choose = patternMatrixChooseButtons[r];
+    auto& choose = chooseButtons[r];
     choose.setButtonText ("Choose");
     choose.setTooltip ("Choose Alternate Steps");
     choose.setColour (juce::TextButton::buttonColourId, kBoxBackground);
     choose.setColour (juce::TextButton::buttonOnColourId, kChooseOnColour);
     choose.setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.88f));
     choose.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.88f));
-    patternMatrixContent.addChildComponent (choose);
-    auto& menu = patternMatrixRowMenuButtons[r];
+    content.addChildComponent (choose);
+    auto& menu = rowMenuButtons[r];
     menu.setTooltip ("Matrix Row Menu");
-    menu.setLookAndFeel (&stepFxMatrixLaneMenuHitLF());
-    patternMatrixContent.addChildComponent (menu);
+    menu.setLookAndFeel (&rowMenuButtonLook);
+    content.addChildComponent (menu);
 
-    patternMatrixSourceBoxes[r].onChange = [this, row] { onPatternMatrixSourceChanged (row); };
-    patternMatrixCadenceModeBoxes[r].onChange = [this, row] { onPatternMatrixCadenceModeChanged (row); };
-    patternMatrixDetailBoxes[r].onChange = [this, row] { onPatternMatrixDetailChanged (row); };
-    patternMatrixDestinationBoxes[r].onChange = [this, row] { onPatternMatrixDestinationChanged (row); };
-    patternMatrixBankTargetBoxes[r].onChange = [this, row] { onPatternMatrixBankTargetChanged (row); };
-    patternMatrixAmountKnobs[r]->onValueChange = [this, row] (int)
+    sourceBoxes[r].onChange = [this, row] { onSourceChanged (row); };
+    cadenceModeBoxes[r].onChange = [this, row] { onCadenceModeChanged (row); };
+    detailBoxes[r].onChange = [this, row] { onDetailChanged (row); };
+    destinationBoxes[r].onChange = [this, row] { onDestinationChanged (row); };
+    bankTargetBoxes[r].onChange = [this, row] { onBankTargetChanged (row); };
+    amountKnobs[r]->onValueChange = [this, row] (int)
     {
-        if (patternMatrixMirroring)
+        if (mirroring)
             return;
-        patternMatrixFaces[(size_t) row].amount = patternMatrixAmountKnobs[(size_t) row]->slider.getValue();
-        capturePatternMatrixLane (row);
+        faces[(size_t) row].amount = amountKnobs[(size_t) row]->slider.getValue();
+        captureRow (row);
     };
-    patternMatrixRangeMinKnobs[r]->onValueChange = [this, row] (int)
+    rangeMinKnobs[r]->onValueChange = [this, row] (int)
     {
-        if (patternMatrixMirroring)
+        if (mirroring)
             return;
-        applyRangeMinChoice (patternMatrixFaces[(size_t) row],
-                             patternMatrixRangeMinKnobs[(size_t) row]->slider.getValue());
-        capturePatternMatrixLane (row);
-        mirrorPatternMatrixRow (row);
+        applyRangeMinChoice (faces[(size_t) row], rangeMinKnobs[(size_t) row]->slider.getValue());
+        captureRow (row);
+        mirrorRow (row);
     };
-    patternMatrixRangeMaxKnobs[r]->onValueChange = [this, row] (int)
+    rangeMaxKnobs[r]->onValueChange = [this, row] (int)
     {
-        if (patternMatrixMirroring)
+        if (mirroring)
             return;
-        applyRangeMaxChoice (patternMatrixFaces[(size_t) row],
-                             patternMatrixRangeMaxKnobs[(size_t) row]->slider.getValue());
-        capturePatternMatrixLane (row);
-        mirrorPatternMatrixRow (row);
+        applyRangeMaxChoice (faces[(size_t) row], rangeMaxKnobs[(size_t) row]->slider.getValue());
+        captureRow (row);
+        mirrorRow (row);
     };
     choose.onClick = [this, row]
     {
-        if (patternMatrixFaces[(size_t) row].destinationId == kDestinationOctShift)
-            showPatternMatrixOctShiftChoicesEditor (row);
+        if (faces[(size_t) row].destinationId == kDestinationOctShift)
+            showOctShiftChoices (row);
         else
-            showPatternMatrixAlternateChoicesEditor (row);
+            showAlternateChoices (row);
     };
-    menu.onClick = [this, row] { showPatternMatrixRowMenu (row); };
+    menu.onClick = [this, row]
+    {
+        if (onRowMenuRequested)
+            onRowMenuRequested (row);
+    };
 }
 
 // ---- Faces and widgets -------------------------------------------------------------------------------------------
 
-PatternMatrixContext StepEffects::patternMatrixContext() const
+PatternMatrixContext PatternMatrixView::currentContext() const
 {
-    return {model, grid.rowCount, getFullPatternStepCount()};
+    return context ? context() : PatternMatrixContext{};
 }
 
-ModMatrixRow* StepEffects::patternMatrixModelRow (int row) const
+ModMatrixRow* PatternMatrixView::modelRow (int row) const
 {
-    return model != nullptr && validRow (row) ? &model->patternMatrix[(size_t) row] : nullptr;
+    auto* pattern = currentContext().pattern;
+    return pattern != nullptr && validRow (row) ? &pattern->patternMatrix[(size_t) row] : nullptr;
 }
 
-const PatternMatrixRowFace& StepEffects::getPatternMatrixFace (int row) const
+const PatternMatrixRowFace& PatternMatrixView::getFace (int row) const
 {
-    return patternMatrixFaces[(size_t) std::clamp (row, 0, kRowCount - 1)];
+    return faces[(size_t) std::clamp (row, 0, kRowCount - 1)];
 }
 
-void StepEffects::mirrorPatternMatrixRow (int row)
+void PatternMatrixView::mirrorRow (int row)
 {
     if (!validRow (row))
         return;
     const auto r = (size_t) row;
-    const auto& face = patternMatrixFaces[r];
-    auto& shown = patternMatrixShownFaces[r];
-    const juce::ScopedValueSetter<bool> mirroring (patternMatrixMirroring, true);
+    const auto& face = faces[r];
+    auto& shown = shownFaces[r];
+    const juce::ScopedValueSetter<bool> mirroringNow (mirroring, true);
 
-    fillCombo (patternMatrixSourceBoxes[r], face.sourceItems, shown.sourceItems, face.sourceId);
-    fillCombo (patternMatrixCadenceModeBoxes[r], face.cadenceModeItems, shown.cadenceModeItems, face.cadenceModeId);
-    fillCombo (patternMatrixDetailBoxes[r], face.detailItems, shown.detailItems, face.detailId);
-    fillCombo (patternMatrixDestinationBoxes[r], face.destinationItems, shown.destinationItems, face.destinationId);
-    fillCombo (patternMatrixBankTargetBoxes[r], bankTargetItems(), bankTargetItems(), face.bankTargetId);
+    fillCombo (sourceBoxes[r], face.sourceItems, shown.sourceItems, face.sourceId);
+    fillCombo (cadenceModeBoxes[r], face.cadenceModeItems, shown.cadenceModeItems, face.cadenceModeId);
+    fillCombo (detailBoxes[r], face.detailItems, shown.detailItems, face.detailId);
+    fillCombo (destinationBoxes[r], face.destinationItems, shown.destinationItems, face.destinationId);
+    fillCombo (bankTargetBoxes[r], bankTargetItems(), bankTargetItems(), face.bankTargetId);
 
-    auto& amount = *patternMatrixAmountKnobs[r];
+    auto& amount = *amountKnobs[r];
     setKnobRange (amount, face.amountLow, face.amountHigh);
     amount.slider.setValue (face.amount, juce::dontSendNotification);
     if (face.amountLabel != shown.amountLabel)
@@ -196,347 +196,307 @@ void StepEffects::mirrorPatternMatrixRow (int row)
     amount.setInteractive (face.amountActive);
     amount.repaint();
 
-    for (auto* knob : {patternMatrixRangeMinKnobs[r].get(), patternMatrixRangeMaxKnobs[r].get()})
+    for (auto* knob : {rangeMinKnobs[r].get(), rangeMaxKnobs[r].get()})
     {
         setKnobRange (*knob, face.rangeLow, face.rangeHigh);
         if (face.rangeLabelDestination != shown.rangeLabelDestination)
             knob->valueLabel = rangeLabelFor (face.rangeLabelDestination);
         knob->repaint();
     }
-    patternMatrixRangeMinKnobs[r]->slider.setValue (face.rangeMin, juce::dontSendNotification);
-    patternMatrixRangeMaxKnobs[r]->slider.setValue (face.rangeMax, juce::dontSendNotification);
-    patternMatrixChooseButtons[r].setTooltip (chooseTooltip (face));
+    rangeMinKnobs[r]->slider.setValue (face.rangeMin, juce::dontSendNotification);
+    rangeMaxKnobs[r]->slider.setValue (face.rangeMax, juce::dontSendNotification);
+    chooseButtons[r].setTooltip (chooseTooltip (face));
 
     const auto visible = rowVisibility (face);
-    const bool on = patternMatrixControlsShown;
-    for (auto* c : std::initializer_list<juce::Component*>{
-             &patternMatrixSourceBoxes[r], &patternMatrixDetailBoxes[r], patternMatrixAmountKnobs[r].get(),
-             &patternMatrixDestinationBoxes[r], &patternMatrixRowMenuButtons[r]})
+    const bool on = rowsShown;
+    for (auto* c : std::initializer_list<juce::Component*>{&sourceBoxes[r], &detailBoxes[r], amountKnobs[r].get(),
+                                                           &destinationBoxes[r], &rowMenuButtons[r]})
         c->setVisible (on);
-    patternMatrixCadenceModeBoxes[r].setVisible (on && visible.cadenceMode);
-    patternMatrixBankTargetBoxes[r].setVisible (on && visible.bankTarget);
-    patternMatrixRangeMinKnobs[r]->setVisible (on && visible.rangeKnobs);
-    patternMatrixRangeMaxKnobs[r]->setVisible (on && visible.rangeKnobs);
-    patternMatrixChooseButtons[r].setVisible (on && visible.choose);
-    updatePatternMatrixLaneEnabledVisual (row);
+    cadenceModeBoxes[r].setVisible (on && visible.cadenceMode);
+    bankTargetBoxes[r].setVisible (on && visible.bankTarget);
+    rangeMinKnobs[r]->setVisible (on && visible.rangeKnobs);
+    rangeMaxKnobs[r]->setVisible (on && visible.rangeKnobs);
+    chooseButtons[r].setVisible (on && visible.choose);
+    updateRowEnabledVisual (row);
     shown = face;
 }
 
-void StepEffects::syncPatternMatrixControlsFromModel()
+void PatternMatrixView::syncFromModel()
 {
     // A learn started on another pattern must not rewrite this one's row.
-    if (patternMatrixLearnGeneration != modelGeneration)
-        patternMatrixLearnRow = -1;
-    if (model == nullptr)
+    if (learnGeneration != generation)
+        learnRow = -1;
+    const auto rows = currentContext();
+    if (rows.pattern == nullptr)
         return;
     // Between setModel and the reload the page still counts the previous pattern's rows: the rows are shown, but
     // their repairs (which drop alternate steps beyond that count) wait for the reload's sync.
-    const auto context = patternMatrixContext();
     for (int row = 0; row < kRowCount; ++row)
     {
-        auto& face = patternMatrixFaces[(size_t) row];
-        auto& stored = model->patternMatrix[(size_t) row];
+        auto& face = faces[(size_t) row];
+        auto& stored = rows.pattern->patternMatrix[(size_t) row];
         if (awaitingReload)
         {
             auto shown = stored;
-            syncRow (face, shown, context, row);
+            syncRow (face, shown, rows, row);
         }
         else
         {
-            syncRow (face, stored, context, row);
+            syncRow (face, stored, rows, row);
         }
         // The row still waiting for a controller keeps showing it.
-        if (row == patternMatrixLearnRow && face.sourceId == kSourceMidiCc)
+        if (row == learnRow && face.sourceId == kSourceMidiCc)
             face.detailId = matrixedits::kLearnItemId;
-        mirrorPatternMatrixRow (row);
+        mirrorRow (row);
     }
 }
 
-void StepEffects::setPatternMatrixControlsVisible (bool visible)
+void PatternMatrixView::setRowsShown (bool visible)
 {
-    patternMatrixControlsShown = visible;
-    patternMatrixViewport.setVisible (visible);
+    rowsShown = visible;
+    setVisible (visible);
     for (int row = 0; row < kRowCount; ++row)
-        mirrorPatternMatrixRow (row);
+        mirrorRow (row);
 }
 
-void StepEffects::setPatternMatrixOverlayVisible (bool visible)
-{
-    switchView (visible ? patternMatrixView : stepsView);
-}
-
-void StepEffects::togglePatternMatrixOverlay()
-{
-    switchView (view == patternMatrixView ? stepsView : patternMatrixView);
-}
-
-void StepEffects::updatePatternMatrixBankTargetForDestination (int row)
-{
-    if (validRow (row))
-        patternMatrixBankTargetBoxes[(size_t) row].setVisible (
-            patternMatrixVisible && rowVisibility (patternMatrixFaces[(size_t) row]).bankTarget);
-}
-
-void StepEffects::updatePatternMatrixCadenceVisibility (int row)
-{
-    if (validRow (row))
-        patternMatrixCadenceModeBoxes[(size_t) row].setVisible (
-            patternMatrixVisible && rowVisibility (patternMatrixFaces[(size_t) row]).cadenceMode);
-}
-
-void StepEffects::populatePatternMatrixCadenceMode (int row, int mode)
+void PatternMatrixView::populateCadenceMode (int row, int mode)
 {
     if (!validRow (row))
         return;
-    populateCadenceMode (patternMatrixFaces[(size_t) row], patternMatrixModelRow (row), mode);
-    mirrorPatternMatrixRow (row);
+    patternmatrix::populateCadenceMode (faces[(size_t) row], modelRow (row), mode);
+    mirrorRow (row);
 }
 
-void StepEffects::populatePatternMatrixCadenceQuantity (int row, int quantity)
+void PatternMatrixView::populateCadenceQuantity (int row, int quantity)
 {
     if (!validRow (row))
         return;
-    populateCadenceQuantity (patternMatrixFaces[(size_t) row], patternMatrixModelRow (row), quantity,
-                             getFullPatternStepCount());
-    mirrorPatternMatrixRow (row);
+    patternmatrix::populateCadenceQuantity (faces[(size_t) row], modelRow (row), quantity,
+                                            currentContext().fullStepCount);
+    mirrorRow (row);
 }
 
-void StepEffects::updatePatternMatrixRangeKnobsForDestination (int row, bool reset)
+void PatternMatrixView::updateRangeKnobsForDestination (int row, bool reset)
 {
     if (!validRow (row))
         return;
-    updateRangeKnobsForDestination (patternMatrixFaces[(size_t) row], patternMatrixModelRow (row),
-                                    patternMatrixContext(), reset);
-    mirrorPatternMatrixRow (row);
+    patternmatrix::updateRangeKnobsForDestination (faces[(size_t) row], modelRow (row), currentContext(), reset);
+    mirrorRow (row);
 }
 
-void StepEffects::updatePatternMatrixAmountKnobForSource (int row)
+void PatternMatrixView::updateAmountKnobForSource (int row)
 {
     if (!validRow (row))
         return;
-    updateAmountKnobForSource (patternMatrixFaces[(size_t) row], patternMatrixModelRow (row), patternMatrixContext());
-    mirrorPatternMatrixRow (row);
+    patternmatrix::updateAmountKnobForSource (faces[(size_t) row], modelRow (row), currentContext());
+    mirrorRow (row);
 }
 
-std::vector<int> StepEffects::getPatternMatrixEligibleAlternateSteps (int row) const
+std::vector<int> PatternMatrixView::eligibleAlternateSteps (int row) const
 {
-    const auto* stored = patternMatrixModelRow (row);
-    return stored != nullptr ? eligibleAlternateSteps (model, stored->destinationBankTargetId, grid.rowCount)
-                             : std::vector<int>{};
+    const auto* stored = modelRow (row);
+    const auto rows = currentContext();
+    return stored != nullptr
+               ? patternmatrix::eligibleAlternateSteps (rows.pattern, stored->destinationBankTargetId, rows.rowCount)
+               : std::vector<int>{};
 }
 
-int StepEffects::getPatternMatrixHighestAlternate (int row) const
+int PatternMatrixView::highestAlternate (int row) const
 {
-    const auto* stored = patternMatrixModelRow (row);
-    return stored != nullptr ? highestAlternate (model, stored->destinationBankTargetId, grid.rowCount) : 1;
+    const auto* stored = modelRow (row);
+    const auto rows = currentContext();
+    return stored != nullptr
+               ? patternmatrix::highestAlternate (rows.pattern, stored->destinationBankTargetId, rows.rowCount)
+               : 1;
 }
 
-void StepEffects::updatePatternMatrixLaneEnabledVisual (int row)
+void PatternMatrixView::updateRowEnabledVisual (int row)
 {
     if (!validRow (row))
         return;
     const auto r = (size_t) row;
-    const float alpha = controlAlpha (patternMatrixFaces[r]);
+    const float alpha = controlAlpha (faces[r]);
     for (auto* c : std::initializer_list<juce::Component*>{
-             &patternMatrixSourceBoxes[r], &patternMatrixCadenceModeBoxes[r], &patternMatrixDetailBoxes[r],
-             patternMatrixAmountKnobs[r].get(), &patternMatrixDestinationBoxes[r], &patternMatrixBankTargetBoxes[r],
-             patternMatrixRangeMinKnobs[r].get(), patternMatrixRangeMaxKnobs[r].get(), &patternMatrixChooseButtons[r]})
+             &sourceBoxes[r], &cadenceModeBoxes[r], &detailBoxes[r], amountKnobs[r].get(), &destinationBoxes[r],
+             &bankTargetBoxes[r], rangeMinKnobs[r].get(), rangeMaxKnobs[r].get(), &chooseButtons[r]})
         c->setAlpha (alpha);
-    patternMatrixRowMenuButtons[r].setAlpha (1.0f);
+    rowMenuButtons[r].setAlpha (1.0f);
 }
 
 // ---- Writing rows ------------------------------------------------------------------------------------------------
 
-void StepEffects::capturePatternMatrixLane (int row)
+void PatternMatrixView::captureRow (int row)
 {
-    auto* stored = patternMatrixModelRow (row);
+    auto* stored = modelRow (row);
     if (stored == nullptr)
         return;
-    capture (patternMatrixFaces[(size_t) row], *stored, patternMatrixContext());
-    mirrorPatternMatrixRow (row);
-    notifyChanged();
+    capture (faces[(size_t) row], *stored, currentContext());
+    mirrorRow (row);
+    if (onEdited)
+        onEdited();
 }
 
-void StepEffects::clearPatternMatrixLane (int row)
+void PatternMatrixView::clearRow (int row)
 {
-    auto* stored = patternMatrixModelRow (row);
+    auto* stored = modelRow (row);
     if (stored == nullptr)
         return;
     *stored = ModMatrixRow{};
-    syncPatternMatrixControlsFromModel();
-    layoutPatternMatrixRows();
-    notifyChanged();
-    repaint();
+    syncFromModel();
+    relayOut();
+    if (onEdited)
+        onEdited();
+    repaintOwner();
 }
 
-void StepEffects::endPatternMatrixLearnFor (int row)
+void PatternMatrixView::endLearnFor (int row)
 {
-    if (patternMatrixLearnRow == row)
-        patternMatrixLearnRow = -1;
+    if (learnRow == row)
+        learnRow = -1;
 }
 
-void StepEffects::onPatternMatrixSourceChanged (int row)
+void PatternMatrixView::onSourceChanged (int row)
 {
-    if (patternMatrixMirroring)
+    if (mirroring)
         return;
-    auto& face = patternMatrixFaces[(size_t) row];
-    face.sourceId = patternMatrixSourceBoxes[(size_t) row].getSelectedId();
-    endPatternMatrixLearnFor (row);
-    applySourceChoice (face, patternMatrixModelRow (row), patternMatrixContext());
-    mirrorPatternMatrixRow (row);
-    capturePatternMatrixLane (row);
-    syncPatternMatrixControlsFromModel();
-    layoutPatternMatrixRows();
-    repaint();
+    auto& face = faces[(size_t) row];
+    face.sourceId = sourceBoxes[(size_t) row].getSelectedId();
+    endLearnFor (row);
+    applySourceChoice (face, modelRow (row), currentContext());
+    mirrorRow (row);
+    captureRow (row);
+    syncFromModel();
+    relayOut();
+    repaintOwner();
 }
 
-void StepEffects::onPatternMatrixCadenceModeChanged (int row)
+void PatternMatrixView::onCadenceModeChanged (int row)
 {
-    if (patternMatrixMirroring)
+    if (mirroring)
         return;
-    auto& face = patternMatrixFaces[(size_t) row];
-    face.cadenceModeId = patternMatrixCadenceModeBoxes[(size_t) row].getSelectedId();
-    populatePatternMatrixCadenceQuantity (row, std::max (face.detailId, 1));
-    if (auto* stored = patternMatrixModelRow (row))
+    auto& face = faces[(size_t) row];
+    face.cadenceModeId = cadenceModeBoxes[(size_t) row].getSelectedId();
+    populateCadenceQuantity (row, std::max (face.detailId, 1));
+    if (auto* stored = modelRow (row))
         stored->sourceDetailId = std::max (face.cadenceModeId, 1);
-    capturePatternMatrixLane (row);
+    captureRow (row);
 }
 
-void StepEffects::onPatternMatrixDetailChanged (int row)
+void PatternMatrixView::onDetailChanged (int row)
 {
-    if (patternMatrixMirroring)
+    if (mirroring)
         return;
-    auto& face = patternMatrixFaces[(size_t) row];
-    face.detailId = patternMatrixDetailBoxes[(size_t) row].getSelectedId();
+    auto& face = faces[(size_t) row];
+    face.detailId = detailBoxes[(size_t) row].getSelectedId();
     if (face.sourceId == kSourceMidiCc && face.detailId == matrixedits::kLearnItemId)
     {
         // Only one row waits at a time: picking Learn here moves the wait from any other row.
-        patternMatrixLearnRow = row;
-        patternMatrixLearnGeneration = modelGeneration;
+        learnRow = row;
+        learnGeneration = generation;
         return;
     }
-    endPatternMatrixLearnFor (row);
-    capturePatternMatrixLane (row);
-    syncPatternMatrixControlsFromModel();
+    endLearnFor (row);
+    captureRow (row);
+    syncFromModel();
 }
 
-void StepEffects::onPatternMatrixDestinationChanged (int row)
+void PatternMatrixView::onDestinationChanged (int row)
 {
-    if (patternMatrixMirroring)
+    if (mirroring)
         return;
-    auto& face = patternMatrixFaces[(size_t) row];
-    face.destinationId = patternMatrixDestinationBoxes[(size_t) row].getSelectedId();
-    applyDestinationChoice (face, patternMatrixModelRow (row), patternMatrixContext());
-    mirrorPatternMatrixRow (row);
-    capturePatternMatrixLane (row);
-    layoutPatternMatrixRows();
-    repaint();
+    auto& face = faces[(size_t) row];
+    face.destinationId = destinationBoxes[(size_t) row].getSelectedId();
+    applyDestinationChoice (face, modelRow (row), currentContext());
+    mirrorRow (row);
+    captureRow (row);
+    relayOut();
+    repaintOwner();
 }
 
-void StepEffects::onPatternMatrixBankTargetChanged (int row)
+void PatternMatrixView::onBankTargetChanged (int row)
 {
-    if (patternMatrixMirroring)
+    if (mirroring)
         return;
-    auto& face = patternMatrixFaces[(size_t) row];
-    face.bankTargetId = patternMatrixBankTargetBoxes[(size_t) row].getSelectedId();
-    capturePatternMatrixLane (row);
-    auto* stored = patternMatrixModelRow (row);
-    if (stored != nullptr && applyBankTargetChoice (face, *stored, patternMatrixContext()))
+    auto& face = faces[(size_t) row];
+    face.bankTargetId = bankTargetBoxes[(size_t) row].getSelectedId();
+    captureRow (row);
+    auto* stored = modelRow (row);
+    if (stored != nullptr && applyBankTargetChoice (face, *stored, currentContext()))
     {
-        capturePatternMatrixLane (row);
-        updatePatternMatrixLaneEnabledVisual (row);
-        repaint();
+        captureRow (row);
+        updateRowEnabledVisual (row);
+        repaintOwner();
     }
 }
 
 // ---- Learn -------------------------------------------------------------------------------------------------------
 
-bool StepEffects::handleIncomingMidiCCLearn (int controllerNumber)
+bool PatternMatrixView::handleControllerLearn (int controllerNumber)
 {
-    if (!validRow (patternMatrixLearnRow))
+    if (!validRow (learnRow))
         return false;
-    const int row = patternMatrixLearnRow;
-    patternMatrixLearnRow = -1;
-    if (patternMatrixLearnGeneration != modelGeneration)
+    const int row = learnRow;
+    learnRow = -1;
+    if (learnGeneration != generation)
         return false;
-    auto& face = patternMatrixFaces[(size_t) row];
+    auto& face = faces[(size_t) row];
     if (face.sourceId != kSourceMidiCc)
         return false;
     face.detailId = matrixedits::controllerItemId (controllerNumber);
-    if (auto* stored = patternMatrixModelRow (row))
+    if (auto* stored = modelRow (row))
     {
         stored->sourceId = kSourceMidiCc;
         stored->sourceDetailId = face.detailId;
-        capturePatternMatrixLane (row);
-        syncPatternMatrixControlsFromModel();
-        repaint();
+        captureRow (row);
+        syncFromModel();
+        repaintOwner();
     }
     else
     {
-        mirrorPatternMatrixRow (row);
+        mirrorRow (row);
     }
     return true;
 }
 
 // ---- Row menu ----------------------------------------------------------------------------------------------------
 
-stepfx::MenuSpec StepEffects::patternMatrixRowMenu (int row) const
+bool PatternMatrixView::rowIsEnabled (int row) const
 {
-    const auto* stored = patternMatrixModelRow (row);
-    const bool enabled = stored == nullptr || stored->enabled;
-    auto item = [] (int id, juce::String text, bool isEnabled = true)
-    {
-        stepfx::MenuItemSpec spec;
-        spec.id = id;
-        spec.text = std::move (text);
-        spec.enabled = isEnabled;
-        return spec;
-    };
-    stepfx::MenuItemSpec separator;
-    separator.kind = stepfx::MenuItemSpec::separator;
-    return {item (1, enabled ? "Deactivate" : "Activate"), separator, item (2, "Clear"), separator, item (3, "Copy"),
-            item (4, "Paste", patternMatrixClipboardValid)};
+    const auto* stored = modelRow (row);
+    return stored == nullptr || stored->enabled;
 }
 
-void StepEffects::showPatternMatrixRowMenu (int row)
+void PatternMatrixView::handleRowMenuResult (int row, int result)
 {
-    if (!validRow (row))
-        return;
-    // The result is dropped when the page has since been bound to another pattern.
-    presentMenu (patternMatrixRowMenu (row), patternMatrixRowMenuButtons[(size_t) row],
-                 guardedMenuResult ([row] (StepEffects& page, int result)
-                                    { page.handlePatternMatrixRowMenuResult (row, result); }));
-}
-
-void StepEffects::handlePatternMatrixRowMenuResult (int row, int result)
-{
-    auto* stored = patternMatrixModelRow (row);
+    auto* stored = modelRow (row);
     if (stored == nullptr || result == 0)
         return;
     switch (result)
     {
     case 1:
         stored->enabled = !stored->enabled;
-        patternMatrixFaces[(size_t) row].enabled = stored->enabled;
-        updatePatternMatrixLaneEnabledVisual (row);
-        notifyChanged();
-        repaint();
+        faces[(size_t) row].enabled = stored->enabled;
+        updateRowEnabledVisual (row);
+        if (onEdited)
+            onEdited();
+        repaintOwner();
         break;
     case 2:
-        clearPatternMatrixLane (row);
+        clearRow (row);
         break;
     case 3:
-        patternMatrixClipboard = *stored;
-        patternMatrixClipboardValid = true;
+        clipboard = *stored;
+        clipboardValid = true;
         break;
     case 4:
-        if (!patternMatrixClipboardValid)
+        if (!clipboardValid)
             break;
-        *stored = matrixedits::pastedRow (patternMatrixClipboard, laneAmountDestination (row));
-        syncPatternMatrixControlsFromModel();
-        layoutPatternMatrixRows();
-        notifyChanged();
-        repaint();
+        *stored = matrixedits::pastedRow (clipboard, laneAmountDestination (row));
+        syncFromModel();
+        relayOut();
+        if (onEdited)
+            onEdited();
+        repaintOwner();
         break;
     default:
         break;
@@ -545,61 +505,48 @@ void StepEffects::handlePatternMatrixRowMenuResult (int row, int result)
 
 // ---- Layout and painting -----------------------------------------------------------------------------------------
 
-juce::Rectangle<int> StepEffects::getPatternMatrixRowBounds (int row) const
+void PatternMatrixView::layOut (int newPageWidth, int newPageHeight)
 {
-    return rowLayout (getWidth(), getHeight(), row, false, false).strip;
-}
-
-void StepEffects::layoutPatternMatrixRows()
-{
+    pageWidth = newPageWidth;
+    pageHeight = newPageHeight;
     // The rows lie in a scrolled area; their layout is in page coordinates as if it were not scrolled.
-    const int thickness = patternMatrixViewport.getScrollBarThickness();
-    const auto port = rowsViewport (getWidth(), getHeight(), thickness);
-    const int needed = rowsHeight (getHeight()) + 2;
+    const int thickness = getScrollBarThickness();
+    const auto port = rowsViewport (pageWidth, pageHeight, thickness);
+    const int needed = rowsHeight (pageHeight) + 2;
     const bool scrolls = needed > port.getHeight();
-    patternMatrixViewport.setBounds (port);
-    patternMatrixContent.setSize (std::max (0, port.getWidth() - (scrolls ? thickness : 0)),
-                                  std::max (needed, port.getHeight()));
-    if (patternMatrixScrollBars != nullptr)
-        patternMatrixScrollBars->setScrollBarsNeeded (scrolls, false);
+    setBounds (port);
+    content.setSize (std::max (0, port.getWidth() - (scrolls ? thickness : 0)), std::max (needed, port.getHeight()));
+    if (scrollBars != nullptr)
+        scrollBars->setScrollBarsNeeded (scrolls, false);
     const auto place = [&port] (juce::Component& c, juce::Rectangle<int> onPage)
     { c.setBounds (onPage.isEmpty() ? onPage : onPage - port.getPosition()); };
 
     for (int row = 0; row < kRowCount; ++row)
     {
         const auto r = (size_t) row;
-        const auto visible = rowVisibility (patternMatrixFaces[r]);
-        const auto layout = rowLayout (getWidth(), getHeight(), row, visible.cadenceMode, visible.bankTarget);
-        place (patternMatrixRowMenuButtons[r], layout.menuButton);
-        place (patternMatrixSourceBoxes[r], layout.source);
-        place (patternMatrixCadenceModeBoxes[r], layout.cadenceMode);
-        place (patternMatrixDetailBoxes[r], layout.detail);
-        place (*patternMatrixAmountKnobs[r], layout.amount);
-        place (patternMatrixDestinationBoxes[r], layout.destination);
-        place (patternMatrixBankTargetBoxes[r], layout.bankTarget);
-        place (*patternMatrixRangeMinKnobs[r], layout.rangeMin);
-        place (*patternMatrixRangeMaxKnobs[r], layout.rangeMax);
-        place (patternMatrixChooseButtons[r], layout.choose);
+        const auto visible = rowVisibility (faces[r]);
+        const auto layout = rowLayout (pageWidth, pageHeight, row, visible.cadenceMode, visible.bankTarget);
+        place (rowMenuButtons[r], layout.menuButton);
+        place (sourceBoxes[r], layout.source);
+        place (cadenceModeBoxes[r], layout.cadenceMode);
+        place (detailBoxes[r], layout.detail);
+        place (*amountKnobs[r], layout.amount);
+        place (destinationBoxes[r], layout.destination);
+        place (bankTargetBoxes[r], layout.bankTarget);
+        place (*rangeMinKnobs[r], layout.rangeMin);
+        place (*rangeMaxKnobs[r], layout.rangeMax);
+        place (chooseButtons[r], layout.choose);
     }
-    patternMatrixContent.repaint();
+    content.repaint();
 }
 
-void StepEffects::paintPatternMatrix (juce::Graphics& g)
+void PatternMatrixView::paintStrips (juce::Graphics& g)
 {
-    const auto panel = panelBounds (getWidth(), getHeight());
-    if (panel.isEmpty())
-        return;
-    g.setColour (juce::Colours::black.withAlpha (0.42f));
-    g.fillRoundedRectangle (panel.toFloat(), 4.0f);
-}
-
-void StepEffects::paintPatternMatrixStrips (juce::Graphics& g)
-{
-    const auto origin = patternMatrixViewport.getPosition();
+    const auto origin = getPosition();
     g.setFont (juce::Font (8.5f, juce::Font::bold));
     for (int row = 0; row < kRowCount; ++row)
     {
-        const auto strip = getPatternMatrixRowBounds (row) - origin;
+        const auto strip = rowLayout (pageWidth, pageHeight, row, false, false).strip - origin;
         if (strip.isEmpty())
             continue;
         g.setColour (kCardColour.withAlpha (0.88f));
@@ -610,4 +557,19 @@ void StepEffects::paintPatternMatrixStrips (juce::Graphics& g)
         g.drawText (juce::String (row + 1), strip.withWidth (17).withTrimmedLeft (4), juce::Justification::centred,
                     false);
     }
+}
+
+void PatternMatrixView::repaintOwner()
+{
+    // The page paints the panel behind the rows and may show what a row drives.
+    if (auto* page = getParentComponent())
+        page->repaint();
+    else
+        repaint();
+}
+
+void PatternMatrixView::relayOut()
+{
+    if (auto* page = getParentComponent())
+        layOut (page->getWidth(), page->getHeight());
 }
