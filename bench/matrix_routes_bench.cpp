@@ -173,8 +173,8 @@ static void routedNoteSixtyFourRoutesOnOneKey (benchmark::State& state)
 BENCHMARK (routedNoteSixtyFourRoutesOnOneKey)->Unit (benchmark::kMicrosecond);
 
 // The step builder's longest sequence (Unison under Fill, read by a Pendulum of eight Direction Steps), each step
-// with a three-note stack, moved back and forth between two roots a fifth apart.
-static void routeTriggerMovesALongSequenceToItsRoot (benchmark::State& state)
+// with a three-note stack, compiled on 60.
+static PlaybackSequence longestStackedSequenceOnSixty()
 {
     auto pattern = velmo::bench::worstCase();
     pattern.sequenceSettings.stackBanks[0].entries = {{4, false}, {7, false}, {12, true}};
@@ -194,9 +194,14 @@ static void routeTriggerMovesALongSequenceToItsRoot (benchmark::State& state)
     PatternCompileOptions options;
     options.rootNote = 60;
     juce::Random random (7);
-    auto compiled = PatternCompiler::compile (pattern, 0, options, {}, random);
+    return PatternCompiler::compile (pattern, 0, options, {}, random).build;
+}
+
+// Moves the sequence back and forth between two roots a fifth apart, as routed keys would.
+static void moveBetweenRoots (benchmark::State& state, const PlaybackSequence& sequence)
+{
     PlaybackEngine engine;
-    engine.setSequence (compiled.build, false);
+    engine.setSequence (sequence, false);
     if (engine.getSequence().transposeRoot != 60)
         state.SkipWithError ("expected a MIDI Transpose sequence built on 60");
 
@@ -208,8 +213,26 @@ static void routeTriggerMovesALongSequenceToItsRoot (benchmark::State& state)
         benchmark::DoNotOptimize (engine.getSequence().steps.front().note);
     }
     state.counters["steps"] = (double) engine.getStepCount();
+    // 1 when the trigger moves a sequence this long, 0 when it leaves it for the compile.
+    engine.transposeSequenceToRoot (67);
+    state.counters["moved"] = engine.getSequence().transposeRoot == 67 ? 1.0 : 0.0;
     state.counters["budget_us"] = 1451.0;
 }
+
+// Over the bound (140 014 steps): the trigger leaves the sequence for its compile, so this measures the early return.
+static void routeTriggerMovesALongSequenceToItsRoot (benchmark::State& state)
+{
+    moveBetweenRoots (state, longestStackedSequenceOnSixty());
+}
 BENCHMARK (routeTriggerMovesALongSequenceToItsRoot)->Unit (benchmark::kMicrosecond);
+
+// The longest sequence the trigger still moves: the same stacked steps cut to the bound of 2048.
+static void routeTriggerMovesASequenceAtTheBound (benchmark::State& state)
+{
+    auto sequence = longestStackedSequenceOnSixty();
+    sequence.steps.resize (2048);
+    moveBetweenRoots (state, sequence);
+}
+BENCHMARK (routeTriggerMovesASequenceAtTheBound)->Unit (benchmark::kMicrosecond);
 
 VELMO_BENCHMARK_MAIN();

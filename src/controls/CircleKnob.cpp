@@ -16,6 +16,8 @@ using RoundDrawing::arc;
 using RoundDrawing::kPi;
 constexpr float kDragThreshold = 4.0f;
 constexpr juce::juce_wchar kAugmentationDot = 0x1D16D;
+// A figure's height as a share of the font's height (ascent and descent).
+constexpr float kFigureHeight = 0.65f;
 
 juce::Colour faceColour (int ringStyle, bool toggled)
 {
@@ -484,6 +486,19 @@ void CircleKnob::paintText (juce::Graphics& g, int width, juce::Rectangle<float>
     arrangeText (text, width, inner).draw (g);
 }
 
+juce::String CircleKnob::getTooltip()
+{
+    // A face too small for the whole value shows a short form; the tooltip's second line gives the value whole.
+    const auto tooltip = SettableTooltipClient::getTooltip();
+    const auto text = currentText().trim();
+    if (text.isEmpty() || text == "-" || text[0] >= 0x10000)
+        return tooltip;
+    const auto shown = WholeText::spelledText (textGlyphs());
+    if (shown.isEmpty() || shown == text) // a knob not laid out shows nothing yet
+        return tooltip;
+    return tooltip.isEmpty() ? text : tooltip + "\n" + text;
+}
+
 juce::GlyphArrangement CircleKnob::textGlyphs() const
 {
     if (!valueLabel || getWidth() <= 0 || getHeight() <= 0)
@@ -498,13 +513,22 @@ juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int wi
     const float di = inner.getWidth();
     if (text[0] < 0x10000)
     {
-        // A label the face cannot hold is shortened by a fixed rule ("-100%" -> "-100", "0.10" -> ".1"); one that
-        // still does not fit may spread over the rim, to the knob's full width, before it is cut.
+        // The face is round: a line fits where the circle is as wide as the line's figures are tall. A label that
+        // does not fit there at the usual squash is shortened by a fixed rule ("-100%" -> "-100", "0.10" -> ".1",
+        // "+500" -> "500"), then squashed as far as letters stay apart; one that still does not fit may spread over
+        // the rim, to the knob's full width, before it is cut. The tooltip then gives the whole value.
         const auto box = inner.toNearestInt().toFloat();
-        const juce::Font font (std::max (0.32f * di, 8.0f), juce::Font::bold);
-        const auto shown = KnobTextShortening::shortenToFit (
-            text, [&] (const juce::String& form) { return font.getStringWidthFloat (form) * 0.7f <= box.getWidth(); });
-        return WholeText::arrange (shown, font, box, box.withX (0.0f).withWidth ((float) width),
+        const juce::Font font (std::max (0.32f * di, WholeText::kSmallestHeight), juce::Font::bold);
+        const float halfFigure = 0.5f * kFigureHeight * font.getHeight();
+        const float radius = 0.5f * di;
+        const float chord = 2.0f * std::sqrt (std::max (0.0f, radius * radius - halfFigure * halfFigure));
+        const auto room = box.withSizeKeepingCentre (std::min (chord, box.getWidth()), box.getHeight());
+        const auto forms = KnobTextShortening::shortForms (text);
+        for (const float squash : {juce::Font::getDefaultMinimumHorizontalScaleFactor(), WholeText::kSmallestSquash})
+            for (const auto& form : forms)
+                if (font.getStringWidthFloat (form) * squash <= room.getWidth())
+                    return WholeText::arrange (form, font, room, room, juce::Justification::centred);
+        return WholeText::arrange (forms.back(), font, room, box.withX (0.0f).withWidth ((float) width),
                                    juce::Justification::centred);
     }
 

@@ -74,6 +74,8 @@ public:
     // The value text's glyphs as the face lays them out at the knob's size: the whole label, or the words after a
     // notation symbol. Empty without text and for "-", which is drawn as a dash.
     juce::GlyphArrangement textGlyphs() const;
+    // The tooltip set, and on a second line the whole value when the face shows it shortened.
+    juce::String getTooltip() override;
 
 private:
     // Everything the face depends on. A page repaints many knobs whose faces did not change; each keeps its last

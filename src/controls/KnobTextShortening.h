@@ -2,12 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
 // A knob's value text shortened by a fixed rule so that it stays inside the knob's face: first the "%" unit goes,
-// then a number's leading zero (".25") and its trailing zeros ("1.5", "2"). Signs and digits that change the value
-// always stay. A text the face holds is never shortened.
+// then a number's leading zero (".25") and its trailing zeros ("1.5", "2"), last a plus sign ("+500" -> "500").
+// A minus sign and the digits that change the value always stay. A text the face holds is never shortened.
 namespace KnobTextShortening
 {
 // The texts the rule tries, in order, the whole text first.
@@ -56,18 +55,21 @@ inline std::vector<juce::String> shortForms (const juce::String& text)
             noTrailingZeros += "0";
         i = end;
     }
-    add (noTrailingZeros);
-    return forms;
-}
+    add (form = noTrailingZeros);
 
-// The first form the face holds; the last one when none does (the knob then lets it spread over its rim).
-inline juce::String shortenToFit (const juce::String& text, const std::function<bool (const juce::String&)>& fits)
-{
-    const auto forms = shortForms (text);
-    for (const auto& form : forms)
-        if (fits (form))
-            return form;
-    return forms.back();
+    // Last, a plus sign before a number: "+500" reads as the same value without it.
+    juce::String noPlus;
+    for (int i = 0; i < form.length(); ++i)
+    {
+        const bool startsNumber = i == 0 || !juce::CharacterFunctions::isLetterOrDigit (form[i - 1]);
+        const bool beforeNumber =
+            i + 1 < form.length() && (juce::CharacterFunctions::isDigit (form[i + 1]) || form[i + 1] == '.');
+        if (form[i] == '+' && startsNumber && beforeNumber)
+            continue;
+        noPlus += juce::String::charToString (form[i]);
+    }
+    add (noPlus);
+    return forms;
 }
 
 inline bool isShortFormOf (const juce::String& shown, const juce::String& text)

@@ -140,6 +140,7 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     pointerActivity.onButtonOrWheel = [this] { stepEffects.pollProvidersForAWhile(); };
     addMouseListener (&pointerActivity, true);
     framePacer.onFrame = [this] { return runFrame(); };
+    framePacer.setDisplay (this);
     // The first frame reads whatever the engines already play.
     wakeFrames();
 }

@@ -127,7 +127,8 @@ const TooltipManager::ManualMap& TooltipManager::getManualEntries()
 
 bool TooltipManager::findManualEntry (const ManualMap& map, const juce::String& tooltip, ManualEntry& entry)
 {
-    const auto key = normaliseManualKey (tooltip);
+    // The first line names the control; a second one carries details such as a knob's whole value.
+    const auto key = normaliseManualKey (tooltip.upToFirstOccurrenceOf ("\n", false, false));
     if (key.isEmpty())
         return false;
 

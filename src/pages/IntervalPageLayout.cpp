@@ -36,9 +36,14 @@ PageLayout computePageLayout (int width, int height, int scrollBarThickness)
     const int first = std::min (c, 28);
     const int gap = std::min (c - first, 3);
     const int remaining = c - first - gap;
-    layout.addButton = {5, 5 + first + gap, buttonWidth, std::max (std::min (remaining, 28), 2) - 2};
+    // A page too short to stack the two buttons at a usable height puts "+" beside "-", so both stay in reach.
+    const bool sideBySide = remaining < kSmallestButtonHeight + 2 && d >= 2 * 26;
+    if (sideBySide)
+        layout.addButton = layout.removeButton.withX (5 + 26);
+    else
+        layout.addButton = {5, 5 + first + gap, buttonWidth, std::max (std::min (remaining, 28), 2) - 2};
 
-    const int left = std::min (d, 26);
+    const int left = std::min (d, sideBySide ? 2 * 26 : 26);
     const int leftGap = std::min (d - left, 4);
     const int viewportWidth = d - left - leftGap;
     const int top = std::min (c, 18);

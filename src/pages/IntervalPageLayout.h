@@ -10,6 +10,7 @@ constexpr int kMinContentWidth = 452;
 constexpr int kRowsPerColumn = 8;
 constexpr int kColumns = 4;
 constexpr int kCellHeight = 28;
+constexpr int kSmallestButtonHeight = 14; // a "+" or "-" button shorter than this stands beside the other
 constexpr int kHandleCentreX = 19;
 constexpr float kHandleRadius = 0.36f * 12.0f;
 constexpr float kHandleHitRadius = kHandleRadius + 4.0f;

@@ -21,6 +21,13 @@ PatternCompileOptions bankRebuildOptions (int bank, int rootNote)
     options.forceStepFxMode = true;
     return options;
 }
+
+// The bank plays a note it was given, from steps compiled for that note.
+bool playsItsOwnNote (const BlockEngine& block, int bank)
+{
+    const auto* bankEngine = block.bankEngines[(size_t) bank].get();
+    return bankEngine != nullptr && block.bankNote[(size_t) bank] >= 0 && bankEngine->isPlaying();
+}
 } // namespace
 
 //======================================================================================================================
@@ -174,12 +181,15 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
             if (after == nullptr || !after->isPolyphonic() || !after->anyActiveBankTakesGlobalMatrixRoute())
                 return;
 
-            // Banks fed by the Global Matrix route all play the main pattern, at the live bank's rate.
+            // Banks fed by the Global Matrix route all play the main pattern, at the live bank's rate. A bank playing
+            // a routed note keeps the steps built on that note, with its own channel, until its own compile for the
+            // note replaces them: the main pattern is built on the block's last root and sends on the block's
+            // channel, and the audio thread may play blocks before that compile is done.
             const int multiplier = after->inputClockMultiplier (after->liveBankIndex());
             for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
             {
                 auto* bankEngine = after->bankEngines[(size_t) bank].get();
-                if (bankEngine == nullptr)
+                if (bankEngine == nullptr || playsItsOwnNote (*after, bank))
                     continue;
                 auto& steps = compiledJob.routeBankSteps[(size_t) bank];
                 if (!compiledJob.copiesForRouteBanks)
@@ -206,10 +216,9 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
         {
             if (blockEngine = blockAt (block); blockEngine == nullptr)
                 break;
-            auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();
-            const int note = blockEngine->bankNote[(size_t) bank];
-            if (note >= 0 && bankEngine != nullptr && bankEngine->isPlaying())
-                rebuildPatternBank (block, bank, *bankEngine, note, true, nullptr);
+            if (playsItsOwnNote (*blockEngine, bank))
+                rebuildPatternBank (block, bank, *blockEngine->bankEngines[(size_t) bank],
+                                    blockEngine->bankNote[(size_t) bank], true, nullptr);
         }
     }
 

@@ -86,7 +86,7 @@ int getRowY (int row)
 TabRowLayout computeTabRow (juce::Rectangle<int> row, bool bankBarShown)
 {
     TabRowLayout tabs;
-    auto area = row;
+    auto area = row.withHeight (std::min (row.getHeight(), kTabRowHeight));
     tabs.intervals = takeLeft (area, 68);
     takeLeft (area, 2);
     tabs.separator = takeLeft (area, 16);
@@ -99,9 +99,12 @@ TabRowLayout computeTabRow (juce::Rectangle<int> row, bool bankBarShown)
     takeLeft (area, 2);
     tabs.matrix = takeLeft (area, 56);
 
+    // A row two rows tall holds the bank bar on its second row, at the right.
+    if (row.getHeight() > kTabRowHeight)
+        area = row.withTrimmedTop (row.getHeight() - kTabRowHeight);
     if (!bankBarShown || area.getWidth() <= 0)
         return tabs;
-    auto block = area.removeFromRight (std::min (area.getWidth(), 211));
+    auto block = area.removeFromRight (std::min (area.getWidth(), kBankBarWidth));
     tabs.cut = centredSquare (takeLeft (block, 22));
     takeLeft (block, 1);
     tabs.fold = centredSquare (takeLeft (block, 22));
@@ -121,7 +124,10 @@ PageLayout computePageLayout (juce::Rectangle<int> local, int view)
     area.setSize (std::max (area.getWidth(), 0), std::max (area.getHeight(), 0));
     page.title = takeTop (area, 40);
     takeTop (area, 4);
-    page.tabRow = takeTop (area, 22);
+    // A page too narrow for the tabs and the bank bar side by side sets the bar below the tabs, so that both keep
+    // their size.
+    const bool bankBarBelow = view < 6 && area.getWidth() < kTabsWidth + kBankBarWidth;
+    page.tabRow = takeTop (area, bankBarBelow ? 2 * kTabRowHeight + 2 : kTabRowHeight);
     takeTop (area, 4);
     page.body = area;
     if (view == 0)

@@ -40,7 +40,10 @@ ColLayout computeLayout (int view, bool perStepDirection, bool durationLocked, i
 int getRequiredRowWidth (const ColLayout& layout);
 int getRowY (int row);
 
-// The tab row and the bank bar within it.
+// The tab row and the bank bar within it; a row taller than one tab holds the bar on a second row.
+inline constexpr int kTabRowHeight = 22;
+inline constexpr int kTabsWidth = 292;    // the five tabs and their separator
+inline constexpr int kBankBarWidth = 211; // Cut, Fold, Mono / Poly and the four bank buttons
 struct TabRowLayout
 {
     juce::Rectangle<int> intervals, separator, steps, stacks, midi, matrix;

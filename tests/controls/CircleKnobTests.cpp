@@ -1,4 +1,7 @@
 #include "controls/CircleKnob.h"
+#include "controls/KnobTextShortening.h"
+#include "controls/WholeText.h"
+#include "editor/TooltipManager.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -446,6 +449,57 @@ TEST (CircleKnob, DrawsItsStylesFillsAndNotationLabel)
     EXPECT_GT (countPixelsMatching (notation.getClippedImage ({34, 34, 22, 22}), white), 5);
 
     secondaryMouse.releaseHere();
+}
+
+// The small knobs of the matrix lanes (17 px tall at the window's default size) keep their text on the face: whole
+// when it fits, else in a short form that says the same value, never under 8 px nor squashed past 0.6; the tooltip's
+// second line then gives the whole value, and the first still leads to the manual.
+TEST (CircleKnob, ASmallFaceHoldsItsTextOrAShortFormAndTheTooltipGivesTheWholeValue)
+{
+    const char* const texts[] = {"127", "-500", "+500", "0.10", "1.00", "+2o", "-100%", "+25%", "-24s", "1/8", "7"};
+    const juce::Rectangle<int> sizes[] = {{0, 0, 20, 17}, {0, 0, 18, 17}, {0, 0, 23, 23}};
+    const float scale = 4.0f;
+    for (const auto& size : sizes)
+        for (const juce::String text : texts)
+        {
+            CircleKnob knob ("Test", [text] (int) { return text; });
+            knob.setBounds (size);
+            knob.setTooltip ("Range Min");
+            const auto where = text + " in " + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight());
+
+            const auto glyphs = knob.textGlyphs();
+            const auto spelled = WholeText::spelledText (glyphs);
+            EXPECT_TRUE (KnobTextShortening::isShortFormOf (spelled, text)) << where << ": " << spelled;
+            const auto box = glyphs.getBoundingBox (0, -1, false);
+            const juce::Font font (box.getHeight(), juce::Font::bold);
+            EXPECT_GE (box.getHeight(), 7.99f) << where;
+            EXPECT_GE (box.getWidth(), 0.6f * font.getStringWidthFloat (spelled) - 0.5f) << where;
+            if (spelled == text)
+                EXPECT_EQ (knob.getTooltip(), "Range Min") << where;
+            else
+                EXPECT_EQ (knob.getTooltip(), "Range Min\n" + text) << where;
+
+            // No text pixel lies outside the face (the face is 0.82 of the knob's circle, 1 px inside its bounds).
+            const auto image = renderComponent (knob, scale);
+            const auto centre = size.toFloat().getCentre() * scale;
+            const float faceRadius = 0.5f * 0.82f * ((float) std::min (size.getWidth(), size.getHeight()) - 2.0f);
+            int outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    const bool textInk = c.getAlpha() > 200 && c.getBrightness() > 0.8f && c.getSaturation() < 0.2f;
+                    if (textInk &&
+                        centre.getDistanceFrom ({(float) x + 0.5f, (float) y + 0.5f}) > faceRadius * scale + 1.0f)
+                        ++outside;
+                }
+            EXPECT_EQ (outside, 0) << where << " drawn as " << spelled;
+        }
+
+    TooltipManager::ManualEntry plain, withValue;
+    ASSERT_TRUE (TooltipManager::getManualEntryForTooltip ("Range Min", plain));
+    ASSERT_TRUE (TooltipManager::getManualEntryForTooltip ("Range Min\n-500", withValue));
+    EXPECT_EQ (withValue.title, plain.title);
 }
 
 // A knob keeps its last face and draws it again only when what it shows changed: whatever changed, even with no

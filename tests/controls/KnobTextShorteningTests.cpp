@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The rule keeps every sign and every digit that changes the value, and shortens only what the face cannot hold.
-TEST (KnobTextShortening, DropsTheUnitThenLeadingAndTrailingZerosAndNothingThatChangesTheValue)
+// The rule keeps every minus sign and every digit that changes the value, and shortens only what the face cannot hold.
+TEST (KnobTextShortening, DropsTheUnitThenLeadingAndTrailingZerosThenAPlusAndNothingThatChangesTheValue)
 {
     struct Case
     {
@@ -12,7 +12,7 @@ TEST (KnobTextShortening, DropsTheUnitThenLeadingAndTrailingZerosAndNothingThatC
     };
     const Case cases[] = {
         {"-100%", {"-100%", "-100"}},
-        {"+100%", {"+100%", "+100"}},
+        {"+100%", {"+100%", "+100", "100"}},
         {"0.10", {"0.10", ".10", ".1"}},
         {"1.00", {"1.00", "1"}},
         {"-0.50", {"-0.50", "-.50", "-.5"}},
@@ -21,7 +21,12 @@ TEST (KnobTextShortening, DropsTheUnitThenLeadingAndTrailingZerosAndNothingThatC
         {"-500", {"-500"}},
         {"127", {"127"}},
         {"100", {"100"}},
-        {"+2o", {"+2o"}},
+        {"+2o", {"+2o", "2o"}},
+        {"+500", {"+500", "500"}},
+        {"+0.50", {"+0.50", "+.50", "+.5", ".5"}},
+        {"-24s", {"-24s"}},
+        {"1/8", {"1/8"}},
+        {"A+1", {"A+1"}},
         {"10.05", {"10.05"}},
     };
     for (const auto& c : cases)
@@ -32,8 +37,4 @@ TEST (KnobTextShortening, DropsTheUnitThenLeadingAndTrailingZerosAndNothingThatC
     }
     EXPECT_FALSE (KnobTextShortening::isShortFormOf ("-10", "-100%"));
 
-    const auto fitsFour = [] (const juce::String& form) { return form.length() <= 4; };
-    EXPECT_EQ (KnobTextShortening::shortenToFit ("-100%", fitsFour), "-100");
-    EXPECT_EQ (KnobTextShortening::shortenToFit ("100%", fitsFour), "100%") << "a text that fits stays whole";
-    EXPECT_EQ (KnobTextShortening::shortenToFit ("-127.5%", fitsFour), "-127.5") << "none fits: the shortest form";
 }

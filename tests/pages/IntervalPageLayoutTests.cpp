@@ -56,6 +56,25 @@ TEST (IntervalPageLayout, ATinyPageNeverGetsNegativeSizes)
     }
 }
 
+// With the XY Loader enlarged the page is short: "+" then stands beside "-" instead of being squashed to nothing.
+TEST (IntervalPageLayout, AShortPageKeepsBothButtonsInReach)
+{
+    for (int height : {20, 28, 40, 54, 55, 80, 300})
+    {
+        const auto layout = computePageLayout (460, height, 8);
+        const int c = height - 8;
+        for (const auto& button : {layout.removeButton, layout.addButton})
+        {
+            EXPECT_GE (button.getHeight(), std::min (kSmallestButtonHeight, c - 2)) << height;
+            EXPECT_EQ (button.getWidth(), 24) << height;
+            EXPECT_LE (button.getRight(), layout.viewport.getX()) << height;
+        }
+        EXPECT_FALSE (layout.addButton.intersects (layout.removeButton)) << height;
+        EXPECT_EQ (layout.addButton.getY() == layout.removeButton.getY(), c < 28 + 3 + kSmallestButtonHeight + 2)
+            << height << ": side by side only when stacking would squash one";
+    }
+}
+
 TEST (IntervalPageLayout, RowsFillColumnsOfEightAndUnusedRowsHaveNoCell)
 {
     EXPECT_EQ (getRowBoundsForSlot (9, 515, 251, 9), Rect (129, 3, 125, 28));

@@ -77,11 +77,21 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 }
 
 // Keys on channel 1 one after another, each held for about a second and a half, then released; the note events of
-// each key's run. The plug-in's message thread gets time after each key and while A's first notes are routed.
+// each key's run. As a host playing in real time leaves the plug-in's message thread time between blocks (the
+// routed notes of a polyphonic B wait for it), every block is followed by a short pause; longer ones follow each
+// key, A's first notes, and the release until it has stopped what the key started.
 std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const std::vector<int>& keys)
 {
     HostedPlugin session (plugin, kSampleRate, kBlockSize);
     const auto& host = session.host;
+    const auto renderPacedUntil = [&session, &host] (std::int64_t sample)
+    {
+        while (host.getSamplePosition() < sample)
+        {
+            session.renderBlock();
+            waitForPluginMessageThread (2);
+        }
+    };
     session.renderBlocks (2);
     std::vector<HostEvents> runs;
     for (const int key : keys)
@@ -95,11 +105,22 @@ std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const
             session.renderBlock();
             waitForPluginMessageThread (20);
         }
-        session.renderUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
+        renderPacedUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
         session.send (juce::MidiMessage::noteOff (1, key), 0);
         session.renderBlock();
         waitForPluginMessageThread (200);
-        session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
+        // On a busy machine the plug-in's message thread may take the release later still: blocks go on, each
+        // given time, until nothing sounds (the patterns' notes join, so a playing B always holds one), or ten
+        // seconds have passed.
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
+        while (!soundingNotes (HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end()))
+                    .empty() &&
+               juce::Time::getMillisecondCounter() < giveUpAt)
+        {
+            session.renderBlock();
+            waitForPluginMessageThread (20);
+        }
+        renderPacedUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
         runs.push_back (
             noteEvents (HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end())));
     }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 // Global Matrix rows in the live processor: a row from one pattern's notes to another's MIDI In makes the other play
 // when the first plays, routes follow their patterns by block id when the list changes, a stopped source stops what it
@@ -217,5 +221,120 @@ TEST_F (GlobalMatrixRouting, APatternOnTheRouteStaysOnItThroughTheStateAndTheRef
     ASSERT_FALSE (destinationNotes.empty());
     EXPECT_EQ (destinationNotes.front(), 63);
     EXPECT_EQ (RoutingRig::onChannel (played, 2).size(), played.size()) << "the source sends on no channel";
+}
+
+// A polyphonic destination whose banks A to D send on channels 2 to 5, fed through the route by keys 40 and 60 in
+// turn. Key 40 routes 63 (bank A); key 60 routes 65 (bank A again, the stop freed it) and, a step later, 66 (bank B).
+// Each bank plays the Init line up from its own note on its own channel, and every routed note recompiles the
+// destination for the row that reads it. The message thread compiles with the processor lock let go, and the audio
+// thread may render blocks meanwhile, or not: no note may depend on which.
+TEST (GlobalMatrixRoutingWhileCompiling, EachBankPlaysItsOwnLineOnItsOwnChannelHoweverTheBlocksFallDuringCompiles)
+{
+    struct Case
+    {
+        const char* name;
+        int blocksDuringEachCompile;
+    };
+    const Case cases[] = {
+        {"the audio thread waits for every compile", 0},
+        {"it renders a block during every compile", 1},
+        {"it renders three blocks during every compile", 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RoutingRig rig;
+        auto& processor = rig.processor();
+        const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+        const int destination = rig.addPatternBlock (kGlobalRoute, 2);
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+            auto& stepFx = rig.block (destination).state.stepFx;
+            stepFx.midiInputHandling = 1;
+            for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+            {
+                stepFx.banks[(size_t) bank].separateMidiOutput = true;
+                stepFx.banks[(size_t) bank].midiOutChannel = 2 + bank;
+            }
+        }
+        auto rows = std::make_unique<GlobalMatrixRows>();
+        auto& row = (*rows)[0];
+        row.sourceId = 10000 + source;
+        row.sourceDetailId = 1;
+        row.destinationId = 30000 + destination;
+        row.rangeMin = 60;
+        row.rangeMax = 72;
+        processor.setGlobalModMatrixRows (*rows);
+
+        bool rendering = false;
+        processor.processorLock.onReleaseChanged = [&] (bool released)
+        {
+            if (!released || rendering)
+                return;
+            rendering = true;
+            rig.host.renderBlocks (c.blocksDuringEachCompile);
+            rendering = false;
+        };
+
+        // Each key is held for 100 blocks (a little over a second: three steps of the source), however many of them
+        // render during compiles, with the message thread's work done after every block, then released.
+        std::vector<HostEvents> runs;
+        for (const int key : {40, 60})
+        {
+            const auto start = rig.host.events().size();
+            rig.host.sendAndRoute (juce::MidiMessage::noteOn (kChannelOne, key, (juce::uint8) 100));
+            const auto releaseAt = rig.host.host.getSamplePosition() + 100 * rig.host.host.getBlockSize();
+            while (rig.host.host.getSamplePosition() < releaseAt)
+            {
+                rig.host.renderBlock();
+                rig.host.runAsyncWork();
+            }
+            rig.host.sendAndRoute (juce::MidiMessage::noteOff (kChannelOne, key));
+            rig.host.renderBlocks (4);
+            const auto& all = rig.host.events();
+            runs.push_back (noteEvents (HostEvents (all.begin() + (std::ptrdiff_t) start, all.end())));
+        }
+        processor.processorLock.onReleaseChanged = nullptr;
+
+        // Each channel hears one bank's line: its routed note first, then a semitone up every step, round the
+        // pattern's twelve notes.
+        struct FirstNote
+        {
+            int run;
+            int channel;
+            int note;
+        };
+        for (const auto& expected : {FirstNote{0, 2, 63}, FirstNote{1, 2, 65}, FirstNote{1, 3, 66}})
+        {
+            const auto played =
+                RoutingRig::noteOnNotes (RoutingRig::onChannel (runs[(size_t) expected.run], expected.channel));
+            ASSERT_FALSE (played.empty()) << "run " << expected.run << ", channel " << expected.channel;
+            EXPECT_EQ (played.front(), expected.note) << "run " << expected.run << ", channel " << expected.channel;
+        }
+        for (int run = 0; run < 2; ++run)
+            for (int channel = 2; channel <= 5; ++channel)
+            {
+                const auto played = RoutingRig::noteOnNotes (RoutingRig::onChannel (runs[(size_t) run], channel));
+                for (size_t next = 1; next < played.size(); ++next)
+                    EXPECT_EQ (((played[next] - played[next - 1]) % 12 + 12) % 12, 1)
+                        << "run " << run << ", channel " << channel << ": " << played[next - 1] << " then "
+                        << played[next] << " (note-on " << next << ")";
+            }
+        for (const auto& run : runs)
+        {
+            std::set<std::pair<int, int>> sounding; // (channel, note)
+            for (const auto& event : run)
+            {
+                const auto entry = std::pair{event.channel, event.data1};
+                if (event.kind == HostEvent::Kind::noteOn)
+                    EXPECT_TRUE (sounding.insert (entry).second)
+                        << "note " << event.data1 << " on channel " << event.channel << " struck again at "
+                        << event.sample;
+                else
+                    sounding.erase (entry);
+            }
+            EXPECT_TRUE (sounding.empty()) << "the release stops every bank";
+        }
+    }
 }
 } // namespace

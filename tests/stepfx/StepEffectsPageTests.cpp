@@ -186,6 +186,35 @@ TEST (StepEffectsPage, DefaultLayoutOfTabsBankBarAndRows)
     EXPECT_GE (page.getViewport().getHeight(), 0);
 }
 
+// A page too narrow for the tabs and the bank bar side by side (a wide right column) sets the bar on a row of its own
+// below the tabs, where every control keeps its size; the rows start below it.
+TEST (StepEffectsPage, ANarrowPageSetsTheBankBarBelowTheTabs)
+{
+    PageRig rig (12);
+    auto& page = rig.page;
+    for (int width : {303, 400, 507})
+    {
+        page.setBounds (0, 0, width, 355);
+        const bool below = width - 8 < kTabsWidth + kBankBarWidth;
+        const auto matrixTab = page.getViewTab (StepEffects::patternMatrixView).getBounds();
+        EXPECT_EQ (matrixTab, Rect (240, 48, 56, 22)) << width;
+        std::vector<juce::Rectangle<int>> bar{page.getCutKnob().getBounds(), page.getFoldKnob().getBounds(),
+                                              page.getMonoPolyCombo().getBounds()};
+        for (int b = 0; b < 4; ++b)
+            bar.push_back (page.getBankButton (b).getBounds());
+        for (const auto& control : bar)
+        {
+            EXPECT_GE (control.getWidth(), 20) << width;
+            EXPECT_GE (control.getHeight(), 20) << width;
+            EXPECT_EQ (control.getY() >= matrixTab.getBottom(), below) << width;
+            EXPECT_FALSE (control.intersects (matrixTab)) << width;
+            EXPECT_LE (control.getRight(), width - 4) << width;
+        }
+        EXPECT_EQ (page.getBankButton (3).getRight(), width - 4) << width;
+        EXPECT_GT (page.getViewport().getY(), page.getBankButton (0).getBottom()) << width;
+    }
+}
+
 // Every knob gesture writes its row into the cue bank's entry at once and raises one onChange.
 TEST (StepEffectsPage, KnobGesturesWriteTheirStep)
 {
