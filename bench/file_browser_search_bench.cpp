@@ -1,5 +1,5 @@
-#include "editor/QuickSearchMatching.h"
-#include "editor/VelmoFileBrowser.h"
+#include "header/QuickSearchMatching.h"
+#include "header/VelmoFileBrowser.h"
 
 #include "VelmoBenchMain.h"
 

@@ -30,7 +30,7 @@ target_sources(Velmo PRIVATE ${VELMO_HEADERS})
 velmo_target_sources_in_batches(Velmo
   ROOT "${PROJECT_SOURCE_DIR}/src"
   SOURCES ${VELMO_SOURCES}
-  EXCLUDE "${PROJECT_SOURCE_DIR}/src/editor/VelmoUpdateChecker.cpp")
+  EXCLUDE "${PROJECT_SOURCE_DIR}/src/header/VelmoUpdateChecker.cpp")
 
 target_include_directories(Velmo PUBLIC "${PROJECT_SOURCE_DIR}/src")
 
@@ -76,7 +76,7 @@ target_include_directories(velmo_juce_headers INTERFACE
 # the program never asks.
 set(VELMO_UPDATE_URL "" CACHE STRING "Address of the update document; empty: no update check")
 set(VELMO_UPDATE_FALLBACK_URL "" CACHE STRING "Page opened when the update document's link is unusable")
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/editor/VelmoUpdateChecker.cpp" PROPERTIES
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/header/VelmoUpdateChecker.cpp" PROPERTIES
   COMPILE_DEFINITIONS "VELMO_UPDATE_URL=\"${VELMO_UPDATE_URL}\";VELMO_UPDATE_FALLBACK_URL=\"${VELMO_UPDATE_FALLBACK_URL}\"")
 
 # The processor's default buses are inactive; without this the standalone

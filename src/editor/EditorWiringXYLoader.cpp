@@ -3,7 +3,7 @@
 
 #include "editor/EditorWiring.h"
 
-#include "editor/FileActionAlerts.h"
+#include "controls/FileActionAlerts.h"
 #include "editor/PluginEditor.h"
 #include "model/IdCounters.h"
 #include "persistence/FileText.h"

@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/VelmoUpdateChecker.h"
+#include "header/VelmoUpdateChecker.h"
 #include "model/DeviceState.h"
 #include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"

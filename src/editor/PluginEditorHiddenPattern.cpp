@@ -1,7 +1,7 @@
 // The hidden pattern: the header's app icon offers its quotes while the focused block holds the trigger pattern.
 
-#include "editor/HiddenTriggerPattern.h"
 #include "editor/PluginEditor.h"
+#include "header/HiddenTriggerPattern.h"
 #include "processor/PluginProcessor.h"
 
 bool VelmoAudioProcessorEditor::focusedPatternMatchesHiddenTrigger() const

@@ -1,4 +1,4 @@
-#include "editor/FileActionAlerts.h"
+#include "controls/FileActionAlerts.h"
 #include "editor/PatternFileRules.h"
 #include "editor/PluginEditor.h"
 #include "editor/RaisedPageFlags.h"

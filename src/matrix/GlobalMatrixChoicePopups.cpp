@@ -1,4 +1,4 @@
-#include "editor/HoverFadingScrollBars.h"
+#include "controls/HoverFadingScrollBars.h"
 #include "matrix/ChoiceGrid.h"
 #include "matrix/GlobalMatrixChoiceRules.h"
 #include "matrix/PinnedPointerDrag.h"

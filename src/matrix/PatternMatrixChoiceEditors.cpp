@@ -1,6 +1,6 @@
 #include "matrix/ChoiceGrid.h"
 #include "matrix/MatrixRowEdits.h"
-#include "stepfx/StepEffects.h"
+#include "matrix/PatternMatrixView.h"
 
 #include <algorithm>
 
@@ -69,40 +69,43 @@ std::vector<int> storedChoices (const ModMatrixRow& row)
     return {row.eventChoices.begin(), row.eventChoices.begin() + count};
 }
 
-// The grid's change callback: writes the row through `write`, then refreshes the row's amount knob and look and
-// announces the change, as every Pattern Matrix edit does.
-ChoiceCallback choiceWriter (StepEffects& owner, int row, int destination,
-                             std::function<void (ModMatrixRow&, const std::vector<int>&)> write)
-{
-    juce::Component::SafePointer<StepEffects> page (&owner);
-    const auto generation = owner.getModelGeneration();
-    return [page, generation, row, destination, write = std::move (write)] (const std::vector<int>& choices)
-    {
-        auto* alive = page.getComponent();
-        // A pop-up outliving its page, or left open while the page was bound to another pattern, writes nothing;
-        // nor does one whose row was meanwhile aimed elsewhere.
-        if (alive == nullptr || alive->getModelGeneration() != generation || alive->getModel() == nullptr)
-            return;
-        auto& target = alive->getModel()->patternMatrix[(size_t) row];
-        if (target.destinationId != destination)
-            return;
-        write (target, choices);
-        alive->updatePatternMatrixAmountKnobForSource (row);
-        alive->updatePatternMatrixLaneEnabledVisual (row);
-        alive->notifyChanged();
-        alive->repaint();
-    };
-}
 } // namespace
 
-void StepEffects::showPatternMatrixAlternateChoicesEditor (int row)
+// The grid's change callback: writes the row through `write`, then refreshes the row's amount knob and look and
+// announces the change, as every Pattern Matrix edit does.
+ChoiceCallback PatternMatrixView::choiceWriter (int row, int destination,
+                                                std::function<void (ModMatrixRow&, const std::vector<int>&)> write)
 {
-    if (model == nullptr || row < 0 || row >= (int) model->patternMatrix.size())
+    juce::Component::SafePointer<PatternMatrixView> view (this);
+    return [view, generation = this->generation, row, destination,
+            write = std::move (write)] (const std::vector<int>& choices)
+    {
+        auto* alive = view.getComponent();
+        // A pop-up outliving its page, or left open while the page was bound to another pattern, writes nothing;
+        // nor does one whose row was meanwhile aimed elsewhere.
+        if (alive == nullptr || alive->generation != generation)
+            return;
+        auto* target = alive->modelRow (row);
+        if (target == nullptr || target->destinationId != destination)
+            return;
+        write (*target, choices);
+        alive->updateAmountKnobForSource (row);
+        alive->updateRowEnabledVisual (row);
+        if (alive->onEdited)
+            alive->onEdited();
+        alive->repaintOwner();
+    };
+}
+
+void PatternMatrixView::showAlternateChoices (int row)
+{
+    const auto* storedRow = modelRow (row);
+    if (storedRow == nullptr)
         return;
-    const auto& stored = model->patternMatrix[(size_t) row];
+    const auto& stored = *storedRow;
     if (stored.destinationId != alternateKnobDestination)
         return;
-    const auto eligible = getPatternMatrixEligibleAlternateSteps (row);
+    const auto eligible = eligibleAlternateSteps (row);
     if (eligible.empty())
         return;
 
@@ -113,16 +116,17 @@ void StepEffects::showPatternMatrixAlternateChoicesEditor (int row)
 
     auto write = [] (ModMatrixRow& target, const std::vector<int>& steps)
     { matrixedits::writeChoiceList (target, steps); };
-    ChoiceGrid::showNextTo (patternMatrixChooseButtons[(size_t) row],
+    ChoiceGrid::showNextTo (chooseButtons[(size_t) row],
                             std::make_unique<PatternMatrixAlternateStepGrid> (
-                                eligible, chosen, choiceWriter (*this, row, alternateKnobDestination, write)));
+                                eligible, chosen, choiceWriter (row, alternateKnobDestination, write)));
 }
 
-void StepEffects::showPatternMatrixOctShiftChoicesEditor (int row)
+void PatternMatrixView::showOctShiftChoices (int row)
 {
-    if (model == nullptr || row < 0 || row >= (int) model->patternMatrix.size())
+    const auto* storedRow = modelRow (row);
+    if (storedRow == nullptr)
         return;
-    const auto& stored = model->patternMatrix[(size_t) row];
+    const auto& stored = *storedRow;
     if (stored.destinationId != octShiftDestination)
         return;
 
@@ -137,8 +141,8 @@ void StepEffects::showPatternMatrixOctShiftChoicesEditor (int row)
         target.rangeMax = highestShift;
     };
     // The grid checks 0 whether or not the row stores it.
-    ChoiceGrid::showNextTo (
-        patternMatrixChooseButtons[(size_t) row],
-        std::make_unique<OctShiftChoiceGrid> ("PatternMatrixOctShiftGrid", matrixedits::collectOctShiftChoices (stored),
-                                              choiceWriter (*this, row, octShiftDestination, write)));
+    ChoiceGrid::showNextTo (chooseButtons[(size_t) row],
+                            std::make_unique<OctShiftChoiceGrid> ("PatternMatrixOctShiftGrid",
+                                                                  matrixedits::collectOctShiftChoices (stored),
+                                                                  choiceWriter (row, octShiftDestination, write)));
 }

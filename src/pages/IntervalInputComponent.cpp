@@ -1,6 +1,6 @@
 #include "pages/IntervalInputComponent.h"
 
-#include "editor/HoverFadingScrollBars.h"
+#include "controls/HoverFadingScrollBars.h"
 #include "model/IntervalEntryBuilder.h"
 #include "model/IntervalSequence.h"
 #include "model/PatternGenerator.h"

@@ -1,6 +1,6 @@
 #include "pages/IntervalLookAndFeels.h"
 
-#include "editor/VelmoFonts.h"
+#include "controls/VelmoFonts.h"
 
 #include <algorithm>
 

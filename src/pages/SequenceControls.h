@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
+#include "controls/CircleKnob.h"
+#include "controls/VelmoVintageControlsLookAndFeel.h"
 #include "model/PatternRuntimeState.h"
 #include "model/SequenceSettings.h"
 #include "pages/SequenceControlsWidgets.h"
 #include "pages/SequencePanelWorkingCopy.h"
-#include "pages/VelmoVintageControlsLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

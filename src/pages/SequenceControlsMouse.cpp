@@ -1,4 +1,4 @@
-#include "editor/PopupClick.h"
+#include "controls/PopupClick.h"
 #include "pages/SequenceControls.h"
 #include "pages/SequencePanelClockReads.h"
 

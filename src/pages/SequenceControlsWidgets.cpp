@@ -1,6 +1,6 @@
 #include "pages/SequenceControlsWidgets.h"
 
-#include "editor/VelmoFonts.h"
+#include "controls/VelmoFonts.h"
 
 namespace
 {

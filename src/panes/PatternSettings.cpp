@@ -1,6 +1,6 @@
 #include "panes/PatternSettings.h"
 
-#include "editor/FileActionAlerts.h"
+#include "controls/FileActionAlerts.h"
 #include "panes/FolderPathText.h"
 #include "panes/PatternSettingsLayout.h"
 #include "persistence/VelmoPaths.h"

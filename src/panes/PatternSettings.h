@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
-#include "editor/FileChooserLaunch.h"
-#include "editor/HoverFadingScrollBars.h"
+#include "controls/CircleKnob.h"
+#include "controls/FileChooserLaunch.h"
+#include "controls/HoverFadingScrollBars.h"
 #include "panes/FundamentalNoteBox.h"
 #include "panes/GeneralSettingsFile.h"
 #include "panes/PatternSettingsLookAndFeel.h"

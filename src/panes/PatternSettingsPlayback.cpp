@@ -3,7 +3,7 @@
 
 #include "panes/PatternSettings.h"
 
-#include "editor/FileActionAlerts.h"
+#include "controls/FileActionAlerts.h"
 #include "panes/EnvelopeKnobMapping.h"
 #include "panes/PatternSettingsLayout.h"
 #include "persistence/VelmoPaths.h"

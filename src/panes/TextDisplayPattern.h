@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HoverFadingScrollBars.h"
+#include "controls/HoverFadingScrollBars.h"
 #include "panes/TextPaneLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

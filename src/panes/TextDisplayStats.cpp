@@ -1,7 +1,7 @@
 #include "panes/TextDisplayStats.h"
 
-#include "editor/EmbeddedImages.h"
-#include "editor/VelmoFonts.h"
+#include "controls/EmbeddedImages.h"
+#include "controls/VelmoFonts.h"
 #include "model/IntervalSequence.h"
 
 namespace

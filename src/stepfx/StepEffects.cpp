@@ -55,7 +55,8 @@ void copyAlternateSettings (const IntervalEntry& laneOne, IntervalEntry& target,
 }
 } // namespace
 
-StepEffects::StepEffects (StepFxPattern& pattern) : model (&pattern)
+StepEffects::StepEffects (StepFxPattern& pattern)
+    : model (&pattern), patternMatrix (stepFxNoArrowComboLF(), stepFxMatrixLaneMenuHitLF())
 {
     for (auto& bank : stackGateSizeCache)
         bank.fill (-1);
@@ -298,6 +299,7 @@ void StepEffects::setModel (StepFxPattern& pattern)
     model = &pattern;
     ++modelGeneration;
     awaitingReload = true;
+    patternMatrix.patternChanged();
     activePlaybackStep.store (-1);
     resetStackGateSizeCache (-1);
     syncMidiLaneControlsFromModel();
@@ -311,6 +313,7 @@ void StepEffects::clearModel()
     model = nullptr;
     ++modelGeneration;
     awaitingReload = true;
+    patternMatrix.patternChanged();
     repaint();
 }
 
@@ -337,6 +340,7 @@ void StepEffects::reloadFromModel (bool resetSlotCounts)
     if (model == nullptr)
         return;
     awaitingReload = false;
+    patternMatrix.setAwaitingReload (false);
     resetStackGateSizeCache (-1);
     if (resetSlotCounts)
     {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
-#include "editor/HoverFadingScrollBars.h"
-#include "editor/IconActionButton.h"
-#include "editor/VelmoFileBrowser.h"
-#include "matrix/PatternMatrixRules.h"
+#include "controls/CircleKnob.h"
+#include "controls/HoverFadingScrollBars.h"
+#include "controls/IconActionButton.h"
+#include "controls/VelmoVintageControlsLookAndFeel.h"
+#include "header/VelmoFileBrowser.h"
+#include "matrix/PatternMatrixView.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
-#include "pages/VelmoVintageControlsLookAndFeel.h"
 #include "stepfx/MidiRoutingItems.h"
 #include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxMenus.h"
@@ -281,47 +281,19 @@ public:
     juce::Button& getRemoveCcLaneButton() { return removeCcLaneButton; }
     // Lane 0..7's header knob; its ring style holds its mode (0 controller number, 1 slew).
     CircleKnob& getCcLaneHeaderKnob (int lane) { return *ccLaneHeaderKnobs[(size_t) std::clamp (lane, 0, 7)]; }
-    // ---- Pattern Matrix view: the focused pattern's eight modulation rows (src/matrix/StepEffectsPatternMatrix.cpp).
-    // Each row's widgets mirror its face in patternMatrixFaces; a user change goes through the face's rules, then into
-    // the pattern's row, and leaves through notifyChanged.
+    // ---- Pattern Matrix view: the focused pattern's eight modulation rows, a view of their own (matrix/).
+    PatternMatrixView& getPatternMatrixView() { return patternMatrix; }
     void syncPatternMatrixControlsFromModel();
     void setPatternMatrixControlsVisible (bool visible);
     void setPatternMatrixOverlayVisible (bool visible);
-    void capturePatternMatrixLane (int row);
-    void clearPatternMatrixLane (int row);
-    void updatePatternMatrixBankTargetForDestination (int row);
-    void updatePatternMatrixCadenceVisibility (int row);
-    void populatePatternMatrixCadenceMode (int row, int mode);
-    void populatePatternMatrixCadenceQuantity (int row, int quantity);
-    void updatePatternMatrixLaneEnabledVisual (int row);
-    void updatePatternMatrixRangeKnobsForDestination (int row, bool reset);
-    void updatePatternMatrixAmountKnobForSource (int row);
-    std::vector<int> getPatternMatrixEligibleAlternateSteps (int row) const;
-    int getPatternMatrixHighestAlternate (int row) const;
     // The row menu: Deactivate/Activate, Clear, Copy, Paste.
     void showPatternMatrixRowMenu (int row);
     stepfx::MenuSpec patternMatrixRowMenu (int row) const;
     void handlePatternMatrixRowMenuResult (int row, int result);
-    // The "Choose" pop-ups of Oct Shift and Alternate Knob rows.
-    void showPatternMatrixOctShiftChoicesEditor (int row);
-    void showPatternMatrixAlternateChoicesEditor (int row);
     // Where the rows lie on the page; empty rectangles for a page too small to hold them.
     juce::Rectangle<int> getPatternMatrixRowBounds (int row) const;
     // The Matrix view's rows lie in this; it scrolls them on a page too short for all eight.
-    juce::Viewport& getPatternMatrixViewport() { return patternMatrixViewport; }
-    const patternmatrix::PatternMatrixRowFace& getPatternMatrixFace (int row) const;
-
-    std::array<juce::ComboBox, patternmatrix::kRowCount> patternMatrixSourceBoxes, patternMatrixCadenceModeBoxes,
-        patternMatrixDetailBoxes, patternMatrixDestinationBoxes, patternMatrixBankTargetBoxes;
-    std::array<std::unique_ptr<CircleKnob>, patternmatrix::kRowCount> patternMatrixAmountKnobs,
-        patternMatrixRangeMinKnobs, patternMatrixRangeMaxKnobs;
-    std::array<juce::TextButton, patternmatrix::kRowCount> patternMatrixChooseButtons, patternMatrixRowMenuButtons;
-    // The row waiting for a controller, -1 none; the model generation it waits in.
-    int patternMatrixLearnRow = -1;
-    int patternMatrixLearnGeneration = 0;
-    // The row menu's copy, shared by every pattern the page shows.
-    ModMatrixRow patternMatrixClipboard;
-    bool patternMatrixClipboardValid = false;
+    juce::Viewport& getPatternMatrixViewport() { return patternMatrix; }
     // Bumped by setModel: an asynchronous menu result from before it belongs to another pattern.
     int getModelGeneration() const { return modelGeneration; }
 
@@ -436,19 +408,8 @@ private:
     void afterLaneSettingsChanged();
     // Pattern Matrix view.
     void buildPatternMatrixControls();
-    void buildPatternMatrixRow (int row);
     void layoutPatternMatrixRows();
     void paintPatternMatrix (juce::Graphics& g);
-    void paintPatternMatrixStrips (juce::Graphics& g);
-    void mirrorPatternMatrixRow (int row);
-    patternmatrix::PatternMatrixContext patternMatrixContext() const;
-    ModMatrixRow* patternMatrixModelRow (int row) const;
-    void endPatternMatrixLearnFor (int row);
-    void onPatternMatrixSourceChanged (int row);
-    void onPatternMatrixCadenceModeChanged (int row);
-    void onPatternMatrixDetailChanged (int row);
-    void onPatternMatrixDestinationChanged (int row);
-    void onPatternMatrixBankTargetChanged (int row);
 
     // Worn by the bank bar's combo box and buttons; declared before them, so it outlives them.
     VelmoVintageControlsLookAndFeel vintageLookAndFeel;
@@ -509,25 +470,7 @@ private:
     std::function<std::vector<int>()> staticPatternNotesProvider;
     std::function<int (int)> stackBankSizeProvider;
     std::function<PermanentSequenceControlState()> permanentSequenceControlStateProvider;
-    std::array<patternmatrix::PatternMatrixRowFace, patternmatrix::kRowCount> patternMatrixFaces;
-    // What the widgets were last given, so a resync refills only the lists that changed.
-    std::array<patternmatrix::PatternMatrixRowFace, patternmatrix::kRowCount> patternMatrixShownFaces;
-    bool patternMatrixControlsShown = false;
-    bool patternMatrixMirroring = false;
-
-    // What the Matrix view's rows lie on: it paints their strips.
-    struct PatternMatrixStrips : juce::Component
-    {
-        std::function<void (juce::Graphics&)> onPaint;
-        void paint (juce::Graphics& g) override
-        {
-            if (onPaint)
-                onPaint (g);
-        }
-    };
-    PatternMatrixStrips patternMatrixContent;
-    juce::Viewport patternMatrixViewport;
-    std::unique_ptr<HoverFadingScrollBars> patternMatrixScrollBars;
+    PatternMatrixView patternMatrix;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StepEffects)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepEffects)

@@ -1,4 +1,4 @@
-#include "editor/PopupClick.h"
+#include "controls/PopupClick.h"
 #include "stepfx/BankBar.h"
 #include "stepfx/StepEffects.h"
 

@@ -1,7 +1,7 @@
 // The StepFX page's title row: the pattern cluster (browser, key range, Load, Save) and the permanent sequence and
 // routing controls. Routing choices edit the bound pattern; the choices that live in the sequence settings are only
 // reported, and the window's provider says what to show.
-#include "editor/EmbeddedImages.h"
+#include "controls/EmbeddedImages.h"
 #include "persistence/VelmoPaths.h"
 #include "stepfx/CcLaneRules.h"
 #include "stepfx/StepEffects.h"

@@ -1,7 +1,7 @@
 #include "stepfx/StepFxLookAndFeels.h"
 
-#include "editor/VelmoFonts.h"
-#include "editor/WholeText.h"
+#include "controls/VelmoFonts.h"
+#include "controls/WholeText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "xyloader/XYHoverTextButton.h"
 
-#include "editor/PopupClick.h"
+#include "controls/PopupClick.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "xyloader/XYKnobPositions.h"
 
-#include "editor/CircleKnob.h"
+#include "controls/CircleKnob.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
+#include "controls/CircleKnob.h"
 #include "matrix/GlobalMatrixLaneRules.h"
 #include "model/DeviceState.h"
 #include "model/MadrigalState.h"

@@ -1,6 +1,6 @@
 #include "xyloader/XYLoader.h"
 
-#include "editor/PopupClick.h"
+#include "controls/PopupClick.h"
 #include "model/IdCounters.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "xyloader/XYLoaderLookAndFeels.h"
 
-#include "editor/WholeText.h"
+#include "controls/WholeText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "xyloader/XYLoader.h"
 
-#include "editor/EmbeddedImages.h"
+#include "controls/EmbeddedImages.h"
 #include "xyloader/XYKeyboardGeometry.h"
 
 #include <algorithm>

@@ -428,15 +428,15 @@ TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
 TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 {
     auto& page = editor().stepEffects;
-    page.patternMatrixSourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
-    page.patternMatrixDetailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
+    page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
     compiled.clear();
 
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
 
     EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceId, patternmatrix::kSourceMidiCc);
     EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "controller 74";
-    EXPECT_EQ (page.patternMatrixDetailBoxes[3].getSelectedId(), 75);
+    EXPECT_EQ (page.getPatternMatrixView().detailBoxes[3].getSelectedId(), 75);
     EXPECT_FALSE (compiled.empty()) << "the learnt row reaches playback";
 
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 20, 100));
@@ -448,8 +448,8 @@ TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
 {
     auto& page = editor().stepEffects;
-    page.patternMatrixSourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
-    page.patternMatrixDetailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
+    page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
     if (!xy().modMatrixViewShown)
         xy().toggleGlobalMatrixView();
     auto& lane = xy().modMatrixLanes[2];
@@ -462,7 +462,7 @@ TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
 
     EXPECT_EQ (stateOf (0).stepFx.patternMatrix[3].sourceDetailId, 75) << "controller 74";
-    EXPECT_EQ (page.patternMatrixDetailBoxes[3].getSelectedId(), 75);
+    EXPECT_EQ (page.getPatternMatrixView().detailBoxes[3].getSelectedId(), 75);
     EXPECT_EQ (xy().globalMatrixRows[2].sourceDetailId, 75);
     EXPECT_EQ (lane.sourceDetailBox->getText(), "CC74");
     EXPECT_EQ (processor().globalModMatrixRows[2], xy().globalMatrixRows[2]);

@@ -1,6 +1,6 @@
 #include "editor/FileActionsRig.h"
-#include "editor/HiddenTriggerPattern.h"
-#include "editor/QuoteFileWriter.h"
+#include "header/HiddenTriggerPattern.h"
+#include "header/QuoteFileWriter.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>

@@ -75,9 +75,9 @@ struct ChoiceRig
         // A pop-up closes when no window of the program has the focus, as a click on "Choose" would give it.
         giveKeyboardFocus (page->getViewTab (StepEffects::patternMatrixView));
         if (alternate)
-            page->showPatternMatrixAlternateChoicesEditor (index);
+            page->getPatternMatrixView().showAlternateChoices (index);
         else
-            page->showPatternMatrixOctShiftChoicesEditor (index);
+            page->getPatternMatrixView().showOctShiftChoices (index);
         const auto& name = alternate ? alternateGridName : octShiftGridName;
         pumpMessagesUntil ([&name] { return openGrid (name) != nullptr; }, 2000);
         pumpMessages (20);
@@ -209,7 +209,7 @@ TEST (PatternMatrixChoiceGrids, AllAndNoneWriteAtOnce)
     grid.button ("All").triggerClick();
     pumpMessagesUntil ([&rig] { return rig.changes == 1; });
     EXPECT_EQ (rig.choices (0), range (1, 6));
-    EXPECT_TRUE (rig.page->patternMatrixAmountKnobs[0]->isInteractive());
+    EXPECT_TRUE (rig.page->getPatternMatrixView().amountKnobs[0]->isInteractive());
 
     // Unchecking every step leaves no choices, and an amount with nothing to pick from goes inactive.
     grid.button ("None").triggerClick();
@@ -217,7 +217,7 @@ TEST (PatternMatrixChoiceGrids, AllAndNoneWriteAtOnce)
     EXPECT_EQ (row.eventChoiceCount, 0);
     EXPECT_EQ (row.eventChoices[0], 0);
     EXPECT_TRUE (grid.checked().empty());
-    EXPECT_FALSE (rig.page->patternMatrixAmountKnobs[0]->isInteractive());
+    EXPECT_FALSE (rig.page->getPatternMatrixView().amountKnobs[0]->isInteractive());
     closePopups();
 
     // In the oct-shift grid "None" keeps 0; the 0 circle cannot be pressed; every list written holds 0.
@@ -251,9 +251,9 @@ TEST (PatternMatrixChoiceGrids, NothingOpensWhereThereIsNothingToChoose)
     auto opensNothing = [&] (int index, bool alternate)
     {
         if (alternate)
-            rig.page->showPatternMatrixAlternateChoicesEditor (index);
+            rig.page->getPatternMatrixView().showAlternateChoices (index);
         else
-            rig.page->showPatternMatrixOctShiftChoicesEditor (index);
+            rig.page->getPatternMatrixView().showOctShiftChoices (index);
         pumpMessages (30);
         return juce::Desktop::getInstance().getNumComponents() == windowsBefore;
     };

@@ -33,10 +33,10 @@ TEST (PatternMatrixChoicesInTheWindow, ChooseOpensTheGridBesideItsButtonAndAChan
     page.switchView (StepEffects::patternMatrixView);
     pumpMessages (20);
 
-    page.patternMatrixSourceBoxes[1].setSelectedId (3, juce::sendNotificationSync);       // Random
-    page.patternMatrixDestinationBoxes[1].setSelectedId (15, juce::sendNotificationSync); // Oct Shift
+    page.getPatternMatrixView().sourceBoxes[1].setSelectedId (3, juce::sendNotificationSync);       // Random
+    page.getPatternMatrixView().destinationBoxes[1].setSelectedId (15, juce::sendNotificationSync); // Oct Shift
     pumpMessages (20);
-    auto& choose = page.patternMatrixChooseButtons[1];
+    auto& choose = page.getPatternMatrixView().chooseButtons[1];
     ASSERT_TRUE (choose.isShowing());
 
     int compiles = 0;

@@ -27,16 +27,16 @@ struct MatrixRig
     }
 
     ModMatrixRow& row (int r) { return pattern.patternMatrix[(size_t) r]; }
-    juce::ComboBox& source (int r) { return page.patternMatrixSourceBoxes[(size_t) r]; }
-    juce::ComboBox& cadence (int r) { return page.patternMatrixCadenceModeBoxes[(size_t) r]; }
-    juce::ComboBox& detail (int r) { return page.patternMatrixDetailBoxes[(size_t) r]; }
-    juce::ComboBox& destination (int r) { return page.patternMatrixDestinationBoxes[(size_t) r]; }
-    juce::ComboBox& bankTarget (int r) { return page.patternMatrixBankTargetBoxes[(size_t) r]; }
-    CircleKnob& amount (int r) { return *page.patternMatrixAmountKnobs[(size_t) r]; }
-    CircleKnob& rangeMin (int r) { return *page.patternMatrixRangeMinKnobs[(size_t) r]; }
-    CircleKnob& rangeMax (int r) { return *page.patternMatrixRangeMaxKnobs[(size_t) r]; }
-    juce::TextButton& choose (int r) { return page.patternMatrixChooseButtons[(size_t) r]; }
-    juce::TextButton& menuButton (int r) { return page.patternMatrixRowMenuButtons[(size_t) r]; }
+    juce::ComboBox& source (int r) { return page.getPatternMatrixView().sourceBoxes[(size_t) r]; }
+    juce::ComboBox& cadence (int r) { return page.getPatternMatrixView().cadenceModeBoxes[(size_t) r]; }
+    juce::ComboBox& detail (int r) { return page.getPatternMatrixView().detailBoxes[(size_t) r]; }
+    juce::ComboBox& destination (int r) { return page.getPatternMatrixView().destinationBoxes[(size_t) r]; }
+    juce::ComboBox& bankTarget (int r) { return page.getPatternMatrixView().bankTargetBoxes[(size_t) r]; }
+    CircleKnob& amount (int r) { return *page.getPatternMatrixView().amountKnobs[(size_t) r]; }
+    CircleKnob& rangeMin (int r) { return *page.getPatternMatrixView().rangeMinKnobs[(size_t) r]; }
+    CircleKnob& rangeMax (int r) { return *page.getPatternMatrixView().rangeMaxKnobs[(size_t) r]; }
+    juce::TextButton& choose (int r) { return page.getPatternMatrixView().chooseButtons[(size_t) r]; }
+    juce::TextButton& menuButton (int r) { return page.getPatternMatrixView().rowMenuButtons[(size_t) r]; }
     // Where a row's control lies on the page (the rows lie in a scrolled area).
     Rect onPage (juce::Component& c) { return page.getLocalArea (&c, c.getLocalBounds()); }
     juce::Component& rowsArea() { return *page.getPatternMatrixViewport().getViewedComponent(); }
@@ -388,14 +388,14 @@ TEST (PatternMatrixPage, BadInputNeverCrashesOrWritesWhereItShouldNot)
     const auto before = rig.pattern;
     for (int r : {-1, 8})
     {
-        rig.page.capturePatternMatrixLane (r);
-        rig.page.clearPatternMatrixLane (r);
+        rig.page.getPatternMatrixView().captureRow (r);
+        rig.page.getPatternMatrixView().clearRow (r);
         rig.page.handlePatternMatrixRowMenuResult (r, 2);
-        rig.page.populatePatternMatrixCadenceMode (r, 2);
-        rig.page.updatePatternMatrixRangeKnobsForDestination (r, true);
+        rig.page.getPatternMatrixView().populateCadenceMode (r, 2);
+        rig.page.getPatternMatrixView().updateRangeKnobsForDestination (r, true);
         rig.page.showPatternMatrixRowMenu (r);
-        EXPECT_EQ (rig.page.getPatternMatrixHighestAlternate (r), 1);
-        EXPECT_TRUE (rig.page.getPatternMatrixEligibleAlternateSteps (r).empty());
+        EXPECT_EQ (rig.page.getPatternMatrixView().highestAlternate (r), 1);
+        EXPECT_TRUE (rig.page.getPatternMatrixView().eligibleAlternateSteps (r).empty());
     }
     EXPECT_EQ (rig.pattern, before);
 

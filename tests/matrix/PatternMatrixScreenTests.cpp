@@ -77,36 +77,36 @@ TEST (PatternMatrixScreen, RowsDefaultMixedAndTheRowMenu)
     // A learning controller row, a cadence row, a bank target, shift and alternate rows, a switched-off row.
     s.pattern.banks[0].patternEntries[2].alternateActiveMask = 0b0111;
     s.pattern.banks[0].patternEntries[9].alternateActiveMask = 0b0011;
-    s.pick (s.page.patternMatrixSourceBoxes[0], 2);
-    s.pick (s.page.patternMatrixDestinationBoxes[0], 4);
-    s.pick (s.page.patternMatrixDetailBoxes[0], matrixedits::kLearnItemId);
-    s.pick (s.page.patternMatrixSourceBoxes[1], 10);
-    s.pick (s.page.patternMatrixDestinationBoxes[1], 7);
-    s.pick (s.page.patternMatrixSourceBoxes[2], 2);
-    s.pick (s.page.patternMatrixDetailBoxes[2], matrixedits::controllerItemId (1));
-    s.pick (s.page.patternMatrixDestinationBoxes[2], 5);
-    s.pick (s.page.patternMatrixBankTargetBoxes[2], 3);
-    s.pick (s.page.patternMatrixSourceBoxes[3], 8);
-    s.pick (s.page.patternMatrixDestinationBoxes[3], 15);
-    s.pick (s.page.patternMatrixSourceBoxes[4], 3);
-    s.pick (s.page.patternMatrixDestinationBoxes[4], 19);
-    s.pick (s.page.patternMatrixSourceBoxes[5], 4);
-    s.pick (s.page.patternMatrixDestinationBoxes[5], 9);
-    s.pick (s.page.patternMatrixSourceBoxes[6], 11);
-    s.pick (s.page.patternMatrixDestinationBoxes[6], 14);
-    s.pick (s.page.patternMatrixSourceBoxes[7], 9);
-    s.pick (s.page.patternMatrixDestinationBoxes[7], 40001);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[0], 2);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[0], 4);
+    s.pick (s.page.getPatternMatrixView().detailBoxes[0], matrixedits::kLearnItemId);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[1], 10);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[1], 7);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[2], 2);
+    s.pick (s.page.getPatternMatrixView().detailBoxes[2], matrixedits::controllerItemId (1));
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[2], 5);
+    s.pick (s.page.getPatternMatrixView().bankTargetBoxes[2], 3);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[3], 8);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[3], 15);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[4], 3);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[4], 19);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[5], 4);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[5], 9);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[6], 11);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[6], 14);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[7], 9);
+    s.pick (s.page.getPatternMatrixView().destinationBoxes[7], 40001);
     s.page.handlePatternMatrixRowMenuResult (5, 1);
     pumpMessages (20);
     image = renderComponent (s.backdrop);
     saveScreenshot (image, "pattern-matrix/rows-mixed.png");
     // The switched-off row's destination box is darker than its enabled twin above it.
-    auto& off = s.page.patternMatrixDestinationBoxes[5];
-    auto& on = s.page.patternMatrixDestinationBoxes[4];
+    auto& off = s.page.getPatternMatrixView().destinationBoxes[5];
+    auto& on = s.page.getPatternMatrixView().destinationBoxes[4];
     EXPECT_LT (meanBrightness (image, s.areaOf (off)), meanBrightness (image, s.areaOf (on)) - 0.01f);
 
     // The row menu, as the screen shows it. A menu closes itself while no window has the focus, as after a click.
-    giveKeyboardFocus (s.page.patternMatrixRowMenuButtons[2]);
+    giveKeyboardFocus (s.page.getPatternMatrixView().rowMenuButtons[2]);
     s.page.showPatternMatrixRowMenu (2);
     pumpMessages (80);
     auto area = s.screen->window().getScreenBounds();
@@ -131,12 +131,12 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
     for (int r = 0; r < 8; ++r)
     {
         const auto& [source, destination, amount] = rows[r];
-        s.pick (s.page.patternMatrixSourceBoxes[(size_t) r], source);
-        s.pick (s.page.patternMatrixDestinationBoxes[(size_t) r], destination);
-        s.page.patternMatrixAmountKnobs[(size_t) r]->slider.setValue (amount, juce::sendNotificationSync);
+        s.pick (s.page.getPatternMatrixView().sourceBoxes[(size_t) r], source);
+        s.pick (s.page.getPatternMatrixView().destinationBoxes[(size_t) r], destination);
+        s.page.getPatternMatrixView().amountKnobs[(size_t) r]->slider.setValue (amount, juce::sendNotificationSync);
     }
-    s.page.patternMatrixRangeMinKnobs[2]->slider.setValue (-500, juce::sendNotificationSync);
-    s.page.patternMatrixRangeMaxKnobs[2]->slider.setValue (500, juce::sendNotificationSync);
+    s.page.getPatternMatrixView().rangeMinKnobs[2]->slider.setValue (-500, juce::sendNotificationSync);
+    s.page.getPatternMatrixView().rangeMaxKnobs[2]->slider.setValue (500, juce::sendNotificationSync);
     pumpMessages (20);
 
     const auto texts = shownTexts (s.page, stepFxNoArrowComboLF());
@@ -150,8 +150,8 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
             EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
                 << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
-    EXPECT_EQ (s.page.patternMatrixSourceBoxes[0].getText(), "Expression Pedal");
-    EXPECT_EQ (s.page.patternMatrixAmountKnobs[1]->valueLabel (-100), "-100%");
+    EXPECT_EQ (s.page.getPatternMatrixView().sourceBoxes[0].getText(), "Expression Pedal");
+    EXPECT_EQ (s.page.getPatternMatrixView().amountKnobs[1]->valueLabel (-100), "-100%");
 
     const auto image = renderComponent (s.backdrop);
     EXPECT_GT (countDistinctColours (image), 16);
@@ -166,7 +166,7 @@ TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
     s.screen = std::make_unique<OnScreen> (s.backdrop, 561, 190);
     s.page.setBounds (0, 0, 561, 190);
     pumpMessages (20);
-    s.pick (s.page.patternMatrixSourceBoxes[7], 7);
+    s.pick (s.page.getPatternMatrixView().sourceBoxes[7], 7);
     pumpMessages (20);
     auto& port = s.page.getPatternMatrixViewport();
     ASSERT_GT (port.getViewedComponent()->getHeight(), port.getHeight());
@@ -175,7 +175,7 @@ TEST (PatternMatrixScreen, AShortPageScrollsItsRows)
     pumpMessages (20);
     const auto bottom = renderComponent (s.backdrop);
     saveScreenshot (bottom, "pattern-matrix/short-page-bottom.png");
-    auto& last = s.page.patternMatrixSourceBoxes[7];
+    auto& last = s.page.getPatternMatrixView().sourceBoxes[7];
     const auto onPage = s.page.getLocalArea (&last, last.getLocalBounds());
     EXPECT_TRUE (s.page.getLocalArea (&port, port.getLocalBounds()).contains (onPage)) << onPage.toString();
     EXPECT_GT (
@@ -215,12 +215,12 @@ TEST (PatternMatrixInTheWindow, AControllerRowOnVelocityIsHeard)
     ASSERT_GE (plain.size(), 2u);
     ASSERT_EQ (plain[0], 100) << "the pattern's own step velocity";
 
-    MatrixScreen::pick (page.patternMatrixSourceBoxes[0], 2);
-    MatrixScreen::pick (page.patternMatrixDetailBoxes[0], matrixedits::controllerItemId (74));
-    MatrixScreen::pick (page.patternMatrixDestinationBoxes[0], 4);
-    page.patternMatrixAmountKnobs[0]->slider.setValue (50, juce::sendNotificationSync);
+    MatrixScreen::pick (page.getPatternMatrixView().sourceBoxes[0], 2);
+    MatrixScreen::pick (page.getPatternMatrixView().detailBoxes[0], matrixedits::controllerItemId (74));
+    MatrixScreen::pick (page.getPatternMatrixView().destinationBoxes[0], 4);
+    page.getPatternMatrixView().amountKnobs[0]->slider.setValue (50, juce::sendNotificationSync);
     pumpMessages (20);
-    ASSERT_EQ (page.patternMatrixRangeMaxKnobs[0]->slider.getValue(), 127.0);
+    ASSERT_EQ (page.getPatternMatrixView().rangeMaxKnobs[0]->slider.getValue(), 127.0);
 
     for (const auto& [value, velocity] : std::vector<std::pair<int, int>>{{127, 114}, {0, 50}})
     {

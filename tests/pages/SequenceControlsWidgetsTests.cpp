@@ -1,6 +1,6 @@
-#include "editor/VelmoFonts.h"
+#include "controls/VelmoFonts.h"
+#include "controls/VelmoVintageControlsLookAndFeel.h"
 #include "pages/SequenceControlsWidgets.h"
-#include "pages/VelmoVintageControlsLookAndFeel.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/CircleKnob.h"
-#include "editor/KnobTextShortening.h"
-#include "editor/WholeText.h"
+#include "controls/CircleKnob.h"
+#include "controls/KnobTextShortening.h"
+#include "controls/WholeText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "header/FileBrowserFolders.h"
+#include "header/PopupMenuQuickSearch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A button that shows the current file of a folder tree and, when clicked, a menu of that tree in which the user
+// picks another file by clicking or by typing words: file names, sub-folder paths and the #hashtags written in the
+// comments stored inside each file. Serves the preset header ("*.vlmp") and the StepFX title bar ("*.vlm").
+// Message thread only.
+class VelmoFileBrowser : public juce::Component
+{
+public:
+    static constexpr int kInitializeMenuItemId = 900000;
+    // Far above any real preset: a bigger file stays listed without its hashtags rather than stall every rescan.
+    static constexpr juce::int64 maxHashtagFileBytes = 16 * 1024 * 1024;
+
+    VelmoFileBrowser();
+
+    void resized() override;
+
+    // Rescans the folder (every matching file at any depth) and restores the selection.
+    void refreshList();
+    // Makes a listed file current; an unlisted one changes nothing. With notification, raises onFileSelected even
+    // when the file was current already.
+    void selectFile (const juce::File& file, juce::NotificationType notification);
+    // Selects the first file whose name without extension equals the trimmed name (with case); when none does,
+    // nothing is current and the name is kept and shown.
+    void selectName (const juce::String& name, juce::NotificationType notification);
+    // Rescans, then opens the folder menu with type-to-search (nothing when there is nothing to offer).
+    void showBrowser();
+
+    // The menu showBrowser opens and each entry's search text; notes the file of every id.
+    struct BrowserMenu
+    {
+        juce::PopupMenu menu;
+        std::map<int, juce::String> searchTexts;
+    };
+    BrowserMenu buildBrowserMenu();
+
+    // The hashtags of the comments stored in the file, joined by blanks ("#ambient #Slow").
+    juce::String buildSearchTextForFile (const juce::File& file) const;
+
+    // Every userComment attribute value in the text, unescaped, in order.
+    static juce::StringArray extractUserCommentAttributes (const juce::String& text);
+    static juce::StringArray extractHashtags (const juce::String& text);
+    // Decodes the five named XML entities and numeric character references in one pass, so "&amp;lt;" stays "&lt;".
+    static juce::String xmlUnescape (juce::String text);
+
+    const std::vector<juce::File>& getFiles() const { return files; }
+    const juce::File& getCurrentFile() const { return currentFile; }
+    const juce::String& getPendingName() const { return pendingName; }
+    juce::TextButton& getButton() { return button; }
+
+    std::function<void (const juce::File&)> onFileSelected;
+    std::function<void()> onInitializeRequested; // when set, the menu offers "*Initialize Preset"
+
+    // Written by the owner; set needsRefresh with every change of the folder or the wildcard.
+    juce::File rootDirectory;
+    juce::String wildcard = "*.vlmp";
+    bool needsRefresh = true;
+
+private:
+    struct CachedHashtags
+    {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        juce::String text;
+    };
+
+    void updateButtonText();
+    void handleMenuResult (int result);
+    juce::String hashtagTextFor (const juce::File& file, std::map<std::string, CachedHashtags>& previousCache);
+
+    juce::TextButton button;
+    juce::File currentFile;
+    juce::String pendingName;
+    std::vector<juce::File> files;
+    std::map<std::string, juce::String> searchTextByPath;
+    std::map<int, juce::File> menuIdToFile;
+    BrowserFolder folderTree;                           // of the last rescan, which every menu follows
+    std::map<std::string, CachedHashtags> hashtagCache; // unchanged files are not read again
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoFileBrowser)
+};
