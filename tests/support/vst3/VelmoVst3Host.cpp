@@ -60,7 +60,9 @@ void waitForPluginMessageThread (int milliseconds)
     // of a window.
     constexpr auto window = std::chrono::milliseconds (40);
     constexpr auto halfWindowNs = (std::uint64_t) std::chrono::nanoseconds (window).count() / 2;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    // A plug-in that keeps a thread half busy on its own (recompiles after every routed note) never looks idle: three
+    // seconds are far more than any compile needs, however busy the machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (3);
     while (std::chrono::steady_clock::now() < giveUp)
     {
         const auto before = runnableNanosecondsOfOtherThreads();
