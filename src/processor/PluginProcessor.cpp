@@ -229,9 +229,11 @@ void VelmoAudioProcessor::releaseResources()
 {
     const ScopedDenormalsOff denormalsOff;
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // Read once: a window opening between two reads would leave the work to neither side for this block.
+    const bool windowOpen = openWindows.load() > 0;
     // An open window's pages write the model in place on the message thread, without the lock: the work is theirs to
     // do then. Asked for before any lock is taken, which the work takes there.
-    if (!onMessageThread && openWindows.load() > 0 && !messageThreadSilent.load() &&
+    if (!onMessageThread && windowOpen && !messageThreadSilent.load() &&
         (handOver.work.isUpdatePending() || handOver.work.peekWork() != 0))
         handEarlierBlocksWorkToMessageThread();
 
@@ -239,7 +241,7 @@ void VelmoAudioProcessor::releaseResources()
     // blocks while the block renders, as it does in real time.
     std::optional<juce::ScopedLock> model (std::in_place, modelLock);
     const ProcessorLock::ScopedLockType lock (processorLock);
-    if (onMessageThread || openWindows.load() == 0)
+    if (onMessageThread || !windowOpen)
         completeEarlierBlocksWork();
     model.reset();
     renderBlock (buffer, midi);
