@@ -25,8 +25,6 @@ hits=$(grep -rnE "#include *[<\"]($window)/" "$src/processor" 2>/dev/null | grep
 # the controls include nothing of the program but the model and the resources.
 # The pages that own a matrix view include it; the StepFX title bar shows the header's file browser.
 same_floor_edges='stepfx>matrix xyloader>matrix stepfx>header'
-# Until the Global Matrix lanes stand on their own, parts of XYLoader still live in matrix/.
-same_floor_edges+=' matrix>xyloader'
 hits=$(cd "$src" && grep -rnE '#include *[<"][a-z]+/' controls pages stepfx xyloader matrix panes header editor 2>/dev/null |
   awk -v edges="$same_floor_edges" '
     function floor_of(f) {

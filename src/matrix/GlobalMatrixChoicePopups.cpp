@@ -1,8 +1,9 @@
 #include "controls/HoverFadingScrollBars.h"
 #include "matrix/ChoiceGrid.h"
 #include "matrix/GlobalMatrixChoiceRules.h"
+#include "matrix/GlobalMatrixLanes.h"
 #include "matrix/PinnedPointerDrag.h"
-#include "xyloader/XYLoader.h"
+#include "modulation/MatrixPort.h"
 
 #include <algorithm>
 
@@ -192,7 +193,7 @@ public:
 class GlobalMatrixAlternateStepGrid : public ViewportChoiceGrid
 {
 public:
-    GlobalMatrixAlternateStepGrid (const std::vector<XYLoader::AlternateStepTargetInfo>& targets,
+    GlobalMatrixAlternateStepGrid (const std::vector<GlobalMatrixLaneRules::AlternateStep>& targets,
                                    const std::vector<rules::Choice>& current, bool probabilitiesOn, int persistence,
                                    ValuesCallback onChange, PersistenceCallback onPersistence)
         : ViewportChoiceGrid (68, std::clamp ((int) targets.size(), 1, 8), probabilitiesOn, std::move (onChange),
@@ -229,59 +230,59 @@ enum class AfterReport
 };
 
 // Writes into the row the pop-up was opened for, never into whichever row the lane shows later, and nothing once
-// the loader or the lane is gone or the row has been turned into something else; then tells the window.
+// the lanes or the lane are gone or the row has been turned into something else; then tells the window.
 template <typename Edit>
-auto rowWriter (XYLoader& loader, int row, int lane, AfterReport after, Edit edit)
+auto rowWriter (GlobalMatrixLanes& lanes, int row, int lane, AfterReport after, Edit edit)
 {
-    juce::Component::SafePointer<XYLoader> safe (&loader);
-    const auto shape = RowShape::of (loader.globalMatrixRows[(size_t) row]);
+    juce::Component::SafePointer<GlobalMatrixLanes> safe (&lanes);
+    const auto shape = RowShape::of (lanes.rows[(size_t) row]);
     return [safe, row, lane, after, shape, edit] (auto&&... report)
     {
         auto* alive = safe.getComponent();
-        if (alive == nullptr || row < 0 || row >= (int) alive->globalMatrixRows.size())
+        if (alive == nullptr || row < 0 || row >= (int) alive->rows.size())
             return;
         const bool fromLane = lane >= 0;
-        if (fromLane && lane >= (int) alive->modMatrixLanes.size())
+        if (fromLane && lane >= (int) alive->lanes.size())
             return;
-        auto& target = alive->globalMatrixRows[(size_t) row];
+        auto& target = alive->rows[(size_t) row];
         if (!(RowShape::of (target) == shape))
             return;
         edit (target, report...);
-        if (after != AfterReport::announce && fromLane && alive->getModMatrixRowIndexForLaneControl (lane) == row)
-            alive->updateModMatrixRouteUiState (lane);
+        if (after != AfterReport::announce && fromLane && alive->rowForLane (lane) == row)
+            alive->updateRouteFace (lane);
         if (after == AfterReport::refreshLaneAndRefill)
-            alive->syncModMatrixControls();
-        alive->notifyModMatrixChanged();
-        alive->repaint();
+            alive->sync();
+        alive->announceChange();
+        alive->repaintOwner();
     };
 }
 } // namespace
 
-void XYLoader::showGlobalPatternEventChoicesEditor (int lane)
+void GlobalMatrixLanes::showChoices (int lane)
 {
-    if (!isBuiltModMatrixLane (lane))
+    if (!isBuiltLane (lane))
         return;
-    const int row = getModMatrixRowIndexForLaneControl (lane);
-    if (globalMatrixRows[(size_t) row].destinationId == 19)
-        showGlobalAlternateStepChoicesEditor (lane);
+    const int row = rowForLane (lane);
+    if (rows[(size_t) row].destinationId == 19)
+        showAlternateStepChoices (lane);
     else
-        showGlobalMatrixRowChoices (row, *modMatrixLanes[(size_t) lane].chooseButton, lane);
+        showRowChoices (row, *lanes[(size_t) lane].chooseButton, lane);
 }
 
-void XYLoader::showGlobalAlternateStepChoicesEditor (int lane)
+void GlobalMatrixLanes::showAlternateStepChoices (int lane)
 {
-    if (!isBuiltModMatrixLane (lane))
+    if (!isBuiltLane (lane))
         return;
-    const int row = getModMatrixRowIndexForLaneControl (lane);
-    if (globalMatrixRows[(size_t) row].destinationId == 19)
-        showGlobalMatrixRowChoices (row, *modMatrixLanes[(size_t) lane].chooseButton, lane);
+    const int row = rowForLane (lane);
+    if (rows[(size_t) row].destinationId == 19)
+        showRowChoices (row, *lanes[(size_t) lane].chooseButton, lane);
 }
 
-void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int lane)
+void GlobalMatrixLanes::showRowChoices (int row, juce::Component& anchor, int lane)
 {
-    if (row < 0 || row >= (int) globalMatrixRows.size())
+    if (row < 0 || row >= (int) rows.size())
         return;
-    const auto& stored = globalMatrixRows[(size_t) row];
+    const auto& stored = rows[(size_t) row];
     const int persistence = rules::clampPersistence (stored.eventPersistence);
     auto persistenceWriter =
         rowWriter (*this, row, lane, AfterReport::announce,
@@ -306,9 +307,11 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int
     }
     case rules::Popup::alternateSteps:
     {
-        if (stored.targetTypeId != 1 || stored.targetBlockId == 0 || !getAlternateStepTargets)
+        const std::vector<MatrixPort> noPorts;
+        const auto alternateSteps = makeContext (noPorts).alternateSteps;
+        if (stored.targetTypeId != 1 || stored.targetBlockId == 0 || !alternateSteps)
             return;
-        const auto targets = getAlternateStepTargets (stored.targetBlockId);
+        const auto targets = alternateSteps (stored.targetBlockId);
         if (targets.empty())
             return;
         const auto current = rules::readStoredChoices (
@@ -325,8 +328,7 @@ void XYLoader::showGlobalMatrixRowChoices (int row, juce::Component& anchor, int
     }
     case rules::Popup::valueGrid:
     {
-        const auto range =
-            rules::valueGridRange (stored, getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>{});
+        const auto range = rules::valueGridRange (stored, currentPorts());
         const auto current =
             rules::readStoredChoices (stored, [range] (int v) { return v >= range.first && v <= range.second; });
         ChoiceGrid::showNextTo (

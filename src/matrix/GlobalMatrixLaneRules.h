@@ -3,7 +3,7 @@
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
-#include "xyloader/XYArrangement.h"
+#include "model/XYPatternBlock.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,17 +1,16 @@
-#include "xyloader/XYLoader.h"
+#include "matrix/GlobalMatrixLanes.h"
 
+#include "controls/XYLoaderLookAndFeels.h"
 #include "matrix/MatrixRowEdits.h"
 #include "modulation/MatrixPort.h"
-#include "modulation/ModMatrixRouting.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-// The Global Matrix editor inside the XY Loader: the 64 rows as eight pages of lanes. The rules of what a lane shows
-// live in GlobalMatrixLaneRules; this file builds the widgets, mirrors each lane's face into them, lays them out and
-// paints the cards behind them.
+// The Global Matrix lanes: the 64 rows as eight pages of lanes. The rules of what a lane shows live in
+// GlobalMatrixLaneRules; this file builds the widgets, mirrors each lane's face into them, lays them out and paints
+// the cards behind them.
 
 namespace Rules = GlobalMatrixLaneRules;
 
@@ -28,14 +27,14 @@ constexpr int kPageStripHeight = 24;
 constexpr int kTallestLanePitch = 30;
 
 // The page controls take the header strip (the grid above its 104 px lane area), at most kPageStripHeight of it.
-juce::Rectangle<int> modMatrixPageStrip (juce::Rectangle<int> grid, juce::Rectangle<int> header)
+juce::Rectangle<int> pageStripOf (juce::Rectangle<int> grid, int headerStripHeight)
 {
-    return grid.withHeight (std::min (header.getHeight(), kPageStripHeight));
+    return grid.withHeight (std::min (headerStripHeight, kPageStripHeight));
 }
 
-juce::Rectangle<int> modMatrixListArea (juce::Rectangle<int> grid, juce::Rectangle<int> header)
+juce::Rectangle<int> listAreaOf (juce::Rectangle<int> grid, int headerStripHeight)
 {
-    const auto lanes = grid.withTrimmedTop (modMatrixPageStrip (grid, header).getHeight());
+    const auto lanes = grid.withTrimmedTop (pageStripOf (grid, headerStripHeight).getHeight());
     return Rules::listAreaFor (lanes.withHeight (std::min (lanes.getHeight(), 4 * kTallestLanePitch + 8)));
 }
 
@@ -101,44 +100,52 @@ void placeChild (juce::Component* child, juce::Rectangle<int> bounds, bool shown
 }
 } // namespace
 
+GlobalMatrixLanes::GlobalMatrixLanes (Rows& rowsToEdit) : rows (rowsToEdit)
+{
+    // Between its widgets the owner's grid takes the pointer.
+    setInterceptsMouseClicks (false, true);
+}
+
+GlobalMatrixLanes::~GlobalMatrixLanes() = default;
+
 //======================================================================================================================
 // Building and filling.
 
-void XYLoader::createModMatrixBankControls()
+void GlobalMatrixLanes::createBankControls()
 {
-    modMatrixPrevBankButton = std::make_unique<juce::TextButton> ("<");
-    modMatrixNextBankButton = std::make_unique<juce::TextButton> (">");
-    for (auto* button : {modMatrixPrevBankButton.get(), modMatrixNextBankButton.get()})
+    prevBankButton = std::make_unique<juce::TextButton> ("<");
+    nextBankButton = std::make_unique<juce::TextButton> (">");
+    for (auto* button : {prevBankButton.get(), nextBankButton.get()})
     {
         stylePageArrowButton (*button);
         addAndMakeVisible (*button);
     }
-    modMatrixPrevBankButton->onClick = [this] { pageModMatrixBank (-1); };
-    modMatrixNextBankButton->onClick = [this] { pageModMatrixBank (1); };
+    prevBankButton->onClick = [this] { pageBank (-1); };
+    nextBankButton->onClick = [this] { pageBank (1); };
 
-    modMatrixBankLabel = std::make_unique<juce::Label>();
-    modMatrixBankLabel->setJustificationType (juce::Justification::centredLeft);
-    modMatrixBankLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
-    modMatrixBankLabel->setFont (juce::Font (10.5f, juce::Font::bold));
-    modMatrixBankLabel->setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (*modMatrixBankLabel);
+    bankLabel = std::make_unique<juce::Label>();
+    bankLabel->setJustificationType (juce::Justification::centredLeft);
+    bankLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
+    bankLabel->setFont (juce::Font (10.5f, juce::Font::bold));
+    bankLabel->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*bankLabel);
 }
 
-void XYLoader::pageModMatrixBank (int step)
+void GlobalMatrixLanes::pageBank (int step)
 {
-    const int page = modMatrixBankIndex + step;
+    const int page = bankIndex + step;
     if (page < 0 || page >= Rules::kBankCount)
         return;
-    modMatrixBankIndex = page;
-    learnLaneIndex = -1;
-    syncModMatrixControls();
-    layoutModMatrixControls();
-    repaint();
+    bankIndex = page;
+    learnLane = -1;
+    sync();
+    layOut();
+    repaintOwner();
 }
 
-void XYLoader::createModMatrixLane (int index)
+void GlobalMatrixLanes::createLane (int index)
 {
-    ModMatrixLaneControls lane;
+    LaneControls lane;
     lane.sourceBox = makeNoArrowComboBox ("Source");
     lane.sourceDetailBox = makeNoArrowComboBox ("Source Detail");
     lane.sourceDetail1Box = makeNoArrowComboBox ("Source Detail 1");
@@ -148,11 +155,11 @@ void XYLoader::createModMatrixLane (int index)
     {
         return [this, index, range] (int value)
         {
-            const int row = getModMatrixRowIndexForLaneControl (index);
-            if (row < 0 || !isBuiltModMatrixLane (index))
+            const int row = rowForLane (index);
+            if (row < 0 || !isBuiltLane (index))
                 return juce::String (value);
-            const auto& r = globalMatrixRows[(size_t) row];
-            const auto& face = modMatrixLanes[(size_t) index].face;
+            const auto& r = rows[(size_t) row];
+            const auto& face = lanes[(size_t) index].face;
             return Rules::knobLabelText (range ? Rules::KnobLabel::rangeValue : face.amount.label, value, r,
                                          r.destinationId);
         };
@@ -170,7 +177,7 @@ void XYLoader::createModMatrixLane (int index)
     styleLaneButton (*lane.chooseButton, 0.88f, 0.96f);
     lane.chooseButton->setTooltip ("Choose destination values. Drag a value label to set its probability; drag the "
                                    "top-right value for Soft, Sticky, or 1-16 trigger persistence.");
-    lane.chooseButton->onClick = [this, index] { showGlobalPatternEventChoicesEditor (index); };
+    lane.chooseButton->onClick = [this, index] { showChoices (index); };
 
     lane.sourceDetail2Box = makeNoArrowComboBox (
         "Source Detail 2: Fixed uses the first chosen value; Random chooses on each matching note; Round Robin "
@@ -188,77 +195,79 @@ void XYLoader::createModMatrixLane (int index)
     lane.rowMenuButton->setTooltip ("Matrix Row Menu");
     lane.rowMenuButton->setWantsKeyboardFocus (false);
 
-    installModMatrixLaneHandlers (lane, index);
+    installLaneHandlers (lane, index);
 
     // The selection method box starts hidden: only some rows show it.
     for (juce::Component* child : lane.controls())
         if (child != lane.selectionMethodBox.get())
             addAndMakeVisible (child);
     addChildComponent (*lane.selectionMethodBox);
-    modMatrixLanes.push_back (std::move (lane));
+    lanes.push_back (std::move (lane));
 }
 
-Rules::Context XYLoader::makeModMatrixContext (const std::vector<MatrixPort>& ports) const
+std::vector<MatrixPort> GlobalMatrixLanes::currentPorts() const
 {
-    Rules::Context context{blocks, madrigals, multiPatternRegions, ports, midiPoolStatesCache, {}};
-    if (getAlternateStepTargets)
-        context.alternateSteps = [this] (std::uint64_t blockId)
-        {
-            std::vector<Rules::AlternateStep> steps;
-            for (const auto& info : getAlternateStepTargets (blockId))
-                steps.push_back ({info.step, info.laneCount});
-            return steps;
-        };
-    return context;
+    return getPorts ? getPorts() : std::vector<MatrixPort>();
 }
 
-void XYLoader::syncModMatrixControls()
+Rules::Context GlobalMatrixLanes::makeContext (const std::vector<MatrixPort>& ports) const
 {
-    refreshDynamicPatternRouteIdsForCurrentBlocks();
-    if (modMatrixPrevBankButton == nullptr)
-        createModMatrixBankControls();
-    modMatrixBankIndex = std::clamp (modMatrixBankIndex, 0, Rules::kBankCount - 1);
-    while ((int) modMatrixLanes.size() < Rules::kLaneCount)
-        createModMatrixLane ((int) modMatrixLanes.size());
+    if (context)
+        return context (ports);
+    // Without an owner's arrangement: no patterns, madrigals, zones or pools to refer to.
+    static const std::vector<XYPatternBlock> noBlocks;
+    static const std::vector<MadrigalState> noMadrigals;
+    static const std::vector<XYMultiPatternRegion> noZones;
+    static const std::array<MidiPoolState, MidiPoolState::kPoolCount> noPools{};
+    return {noBlocks, noMadrigals, noZones, ports, noPools, {}};
+}
 
-    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
-    if (getMidiPoolStates)
-        midiPoolStatesCache = getMidiPoolStates();
-    const auto context = makeModMatrixContext (ports);
+void GlobalMatrixLanes::sync()
+{
+    if (beforeSync)
+        beforeSync();
+    if (prevBankButton == nullptr)
+        createBankControls();
+    bankIndex = std::clamp (bankIndex, 0, Rules::kBankCount - 1);
+    while ((int) lanes.size() < Rules::kLaneCount)
+        createLane ((int) lanes.size());
+
+    const auto ports = currentPorts();
+    const auto context = makeContext (ports);
 
     bool selfRouteDropped = false;
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         for (int lane = 0; lane < Rules::kLaneCount; ++lane)
         {
-            const int row = getModMatrixRowIndexForLaneControl (lane);
-            auto face = Rules::fillLane (globalMatrixRows[(size_t) row], row, globalMatrixRows, context);
+            const int row = rowForLane (lane);
+            auto face = Rules::fillLane (rows[(size_t) row], row, rows, context);
             // The lane waiting for a controller shows "Learn" until one arrives, whatever else was edited meanwhile.
-            if (lane == learnLaneIndex && face.source.selectedId == 2)
+            if (lane == learnLane && face.source.selectedId == 2)
                 face.sourceDetail.select (Rules::kMidiCcLearnId);
-            applyModMatrixLaneFace (lane, face);
+            applyLaneFace (lane, face);
             selfRouteDropped = selfRouteDropped || face.selfRouteDropped;
         }
     }
 
-    const int first = modMatrixBankIndex * Rules::kLaneCount + 1;
-    modMatrixBankLabel->setText (juce::String (first) + "-" +
-                                     juce::String (std::min (first + Rules::kLaneCount - 1, kGlobalMatrixRowCount)) +
-                                     " / " + juce::String (kGlobalMatrixRowCount),
-                                 juce::dontSendNotification);
-    modMatrixPrevBankButton->setEnabled (modMatrixBankIndex > 0);
-    modMatrixNextBankButton->setEnabled (modMatrixBankIndex < Rules::kBankCount - 1);
-    layoutModMatrixControls();
-    setModMatrixControlsVisible (modMatrixViewShown);
+    const int first = bankIndex * Rules::kLaneCount + 1;
+    bankLabel->setText (juce::String (first) + "-" +
+                            juce::String (std::min (first + Rules::kLaneCount - 1, (int) rows.size())) + " / " +
+                            juce::String ((int) rows.size()),
+                        juce::dontSendNotification);
+    prevBankButton->setEnabled (bankIndex > 0);
+    nextBankButton->setEnabled (bankIndex < Rules::kBankCount - 1);
+    layOut();
+    setControlsVisible (shown());
 
     // A pattern routed into its own MIDI In went back to "-": the engine must hear of it.
     if (selfRouteDropped)
-        notifyModMatrixChanged();
+        announceChange();
 }
 
-void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
+void GlobalMatrixLanes::applyLaneFace (int index, const Rules::LaneFace& face)
 {
-    auto& lane = modMatrixLanes[(size_t) index];
+    auto& lane = lanes[(size_t) index];
     const auto shown = lane.face;
 
     mirrorItems (*lane.sourceBox, shown.source, face.source);
@@ -294,30 +303,38 @@ void XYLoader::applyModMatrixLaneFace (int index, const Rules::LaneFace& face)
     lane.destinationBox->setTooltip (face.routeInactive ? Rules::kInactiveRouteTooltip : "Destination");
 }
 
-void XYLoader::notifyModMatrixChanged()
+void GlobalMatrixLanes::announceChange()
 {
-    if (!modMatrixAnnouncementsHeld && onGlobalMatrixChanged)
-        onGlobalMatrixChanged();
+    if (!announcementsHeld && onChanged)
+        onChanged();
 }
 
-int XYLoader::getModMatrixRowIndexForLaneControl (int lane) const
+void GlobalMatrixLanes::repaintOwner()
+{
+    if (auto* owner = getParentComponent())
+        owner->repaint();
+    else
+        repaint();
+}
+
+int GlobalMatrixLanes::rowForLane (int lane) const
 {
     if (lane < 0)
         return -1;
-    return std::clamp (modMatrixBankIndex, 0, Rules::kBankCount - 1) * Rules::kLaneCount +
+    return std::clamp (bankIndex, 0, Rules::kBankCount - 1) * Rules::kLaneCount +
            std::min (lane, Rules::kLaneCount - 1);
 }
 
-void XYLoader::updateModMatrixRangeKnobsForDestination (int index, bool reset)
+void GlobalMatrixLanes::updateRangeKnobsForDestination (int index, bool reset)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    const int row = getModMatrixRowIndexForLaneControl (index);
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& r = globalMatrixRows[(size_t) row];
+    const int row = rowForLane (index);
+    auto& lane = lanes[(size_t) index];
+    auto& r = rows[(size_t) row];
     const int shownDestination = std::max (lane.destinationBox->getSelectedId(), 1);
-    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
-    const auto context = makeModMatrixContext (ports);
+    const auto ports = currentPorts();
+    const auto context = makeContext (ports);
     const bool changed = shownDestination != r.destinationId;
     std::tie (lane.face.rangeMin, lane.face.rangeMax) =
         Rules::updateRangeForDestination (r, shownDestination, reset, context);
@@ -338,155 +355,97 @@ void XYLoader::updateModMatrixRangeKnobsForDestination (int index, bool reset)
     mirrorKnob (*lane.rangeMaxKnob, lane.face.rangeMax);
 }
 
-void XYLoader::updateModMatrixRouteUiState (int index)
+void GlobalMatrixLanes::updateRouteFace (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    const int row = getModMatrixRowIndexForLaneControl (index);
-    auto& r = globalMatrixRows[(size_t) row];
-    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
-    const auto context = makeModMatrixContext (ports);
-    auto face = modMatrixLanes[(size_t) index].face;
+    const int row = rowForLane (index);
+    auto& r = rows[(size_t) row];
+    const auto ports = currentPorts();
+    const auto context = makeContext (ports);
+    auto face = lanes[(size_t) index].face;
     Rules::applyRouteFace (r, face, context);
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
-        applyModMatrixLaneFace (index, face);
+        applyLaneFace (index, face);
     }
-    layoutModMatrixControls();
+    layOut();
     if (face.selfRouteDropped)
-        notifyModMatrixChanged();
-}
-
-int XYLoader::getGlobalAlternateHighestAlternate (const ModMatrixRow& row) const
-{
-    const std::vector<MatrixPort> noPorts;
-    return Rules::highestAlternate (row, makeModMatrixContext (noPorts));
-}
-
-std::vector<XYLoader::AlternateStepTargetInfo> XYLoader::getGlobalAlternateStepTargets (const ModMatrixRow& row) const
-{
-    if (row.destinationId != 19 || row.targetTypeId != 1 || row.targetBlockId == 0 || !getAlternateStepTargets)
-        return {};
-    return getAlternateStepTargets (row.targetBlockId);
-}
-
-//======================================================================================================================
-// Queries and pattern references.
-
-namespace
-{
-std::vector<ModMatrixPatternRange> patternRangesOf (const XYLoader& loader)
-{
-    std::vector<ModMatrixPatternRange> ranges;
-    ranges.reserve (loader.blocks.size());
-    for (int i = 0; i < (int) loader.blocks.size(); ++i)
-    {
-        const auto& block = loader.blocks[(size_t) i];
-        // A madrigal member plays through its madrigal, so it is in no zone.
-        if (loader.blockIsInMadrigal (i))
-            ranges.push_back ({128, -1});
-        else
-            ranges.push_back ({std::min (block.lowNote, block.highNote), std::max (block.lowNote, block.highNote)});
-    }
-    return ranges;
-}
-} // namespace
-
-std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForBlock (int blockIndex) const
-{
-    const auto ranges = patternRangesOf (*this);
-    return getGlobalModMatrixRowsForBlock (globalMatrixRows, ranges, blockIndex);
-}
-
-std::vector<ModMatrixRow> XYLoader::getModMatrixRowsForNote (int note) const
-{
-    const auto ranges = patternRangesOf (*this);
-    return getGlobalModMatrixRowsForNote (globalMatrixRows, ranges, note);
-}
-
-void XYLoader::refreshDynamicPatternRouteIdsForCurrentBlocks()
-{
-    std::vector<std::uint64_t> ids;
-    ids.reserve (blocks.size());
-    for (const auto& block : blocks)
-        ids.push_back (block.id);
-    remapDynamicPatternRouteIds (globalMatrixRows, ids, true);
+        announceChange();
 }
 
 //======================================================================================================================
 // Layout, visibility and painting.
 
-void XYLoader::clampModMatrixScroll()
+void GlobalMatrixLanes::place (juce::Rectangle<int> grid, int stripHeight)
 {
-    modMatrixScrollOffset = 0;
+    setBounds (grid);
+    headerStripHeight = stripHeight;
 }
 
-void XYLoader::layoutModMatrixControls()
+void GlobalMatrixLanes::layOut()
 {
-    modMatrixScrollOffset = 0;
-    layoutMultiPatternControls();
-
-    if (modMatrixPrevBankButton != nullptr && modMatrixNextBankButton != nullptr && modMatrixBankLabel != nullptr)
+    if (prevBankButton != nullptr && nextBankButton != nullptr && bankLabel != nullptr)
     {
-        const auto strip = modMatrixPageStrip (getGridBounds(), getHeaderStripBounds());
+        const auto strip = pageStripOf (getLocalBounds(), headerStripHeight);
         auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
                                          std::max (strip.getHeight() - 2, 0));
         row = row.withSizeKeepingCentre (row.getWidth(), std::min (row.getHeight(), 20));
         const auto take = [&row] (int width) { return row.removeFromLeft (std::min (width, row.getWidth())); };
-        modMatrixPrevBankButton->setBounds (take (24));
+        prevBankButton->setBounds (take (24));
         take (3);
-        modMatrixNextBankButton->setBounds (take (24));
+        nextBankButton->setBounds (take (24));
         take (6);
-        modMatrixBankLabel->setBounds (take (92));
+        bankLabel->setBounds (take (92));
     }
 
-    const auto list = modMatrixListArea (getGridBounds(), getHeaderStripBounds());
-    for (int index = 0; index < (int) modMatrixLanes.size(); ++index)
+    const auto list = listAreaOf (getLocalBounds(), headerStripHeight);
+    const bool viewShown = shown();
+    for (int index = 0; index < (int) lanes.size(); ++index)
     {
-        auto& lane = modMatrixLanes[(size_t) index];
+        auto& lane = lanes[(size_t) index];
         const auto layout = Rules::layoutLane (list, index, lane.face);
-        const bool shown = modMatrixViewShown && layout.visible;
-        placeChild (lane.rowMenuButton.get(), layout.menu, shown);
-        placeChild (lane.sourceBox.get(), layout.source, shown);
-        placeChild (lane.sourceDetailBox.get(), layout.sourceDetail, shown);
-        placeChild (lane.sourceDetail1Box.get(), layout.cadenceMode, shown);
-        placeChild (lane.amountKnob.get(), layout.amount, shown);
-        placeChild (lane.destinationBox.get(), layout.destination, shown);
-        placeChild (lane.targetBox.get(), layout.target, shown);
-        placeChild (lane.sourceDetail2Box.get(), layout.behaviour, shown);
-        placeChild (lane.rangeMinKnob.get(), layout.rangeMin, shown);
-        placeChild (lane.rangeMaxKnob.get(), layout.rangeMax, shown);
-        placeChild (lane.chooseButton.get(), layout.choose, shown);
+        const bool laneShown = viewShown && layout.visible;
+        placeChild (lane.rowMenuButton.get(), layout.menu, laneShown);
+        placeChild (lane.sourceBox.get(), layout.source, laneShown);
+        placeChild (lane.sourceDetailBox.get(), layout.sourceDetail, laneShown);
+        placeChild (lane.sourceDetail1Box.get(), layout.cadenceMode, laneShown);
+        placeChild (lane.amountKnob.get(), layout.amount, laneShown);
+        placeChild (lane.destinationBox.get(), layout.destination, laneShown);
+        placeChild (lane.targetBox.get(), layout.target, laneShown);
+        placeChild (lane.sourceDetail2Box.get(), layout.behaviour, laneShown);
+        placeChild (lane.rangeMinKnob.get(), layout.rangeMin, laneShown);
+        placeChild (lane.rangeMaxKnob.get(), layout.rangeMax, laneShown);
+        placeChild (lane.chooseButton.get(), layout.choose, laneShown);
         placeChild (lane.selectionMethodBox.get(), {}, false);
     }
 }
 
-void XYLoader::setModMatrixControlsVisible (bool visible)
+void GlobalMatrixLanes::setControlsVisible (bool visible)
 {
-    for (auto* control :
-         {(juce::Component*) modMatrixPrevBankButton.get(), (juce::Component*) modMatrixNextBankButton.get(),
-          (juce::Component*) modMatrixBankLabel.get()})
+    for (auto* control : {(juce::Component*) prevBankButton.get(), (juce::Component*) nextBankButton.get(),
+                          (juce::Component*) bankLabel.get()})
         if (control != nullptr)
             control->setVisible (visible);
 
     if (visible)
     {
-        layoutModMatrixControls();
+        layOut();
         return;
     }
-    for (auto& lane : modMatrixLanes)
+    for (auto& lane : lanes)
         for (juce::Component* child : lane.controls())
             child->setVisible (false);
 }
 
-void XYLoader::drawModMatrixView (juce::Graphics& g)
+void GlobalMatrixLanes::paintPanel (juce::Graphics& g) const
 {
-    const auto grid = getGridBounds();
+    const auto grid = getBounds();
     g.setColour (kViewBackground);
     g.fillRect (grid);
 
     // The page strip is painted here, not by the zone strip, whose height the lanes may take.
-    if (const auto strip = modMatrixPageStrip (grid, getHeaderStripBounds()); strip.getHeight() > 0)
+    if (const auto strip = pageStripOf (grid, headerStripHeight); strip.getHeight() > 0)
     {
         g.setColour (kPageStripFill);
         g.fillRect (strip);
@@ -494,7 +453,7 @@ void XYLoader::drawModMatrixView (juce::Graphics& g)
         g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
     }
 
-    const auto list = modMatrixListArea (grid, getHeaderStripBounds());
+    const auto list = listAreaOf (grid, headerStripHeight);
     if (list.getHeight() < 1 || list.getWidth() < 1)
         return;
 
@@ -512,7 +471,7 @@ void XYLoader::drawModMatrixView (juce::Graphics& g)
         g.drawRoundedRectangle (card.reduced (0.5f), 3.0f, 1.0f);
 
         g.setColour (juce::Colours::white.withAlpha (0.58f));
-        const int number = modMatrixBankIndex * Rules::kLaneCount + lane + 1;
+        const int number = bankIndex * Rules::kLaneCount + lane + 1;
         g.drawFittedText (juce::String (number),
                           juce::Rectangle<int> ((int) card.getX() + 4, (int) card.getY(), std::max (numberWidth, 0),
                                                 (int) card.getHeight()),
@@ -529,25 +488,25 @@ namespace
 // exactly as the lanes end up.
 struct QuietCaptures
 {
-    explicit QuietCaptures (XYLoader& loader) : held (loader.modMatrixAnnouncementsHeld, true) {}
+    explicit QuietCaptures (GlobalMatrixLanes& lanes) : held (lanes.announcementsHeld, true) {}
     const juce::ScopedValueSetter<bool> held;
 };
-
-// Most handlers end the same way: capture, the route controls, a sync, then one announcement.
-void captureRouteUiAndSync (XYLoader& loader, int lane)
-{
-    {
-        const QuietCaptures quiet (loader);
-        loader.captureModMatrixLane (lane);
-        loader.updateModMatrixRouteUiState (lane);
-        loader.syncModMatrixControls();
-    }
-    loader.notifyModMatrixChanged();
-}
 } // namespace
 
+// Most handlers end the same way: capture, the route controls, a sync, then one announcement.
+void GlobalMatrixLanes::captureRouteFaceAndSync (int lane)
+{
+    {
+        const QuietCaptures quiet (*this);
+        captureLane (lane);
+        updateRouteFace (lane);
+        sync();
+    }
+    announceChange();
+}
+
 // Each handler knows its lane.
-void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int index)
+void GlobalMatrixLanes::installLaneHandlers (LaneControls& lane, int index)
 {
     // A refill (syncingControls) reports nothing.
     const auto unlessSyncing = [this] (std::function<void()> handler)
@@ -561,27 +520,31 @@ void XYLoader::installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int in
     const auto onKnob = [&unlessSyncing] (std::function<void()> handler)
     { return [handler = unlessSyncing (std::move (handler))] (int) { handler(); }; };
 
-    lane.sourceBox->onChange = unlessSyncing ([this, index] { handleModMatrixSourceChanged (index); });
-    lane.sourceDetail1Box->onChange = unlessSyncing ([this, index] { handleModMatrixCadenceModeChanged (index); });
-    lane.sourceDetailBox->onChange = unlessSyncing ([this, index] { handleModMatrixSourceDetailChanged (index); });
-    lane.amountKnob->onValueChange = onKnob ([this, index] { captureModMatrixLane (index); });
-    lane.destinationBox->onChange = unlessSyncing ([this, index] { handleModMatrixDestinationChanged (index); });
-    lane.targetBox->onChange = unlessSyncing ([this, index] { handleModMatrixTargetChanged (index); });
+    lane.sourceBox->onChange = unlessSyncing ([this, index] { handleSourceChanged (index); });
+    lane.sourceDetail1Box->onChange = unlessSyncing ([this, index] { handleCadenceModeChanged (index); });
+    lane.sourceDetailBox->onChange = unlessSyncing ([this, index] { handleSourceDetailChanged (index); });
+    lane.amountKnob->onValueChange = onKnob ([this, index] { captureLane (index); });
+    lane.destinationBox->onChange = unlessSyncing ([this, index] { handleDestinationChanged (index); });
+    lane.targetBox->onChange = unlessSyncing ([this, index] { handleTargetChanged (index); });
     lane.selectionMethodBox->onChange = unlessSyncing (
         [this, index]
         {
-            captureModMatrixLane (index);
-            updateModMatrixRouteUiState (index);
+            captureLane (index);
+            updateRouteFace (index);
         });
-    lane.sourceDetail2Box->onChange = unlessSyncing ([this, index] { captureRouteUiAndSync (*this, index); });
-    lane.rangeMinKnob->onValueChange = onKnob ([this, index] { handleModMatrixRangeKnobChanged (index, true); });
-    lane.rangeMaxKnob->onValueChange = onKnob ([this, index] { handleModMatrixRangeKnobChanged (index, false); });
-    lane.rowMenuButton->onClick = [this, index] { showModMatrixLaneMenu (index); };
+    lane.sourceDetail2Box->onChange = unlessSyncing ([this, index] { captureRouteFaceAndSync (index); });
+    lane.rangeMinKnob->onValueChange = onKnob ([this, index] { handleRangeKnobChanged (index, true); });
+    lane.rangeMaxKnob->onValueChange = onKnob ([this, index] { handleRangeKnobChanged (index, false); });
+    lane.rowMenuButton->onClick = [this, index]
+    {
+        if (onLaneMenuRequested)
+            onLaneMenuRequested (index);
+    };
 }
 
-Rules::LaneControls XYLoader::readModMatrixLaneControls (int index) const
+Rules::LaneControls GlobalMatrixLanes::readLaneControls (int index) const
 {
-    const auto& lane = modMatrixLanes[(size_t) index];
+    const auto& lane = lanes[(size_t) index];
     // Knob values are whole numbers, rounded half away from zero.
     const auto knobValue = [] (const CircleKnob& knob) { return (int) std::lround (knob.slider.getValue()); };
     Rules::LaneControls shown;
@@ -597,16 +560,16 @@ Rules::LaneControls XYLoader::readModMatrixLaneControls (int index) const
     return shown;
 }
 
-void XYLoader::captureModMatrixLane (int index)
+void GlobalMatrixLanes::captureLane (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    const int rowIndex = getModMatrixRowIndexForLaneControl (index);
-    auto& row = globalMatrixRows[(size_t) rowIndex];
-    auto& lane = modMatrixLanes[(size_t) index];
-    const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
-    const auto context = makeModMatrixContext (ports);
-    const bool targetCleared = Rules::captureLane (row, readModMatrixLaneControls (index), context);
+    const int rowIndex = rowForLane (index);
+    auto& row = rows[(size_t) rowIndex];
+    auto& lane = lanes[(size_t) index];
+    const auto ports = currentPorts();
+    const auto context = makeContext (ports);
+    const bool targetCleared = Rules::captureLane (row, readLaneControls (index), context);
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         if (targetCleared)
@@ -614,17 +577,17 @@ void XYLoader::captureModMatrixLane (int index)
         lane.rangeMinKnob->slider.setValue (row.rangeMin, juce::dontSendNotification);
         lane.rangeMaxKnob->slider.setValue (row.rangeMax, juce::dontSendNotification);
     }
-    notifyModMatrixChanged();
+    announceChange();
 }
 
-void XYLoader::populateModMatrixSourceDetail (int index, int sourceId)
+void GlobalMatrixLanes::populateSourceDetail (int index, int sourceId)
 {
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& lane = lanes[(size_t) index];
+    auto& row = rows[(size_t) rowForLane (index)];
     const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
     if (ModMatrixRow::isCadenceSource (sourceId))
     {
-        const auto ports = getMatrixPorts ? getMatrixPorts() : std::vector<MatrixPort>();
+        const auto ports = currentPorts();
         const auto mode =
             Rules::cadenceModeItems (std::max (lane.destinationBox->getSelectedId(), 1), row.sourceDetailId);
         mirrorItems (*lane.sourceDetail1Box, lane.face.cadenceMode, mode);
@@ -636,17 +599,19 @@ void XYLoader::populateModMatrixSourceDetail (int index, int sourceId)
         row.sourceDetail2Id = quantity.selectedId;
         return;
     }
-    const auto details = Rules::sourceDetailItems (sourceId, lane.sourceDetailBox->getSelectedId(), blocks);
+    const std::vector<MatrixPort> noPorts;
+    const auto details =
+        Rules::sourceDetailItems (sourceId, lane.sourceDetailBox->getSelectedId(), makeContext (noPorts).blocks);
     mirrorItems (*lane.sourceDetailBox, lane.face.sourceDetail, details);
     lane.face.sourceDetail = details;
 }
 
-void XYLoader::handleModMatrixSourceChanged (int index)
+void GlobalMatrixLanes::handleSourceChanged (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& lane = lanes[(size_t) index];
+    auto& row = rows[(size_t) rowForLane (index)];
     const int source = std::max (lane.sourceBox->getSelectedId(), 1);
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
@@ -669,46 +634,46 @@ void XYLoader::handleModMatrixSourceChanged (int index)
             lane.amountKnob->slider.setValue (1, juce::dontSendNotification);
         }
     }
-    if (learnLaneIndex == index)
-        learnLaneIndex = -1;
-    populateModMatrixSourceDetail (index, source);
-    captureRouteUiAndSync (*this, index);
+    if (learnLane == index)
+        learnLane = -1;
+    populateSourceDetail (index, source);
+    captureRouteFaceAndSync (index);
 }
 
-void XYLoader::handleModMatrixCadenceModeChanged (int index)
+void GlobalMatrixLanes::handleCadenceModeChanged (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& lane = lanes[(size_t) index];
+    auto& row = rows[(size_t) rowForLane (index)];
     if (!ModMatrixRow::isCadenceSource (lane.sourceBox->getSelectedId()))
         return;
     row.sourceDetailId = std::max (lane.sourceDetail1Box->getSelectedId(), 1);
-    populateModMatrixSourceDetail (index, lane.sourceBox->getSelectedId());
-    captureRouteUiAndSync (*this, index);
+    populateSourceDetail (index, lane.sourceBox->getSelectedId());
+    captureRouteFaceAndSync (index);
 }
 
-void XYLoader::handleModMatrixSourceDetailChanged (int index)
+void GlobalMatrixLanes::handleSourceDetailChanged (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
+    auto& lane = lanes[(size_t) index];
     if (lane.sourceBox->getSelectedId() == 2 && lane.sourceDetailBox->getSelectedId() == Rules::kMidiCcLearnId)
     {
-        learnLaneIndex = index;
+        learnLane = index;
         return;
     }
-    if (learnLaneIndex == index)
-        learnLaneIndex = -1;
-    captureRouteUiAndSync (*this, index);
+    if (learnLane == index)
+        learnLane = -1;
+    captureRouteFaceAndSync (index);
 }
 
-void XYLoader::handleModMatrixDestinationChanged (int index)
+void GlobalMatrixLanes::handleDestinationChanged (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& lane = lanes[(size_t) index];
+    auto& row = rows[(size_t) rowForLane (index)];
     if (std::max (lane.destinationBox->getSelectedId(), 1) != row.destinationId)
     {
         Rules::clearChoices (row);
@@ -718,26 +683,31 @@ void XYLoader::handleModMatrixDestinationChanged (int index)
         lane.sourceDetail2Box->setSelectedId (1, juce::dontSendNotification);
     }
     if (ModMatrixRow::isCadenceSource (lane.sourceBox->getSelectedId()))
-        populateModMatrixSourceDetail (index, lane.sourceBox->getSelectedId());
-    updateModMatrixRangeKnobsForDestination (index, true);
-    captureRouteUiAndSync (*this, index);
+        populateSourceDetail (index, lane.sourceBox->getSelectedId());
+    updateRangeKnobsForDestination (index, true);
+    captureRouteFaceAndSync (index);
 }
 
-void XYLoader::handleModMatrixTargetChanged (int index)
+void GlobalMatrixLanes::handleTargetChanged (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& lane = lanes[(size_t) index];
+    auto& row = rows[(size_t) rowForLane (index)];
     {
         const QuietCaptures quiet (*this);
-        captureModMatrixLane (index);
+        captureLane (index);
     }
 
     // A void pattern passes notes through: it takes only velocity and octave.
-    const int targetIndex = row.targetTypeId == 1 ? getBlockIndexForId (row.targetBlockId) : -1;
+    const std::vector<MatrixPort> noPorts;
+    const auto& blocks = makeContext (noPorts).blocks;
+    const auto target =
+        row.targetTypeId == 1
+            ? std::find_if (blocks.begin(), blocks.end(), [&row] (const auto& b) { return b.id == row.targetBlockId; })
+            : blocks.end();
     const int d = row.destinationId;
-    if (targetIndex >= 0 && blocks[(size_t) targetIndex].type == 1 && d != 1 && d != 4 && d != 15)
+    if (target != blocks.end() && target->type == 1 && d != 1 && d != 4 && d != 15)
     {
         row.destinationId = 1;
         row.destinationBlockId = 0;
@@ -746,58 +716,42 @@ void XYLoader::handleModMatrixTargetChanged (int index)
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         lane.destinationBox->setSelectedId (1, juce::dontSendNotification);
     }
-    updateModMatrixRangeKnobsForDestination (index, row.destinationId == 19);
-    captureRouteUiAndSync (*this, index);
+    updateRangeKnobsForDestination (index, row.destinationId == 19);
+    captureRouteFaceAndSync (index);
 }
 
-void XYLoader::handleModMatrixRangeKnobChanged (int index, bool minimum)
+void GlobalMatrixLanes::handleRangeKnobChanged (int index, bool minimum)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    auto& lane = modMatrixLanes[(size_t) index];
+    auto& lane = lanes[(size_t) index];
     auto& moved = minimum ? *lane.rangeMinKnob : *lane.rangeMaxKnob;
     auto& other = minimum ? *lane.rangeMaxKnob : *lane.rangeMinKnob;
     const double value = moved.slider.getValue();
     // The two ends never cross: the other end moves along.
     if (minimum ? other.slider.getValue() < value : value < other.slider.getValue())
         other.slider.setValue (value, juce::dontSendNotification);
-    captureModMatrixLane (index);
+    captureLane (index);
 }
 
-void XYLoader::clearModMatrixLane (int index)
+void GlobalMatrixLanes::clearLane (int index)
 {
-    if (!isBuiltModMatrixLane (index))
+    if (!isBuiltLane (index))
         return;
-    handleModMatrixLaneMenuResult (getModMatrixRowIndexForLaneControl (index), 2);
+    handleLaneMenuResult (rowForLane (index), 2);
 }
 
-void XYLoader::showModMatrixLaneMenu (int index)
+bool GlobalMatrixLanes::rowIsEnabled (int row) const
 {
-    if (!isBuiltModMatrixLane (index))
-        return;
-    const int rowIndex = getModMatrixRowIndexForLaneControl (index);
-    juce::PopupMenu menu;
-    menu.addItem (1, globalMatrixRows[(size_t) rowIndex].enabled ? "Deactivate" : "Activate");
-    menu.addSeparator();
-    menu.addItem (2, "Clear");
-    menu.addSeparator();
-    menu.addItem (3, "Copy");
-    menu.addItem (4, "Paste", hasCopiedMatrixRow);
-    const auto& button = *modMatrixLanes[(size_t) index].rowMenuButton;
-    presentMenu (menu, button.getScreenBounds(),
-                 [safe = juce::Component::SafePointer<XYLoader> (this), rowIndex] (int result)
-                 {
-                     if (safe != nullptr && result != 0)
-                         safe->handleModMatrixLaneMenuResult (rowIndex, result);
-                 });
+    return row >= 0 && row < (int) rows.size() && rows[(size_t) row].enabled;
 }
 
 // Every item acts on the row the menu was opened for, even when the page changed meanwhile.
-void XYLoader::handleModMatrixLaneMenuResult (int rowIndex, int result)
+void GlobalMatrixLanes::handleLaneMenuResult (int rowIndex, int result)
 {
-    if (rowIndex < 0 || rowIndex >= kGlobalMatrixRowCount)
+    if (rowIndex < 0 || rowIndex >= (int) rows.size())
         return;
-    auto& row = globalMatrixRows[(size_t) rowIndex];
+    auto& row = rows[(size_t) rowIndex];
     switch (result)
     {
     case 1:
@@ -807,31 +761,31 @@ void XYLoader::handleModMatrixLaneMenuResult (int rowIndex, int result)
         row = Rules::makeDefaultRow();
         break;
     case 3:
-        copiedMatrixRow = row;
-        hasCopiedMatrixRow = true;
+        clipboard = row;
+        clipboardValid = true;
         return;
     case 4:
-        if (!hasCopiedMatrixRow)
+        if (!clipboardValid)
             return;
-        row = matrixedits::pastedRow (copiedMatrixRow, 52000 + rowIndex);
+        row = matrixedits::pastedRow (clipboard, 52000 + rowIndex);
         break;
     default:
         return;
     }
-    syncModMatrixControls();
-    notifyModMatrixChanged();
-    repaint();
+    sync();
+    announceChange();
+    repaintOwner();
 }
 
-bool XYLoader::handleIncomingMidiCCLearn (int controllerNumber)
+bool GlobalMatrixLanes::handleControllerLearn (int controllerNumber)
 {
-    if (!isBuiltModMatrixLane (learnLaneIndex))
+    if (!isBuiltLane (learnLane))
     {
-        learnLaneIndex = -1;
+        learnLane = -1;
         return false;
     }
-    const int index = std::exchange (learnLaneIndex, -1);
-    auto& lane = modMatrixLanes[(size_t) index];
+    const int index = std::exchange (learnLane, -1);
+    auto& lane = lanes[(size_t) index];
     if (lane.sourceBox->getSelectedId() != 2)
         return false;
     const int item = std::clamp (controllerNumber, 0, 127) + 1;
@@ -839,10 +793,10 @@ bool XYLoader::handleIncomingMidiCCLearn (int controllerNumber)
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         lane.sourceDetailBox->setSelectedId (item, juce::dontSendNotification);
     }
-    auto& row = globalMatrixRows[(size_t) getModMatrixRowIndexForLaneControl (index)];
+    auto& row = rows[(size_t) rowForLane (index)];
     row.sourceId = 2;
     row.sourceDetailId = item;
-    captureRouteUiAndSync (*this, index);
-    repaint();
+    captureRouteFaceAndSync (index);
+    repaintOwner();
     return true;
 }

@@ -9,13 +9,6 @@
 
 namespace
 {
-// A stored path names a file here only when it is absolute on this system; asking first keeps the framework's
-// relative-path assertion quiet for a preset written elsewhere.
-juce::File fileFromStoredPath (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
 bool isValidIndex (const std::vector<XYPatternBlock>& blocks, int index)
 {
     return index >= 0 && index < (int) blocks.size();
@@ -31,34 +24,6 @@ std::vector<char> memberFlags (const std::vector<XYPatternBlock>& blocks,
     return flags;
 }
 } // namespace
-
-juce::String XYPatternBlock::displayName() const
-{
-    if (name.isNotEmpty())
-        return name;
-    if (patternFile != juce::File())
-        return patternFile.getFileNameWithoutExtension();
-    return {};
-}
-
-void XYPatternBlock::setPatternFile (const juce::File& file)
-{
-    patternFile = file;
-    storedPatchPath = file == juce::File() ? juce::String() : file.getFullPathName();
-}
-
-void XYPatternBlock::setStoredPatchPath (const juce::String& path)
-{
-    storedPatchPath = path;
-    patternFile = fileFromStoredPath (path);
-}
-
-juce::String XYPatternBlock::patchFilePath() const
-{
-    if (fileFromStoredPath (storedPatchPath) == patternFile)
-        return storedPatchPath;
-    return patternFile == juce::File() ? juce::String() : patternFile.getFullPathName();
-}
 
 namespace XYArrangement
 {
@@ -83,14 +48,6 @@ MadrigalMemberTest memberOfAnyMadrigal (const std::vector<MadrigalState>& madrig
 juce::String rangeText (const XYPatternBlock& block)
 {
     return noteNameForMidi (block.lowNote) + " - " + noteNameForMidi (block.highNote);
-}
-
-juce::String patternNameForIndex (const std::vector<XYPatternBlock>& blocks, int index)
-{
-    if (!isValidIndex (blocks, index))
-        return "No Pattern Selected";
-    const auto name = blocks[(std::size_t) index].displayName();
-    return name.isNotEmpty() ? name : "New Pattern " + juce::String (index + 1);
 }
 
 juce::String blockLabelText (const std::vector<XYPatternBlock>& blocks, int index)

@@ -2,6 +2,7 @@
 
 #include "model/MadrigalState.h"
 #include "model/PatternState.h"
+#include "model/XYPatternBlock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,53 +11,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Kind of a block: 0 interval pattern ("Intervals"), 1 void pattern that passes MIDI through ("Void").
-using PatternType = int;
-
-// One pattern of the preset as the keyboard arrangement shows it; a plain value, copied whole.
-struct XYPatternBlock
-{
-    int lowNote = 60;
-    int highNote = 72; // inclusive
-    int lane = 0;      // 0..3
-    bool selected = false;
-    bool active = true; // an inactive block is drawn dimmed and left out of the note lookup
-    std::uint64_t id = 0;
-    PatternType type = 0;
-    juce::String name;
-    juce::File patternFile; // the empty File = none
-
-    // The pattern file's path exactly as a preset stored it. A path from another system names no file here
-    // (patternFile stays empty) but is kept, so that a preset saved again still names its files.
-    juce::String storedPatchPath;
-
-    // The name, else the pattern file's name without extension, else empty.
-    juce::String displayName() const;
-
-    // Points the block at a file (the empty File clears it); the stored path text follows.
-    void setPatternFile (const juce::File& file);
-
-    // Takes a stored path as it is; the block gets its file only where the path is absolute on this system.
-    void setStoredPatchPath (const juce::String& path);
-
-    // The path text to store: the stored text while it still belongs to patternFile, else patternFile's full path,
-    // empty without a file.
-    juce::String patchFilePath() const;
-
-    bool operator== (const XYPatternBlock&) const = default;
-};
-
-// One zone: notes that two or more blocks (not madrigal members) share. Computed from the blocks; a plain value.
-struct XYMultiPatternRegion
-{
-    int startNote = 60;
-    int endNote = 60; // inclusive
-    std::vector<std::uint64_t> blockIds;
-    std::vector<int> blockIndices;
-    juce::String combinationKey;
-    int behaviourId = 1; // 1 Combine, 2 Ignore, 3 Round Robin, 6 Random
-};
 
 // The rules of the keyboard arrangement, as free functions over values.
 namespace XYArrangement
@@ -77,10 +31,6 @@ MadrigalMemberTest memberOfAnyMadrigal (const std::vector<MadrigalState>& madrig
 
 // "A0 - C8".
 juce::String rangeText (const XYPatternBlock& block);
-
-// The block's display name, "New Pattern " + (index + 1) when it has none, "No Pattern Selected" for an index
-// outside the list.
-juce::String patternNameForIndex (const std::vector<XYPatternBlock>& blocks, int index);
 
 // The bar's text: "[Off] " when inactive, the name, " (unsaved)" without a pattern file, two spaces, the range.
 juce::String blockLabelText (const std::vector<XYPatternBlock>& blocks, int index);

@@ -31,6 +31,7 @@ XYLoader::PatternBlock XYLoader::makeInitBlock (bool active)
 XYLoader::XYLoader()
 {
     setWantsKeyboardFocus (true);
+    wireGlobalMatrixLanes();
 
     blocks.push_back (makeInitBlock (true));
     selectedBlockIndex = 0;

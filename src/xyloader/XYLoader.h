@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/CircleKnob.h"
-#include "matrix/GlobalMatrixLaneRules.h"
+#include "matrix/GlobalMatrixLanes.h"
 #include "model/DeviceState.h"
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
@@ -360,77 +360,21 @@ private:
     void handleMemberMidiOutChanged (const PatternBubbleIoControls& pair);
 
 public:
-    // The Global Matrix editor inside the XY Loader.
+    // The Global Matrix view inside the XY Loader: the lanes are a component of their own over the grid, editing
+    // globalMatrixRows (src/xyloader/XYLoaderGlobalMatrix.cpp wires them).
+    GlobalMatrixLanes& getGlobalMatrixLanes() { return globalMatrixLanes; }
+    // Refills the lanes from the rows (their pattern references and the pools brought up to date first).
     void syncModMatrixControls();
     std::vector<ModMatrixRow> getModMatrixRowsForBlock (int blockIndex) const;
     std::vector<ModMatrixRow> getModMatrixRowsForNote (int note) const;
     bool handleIncomingMidiCCLearn (int controllerNumber);
     void refreshDynamicPatternRouteIdsForCurrentBlocks();
-
-    // The Global Matrix lanes: bank page b shows rows 8b + 1 to 8b + 8, one lane of twelve controls each (made by the
-    // first sync, then refilled). `face` is what the last fill showed; the widgets mirror it.
-    struct ModMatrixLaneControls
-    {
-        std::unique_ptr<juce::ComboBox> sourceBox;
-        std::unique_ptr<juce::ComboBox> sourceDetailBox;
-        std::unique_ptr<juce::ComboBox> sourceDetail1Box;
-        std::unique_ptr<CircleKnob> amountKnob;
-        std::unique_ptr<juce::ComboBox> destinationBox;
-        std::unique_ptr<juce::ComboBox> targetBox;
-        std::unique_ptr<juce::ComboBox> selectionMethodBox;
-        std::unique_ptr<juce::TextButton> chooseButton;
-        std::unique_ptr<juce::ComboBox> sourceDetail2Box;
-        std::unique_ptr<CircleKnob> rangeMinKnob;
-        std::unique_ptr<CircleKnob> rangeMaxKnob;
-        std::unique_ptr<juce::TextButton> rowMenuButton;
-        GlobalMatrixLaneRules::LaneFace face;
-
-        // Every control of the lane, in the order they stack.
-        std::array<juce::Component*, 12> controls() const
-        {
-            return {sourceBox.get(),        sourceDetailBox.get(), sourceDetail1Box.get(),   amountKnob.get(),
-                    destinationBox.get(),   targetBox.get(),       selectionMethodBox.get(), chooseButton.get(),
-                    sourceDetail2Box.get(), rangeMinKnob.get(),    rangeMaxKnob.get(),       rowMenuButton.get()};
-        }
-    };
-    std::vector<ModMatrixLaneControls> modMatrixLanes;
-    std::unique_ptr<juce::TextButton> modMatrixPrevBankButton;
-    std::unique_ptr<juce::TextButton> modMatrixNextBankButton;
-    std::unique_ptr<juce::Label> modMatrixBankLabel;
-    int modMatrixBankIndex = 0;
-    int learnLaneIndex = -1; // the lane waiting for a controller number
-    int modMatrixScrollOffset = 0;
-    ModMatrixRow copiedMatrixRow;
-    bool hasCopiedMatrixRow = false;
-    // While set, lane edits announce nothing: a handler announces once, after its last sync.
-    bool modMatrixAnnouncementsHeld = false;
-
     void notifyModMatrixChanged();
-    int getModMatrixRowIndexForLaneControl (int lane) const;
     int getModMatrixSectionForBlock (int) const { return 0; }
-    void updateModMatrixRangeKnobsForDestination (int lane, bool reset);
-    void updateModMatrixRouteUiState (int lane);
-    int getGlobalAlternateHighestAlternate (const ModMatrixRow& row) const;
-    std::vector<AlternateStepTargetInfo> getGlobalAlternateStepTargets (const ModMatrixRow& row) const;
     void layoutModMatrixControls();
     void setModMatrixControlsVisible (bool visible);
-    void clampModMatrixScroll();
-
-    // Editing a lane: every edit lands in its row and is announced through onGlobalMatrixChanged.
-    void captureModMatrixLane (int lane);
-    void clearModMatrixLane (int lane);
+    // The lane menu of the lane's row, under its menu button; the answer acts on that row.
     void showModMatrixLaneMenu (int lane);
-    // The lane menu's answer for row `rowIndex` (taken when the menu opened): 1 (De)activate, 2 Clear, 3 Copy, 4 Paste.
-    void handleModMatrixLaneMenuResult (int rowIndex, int result);
-
-    // "Choose" on a Global Matrix lane: the pop-up its row calls for, beside the lane's button, or nothing; the
-    // Alternate Knob grid is reached through the first (matrix/GlobalMatrixChoicePopups.cpp).
-    void showGlobalPatternEventChoicesEditor (int lane);
-    void showGlobalAlternateStepChoicesEditor (int lane);
-    // The pop-up for `row` beside `anchor`, opened from `lane` (-1: none). Its changes are written into that row,
-    // whatever page the lanes show by then, and only while the row keeps the destination, target and kind of source
-    // it had at opening (a Clear or a preset load in between leaves it alone).
-    void showGlobalMatrixRowChoices (int row, juce::Component& anchor, int lane = -1);
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -500,25 +444,15 @@ private:
     bool applyMadrigalInputChoice (MadrigalState& madrigal, int itemId);
     void handleMadrigalSlotPress (const juce::MouseEvent& e);
     void presentAlert (const AlertRequest& request, std::function<void (int)> onResult);
-    void createModMatrixBankControls();
-    void createModMatrixLane (int lane);
-    void applyModMatrixLaneFace (int lane, const GlobalMatrixLaneRules::LaneFace& face);
-    bool isBuiltModMatrixLane (int lane) const { return lane >= 0 && lane < (int) modMatrixLanes.size(); }
-    void pageModMatrixBank (int step);
-    void installModMatrixLaneHandlers (ModMatrixLaneControls& lane, int index);
-    GlobalMatrixLaneRules::Context makeModMatrixContext (const std::vector<MatrixPort>& ports) const;
-    GlobalMatrixLaneRules::LaneControls readModMatrixLaneControls (int lane) const;
-    void populateModMatrixSourceDetail (int lane, int sourceId);
-    void handleModMatrixSourceChanged (int lane);
-    void handleModMatrixSourceDetailChanged (int lane);
-    void handleModMatrixCadenceModeChanged (int lane);
-    void handleModMatrixDestinationChanged (int lane);
-    void handleModMatrixTargetChanged (int lane);
-    void handleModMatrixRangeKnobChanged (int lane, bool minimum);
+    void wireGlobalMatrixLanes();
+    GlobalMatrixLaneRules::Context globalMatrixContext (const std::vector<MatrixPort>& ports) const;
 
     int flashBlockIndex = -1;
     juce::Time flashStartTime;
     int zoneMenuSerial = 0; // the latest zone menu; an older menu's close leaves the open index alone
+
+    static_assert (kGlobalMatrixRowCount == GlobalMatrixLaneRules::Rows().size());
+    GlobalMatrixLanes globalMatrixLanes{globalMatrixRows};
 
     // Declared last, so it is destroyed (and stopped) first.
     FlashTimer flashTimer{*this};

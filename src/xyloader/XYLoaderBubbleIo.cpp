@@ -1,7 +1,7 @@
 #include "xyloader/XYLoader.h"
 
+#include "controls/XYLoaderLookAndFeels.h"
 #include "xyloader/MadrigalEdits.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 #include "xyloader/XYRoutingItems.h"
 
 #include <algorithm>

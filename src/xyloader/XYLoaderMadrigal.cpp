@@ -1,10 +1,10 @@
 #include "xyloader/XYLoader.h"
 
 #include "controls/PopupClick.h"
+#include "controls/XYLoaderLookAndFeels.h"
 #include "model/IdCounters.h"
 #include "xyloader/MadrigalEdits.h"
 #include "xyloader/XYKnobPositions.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 #include "xyloader/ZoneToMadrigal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "xyloader/XYLoader.h"
 
+#include "controls/XYLoaderLookAndFeels.h"
 #include "xyloader/XYKnobPositions.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 #include "xyloader/XYPoolCardLayout.h"
 
 #include <algorithm>

@@ -69,7 +69,6 @@ void XYLoader::showModMatrixSection (int section)
 
     syncMultiPatternControls();
     syncModMatrixControls();
-    clampModMatrixScroll();
     layoutMultiPatternControls();
     layoutModMatrixControls();
     setModMatrixControlsVisible (modMatrixViewShown);

@@ -452,7 +452,7 @@ TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
     page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
     if (!xy().modMatrixViewShown)
         xy().toggleGlobalMatrixView();
-    auto& lane = xy().modMatrixLanes[2];
+    auto& lane = xy().getGlobalMatrixLanes().lanes[2];
     lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
     lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
     lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);

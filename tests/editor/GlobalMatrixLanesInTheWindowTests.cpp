@@ -25,7 +25,7 @@ protected:
             xy().toggleGlobalMatrixView();
     }
 
-    XYLoader::ModMatrixLaneControls& lane (int index) { return xy().modMatrixLanes[(size_t) index]; }
+    GlobalMatrixLanes::LaneControls& lane (int index) { return xy().getGlobalMatrixLanes().lanes[(size_t) index]; }
     ModMatrixRow& row (int index) { return xy().globalMatrixRows[(size_t) index]; }
 
     void setRow (int index, const ModMatrixRow& r)
@@ -254,7 +254,7 @@ TEST (GlobalMatrixRouteSetInTheLanes, AKeyOnTheSourcePlaysTheDestinationFromTheM
     auto& xy = rig.open().xyLoader;
     if (!xy.modMatrixViewShown)
         xy.toggleGlobalMatrixView();
-    auto& lane = xy.modMatrixLanes[0];
+    auto& lane = xy.getGlobalMatrixLanes().lanes[0];
     lane.sourceBox->setSelectedId (10000, juce::sendNotificationSync);      // A's notes
     lane.destinationBox->setSelectedId (30001, juce::sendNotificationSync); // B's MIDI In
     lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync);

@@ -55,11 +55,11 @@ void choose (juce::ComboBox& box, int id)
 }
 
 // Lane 0 routes A's notes (block 0) into B's MIDI In (block 1) over 60..72, as a hand sets it.
-XYLoader::ModMatrixLaneControls& routeAIntoB (XYLoader& xy)
+GlobalMatrixLanes::LaneControls& routeAIntoB (XYLoader& xy)
 {
     if (!xy.modMatrixViewShown)
         xy.toggleGlobalMatrixView();
-    auto& lane = xy.modMatrixLanes[0];
+    auto& lane = xy.getGlobalMatrixLanes().lanes[0];
     choose (*lane.sourceBox, 10000);
     choose (*lane.destinationBox, 30001);
     lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync);

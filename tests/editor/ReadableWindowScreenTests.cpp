@@ -118,10 +118,10 @@ TEST (ReadableWindow, GlobalMatrixAtDefaultSizeAndTallestTopBand)
         setTopBand (editor, shot.topBand);
         const auto window = shootWindow (editor, shot.name);
         saveCloseUp (window, editor, xy, shot.name + "-xyloader", 2);
-        const auto buttons = xy.modMatrixPrevBankButton->getBounds();
+        const auto buttons = xy.getGlobalMatrixLanes().prevBankButton->getBounds();
         EXPECT_GE (buttons.getHeight(), 11) << shot.name;
         EXPECT_LE (buttons.getHeight(), 20) << shot.name;
-        for (auto& lane : xy.modMatrixLanes)
+        for (auto& lane : xy.getGlobalMatrixLanes().lanes)
         {
             EXPECT_TRUE (lane.sourceBox->isVisible()) << shot.name;
             EXPECT_GT (lane.sourceBox->getY(), buttons.getBottom()) << shot.name;

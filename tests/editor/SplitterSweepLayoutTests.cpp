@@ -1,3 +1,4 @@
+#include "controls/XYLoaderLookAndFeels.h"
 #include "editor/PluginEditor.h"
 #include "editor/WindowLayout.h"
 #include "stepfx/StepFxLookAndFeels.h"
@@ -6,7 +7,6 @@
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 
 #include <gtest/gtest.h>
 

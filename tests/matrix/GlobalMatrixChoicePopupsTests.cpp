@@ -101,7 +101,7 @@ struct LoaderRig
     {
         loader->syncModMatrixControls();
         giveKeyboardFocus (*loader);
-        loader->showGlobalPatternEventChoicesEditor (lane);
+        loader->getGlobalMatrixLanes().showChoices (lane);
         return waitForGrid();
     }
 
@@ -109,7 +109,7 @@ struct LoaderRig
     Grid openStored (int row)
     {
         giveKeyboardFocus (*loader);
-        loader->showGlobalMatrixRowChoices (row, *loader->modMatrixLanes[0].chooseButton);
+        loader->getGlobalMatrixLanes().showRowChoices (row, *loader->getGlobalMatrixLanes().lanes[0].chooseButton);
         return waitForGrid();
     }
 
@@ -149,7 +149,7 @@ struct ChoicesWindow
 
     Grid choose (int lane)
     {
-        auto& button = *xy.modMatrixLanes[(size_t) lane].chooseButton;
+        auto& button = *xy.getGlobalMatrixLanes().lanes[(size_t) lane].chooseButton;
         clickOnScreen (screen.window(), button.getScreenBounds().getCentre());
         pumpMessagesUntil ([] { return anyOpenGrid() != nullptr; }, 1000);
         pumpMessages (20);
@@ -528,7 +528,7 @@ TEST (GlobalMatrixChoicePopups, AReportLandsInTheRowItWasOpenedFor)
     rig.row (26, noteSource, velocity, {90});
     const auto grid = rig.open (2);
     ASSERT_NE (grid.component, nullptr);
-    auto& choose = *rig.loader->modMatrixLanes[2].chooseButton;
+    auto& choose = *rig.loader->getGlobalMatrixLanes().lanes[2].chooseButton;
     const auto tooltipBefore = choose.getTooltip();
 
     grid.clickLabel (20);
@@ -537,9 +537,9 @@ TEST (GlobalMatrixChoicePopups, AReportLandsInTheRowItWasOpenedFor)
 
     // The lanes page on to rows 25-32 while the grid stays open: it still writes row 3, not what lane 2 shows now.
     for (int page = 0; page < 3; ++page)
-        rig.loader->modMatrixNextBankButton->triggerClick();
+        rig.loader->getGlobalMatrixLanes().nextBankButton->triggerClick();
     pumpMessages (20);
-    ASSERT_EQ (rig.loader->getModMatrixRowIndexForLaneControl (2), 26);
+    ASSERT_EQ (rig.loader->getGlobalMatrixLanes().rowForLane (2), 26);
     const auto tooltipOfRow27 = choose.getTooltip();
     grid.clickLabel (30);
     EXPECT_EQ (rig.choices (2), (std::vector<int>{10, 20, 30}));
@@ -548,7 +548,7 @@ TEST (GlobalMatrixChoicePopups, AReportLandsInTheRowItWasOpenedFor)
     EXPECT_EQ (rig.reports, 2);
 
     // The lane menu clears row 3 meanwhile: the grid's next changes have nothing left to land in.
-    rig.loader->handleModMatrixLaneMenuResult (2, 2);
+    rig.loader->getGlobalMatrixLanes().handleLaneMenuResult (2, 2);
     const int reportsAfterClear = rig.reports;
     grid.clickLabel (40);
     grid.button ("All").triggerClick();
@@ -573,7 +573,8 @@ TEST (GlobalMatrixChoicePopups, AChoiceMadeInTheWindowShiftsTheTargetPattern)
     ASSERT_NE (grid.component, nullptr);
     EXPECT_EQ (grid.component->getName(), "GlobalMatrixChoiceGrid");
     const auto menu = grid.component->getTopLevelComponent()->getScreenBounds();
-    EXPECT_TRUE (menu.expanded (8).intersects (window.xy.modMatrixLanes[0].chooseButton->getScreenBounds()))
+    EXPECT_TRUE (
+        menu.expanded (8).intersects (window.xy.getGlobalMatrixLanes().lanes[0].chooseButton->getScreenBounds()))
         << "the grid opens next to the lane's button";
     saveScreenshot (renderScreenArea (window.xy.getScreenBounds().getUnion (menu)),
                     "global-matrix/choose-in-window.png");

@@ -54,7 +54,7 @@ struct EditRig
     }
 
     XYLoader& xy() { return *loader; }
-    XYLoader::ModMatrixLaneControls& lane (int index) { return loader->modMatrixLanes[(size_t) index]; }
+    GlobalMatrixLanes::LaneControls& lane (int index) { return loader->getGlobalMatrixLanes().lanes[(size_t) index]; }
     ModMatrixRow& row (int index) { return loader->globalMatrixRows[(size_t) index]; }
 
     void setRow (int index, const ModMatrixRow& r)
@@ -125,7 +125,7 @@ TEST (GlobalMatrixLaneEditing, SourceChangesSetUpTheRow)
     {
         rig.setRow (2, midiCc (1, 4, stored));
         EXPECT_EQ ((int) rig.lane (2).amountKnob->slider.getValue(), stored > 0 ? 100 : -100);
-        rig.xy().captureModMatrixLane (2);
+        rig.xy().getGlobalMatrixLanes().captureLane (2);
         EXPECT_EQ (rig.row (2).amount, stored > 0 ? 100 : -100);
     }
 }
@@ -154,7 +154,7 @@ TEST (GlobalMatrixLaneEditing, KnobsAndRangesClampAsTheyAreCaptured)
     for (const auto& [stored, kept] : {std::pair{20, 16}, std::pair{-1, -1}, std::pair{-5, 0}})
     {
         rig.row (0).eventPersistence = stored;
-        rig.xy().captureModMatrixLane (0);
+        rig.xy().getGlobalMatrixLanes().captureLane (0);
         EXPECT_EQ (rig.row (0).eventPersistence, kept);
     }
 }
@@ -180,7 +180,7 @@ TEST (GlobalMatrixLaneEditing, AlternateKnobAndOctShiftHoldTheirChoices)
     EditRig::turn (*rig.lane (0).amountKnob, 3);
     row.eventChoices[2] = 7; // not an alternate step
     row.eventChoiceCount = 3;
-    rig.xy().captureModMatrixLane (0);
+    rig.xy().getGlobalMatrixLanes().captureLane (0);
     EXPECT_EQ (row.eventChoiceCount, 2);
     EXPECT_EQ (row.amount, 3);
 
@@ -202,7 +202,7 @@ TEST (GlobalMatrixLaneEditing, AlternateKnobAndOctShiftHoldTheirChoices)
     shift.eventChoices[1] = -30;
     shift.eventChoices[2] = -12;
     shift.eventChoices[3] = 7;
-    rig.xy().captureModMatrixLane (1);
+    rig.xy().getGlobalMatrixLanes().captureLane (1);
     ASSERT_EQ (shift.eventChoiceCount, 3);
     EXPECT_EQ (shift.eventChoices[0], -12);
     EXPECT_EQ (shift.eventChoices[1], 0);
@@ -221,7 +221,7 @@ TEST (GlobalMatrixLaneEditing, AlternateKnobAndOctShiftHoldTheirChoices)
     event.eventChoices[1] = 12;
     event.eventChoices[2] = 8;
     rig.setRow (2, event);
-    rig.xy().captureModMatrixLane (2);
+    rig.xy().getGlobalMatrixLanes().captureLane (2);
     ASSERT_EQ (rig.row (2).eventChoiceCount, 2);
     EXPECT_EQ (rig.row (2).eventChoices[1], 8);
 }
@@ -264,7 +264,7 @@ TEST (GlobalMatrixLaneEditing, LearnTakesTheNextController)
     rig.setRow (0, midiCc (74, 4));
     auto& lane = rig.lane (0);
     EditRig::choose (*lane.sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
-    EXPECT_EQ (rig.xy().learnLaneIndex, 0);
+    EXPECT_EQ (rig.xy().getGlobalMatrixLanes().learnLane, 0);
     EXPECT_EQ (rig.row (0).sourceDetailId, 75) << "arming changes nothing yet";
 
     // Turning the amount or changing the destination while armed keeps the controller the row had, and the lane
@@ -275,28 +275,28 @@ TEST (GlobalMatrixLaneEditing, LearnTakesTheNextController)
     EditRig::choose (*lane.destinationBox, 5);
     EXPECT_EQ (rig.row (0).sourceDetailId, 75);
     EXPECT_EQ (lane.sourceDetailBox->getText(), "Learn");
-    EXPECT_EQ (rig.xy().learnLaneIndex, 0);
+    EXPECT_EQ (rig.xy().getGlobalMatrixLanes().learnLane, 0);
 
     EXPECT_TRUE (rig.xy().handleIncomingMidiCCLearn (200));
     EXPECT_EQ (rig.row (0).sourceDetailId, 128);
     EXPECT_EQ (lane.sourceDetailBox->getText(), "CC127");
-    EXPECT_EQ (rig.xy().learnLaneIndex, -1);
+    EXPECT_EQ (rig.xy().getGlobalMatrixLanes().learnLane, -1);
     EXPECT_FALSE (rig.xy().handleIncomingMidiCCLearn (5)) << "one controller per learn";
 
     // Paging disarms the lane.
     EditRig::choose (*lane.sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
-    rig.xy().modMatrixNextBankButton->triggerClick();
-    rig.xy().modMatrixPrevBankButton->triggerClick();
+    rig.xy().getGlobalMatrixLanes().nextBankButton->triggerClick();
+    rig.xy().getGlobalMatrixLanes().prevBankButton->triggerClick();
     pumpMessages (3);
     EXPECT_FALSE (rig.xy().handleIncomingMidiCCLearn (9));
     EXPECT_EQ (rig.row (0).sourceDetailId, 128);
 
     EditRig::choose (*lane.sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
-    rig.xy().learnLaneIndex = 0;
-    const juce::ScopedValueSetter<bool> quiet (rig.xy().syncingControls, true);
+    rig.xy().getGlobalMatrixLanes().learnLane = 0;
+    const juce::ScopedValueSetter<bool> quiet (rig.xy().getGlobalMatrixLanes().syncingControls, true);
     lane.sourceBox->setSelectedId (8, juce::dontSendNotification); // left Midi CC without a handler
     EXPECT_FALSE (rig.xy().handleIncomingMidiCCLearn (7));
-    EXPECT_EQ (rig.xy().learnLaneIndex, -1);
+    EXPECT_EQ (rig.xy().getGlobalMatrixLanes().learnLane, -1);
 }
 
 TEST (GlobalMatrixLaneEditing, HiddenSemitoneChoicesGoWhenTheRowStopsUsingThem)
@@ -357,8 +357,8 @@ TEST (GlobalMatrixLaneEditing, LaneMenuActsOnTheRowItOpenedFor)
     rig.lane (3).rowMenuButton->triggerClick();
     pumpMessages (3);
     rig.answer (3);
-    xy.modMatrixNextBankButton->triggerClick();
-    xy.modMatrixPrevBankButton->triggerClick();
+    xy.getGlobalMatrixLanes().nextBankButton->triggerClick();
+    xy.getGlobalMatrixLanes().prevBankButton->triggerClick();
     pumpMessages (3);
     rig.lane (4).rowMenuButton->triggerClick();
     pumpMessages (3);
@@ -372,7 +372,7 @@ TEST (GlobalMatrixLaneEditing, LaneMenuActsOnTheRowItOpenedFor)
     rig.row (9) = midiCc (8, 4);
     rig.lane (1).rowMenuButton->triggerClick();
     pumpMessages (3);
-    xy.modMatrixNextBankButton->triggerClick();
+    xy.getGlobalMatrixLanes().nextBankButton->triggerClick();
     pumpMessages (3);
     rig.answer (2);
     EXPECT_EQ (rig.row (1).sourceId, 1);
@@ -387,12 +387,12 @@ TEST (GlobalMatrixLaneEditing, BadLanesAndGoneLoadersAreIgnored)
     const auto before = std::make_unique<std::array<ModMatrixRow, 64>> (xy.globalMatrixRows);
     for (const int lane : {-1, 8, 64})
     {
-        xy.captureModMatrixLane (lane);
-        xy.clearModMatrixLane (lane);
-        xy.updateModMatrixRangeKnobsForDestination (lane, true);
-        xy.updateModMatrixRouteUiState (lane);
+        xy.getGlobalMatrixLanes().captureLane (lane);
+        xy.getGlobalMatrixLanes().clearLane (lane);
+        xy.getGlobalMatrixLanes().updateRangeKnobsForDestination (lane, true);
+        xy.getGlobalMatrixLanes().updateRouteFace (lane);
         xy.showModMatrixLaneMenu (lane);
-        xy.learnLaneIndex = lane;
+        xy.getGlobalMatrixLanes().learnLane = lane;
         EXPECT_FALSE (xy.handleIncomingMidiCCLearn (1));
     }
     EXPECT_EQ (xy.globalMatrixRows, *before);

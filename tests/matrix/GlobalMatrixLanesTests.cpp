@@ -1,3 +1,4 @@
+#include "controls/XYLoaderLookAndFeels.h"
 #include "modulation/MatrixPort.h"
 #include "persistence/PresetSerializer.h"
 #include "support/MatrixPortsForBlocks.h"
@@ -7,7 +8,6 @@
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ struct Rig
     }
 
     XYLoader& xy() { return *loader; }
-    XYLoader::ModMatrixLaneControls& lane (int index) { return loader->modMatrixLanes[(size_t) index]; }
+    GlobalMatrixLanes::LaneControls& lane (int index) { return loader->getGlobalMatrixLanes().lanes[(size_t) index]; }
     ModMatrixRow& row (int index) { return loader->globalMatrixRows[(size_t) index]; }
     juce::String shownText (juce::ComboBox& box) { return box.getText(); }
 };
@@ -97,31 +97,31 @@ TEST (GlobalMatrixLanes, BuildsEightLanesOnceAndPagesThroughTheBanks)
     auto preset = presetOf ({{9, "Lead", 60, 72}, {5, "Bass", 36, 48}});
     Rig rig (*preset);
     auto& xy = rig.xy();
-    ASSERT_EQ (xy.modMatrixLanes.size(), 8u);
+    ASSERT_EQ (xy.getGlobalMatrixLanes().lanes.size(), 8u);
     const auto* firstSource = rig.lane (0).sourceBox.get();
     xy.syncModMatrixControls();
     xy.syncModMatrixControls();
-    EXPECT_EQ (xy.modMatrixLanes.size(), 8u);
+    EXPECT_EQ (xy.getGlobalMatrixLanes().lanes.size(), 8u);
     EXPECT_EQ (rig.lane (0).sourceBox.get(), firstSource) << "a sync refills the same controls";
 
-    EXPECT_FALSE (xy.modMatrixPrevBankButton->isEnabled());
-    EXPECT_EQ (xy.modMatrixBankLabel->getText(), "1-8 / 64");
-    xy.learnLaneIndex = 3;
-    xy.modMatrixNextBankButton->triggerClick();
+    EXPECT_FALSE (xy.getGlobalMatrixLanes().prevBankButton->isEnabled());
+    EXPECT_EQ (xy.getGlobalMatrixLanes().bankLabel->getText(), "1-8 / 64");
+    xy.getGlobalMatrixLanes().learnLane = 3;
+    xy.getGlobalMatrixLanes().nextBankButton->triggerClick();
     pumpMessages (3);
-    xy.modMatrixNextBankButton->triggerClick();
+    xy.getGlobalMatrixLanes().nextBankButton->triggerClick();
     pumpMessages (3);
-    EXPECT_EQ (xy.modMatrixBankIndex, 2);
-    EXPECT_EQ (xy.modMatrixBankLabel->getText(), "17-24 / 64");
-    EXPECT_EQ (xy.learnLaneIndex, -1) << "paging disarms a learn";
-    EXPECT_EQ (xy.getModMatrixRowIndexForLaneControl (3), 19);
+    EXPECT_EQ (xy.getGlobalMatrixLanes().bankIndex, 2);
+    EXPECT_EQ (xy.getGlobalMatrixLanes().bankLabel->getText(), "17-24 / 64");
+    EXPECT_EQ (xy.getGlobalMatrixLanes().learnLane, -1) << "paging disarms a learn";
+    EXPECT_EQ (xy.getGlobalMatrixLanes().rowForLane (3), 19);
     for (int i = 0; i < 8; ++i)
-        xy.modMatrixNextBankButton->triggerClick();
+        xy.getGlobalMatrixLanes().nextBankButton->triggerClick();
     pumpMessages (5);
-    EXPECT_EQ (xy.modMatrixBankIndex, 7);
-    EXPECT_FALSE (xy.modMatrixNextBankButton->isEnabled());
-    EXPECT_TRUE (xy.modMatrixPrevBankButton->isEnabled());
-    EXPECT_EQ (xy.modMatrixBankLabel->getText(), "57-64 / 64");
+    EXPECT_EQ (xy.getGlobalMatrixLanes().bankIndex, 7);
+    EXPECT_FALSE (xy.getGlobalMatrixLanes().nextBankButton->isEnabled());
+    EXPECT_TRUE (xy.getGlobalMatrixLanes().prevBankButton->isEnabled());
+    EXPECT_EQ (xy.getGlobalMatrixLanes().bankLabel->getText(), "57-64 / 64");
 }
 
 TEST (GlobalMatrixLanes, LanesSitInTheirCardsAndFollowTheView)
@@ -158,12 +158,12 @@ TEST (GlobalMatrixLanes, LanesSitInTheirCardsAndFollowTheView)
 
     // Closing the view hides every lane control; a view too low for a list area shows none either.
     rig.xy().toggleGlobalMatrixView();
-    for (auto* child : rig.xy().getChildren())
-        for (auto& lane : rig.xy().modMatrixLanes)
+    for (auto* child : rig.xy().getGlobalMatrixLanes().getChildren())
+        for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
             EXPECT_FALSE (child == lane.sourceBox.get() && child->isVisible());
     rig.xy().toggleGlobalMatrixView();
     rig.xy().setSize (900, 30);
-    for (auto& lane : rig.xy().modMatrixLanes)
+    for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
         EXPECT_FALSE (lane.sourceBox->isVisible() || lane.rowMenuButton->isVisible() || lane.amountKnob->isVisible());
     const auto grid = rig.xy().getGridBounds();
     ASSERT_GT (grid.getHeight(), 0);
@@ -264,7 +264,7 @@ TEST (GlobalMatrixLanes, OctShiftChosenForAPatternFillsEverySemitone)
     Rig rig (*preset);
     auto& lane = rig.lane (0);
     lane.destinationBox->setSelectedId (15, juce::dontSendNotification);
-    rig.xy().updateModMatrixRangeKnobsForDestination (0, true);
+    rig.xy().getGlobalMatrixLanes().updateRangeKnobsForDestination (0, true);
     const auto& row = rig.row (0);
     EXPECT_EQ (row.eventChoiceCount, 49);
     EXPECT_EQ (row.eventChoices[0], -24);
@@ -283,8 +283,8 @@ TEST (GlobalMatrixLanes, HostileRowsAndBareLoadersSyncCleanly)
         bare.blocks.clear();
         bare.setSize (903, 140);
         bare.toggleGlobalMatrixView();
-        EXPECT_EQ (bare.modMatrixLanes.size(), 8u);
-        EXPECT_EQ (bare.modMatrixLanes[0].sourceBox->getText(), "-");
+        EXPECT_EQ (bare.getGlobalMatrixLanes().lanes.size(), 8u);
+        EXPECT_EQ (bare.getGlobalMatrixLanes().lanes[0].sourceBox->getText(), "-");
     }
     auto preset = presetOf ({{1, "A", 60, 72}, {2, "B", 30, 40}});
     Rig rig (*preset, 903, 140);
@@ -293,9 +293,9 @@ TEST (GlobalMatrixLanes, HostileRowsAndBareLoadersSyncCleanly)
     {
         for (auto& row : rig.xy().globalMatrixRows)
             row = random.next();
-        rig.xy().modMatrixBankIndex = set % 9 - (set % 5 == 0 ? 3 : 0);
+        rig.xy().getGlobalMatrixLanes().bankIndex = set % 9 - (set % 5 == 0 ? 3 : 0);
         rig.xy().syncModMatrixControls();
-        for (auto& lane : rig.xy().modMatrixLanes)
+        for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
             for (auto* box :
                  {lane.sourceBox.get(), lane.sourceDetailBox.get(), lane.destinationBox.get(), lane.targetBox.get()})
                 ASSERT_NE (box->getSelectedId(), 0) << "set " << set;
@@ -345,20 +345,20 @@ TEST (GlobalMatrixLanes, Screenshots)
         EXPECT_NEAR (rig.lane (5).rowMenuButton->getAlpha(), 1.0f, 0.005f);
         EXPECT_NEAR (rig.lane (0).sourceBox->getAlpha(), 1.0f, 0.005f);
 
-        rig.xy().modMatrixBankIndex = 7;
+        rig.xy().getGlobalMatrixLanes().bankIndex = 7;
         rig.xy().syncModMatrixControls();
         pumpMessages (5);
         saveScreenshot (renderComponent (rig.xy()), "global-matrix/page-8.png");
         EXPECT_EQ (rig.lane (7).sourceDetailBox->getText(), "CC11");
     }
-    rig.xy().modMatrixBankIndex = 0;
+    rig.xy().getGlobalMatrixLanes().bankIndex = 0;
     rig.xy().syncModMatrixControls();
     OnScreen narrow (rig.xy(), 400, 140);
     pumpMessages (20);
     const auto image = renderComponent (rig.xy());
     saveScreenshot (image, "global-matrix/narrow-400.png");
     EXPECT_FALSE (isUniform (image));
-    for (auto& lane : rig.xy().modMatrixLanes)
+    for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
         for (auto* child : {(juce::Component*) lane.destinationBox.get(), (juce::Component*) lane.targetBox.get()})
             EXPECT_LE (child->getRight(), 400);
 }
@@ -376,9 +376,10 @@ TEST (GlobalMatrixLanes, PageButtonsKeepAButtonsHeightAndATallLoaderGrowsTheLane
         pumpMessages (20);
         const auto image = renderComponent (rig.xy());
         saveScreenshot (image, "global-matrix/page-buttons-" + juce::String (height) + ".png");
-        const auto pageButtons =
-            rig.xy().modMatrixPrevBankButton->getBounds().getUnion (rig.xy().modMatrixNextBankButton->getBounds());
-        for (auto* button : {rig.xy().modMatrixPrevBankButton.get(), rig.xy().modMatrixNextBankButton.get()})
+        const auto pageButtons = rig.xy().getGlobalMatrixLanes().prevBankButton->getBounds().getUnion (
+            rig.xy().getGlobalMatrixLanes().nextBankButton->getBounds());
+        for (auto* button : {rig.xy().getGlobalMatrixLanes().prevBankButton.get(),
+                             rig.xy().getGlobalMatrixLanes().nextBankButton.get()})
         {
             EXPECT_GE (button->getHeight(), 11) << height;
             EXPECT_LE (button->getHeight(), 20) << height;
@@ -459,7 +460,7 @@ TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
     OnScreen screen (rig.xy(), 903, 140);
     for (int page : {0, 1})
     {
-        rig.xy().modMatrixBankIndex = page;
+        rig.xy().getGlobalMatrixLanes().bankIndex = page;
         rig.xy().syncModMatrixControls();
         pumpMessages (10);
         if (page == 0)

@@ -1,9 +1,9 @@
+#include "controls/XYLoaderLookAndFeels.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYKeyboardGeometry.h"
 #include "xyloader/XYLoader.h"
-#include "xyloader/XYLoaderLookAndFeels.h"
 
 #include <gtest/gtest.h>
 
@@ -552,8 +552,7 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
         for (auto* child : xy.getChildren())
         {
             const bool pageControl = child == xy.ioPrevPageButton.get() || child == xy.ioNextPageButton.get() ||
-                                     child == xy.ioPageLabel.get() || child == xy.modMatrixPrevBankButton.get() ||
-                                     child == xy.modMatrixNextBankButton.get() || child == xy.modMatrixBankLabel.get();
+                                     child == xy.ioPageLabel.get() || child == &xy.getGlobalMatrixLanes();
             if (child->isVisible() && !pageControl && sequence.shown >= 0)
                 EXPECT_FALSE (child->getBounds().intersects (xy.getHeaderStripBounds()))
                     << "a zone tab over a view, sequence " << &sequence - sequences;

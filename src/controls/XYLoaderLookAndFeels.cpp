@@ -1,4 +1,4 @@
-#include "xyloader/XYLoaderLookAndFeels.h"
+#include "controls/XYLoaderLookAndFeels.h"
 
 #include "controls/WholeText.h"
 
