@@ -1,4 +1,4 @@
-#include "EditorWiringTestRig.h"
+#include "editor/EditorWiringTestRig.h"
 
 #include "model/MidiCodes.h"
 #include "support/InitPattern.h"
