@@ -235,6 +235,7 @@ TEST (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
                                                                {StepEffects::patternMatrixView, "matrix"}};
     const std::tuple<int, int, const char*> splits[] = {
         {WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth, "default"},
+        {315, WindowLayout::kDefaultRightColumnWidth, "top-band-315"},
         {10000, WindowLayout::kDefaultRightColumnWidth, "top-band-max"},
         {WindowLayout::kDefaultTopBandHeight, 10000, "right-column-max"},
         {10000, 10000, "both-max"}};
