@@ -1,6 +1,7 @@
 #include "persistence/XmlTreeWriter.h"
 
 #include "persistence/BufferedSink.h"
+#include "persistence/TreeWalk.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +81,8 @@ class XmlText
 public:
     explicit XmlText (juce::OutputStream* destination) : text (destination) {}
 
-    void document (const juce::ValueTree& tree)
+    template <typename Node>
+    void document (const Node& tree)
     {
         text.append (std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kNewLine + kNewLine);
         element (tree, 0);
@@ -92,27 +94,29 @@ public:
 private:
     DoubleTexts doubles;
 
-    void element (const juce::ValueTree& tree, int indentation)
+    template <typename Node>
+    void element (const Node& tree, int indentation)
     {
         text.appendRepeated (' ', (size_t) indentation);
-        const auto type = tree.getType().toString();
+        const juce::String type = tree.type().toString();
         const auto* typeBytes = type.toRawUTF8();
         text.append ('<');
         text.append (typeBytes, std::strlen (typeBytes));
         attributes (tree, (size_t) (indentation + type.length() + 1));
 
-        if (tree.getNumChildren() == 0)
+        if (tree.numChildren() == 0)
         {
             text.append ("/>", 2);
             return;
         }
 
         text.append ('>');
-        for (const auto& child : tree)
-        {
-            text.append (kNewLine, 2);
-            element (child, indentation + 2);
-        }
+        tree.forEachChild (
+            [this, indentation] (const Node& child)
+            {
+                text.append (kNewLine, 2);
+                element (child, indentation + 2);
+            });
         text.append (kNewLine, 2);
         text.appendRepeated (' ', (size_t) indentation);
         text.append ("</", 2);
@@ -141,17 +145,17 @@ private:
         }
     }
 
-    void attributes (const juce::ValueTree& tree, size_t indent)
+    template <typename Node>
+    void attributes (const Node& tree, size_t indent)
     {
         properties.clear();
         bool anyBinaryData = false;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            auto name = tree.getPropertyName (i);
-            const auto* value = tree.getPropertyPointer (name);
-            anyBinaryData = anyBinaryData || value->isBinaryData();
-            properties.emplace_back (std::move (name), value);
-        }
+        tree.forEachProperty (
+            [&] (const juce::Identifier& name, const juce::var& value)
+            {
+                anyBinaryData = anyBinaryData || value.isBinaryData();
+                properties.emplace_back (name, &value);
+            });
         if (anyBinaryData)
             return attributesWithBinaryData (indent);
 
@@ -270,7 +274,7 @@ juce::String XmlTreeWriter::toText (const juce::ValueTree& tree)
         return {};
 
     XmlText xml (nullptr);
-    xml.document (tree);
+    xml.document (TreeWalk::ValueTreeNode{tree});
     const auto& bytes = xml.text.bytes();
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
@@ -281,6 +285,16 @@ bool XmlTreeWriter::write (const juce::ValueTree& tree, juce::OutputStream& dest
         return false;
 
     XmlText xml (&destination);
-    xml.document (tree);
+    xml.document (TreeWalk::ValueTreeNode{tree});
+    return xml.text.finish();
+}
+
+bool XmlTreeWriter::write (const FlatTree& tree, juce::OutputStream& destination)
+{
+    if (tree.root() == FlatTree::kNone)
+        return false;
+
+    XmlText xml (&destination);
+    xml.document (TreeWalk::FlatTreeNode{tree, tree.root()});
     return xml.text.finish();
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+// A tree made only to be written out: the savers' nodes with their properties and children, in two flat arrays,
+// for the writers to walk. Saving a big preset as a value tree allocates every node and grows every property list on
+// its own, and frees it all again after, which costs more than writing the bytes does.
+//
+// A node is written exactly as a value tree built by the same calls would be: properties in the order they were
+// first set (setting a key again replaces its value in place), children in the order they were appended.
+//
+// Nodes are made in the arena of the FlatTree::Scope open on the calling thread, so that the savers can make them
+// as they make value trees. A node made with no scope open is invalid and ignores every call.
+class FlatTree
+{
+public:
+    static constexpr int kNone = -1;
+
+    struct Property
+    {
+        juce::Identifier name;
+        juce::var value;
+        int next = kNone;
+    };
+
+    struct Element
+    {
+        juce::Identifier type;
+        int firstProperty = kNone, lastProperty = kNone, numProperties = 0;
+        int firstChild = kNone, lastChild = kNone, nextSibling = kNone, numChildren = 0;
+        bool attached = false;
+    };
+
+    // A handle on one node, as the savers use a value tree.
+    class Node
+    {
+    public:
+        Node() = default;
+        explicit Node (const juce::Identifier& type);
+
+        bool isValid() const { return arena != nullptr; }
+        void setProperty (const juce::Identifier& name, const juce::var& value, juce::UndoManager*);
+
+        // The child must be a free node of the same arena; anything else is ignored.
+        void appendChild (const Node& child, juce::UndoManager*);
+
+    private:
+        friend class FlatTree;
+        Node (FlatTree* owner, int element) : arena (owner), index (element) {}
+
+        FlatTree* arena = nullptr;
+        int index = kNone;
+    };
+
+    // While it is open, nodes made on this thread go into the arena (scopes nest; the inner one counts).
+    class Scope
+    {
+    public:
+        explicit Scope (FlatTree& tree);
+        ~Scope();
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+
+    private:
+        FlatTree* previous;
+    };
+
+    // The root is the first node made in the arena; kNone while there is none.
+    int root() const { return elements.empty() ? kNone : 0; }
+    const Element& element (int index) const { return elements[(size_t) index]; }
+    const Property& property (int index) const { return properties[(size_t) index]; }
+
+private:
+    int add (const juce::Identifier& type);
+    void set (int element, const juce::Identifier& name, const juce::var& value);
+    void append (int parent, int child);
+
+    std::vector<Element> elements;
+    std::vector<Property> properties;
+};
