@@ -3,6 +3,13 @@
 namespace
 {
 thread_local FlatTree* openArena = nullptr;
+
+// Names are pooled: one name, one text pointer.
+std::uint64_t nameBit (const juce::Identifier& name)
+{
+    const auto address = (std::uint64_t) reinterpret_cast<std::uintptr_t> (name.getCharPointer().getAddress());
+    return std::uint64_t{1} << ((address * 0x9e3779b97f4a7c15ull) >> 58);
+}
 } // namespace
 
 FlatTree::Scope::Scope (FlatTree& tree) : previous (openArena)
@@ -38,46 +45,50 @@ void FlatTree::Node::appendChild (const Node& child, juce::UndoManager*)
 
 int FlatTree::add (const juce::Identifier& type)
 {
-    elements.push_back ({});
-    elements.back().type = type;
-    return (int) elements.size() - 1;
+    Element element;
+    element.type = type;
+    return elements.add (std::move (element));
 }
 
 void FlatTree::set (int elementIndex, const juce::Identifier& name, const juce::var& value)
 {
-    auto& node = elements[(size_t) elementIndex];
-    for (int p = node.firstProperty; p != kNone; p = properties[(size_t) p].next)
+    auto& node = elements[elementIndex];
+    const auto bit = nameBit (name);
+    if ((node.namesSeen & bit) != 0)
     {
-        if (properties[(size_t) p].name == name)
+        for (int p = node.firstProperty; p != kNone; p = properties[p].next)
         {
-            properties[(size_t) p].value = value;
-            return;
+            if (properties[p].name == name)
+            {
+                properties[p].value = value;
+                return;
+            }
         }
     }
+    node.namesSeen |= bit;
 
-    properties.push_back ({name, value, kNone});
-    const int added = (int) properties.size() - 1;
+    const int added = properties.add ({name, value, kNone});
     if (node.lastProperty == kNone)
         node.firstProperty = added;
     else
-        properties[(size_t) node.lastProperty].next = added;
+        properties[node.lastProperty].next = added;
     node.lastProperty = added;
     ++node.numProperties;
 }
 
 void FlatTree::append (int parentIndex, int childIndex)
 {
-    auto& child = elements[(size_t) childIndex];
+    auto& child = elements[childIndex];
     // A node hangs from one parent only, and the root from none.
     if (child.attached || childIndex == root())
         return;
     child.attached = true;
 
-    auto& parent = elements[(size_t) parentIndex];
+    auto& parent = elements[parentIndex];
     if (parent.lastChild == kNone)
         parent.firstChild = childIndex;
     else
-        elements[(size_t) parent.lastChild].nextSibling = childIndex;
+        elements[parent.lastChild].nextSibling = childIndex;
     parent.lastChild = childIndex;
     ++parent.numChildren;
 }

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 // A tree made only to be written out: the savers' nodes with their properties and children, in two flat arrays,
@@ -32,6 +34,9 @@ public:
         int firstProperty = kNone, lastProperty = kNone, numProperties = 0;
         int firstChild = kNone, lastChild = kNone, nextSibling = kNone, numChildren = 0;
         bool attached = false;
+
+        // One bit for each name set (a hash of it): a name whose bit is clear is new, and needs no search.
+        std::uint64_t namesSeen = 0;
     };
 
     // A handle on one node, as the savers use a value tree.
@@ -70,14 +75,48 @@ public:
 
     // The root is the first node made in the arena; kNone while there is none.
     int root() const { return elements.empty() ? kNone : 0; }
-    const Element& element (int index) const { return elements[(size_t) index]; }
-    const Property& property (int index) const { return properties[(size_t) index]; }
+    const Element& element (int index) const { return elements[index]; }
+    const Property& property (int index) const { return properties[index]; }
 
 private:
+    // Grows in pieces of a fixed size that never move: a big preset's millions of properties in one array would be
+    // copied each time it grew, into fresh memory the system maps (and faults in) page by page.
+    template <typename Item>
+    class Pieces
+    {
+    public:
+        static constexpr int kPieceBits = 11;
+        static constexpr int kPieceSize = 1 << kPieceBits;
+
+        bool empty() const { return count == 0; }
+        int size() const { return count; }
+        Item& operator[] (int index)
+        {
+            return pieces[(size_t) (index >> kPieceBits)][(size_t) (index & (kPieceSize - 1))];
+        }
+        const Item& operator[] (int index) const
+        {
+            return pieces[(size_t) (index >> kPieceBits)][(size_t) (index & (kPieceSize - 1))];
+        }
+
+        // The index of a new item with the value given.
+        int add (Item item)
+        {
+            if ((count & (kPieceSize - 1)) == 0)
+                pieces.push_back (std::make_unique<Item[]> ((size_t) kPieceSize));
+            (*this)[count] = std::move (item);
+            return count++;
+        }
+
+    private:
+        std::vector<std::unique_ptr<Item[]>> pieces;
+        int count = 0;
+    };
+
     int add (const juce::Identifier& type);
     void set (int element, const juce::Identifier& name, const juce::var& value);
     void append (int parent, int child);
 
-    std::vector<Element> elements;
-    std::vector<Property> properties;
+    Pieces<Element> elements;
+    Pieces<Property> properties;
 };

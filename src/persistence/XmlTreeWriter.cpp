@@ -154,7 +154,7 @@ private:
             [&] (const juce::Identifier& name, const juce::var& value)
             {
                 anyBinaryData = anyBinaryData || value.isBinaryData();
-                properties.emplace_back (name, &value);
+                properties.emplace_back (name.getCharPointer().getAddress(), &value);
             });
         if (anyBinaryData)
             return attributesWithBinaryData (indent);
@@ -163,15 +163,15 @@ private:
                  [&] (int i)
                  {
                      const auto& [name, value] = properties[(size_t) i];
-                     const auto* nameBytes = name.toString().toRawUTF8();
-                     text.append (nameBytes, std::strlen (nameBytes));
+                     text.append (name, std::strlen (name));
                      text.append ("=\"", 2);
                      writeValue (*value);
                  });
     }
 
-    // The properties of the element being written (kept from one element to the next, to save allocations).
-    std::vector<std::pair<juce::Identifier, const juce::var*>> properties;
+    // The properties of the element being written (kept from one element to the next, to save allocations): each
+    // name's pooled text, which the tree being written keeps alive, and its value.
+    std::vector<std::pair<const char*, const juce::var*>> properties;
 
     // Binary data is stored base64-encoded under the key with "base64:" before it, and a later attribute of a name
     // already used replaces the earlier one's value in its place, as the framework's XML element does.
@@ -182,7 +182,7 @@ private:
         {
             const auto& value = *valuePointer;
             const auto* block = value.getBinaryData();
-            const auto key = block != nullptr ? "base64:" + name.toString() : name.toString();
+            const auto key = block != nullptr ? "base64:" + juce::String (name) : juce::String (name);
             const auto content = block != nullptr ? block->toBase64Encoding() : value.toString();
             const auto same =
                 std::find_if (list.begin(), list.end(), [&key] (const auto& item) { return item.first == key; });
