@@ -39,7 +39,7 @@ void FlatTree::Node::setProperty (const juce::Identifier& name, const juce::var&
 
 void FlatTree::Node::appendChild (const Node& child, juce::UndoManager*)
 {
-    if (arena != nullptr && child.arena == arena && child.index != index)
+    if (arena != nullptr && child.arena == arena)
         arena->append (index, child.index);
 }
 
@@ -79,10 +79,13 @@ void FlatTree::set (int elementIndex, const juce::Identifier& name, const juce::
 void FlatTree::append (int parentIndex, int childIndex)
 {
     auto& child = elements[childIndex];
-    // A node hangs from one parent only, and the root from none.
-    if (child.attached || childIndex == root())
+    // A node hangs from one parent only, the root from none, and no node from itself or its own descendants.
+    if (child.parent != kNone || childIndex == root())
         return;
-    child.attached = true;
+    for (int ancestor = parentIndex; ancestor != kNone; ancestor = elements[ancestor].parent)
+        if (ancestor == childIndex)
+            return;
+    child.parent = parentIndex;
 
     auto& parent = elements[parentIndex];
     if (parent.lastChild == kNone)

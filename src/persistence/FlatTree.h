@@ -33,7 +33,7 @@ public:
         juce::Identifier type;
         int firstProperty = kNone, lastProperty = kNone, numProperties = 0;
         int firstChild = kNone, lastChild = kNone, nextSibling = kNone, numChildren = 0;
-        bool attached = false;
+        int parent = kNone;
 
         // One bit for each name set (a hash of it): a name whose bit is clear is new, and needs no search.
         std::uint64_t namesSeen = 0;
@@ -49,7 +49,8 @@ public:
         bool isValid() const { return arena != nullptr; }
         void setProperty (const juce::Identifier& name, const juce::var& value, juce::UndoManager*);
 
-        // The child must be a free node of the same arena; anything else is ignored.
+        // The child must be a free node of the same arena and not this node or one it hangs from (as a value tree
+        // refuses it); anything else is ignored.
         void appendChild (const Node& child, juce::UndoManager*);
 
     private:

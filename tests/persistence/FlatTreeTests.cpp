@@ -73,16 +73,27 @@ TEST (FlatTree, WritesWhatTheValueTreeOfTheSameCallsWrites)
     {
         const FlatTree::Scope scope (flat);
         auto root = awkwardTree<FlatTree::Node>();
-        // Hanging a node twice, or the root anywhere, leaves the tree as it was (as the value tree refuses it).
+        // Hanging a node twice, the root anywhere, or a node from itself or its own descendant leaves the tree as
+        // it was (as the value tree refuses it).
         FlatTree::Node again ("Again");
         root.appendChild (again, nullptr);
         FlatTree::Node other ("Other");
         other.appendChild (again, nullptr);
         other.appendChild (root, nullptr);
+        FlatTree::Node loose ("Loose");
+        FlatTree::Node looseChild ("LooseChild");
+        loose.appendChild (looseChild, nullptr);
+        looseChild.appendChild (loose, nullptr);
+        loose.appendChild (loose, nullptr);
+        again.appendChild (loose, nullptr);
     }
 
     auto expected = valueTree.createCopy();
-    expected.appendChild (juce::ValueTree ("Again"), nullptr);
+    juce::ValueTree again ("Again");
+    expected.appendChild (again, nullptr);
+    juce::ValueTree loose ("Loose");
+    loose.appendChild (juce::ValueTree ("LooseChild"), nullptr);
+    again.appendChild (loose, nullptr);
     EXPECT_EQ (binaryOf (flat), velmo::test::FuzzInputs::streamOf (expected));
     EXPECT_EQ (xmlOf (flat), xmlOf (expected));
 
