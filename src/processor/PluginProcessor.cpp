@@ -231,17 +231,21 @@ void VelmoAudioProcessor::releaseResources()
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     // Read once: a window opening between two reads would leave the work to neither side for this block.
     const bool windowOpen = openWindows.load() > 0;
-    // An open window's pages write the model in place on the message thread, without the lock: the work is theirs to
-    // do then. Asked for before any lock is taken, which the work takes there.
-    if (!onMessageThread && windowOpen && !messageThreadSilent.load() &&
+    // An open window's pages write the model in place on the message thread, without the lock: the work is that
+    // thread's to do then. Asked for before any lock is taken, which the work takes there.
+    const bool windowWritesTheModel = !onMessageThread && windowOpen;
+    if (windowWritesTheModel && !messageThreadSilent.load() &&
         (handOver.work.isUpdatePending() || handOver.work.peekWork() != 0))
         handEarlierBlocksWorkToMessageThread();
+    // A message thread that did not answer is held by the host, and runs no page either: the block does the work
+    // itself, so that the bounce still plays what real time plays.
+    const bool blockDoesTheWork = !windowWritesTheModel || messageThreadSilent.load();
 
     // The model lock first, as every model edit takes it, and only for the work: the window's tick may read the
     // blocks while the block renders, as it does in real time.
     std::optional<juce::ScopedLock> model (std::in_place, modelLock);
     const ProcessorLock::ScopedLockType lock (processorLock);
-    if (onMessageThread || !windowOpen)
+    if (blockDoesTheWork)
         completeEarlierBlocksWork();
     model.reset();
     renderBlock (buffer, midi);
@@ -256,8 +260,8 @@ void VelmoAudioProcessor::handEarlierBlocksWorkToMessageThread()
     handOver.work.serveSoon();
     if (offlineWorkDone.wait (kMessageThreadAnswerMs))
         return;
-    // Not answered: a host may block the message thread while it renders. The block renders without the work, which
-    // stays for the message thread; nothing waits for it again until it runs an update.
+    // Not answered: a host may block the message thread while it renders. The block does the work itself, and no
+    // block waits for that thread again until it runs an update.
     if (offlineBlockWaiting.exchange (false))
     {
         messageThreadSilent.store (true);

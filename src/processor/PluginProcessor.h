@@ -667,8 +667,8 @@ private:
     friend class WindowPresence;
     std::atomic<int> openWindows{0};
     // The hand-over of that work: the waiting block, the message thread's answer, and whether the message thread let
-    // a block wait in vain (a host that blocks it while it renders): blocks then leave the work to it without waiting
-    // until it runs an update again.
+    // a block wait in vain (a host that blocks it while it renders): blocks then do the work themselves, without
+    // waiting, until it runs an update again.
     static constexpr int kMessageThreadAnswerMs = 1000;
     std::atomic<bool> offlineBlockWaiting{false};
     std::atomic<bool> messageThreadSilent{false};

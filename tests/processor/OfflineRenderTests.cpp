@@ -25,18 +25,20 @@ constexpr double kSampleRate = 44100.0;
 // How the host paces the blocks: real time on an idle machine (the message thread's work done between any two
 // blocks), offline (blocks back to back, the message thread never getting a turn), offline and real time by turns
 // of three blocks, the message thread getting a turn after every other offline block, or offline on a thread of the
-// host's own while the window is open and the message thread runs as it pleases.
+// host's own while the window is open and the message thread either runs as it pleases or is held by the host.
 enum class Pacing
 {
     realTime,
     offline,
     switching,
-    offlineOnAnotherThreadWithTheWindowOpen
+    offlineOnAnotherThreadWithTheWindowOpen,
+    offlineOnAnotherThreadWithTheWindowOpenAndTheMessageThreadHeld
 };
 
 bool rendersOffline (Pacing pacing, int block)
 {
     return pacing == Pacing::offline || pacing == Pacing::offlineOnAnotherThreadWithTheWindowOpen ||
+           pacing == Pacing::offlineOnAnotherThreadWithTheWindowOpenAndTheMessageThreadHeld ||
            (pacing == Pacing::switching && (block / 3) % 2 == 1);
 }
 
@@ -83,6 +85,12 @@ HostEvents renderBounce (int blockSize, Pacing pacing)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         renderer.join();
     }
+    else if (pacing == Pacing::offlineOnAnotherThreadWithTheWindowOpenAndTheMessageThreadHeld)
+    {
+        const WindowPresence window (*rig.processor);
+        std::thread renderer (play);
+        renderer.join(); // the message thread dispatches nothing until the bounce is done
+    }
     else
     {
         play();
@@ -123,6 +131,16 @@ TEST_P (OfflineRender, BouncesOnAnotherThreadWithTheWindowOpenPlayWhatRealTimePl
             << "bounce " << render;
 }
 
+// A host may hold its message thread while another of its threads renders: the first block that asks it for the work
+// waits in vain for a while, then every block does the work itself, so the bounce is as exact as without a window.
+TEST_P (OfflineRender, BouncesWhileTheHostHoldsTheMessageThreadWithTheWindowOpenPlayWhatRealTimePlays)
+{
+    const int blockSize = GetParam();
+    EXPECT_TRUE (sameEventsWithin (
+        renderBounce (blockSize, Pacing::offlineOnAnotherThreadWithTheWindowOpenAndTheMessageThreadHeld),
+        renderBounce (blockSize, Pacing::realTime), 0));
+}
+
 TEST_P (OfflineRender, SwitchingBetweenOfflineAndRealTimeLosesNothingQueuedInEither)
 {
     const int blockSize = GetParam();
@@ -149,7 +167,7 @@ TEST_P (OfflineRender, EveryRouteFallsSilentWithTheLastKey)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, OfflineRender, ::testing::Values (64, 512, 4096),
-                          [] (const auto& info) { return "Block" + std::to_string (info.param); });
+                          [] (const auto& blockSize) { return "Block" + std::to_string (blockSize.param); });
 
 // Offline work run on the host's rendering thread tells the window nothing there: the reports wait for the message
 // thread, which gets them in the order they were made.
