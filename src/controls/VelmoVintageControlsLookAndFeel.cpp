@@ -1,4 +1,5 @@
 #include "controls/VelmoVintageControlsLookAndFeel.h"
+#include "controls/WholeText.h"
 
 namespace
 {
@@ -106,7 +107,7 @@ juce::Font VelmoVintageControlsLookAndFeel::getTextButtonFont (juce::TextButton&
 void VelmoVintageControlsLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted,
                                                       bool down)
 {
-    g.setFont (getTextButtonFont (button, button.getHeight()).boldened());
+    auto font = getTextButtonFont (button, button.getHeight()).boldened();
 
     auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                              : juce::TextButton::textColourOffId);
@@ -118,6 +119,15 @@ void VelmoVintageControlsLookAndFeel::drawButtonText (juce::Graphics& g, juce::T
         colour = colour.darker (0.08f);
 
     auto area = juce::Rectangle<int> (2, 1, std::max (0, button.getWidth() - 4), std::max (0, button.getHeight() - 2));
+    // A text too wide even squashed shrinks, down to the smallest legible height, before it would be cut.
+    const auto fits = [&button, &area] (const juce::Font& f)
+    {
+        return f.getStringWidthFloat (button.getButtonText()) * juce::Font::getDefaultMinimumHorizontalScaleFactor() <
+               (float) area.getWidth();
+    };
+    while (font.getHeight() > WholeText::kSmallestHeight && !fits (font))
+        font.setHeight (std::max (WholeText::kSmallestHeight, font.getHeight() - 0.5f));
+    g.setFont (font);
     if (down)
         area.translate (0, 1);
     g.setColour (juce::Colours::black.withAlpha (0.35f));

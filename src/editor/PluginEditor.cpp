@@ -66,8 +66,12 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     for (auto* child : std::initializer_list<juce::Component*>{
              &intervalInput, &stepEffects, &mandalaDisplay, &userComments, &presetHeader, &textDisplayPattern,
              &dynamicDisplayViewport, &textDisplayStats, &kbDisplayIdentity, &kbDisplayPiano, &xyLoader,
-             &patternSettings, &sequenceControls, &horizontalSplitter, &verticalSplitter})
+             &patternSettings, &sequenceScroller, &horizontalSplitter, &verticalSplitter})
         addAndMakeVisible (child);
+    sequenceScroller.setViewedComponent (&sequenceControls, false);
+    sequenceScroller.setScrollBarsShown (true, false);
+    sequenceScroller.setScrollBarThickness (6);
+    sequenceScrollBars = std::make_unique<HoverFadingScrollBars> (sequenceScroller, sequenceScroller, 5000);
     kbDisplayIdentity.setVisible (false);
     kbDisplayIdentity.setInterceptsMouseClicks (false, false);
     horizontalSplitter.setAlwaysOnTop (true);

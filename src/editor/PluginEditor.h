@@ -74,6 +74,8 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     void layoutRightDisplayPanes (juce::Rectangle<int> area);
+    // The sequence panel in its scroller at `area` (empty hides both).
+    void placeSequencePanel (juce::Rectangle<int> area);
     std::vector<RightDisplayPane> getVisibleRightDisplayPanes() const;
     // Shows or hides one pane; any other value only refreshes the toggles and lays out again.
     void toggleRightDisplayPane (RightDisplayPane pane);
@@ -303,6 +305,9 @@ public:
     MandalaDisplay mandalaDisplay;
     juce::Viewport dynamicDisplayViewport{juce::String()};
     std::unique_ptr<HoverFadingScrollBars> dynamicDisplayScrollBars;
+    // The sequence panel scrolls when its place on the StepFX page is shorter than its controls need.
+    juce::Viewport sequenceScroller{juce::String()};
+    std::unique_ptr<HoverFadingScrollBars> sequenceScrollBars;
 
     // Exists exactly while tooltipsOn is set.
     std::unique_ptr<TooltipManager> tooltipManager;

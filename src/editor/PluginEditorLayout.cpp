@@ -65,9 +65,9 @@ void VelmoAudioProcessorEditor::resized()
     leftAreaBounds = regions.leftArea;
     if (noPatternSelected)
     {
-        for (auto* page : std::initializer_list<juce::Component*>{&stepEffects, &intervalInput, &sequenceControls,
-                                                                  &kbDisplayIdentity})
+        for (auto* page : std::initializer_list<juce::Component*>{&stepEffects, &intervalInput, &kbDisplayIdentity})
             hideWithEmptyBounds (*page);
+        placeSequencePanel ({});
         verticalSplitter.setVisible (false);
         horizontalSplitter.toFront (false);
         return;
@@ -76,14 +76,15 @@ void VelmoAudioProcessorEditor::resized()
     if (!regions.stepEffectsVisible)
     {
         leftAreaBounds = {};
-        for (auto* page : std::initializer_list<juce::Component*>{&stepEffects, &intervalInput, &sequenceControls})
+        for (auto* page : std::initializer_list<juce::Component*>{&stepEffects, &intervalInput})
             hideWithEmptyBounds (*page);
+        placeSequencePanel ({});
     }
     else
     {
         placeAndShow (stepEffects, regions.stepEffects);
         sequenceControls.setPanelMode (SequenceControls::Hidden);
-        hideWithEmptyBounds (sequenceControls);
+        placeSequencePanel ({});
         hideWithEmptyBounds (intervalInput);
 
         // A void pattern passes MIDI through: it has neither intervals nor sequence settings to show.
@@ -98,8 +99,8 @@ void VelmoAudioProcessorEditor::resized()
             else if (embedded >= SequenceControls::MidiUnified && embedded <= SequenceControls::OffsetKeyboard)
             {
                 sequenceControls.setPanelMode ((SequenceControls::PanelMode) embedded);
-                placeAndShow (sequenceControls, stepEffects.getEmbeddedControlsBoundsInParent());
-                sequenceControls.toFront (false);
+                placeSequencePanel (stepEffects.getEmbeddedControlsBoundsInParent());
+                sequenceScroller.toFront (false);
             }
         }
     }
@@ -123,6 +124,29 @@ void VelmoAudioProcessorEditor::layoutRightDisplayPanes (juce::Rectangle<int> ar
     }
     if (rightPaneVisible[dynamicDisplay])
         kbDisplayDynamic.setDisplayWidth (area.getWidth());
+}
+
+void VelmoAudioProcessorEditor::placeSequencePanel (juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+    {
+        hideWithEmptyBounds (sequenceControls);
+        hideWithEmptyBounds (sequenceScroller);
+        return;
+    }
+    placeAndShow (sequenceScroller, area);
+    int width = area.getWidth();
+    int height = sequenceControls.getNeededHeight (width, area.getHeight());
+    const bool scrolls = height > area.getHeight();
+    if (scrolls)
+    {
+        width = std::max (0, width - sequenceScroller.getScrollBarThickness());
+        height = sequenceControls.getNeededHeight (width, area.getHeight());
+    }
+    sequenceControls.setSize (width, height);
+    sequenceControls.setVisible (true);
+    if (sequenceScrollBars != nullptr)
+        sequenceScrollBars->setScrollBarsNeeded (scrolls, false);
 }
 
 std::vector<VelmoAudioProcessorEditor::RightDisplayPane> VelmoAudioProcessorEditor::getVisibleRightDisplayPanes() const

@@ -58,7 +58,7 @@ Regions computeRegions (int width, int height, int topBandHeight, int rightColum
     const int y1 = y0 + th;
     const int lowerHeight = remaining - th;
 
-    r.rightColumnWidth = std::clamp (rightColumnWidth, 0, iw);
+    r.rightColumnWidth = std::clamp (rightColumnWidth, 0, std::max (iw - kSmallestLeftAreaWidth, 0));
     const int rw = r.rightColumnWidth;
     const int lw = iw - rw;
     r.verticalSplitter = rect (kFrame + iw - r.rightColumnWidth - 4, y1, kSplitterThickness, lowerHeight);
@@ -280,14 +280,13 @@ int snapTopBandHeight (int heightAtPress, int dragDistance, int windowHeight)
 
 int snapRightColumnWidth (int widthAtPress, int dragDistance, int windowWidth)
 {
-    const int a = std::max (windowWidth, 20);
-    const int widest = a - 20;
+    const int widest = std::max (windowWidth - 2 * kFrame - kSmallestLeftAreaWidth, 0);
     const int w = std::clamp (widthAtPress - dragDistance, 0, widest);
     if (std::abs (w - kDefaultRightColumnWidth) < kSnapDistance)
         return kDefaultRightColumnWidth;
     if (w < kSnapDistance)
         return 0;
-    if (w >= a - 34)
+    if (w > widest - kSnapDistance)
         return widest;
     return w;
 }

@@ -17,6 +17,9 @@ inline constexpr int kDefaultRightColumnWidth = 342;
 inline constexpr int kMinPaneHeight = 28;
 inline constexpr int kPaneGap = 5;
 inline constexpr int kPaneCount = 4;
+// The left pages keep at least this width: the StepFX page's view tabs (292 px) inside the page's 4 px margins and
+// the left area's 7 px inset. The right column's splitter stops there rather than hide the pages.
+inline constexpr int kSmallestLeftAreaWidth = 314;
 
 using PaneFlags = std::array<bool, kPaneCount>;
 using PaneHeights = std::array<int, kPaneCount>;

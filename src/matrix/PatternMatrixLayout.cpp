@@ -14,10 +14,21 @@ constexpr int kStripHeight = 25;
 // Boxes of 19 px and knobs of 17 px still show their text at 8 px; a shorter page scrolls the rows.
 constexpr int kSmallestStripHeight = 21;
 constexpr int kStripGap = 3;
+// A row with every control shown (menu, source, cadence mode, detail, amount, bank target, both range knobs and their
+// gaps) and a destination box that still shows its text: a narrower page scrolls the rows sideways.
+constexpr int kSmallestDestinationWidth = 64;
+constexpr int kSmallestStripWidth =
+    3 + 18 + 3 + 62 + 3 + 54 + 3 + 30 + 3 + 22 + 3 + kSmallestDestinationWidth + 3 + 42 + 3 + 22 + 2 + 22 + 3;
+
+// The width the page gives the strips, and the width they take (never under the floor).
+int roomForStrips (int pageWidth)
+{
+    return std::min (std::max (pageWidth - kSideColumn, 4), kMaxStripWidth) - 4;
+}
 
 int stripWidth (int pageWidth)
 {
-    return std::min (std::max (pageWidth - kSideColumn, 4), kMaxStripWidth) - 4;
+    return std::max (roomForStrips (pageWidth), kSmallestStripWidth);
 }
 
 int stripHeight (int pageHeight)
@@ -90,8 +101,14 @@ int rowsHeight (int pageHeight)
 juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarThickness)
 {
     // The strips, a margin and room for the scroll bar right of them, never over the side panel.
-    const int width = std::min (std::max (0, pageWidth - 4), kLeft + stripWidth (pageWidth) + 2 + scrollBarThickness);
+    const int width =
+        std::min (std::max (0, pageWidth - 4), kLeft + roomForStrips (pageWidth) + 2 + scrollBarThickness);
     return {0, kTop, std::max (0, width), std::max (0, pageHeight - kTop - 4)};
+}
+
+int rowsWidth (int pageWidth)
+{
+    return kLeft + stripWidth (pageWidth) + 2;
 }
 
 juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight)

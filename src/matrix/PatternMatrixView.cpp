@@ -512,12 +512,15 @@ void PatternMatrixView::layOut (int newPageWidth, int newPageHeight)
     // The rows lie in a scrolled area; their layout is in page coordinates as if it were not scrolled.
     const int thickness = getScrollBarThickness();
     const auto port = rowsViewport (pageWidth, pageHeight, thickness);
-    const int needed = rowsHeight (pageHeight) + 2;
-    const bool scrolls = needed > port.getHeight();
+    const int neededHeight = rowsHeight (pageHeight) + 2, neededWidth = rowsWidth (pageWidth);
+    bool sideways = neededWidth > port.getWidth();
+    const bool scrolls = neededHeight > port.getHeight() - (sideways ? thickness : 0);
+    sideways = neededWidth > port.getWidth() - (scrolls ? thickness : 0);
     setBounds (port);
-    content.setSize (std::max (0, port.getWidth() - (scrolls ? thickness : 0)), std::max (needed, port.getHeight()));
+    content.setSize (std::max (neededWidth, port.getWidth() - (scrolls ? thickness : 0)),
+                     std::max (neededHeight, port.getHeight() - (sideways ? thickness : 0)));
     if (scrollBars != nullptr)
-        scrollBars->setScrollBarsNeeded (scrolls, false);
+        scrollBars->setScrollBarsNeeded (scrolls, sideways);
     const auto place = [&port] (juce::Component& c, juce::Rectangle<int> onPage)
     { c.setBounds (onPage.isEmpty() ? onPage : onPage - port.getPosition()); };
 

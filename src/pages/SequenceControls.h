@@ -220,6 +220,9 @@ public:
     juce::Rectangle<int> getCircleArea() const { return circleArea; }
     juce::Rectangle<int> getStackBankArea() const { return stackBankArea; }
 
+    // The height the current mode's controls need at a width, at least `visibleHeight`: a shorter area scrolls.
+    int getNeededHeight (int width, int visibleHeight) const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     juce::String getTooltip() override;

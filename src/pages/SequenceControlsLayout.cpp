@@ -289,6 +289,84 @@ SequencePanelGeometry layOutSequencePanel (const SequencePanelLayoutInput& in)
     return g;
 }
 
+namespace
+{
+constexpr int kSmallestBoxHeight = 16;
+constexpr int kSmallestKnobSide = 14;
+constexpr int kSmallestKeyboardHeight = 16;
+constexpr int kSmallestCircleRowHeight = 18;
+constexpr int kTallestNeededHeight = 600;
+
+bool keepsFloors (const SequencePanelGeometry& g, const SequencePanelLayoutInput& in)
+{
+    bool held = true;
+    const auto box = [&held] (const Box& b)
+    { held = held && b.getWidth() >= 4 && b.getHeight() >= kSmallestBoxHeight; };
+    const auto knob = [&held] (const Box& b)
+    { held = held && b.getWidth() >= kSmallestKnobSide && b.getHeight() >= kSmallestKnobSide; };
+    if (g.column1)
+    {
+        box (g.midiTransposeButton);
+        if (g.startingOctaveShown)
+        {
+            box (g.fundamentalBox);
+            knob (g.startingOctaveKnob);
+        }
+        else
+            knob (g.octaveShiftKnob);
+        held = held && g.keyboardArea.getHeight() >= kSmallestKeyboardHeight;
+    }
+    if (g.direction)
+    {
+        for (const auto& b :
+             {g.methodButton, g.directionReadButton, g.removeDirectionStepButton, g.addDirectionStepButton})
+            box (b);
+        knob (g.rangeKnob);
+        for (const auto& b : g.directionBankButtons)
+            box (b);
+        for (int i = 0; i < std::min (in.directionStepCount, 8); ++i)
+            knob (g.directionStepKnobs[(size_t) i]);
+    }
+    if (g.stack)
+    {
+        for (const auto& b : {g.stackRatchetButton, g.stackMethodButton, g.removeStackNoteButton, g.addStackNoteButton})
+            box (b);
+        for (const auto& b : {g.stackArpKnob, g.stackGateKnob})
+            held = held && b.getWidth() >= 4 && b.getHeight() >= kSmallestKnobSide;
+        for (const auto& b : g.stackBankButtons)
+            box (b);
+        for (int i = 0; i < std::min (in.stackNoteCount, 8); ++i)
+            knob (g.stackNoteKnobs[(size_t) i]);
+    }
+    if (g.clock)
+    {
+        for (const auto& b : {g.clockModeButton, g.removeClockReadButton, g.addClockReadButton, g.rhythmBox})
+            box (b);
+        knob (g.resolutionKnob);
+        knob (g.resolutionSwingKnob);
+        held = held && g.circleArea.getHeight() >= kSmallestCircleRowHeight;
+    }
+    return held;
+}
+} // namespace
+
+int sequencePanelNeededHeight (const SequencePanelLayoutInput& input)
+{
+    // Every step and note knob counts, so that adding one never needs a taller panel; the floors must hold at every
+    // height from the one returned up.
+    auto in = input;
+    in.directionStepCount = in.stackNoteCount = 8;
+    int lowest = kTallestNeededHeight;
+    for (int height = kTallestNeededHeight; height >= 0; --height)
+    {
+        in.height = height;
+        if (!keepsFloors (layOutSequencePanel (in), in))
+            break;
+        lowest = height;
+    }
+    return std::max (lowest, input.height);
+}
+
 //======================================================================================================================
 // The panel's own layout and painting.
 
@@ -366,6 +444,19 @@ void SequenceControls::resized()
     keyboardArea = g.keyboardArea;
     circleArea = g.circleArea;
     stackBankArea = g.stackBankArea;
+}
+
+int SequenceControls::getNeededHeight (int width, int visibleHeight) const
+{
+    SequencePanelLayoutInput in;
+    in.panelMode = (int) panelMode;
+    in.width = width;
+    in.height = visibleHeight;
+    // Either Fundamental row, so that switching MIDI Transpose never needs another height.
+    in.midiTransposeActive = true;
+    const int transposing = sequencePanelNeededHeight (in);
+    in.midiTransposeActive = false;
+    return std::max (transposing, sequencePanelNeededHeight (in));
 }
 
 void SequenceControls::paint (juce::Graphics& g)

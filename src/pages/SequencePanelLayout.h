@@ -35,3 +35,8 @@ struct SequencePanelGeometry
 };
 
 SequencePanelGeometry layOutSequencePanel (const SequencePanelLayoutInput& input);
+
+// The least height at which every control the mode shows keeps a size a musician can read and hit (boxes and buttons
+// 16 px tall, knobs 14 px, the keyboard and the clock reads their rows), whatever the step and note counts; at least
+// the input's own height. A panel given less room is scrolled.
+int sequencePanelNeededHeight (const SequencePanelLayoutInput& input);

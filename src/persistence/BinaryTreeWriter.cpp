@@ -1,6 +1,7 @@
 #include "persistence/BinaryTreeWriter.h"
 
 #include "persistence/BufferedSink.h"
+#include "persistence/TreeWalk.h"
 #include "persistence/VarStreamMarkers.h"
 
 #include <cstdint>
@@ -103,28 +104,27 @@ void writeValue (ByteSink& sink, const juce::var& value)
     }
 }
 
-void writeTree (ByteSink& sink, const juce::ValueTree& tree)
+template <typename Node>
+void writeTree (ByteSink& sink, const Node& tree)
 {
-    sink.terminatedString (tree.getType().toString());
-    const int numProperties = tree.getNumProperties();
-    sink.compressedInt (numProperties);
-    for (int i = 0; i < numProperties; ++i)
-    {
-        const auto name = tree.getPropertyName (i);
-        sink.terminatedString (name.toString());
-        writeValue (sink, *tree.getPropertyPointer (name));
-    }
+    sink.terminatedString (tree.type().toString());
+    sink.compressedInt (tree.numProperties());
+    tree.forEachProperty (
+        [&sink] (const juce::Identifier& name, const juce::var& value)
+        {
+            sink.terminatedString (name.toString());
+            writeValue (sink, value);
+        });
 
-    sink.compressedInt (tree.getNumChildren());
-    for (const auto& child : tree)
-        writeTree (sink, child);
+    sink.compressedInt (tree.numChildren());
+    tree.forEachChild ([&sink] (const Node& child) { writeTree (sink, child); });
 }
 
 void writeStream (ByteSink& sink, const juce::ValueTree& tree)
 {
     if (tree.isValid())
     {
-        writeTree (sink, tree);
+        writeTree (sink, TreeWalk::ValueTreeNode{tree});
     }
     else
     {
@@ -144,6 +144,32 @@ void BinaryTreeWriter::write (const juce::ValueTree& tree, juce::MemoryBlock& de
 }
 
 bool BinaryTreeWriter::write (const juce::ValueTree& tree, juce::OutputStream& destination)
+{
+    ByteSink sink (&destination);
+    writeStream (sink, tree);
+    return sink.sink.finish();
+}
+
+namespace
+{
+void writeStream (ByteSink& sink, const FlatTree& tree)
+{
+    if (tree.root() == FlatTree::kNone)
+        writeStream (sink, juce::ValueTree());
+    else
+        writeTree (sink, TreeWalk::FlatTreeNode{tree, tree.root()});
+}
+} // namespace
+
+void BinaryTreeWriter::write (const FlatTree& tree, juce::MemoryBlock& destination)
+{
+    ByteSink sink (nullptr);
+    writeStream (sink, tree);
+    const auto& bytes = sink.sink.bytes();
+    destination.replaceAll (bytes.data(), bytes.size());
+}
+
+bool BinaryTreeWriter::write (const FlatTree& tree, juce::OutputStream& destination)
 {
     ByteSink sink (&destination);
     writeStream (sink, tree);

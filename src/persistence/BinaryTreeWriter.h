@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/FlatTree.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -13,4 +15,8 @@ struct BinaryTreeWriter
 
     // The same bytes into a stream, in large pieces; false when the stream refused any of them.
     static bool write (const juce::ValueTree& tree, juce::OutputStream& destination);
+
+    // The same bytes for the tree the same savers made as a FlatTree (an empty one as an invalid tree).
+    static void write (const FlatTree& tree, juce::MemoryBlock& destination);
+    static bool write (const FlatTree& tree, juce::OutputStream& destination);
 };

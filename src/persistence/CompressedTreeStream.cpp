@@ -173,6 +173,13 @@ void CompressedTreeStream::write (const juce::ValueTree& tree, juce::MemoryBlock
         BinaryTreeWriter::write (tree, destination);
 }
 
+void CompressedTreeStream::write (const FlatTree& tree, juce::MemoryBlock& destination)
+{
+    if (!deflateBehindHeader (destination,
+                              [&tree] (juce::OutputStream& plain) { BinaryTreeWriter::write (tree, plain); }))
+        BinaryTreeWriter::write (tree, destination);
+}
+
 void CompressedTreeStream::compress (const juce::MemoryBlock& stream, juce::MemoryBlock& destination)
 {
     if (!deflateBehindHeader (destination, [&stream] (juce::OutputStream& plain)

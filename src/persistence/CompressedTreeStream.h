@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/FlatTree.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -25,6 +27,7 @@ struct CompressedTreeStream
     // The tree's binary stream, deflated behind the header (or, beyond kMaxInflatedBytes, the plain stream). The
     // block's content is replaced.
     static void write (const juce::ValueTree& tree, juce::MemoryBlock& destination);
+    static void write (const FlatTree& tree, juce::MemoryBlock& destination);
 
     // The same for a stream already written (or any bytes).
     static void compress (const juce::MemoryBlock& stream, juce::MemoryBlock& destination);

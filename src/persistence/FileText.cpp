@@ -139,21 +139,23 @@ juce::String fromWindows1252 (const std::uint8_t* bytes, size_t numBytes)
 }
 } // namespace
 
+const char* FileText::utf8Start (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (bytes == nullptr || hasUtf16Mark (bytes, numBytes))
+        return nullptr;
+    const bool marked = numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
+    return reinterpret_cast<const char*> (marked ? bytes + 3 : bytes);
+}
+
 std::optional<std::string_view> FileText::utf8Text (const void* data, size_t numBytes)
 {
-    if (data == nullptr)
+    const auto* start = utf8Start (data, numBytes);
+    if (start == nullptr)
         return std::nullopt;
 
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    if (hasUtf16Mark (bytes, numBytes))
-        return std::nullopt;
-
-    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
-
+    const auto* bytes = reinterpret_cast<const std::uint8_t*> (start);
+    numBytes -= (size_t) (bytes - static_cast<const std::uint8_t*> (data));
     size_t textBytes = 0;
     if (!isValidUtf8 (bytes, numBytes, textBytes))
         return std::nullopt;

@@ -30,4 +30,8 @@ bool readBytes (const juce::File& file, Bytes& bytes);
 // The UTF-8 text the bytes hold (after a UTF-8 byte-order mark, up to the first NUL or their end), when fromBytes
 // would decode them as UTF-8: the same characters as fromBytes gives, without building the String.
 std::optional<std::string_view> utf8Text (const void* data, size_t numBytes);
+
+// Where that text would start (after a UTF-8 byte-order mark), without checking it; null when the bytes start with
+// a UTF-16 mark, which fromBytes never decodes as UTF-8.
+const char* utf8Start (const void* data, size_t numBytes);
 } // namespace FileText

@@ -1,5 +1,6 @@
 #include "persistence/MatrixRowFields.h"
 
+#include "persistence/FlatTree.h"
 #include "persistence/MatrixRowText.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/StoredValues.h"
@@ -12,7 +13,8 @@ namespace
 constexpr int kReservedDestination = 10;
 } // namespace
 
-void MatrixRowFields::writeRoute (juce::ValueTree& tree, const ModMatrixRow& row)
+template <typename Tree>
+void MatrixRowFields::writeRoute (Tree& tree, const ModMatrixRow& row)
 {
     writeInt (tree, ID::sourceId, row.sourceId);
     writeInt (tree, ID::sourceDetailId, row.sourceDetailId);
@@ -21,17 +23,26 @@ void MatrixRowFields::writeRoute (juce::ValueTree& tree, const ModMatrixRow& row
     writeInt (tree, ID::destinationId, row.destinationId);
 }
 
-void MatrixRowFields::writeRange (juce::ValueTree& tree, const ModMatrixRow& row)
+template <typename Tree>
+void MatrixRowFields::writeRange (Tree& tree, const ModMatrixRow& row)
 {
     writeInt (tree, ID::rangeMin, row.rangeMin);
     writeInt (tree, ID::rangeMax, row.rangeMax);
 }
 
-void MatrixRowFields::writeChoices (juce::ValueTree& tree, const ModMatrixRow& row)
+template <typename Tree>
+void MatrixRowFields::writeChoices (Tree& tree, const ModMatrixRow& row)
 {
     writeString (tree, ID::eventChoices, MatrixRowText::formatChoices (row));
     writeString (tree, ID::eventChoiceProbabilities, MatrixRowText::formatProbabilities (row));
 }
+
+template void MatrixRowFields::writeRoute (juce::ValueTree&, const ModMatrixRow&);
+template void MatrixRowFields::writeRoute (FlatTree::Node&, const ModMatrixRow&);
+template void MatrixRowFields::writeRange (juce::ValueTree&, const ModMatrixRow&);
+template void MatrixRowFields::writeRange (FlatTree::Node&, const ModMatrixRow&);
+template void MatrixRowFields::writeChoices (juce::ValueTree&, const ModMatrixRow&);
+template void MatrixRowFields::writeChoices (FlatTree::Node&, const ModMatrixRow&);
 
 void MatrixRowFields::read (const juce::ValueTree& tree, ModMatrixRow& row)
 {

@@ -9,14 +9,19 @@
 // files keep them in.
 namespace MatrixRowFields
 {
+// The writers take a value tree or a FlatTree::Node.
+
 // sourceId, sourceDetailId, sourceDetail2Id, amount and destinationId.
-void writeRoute (juce::ValueTree& tree, const ModMatrixRow& row);
+template <typename Tree>
+void writeRoute (Tree& tree, const ModMatrixRow& row);
 
 // rangeMin and rangeMax.
-void writeRange (juce::ValueTree& tree, const ModMatrixRow& row);
+template <typename Tree>
+void writeRange (Tree& tree, const ModMatrixRow& row);
 
 // eventChoices and eventChoiceProbabilities as text.
-void writeChoices (juce::ValueTree& tree, const ModMatrixRow& row);
+template <typename Tree>
+void writeChoices (Tree& tree, const ModMatrixRow& row);
 
 // Reads every field above into the row; a missing value keeps the row's own.
 void read (const juce::ValueTree& tree, ModMatrixRow& row);

@@ -2,6 +2,7 @@
 
 #include "persistence/StoredValues.h"
 #include "persistence/TreeAssembly.h"
+#include "persistence/TreeSavers.h"
 
 #include <algorithm>
 
@@ -35,9 +36,10 @@ std::array<const IntervalEntry::CcLane*, 4> furtherCells (const Record& record)
     return {&record.ccA, &record.ccB, &record.ccC, &record.ccD};
 }
 
-juce::ValueTree saveCcLane (const IntervalEntry::CcLane& cell, const juce::Identifier& type)
+template <typename Tree>
+Tree saveCcLane (const IntervalEntry::CcLane& cell, const juce::Identifier& type)
 {
-    juce::ValueTree tree (type);
+    Tree tree (type);
     writeInt (tree, ID::ccNumber, cell.ccNumber);
     writeInt (tree, ID::ccShape, cell.ccShape);
     writeInt (tree, ID::ccShapeMode, cell.ccShapeMode);
@@ -61,8 +63,8 @@ IntervalEntry::CcLane loadCcLane (const juce::ValueTree& tree)
     return cell;
 }
 
-template <typename Record>
-void writeStackSlots (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeStackSlots (Tree& tree, const Record& record)
 {
     writeInt (tree, ID::velocity, record.velocity);
     writeDouble (tree, ID::noteLengthOverride, (double) record.noteLengthOverride);
@@ -76,8 +78,8 @@ void writeStackSlots (juce::ValueTree& tree, const Record& record)
     writeInt (tree, ID::stackNoteGateOverride, record.stackNoteGateOverride);
 }
 
-template <typename Record>
-void writeRatchetValues (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeRatchetValues (Tree& tree, const Record& record)
 {
     writeInt (tree, ID::ratchetCount, record.ratchetCount);
     writeInt (tree, ID::ratchetTiming, record.ratchetTiming);
@@ -85,8 +87,8 @@ void writeRatchetValues (juce::ValueTree& tree, const Record& record)
     writeInt (tree, ID::ratchetDelaySyncValue, record.ratchetDelaySyncValue);
 }
 
-template <typename Record>
-void writeCellModes (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeCellModes (Tree& tree, const Record& record)
 {
     writeInt (tree, ID::velocityMode, record.velocityMode);
     writeInt (tree, ID::gateMode, record.gateMode);
@@ -100,8 +102,8 @@ void writeCellModes (juce::ValueTree& tree, const Record& record)
 
 // The two ratchet columns have their own modes; records from before them carry only the combined mode, which
 // then stands for both. The combined key holds the larger of the two so that older readers still see a mode.
-template <typename Record>
-void writeRatchetModes (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeRatchetModes (Tree& tree, const Record& record)
 {
     int countMode = juce::jlimit (0, kMaxStickyMode, record.ratchetCountMode);
     int timingMode = juce::jlimit (0, kMaxStickyMode, record.ratchetTimingMode);
@@ -113,8 +115,8 @@ void writeRatchetModes (juce::ValueTree& tree, const Record& record)
     writeInt (tree, ID::ratchetTimingMode, timingMode);
 }
 
-template <typename Record>
-void writeClockSlots (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeClockSlots (Tree& tree, const Record& record)
 {
     writeInt (tree, ID::clockBankOverride, record.clockBankOverride);
     writeInt (tree, ID::clockBankB, record.clockBankB);
@@ -124,8 +126,8 @@ void writeClockSlots (juce::ValueTree& tree, const Record& record)
     writeInt (tree, ID::clockBankCount, record.clockBankCount);
 }
 
-template <typename Record>
-void writeProbabilitiesAndOutput (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void writeProbabilitiesAndOutput (Tree& tree, const Record& record)
 {
     writeDouble (tree, ID::probVelocity, (double) record.probVelocity);
     writeDouble (tree, ID::probGate, (double) record.probGate);
@@ -139,24 +141,25 @@ void writeProbabilitiesAndOutput (juce::ValueTree& tree, const Record& record)
     writeInt (tree, ID::midiOutChannel, record.midiOutChannel);
 }
 
-template <typename Record>
-void addCcCells (juce::ValueTree& tree, const Record& record)
+template <typename Tree, typename Record>
+void addCcCells (Tree& tree, const Record& record)
 {
     for (int lane = 0; lane < IntervalEntry::kCcLaneCount; ++lane)
     {
-        auto cell = saveCcLane (record.ccLanes[(std::size_t) lane], ID::CcLane);
+        auto cell = saveCcLane<Tree> (record.ccLanes[(std::size_t) lane], ID::CcLane);
         writeInt (cell, ID::index, lane);
         tree.appendChild (cell, nullptr);
     }
 
     const auto cells = furtherCells (record);
     for (std::size_t i = 0; i < cells.size(); ++i)
-        tree.appendChild (saveCcLane (*cells[i], *furtherCellTypes()[i]), nullptr);
+        tree.appendChild (saveCcLane<Tree> (*cells[i], *furtherCellTypes()[i]), nullptr);
 }
 
-void saveAlternateSnapshot (const IntervalEntry::AlternateSnapshot& snapshot, int index, juce::ValueTree& parent)
+template <typename Tree>
+void saveAlternateSnapshot (const IntervalEntry::AlternateSnapshot& snapshot, int index, Tree& parent)
 {
-    juce::ValueTree tree (ID::AltSnap);
+    Tree tree (ID::AltSnap);
     writeInt (tree, ID::index, index);
     writeStackSlots (tree, snapshot);
     writeRatchetValues (tree, snapshot);
@@ -244,9 +247,10 @@ void readStepFxValues (const juce::ValueTree& tree, Record& record)
 }
 } // namespace
 
-juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry, juce::ValueTree* parent)
+template <typename Tree>
+Tree TreeSavers::saveIntervalEntry (const IntervalEntry& entry, Tree* parent)
 {
-    juce::ValueTree tree (ID::Entry);
+    Tree tree (ID::Entry);
     writeInt (tree, ID::semitones, entry.semitones);
     writeBool (tree, ID::active, entry.active);
     writeInt (tree, ID::skipRest, entry.skipRest);
@@ -275,12 +279,20 @@ juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry
 
     if (entry.altSnapsInited)
     {
-        juce::ValueTree snapshots (ID::AltSnapshots);
+        Tree snapshots (ID::AltSnapshots);
         tree.appendChild (snapshots, nullptr);
         for (int i = 0; i < IntervalEntry::kAlternateLaneCount; ++i)
             saveAlternateSnapshot (entry.altSnapshots[(std::size_t) i], i, snapshots);
     }
     return tree;
+}
+
+template juce::ValueTree TreeSavers::saveIntervalEntry (const IntervalEntry&, juce::ValueTree*);
+template FlatTree::Node TreeSavers::saveIntervalEntry (const IntervalEntry&, FlatTree::Node*);
+
+juce::ValueTree PatternSerializer::saveIntervalEntry (const IntervalEntry& entry, juce::ValueTree* parent)
+{
+    return TreeSavers::saveIntervalEntry (entry, parent);
 }
 
 IntervalEntry PatternSerializer::loadIntervalEntry (const juce::ValueTree& tree)

@@ -8,6 +8,7 @@
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
 #include "persistence/TreeAssembly.h"
+#include "persistence/TreeSavers.h"
 #include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 
@@ -44,9 +45,10 @@ const std::array<EntryListSlot, 6>& entryListSlots()
     return slots;
 }
 
-juce::ValueTree savePatternRow (const IntervalPatternRow& row, const juce::Identifier& type)
+template <typename Tree>
+Tree savePatternRow (const IntervalPatternRow& row, const juce::Identifier& type)
 {
-    juce::ValueTree tree (type);
+    Tree tree (type);
     writeBool (tree, ID::active, row.active);
     writeInt (tree, ID::semitones, row.semitones);
     writeInt (tree, ID::portamento, row.portamento);
@@ -74,13 +76,14 @@ IntervalPatternRow loadPatternRow (const juce::ValueTree& tree)
     return row;
 }
 
-juce::ValueTree saveIntervalInput (const IntervalPattern& pattern)
+template <typename Tree>
+Tree saveIntervalInput (const IntervalPattern& pattern)
 {
-    juce::ValueTree tree (ID::IntervalInput);
+    Tree tree (ID::IntervalInput);
     writeBool (tree, ID::midiVelocityEnabled, pattern.midiVelocityEnabled);
-    tree.appendChild (savePatternRow (pattern.fundamental, ID::Fundamental), nullptr);
+    tree.appendChild (savePatternRow<Tree> (pattern.fundamental, ID::Fundamental), nullptr);
     for (const auto& row : pattern.rows)
-        tree.appendChild (savePatternRow (row, ID::Row), nullptr);
+        tree.appendChild (savePatternRow<Tree> (row, ID::Row), nullptr);
     return tree;
 }
 
@@ -99,9 +102,10 @@ IntervalPattern loadIntervalInput (const juce::ValueTree& tree)
     return pattern;
 }
 
-juce::ValueTree savePatternMatrixRow (const ModMatrixRow& row, int index)
+template <typename Tree>
+Tree savePatternMatrixRow (const ModMatrixRow& row, int index)
 {
-    juce::ValueTree tree (ID::MatrixRow);
+    Tree tree (ID::MatrixRow);
     writeInt (tree, ID::index, index);
     MatrixRowFields::writeRoute (tree, row);
     writeInt (tree, ID::destinationBankTargetId, row.destinationBankTargetId);
@@ -130,9 +134,10 @@ ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
     return row;
 }
 
-void saveStepFxBankData (const StepFxBankData& bank, int index, juce::ValueTree& parent)
+template <typename Tree>
+void saveStepFxBankData (const StepFxBankData& bank, int index, Tree& parent)
 {
-    juce::ValueTree tree (ID::Bank);
+    Tree tree (ID::Bank);
     writeInt (tree, ID::index, index);
     writeBool (tree, ID::patternBankInitialised, bank.patternBankInitialised);
     writeBool (tree, ID::patternBankActive, bank.patternBankActive);
@@ -159,7 +164,7 @@ void saveStepFxBankData (const StepFxBankData& bank, int index, juce::ValueTree&
     for (int lane = 0; lane < StepFxBankData::kMidiCcLaneCount; ++lane)
     {
         const auto& ccLane = bank.midiCcLanes[(std::size_t) lane];
-        juce::ValueTree laneTree (ID::MidiCcLane);
+        Tree laneTree (ID::MidiCcLane);
         writeInt (laneTree, ID::index, lane);
         writeInt (laneTree, ID::ccNumber, ccLane.ccNumber);
         writeInt (laneTree, ID::ccSlew, ccLane.ccSlew);
@@ -168,10 +173,10 @@ void saveStepFxBankData (const StepFxBankData& bank, int index, juce::ValueTree&
 
     for (const auto& slot : entryListSlots())
     {
-        juce::ValueTree list (slot.type);
+        Tree list (slot.type);
         tree.appendChild (list, nullptr);
         for (const auto& entry : bank.*slot.list)
-            PatternSerializer::saveIntervalEntry (entry, &list);
+            TreeSavers::saveIntervalEntry (entry, &list);
     }
 }
 
@@ -246,9 +251,10 @@ StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
     return bank;
 }
 
-void saveStepFx (const StepFxPattern& stepFx, juce::ValueTree& parent)
+template <typename Tree>
+void saveStepFx (const StepFxPattern& stepFx, Tree& parent)
 {
-    juce::ValueTree tree (ID::StepFx);
+    Tree tree (ID::StepFx);
     writeInt (tree, ID::liveBank, stepFx.liveBank);
     writeInt (tree, ID::cueBank, stepFx.cueBank);
     writeInt (tree, ID::midiInChannel, PatternSerializer::storedMidiInCode (stepFx.midiInChannel));
@@ -257,10 +263,10 @@ void saveStepFx (const StepFxPattern& stepFx, juce::ValueTree& parent)
     writeInt (tree, ID::primeBank, stepFx.primeBank);
     parent.appendChild (tree, nullptr);
 
-    juce::ValueTree matrix (ID::PatternMatrix);
+    Tree matrix (ID::PatternMatrix);
     tree.appendChild (matrix, nullptr);
     for (int i = 0; i < StepFxPattern::kPatternMatrixRowCount; ++i)
-        matrix.appendChild (savePatternMatrixRow (stepFx.patternMatrix[(std::size_t) i], i), nullptr);
+        matrix.appendChild (savePatternMatrixRow<Tree> (stepFx.patternMatrix[(std::size_t) i], i), nullptr);
 
     for (int i = 0; i < StepFxPattern::kBankCount; ++i)
         saveStepFxBankData (stepFx.banks[(std::size_t) i], i, tree);
@@ -391,9 +397,10 @@ int PatternSerializer::storedControllerNumber (int number)
     return number == kInternalMatrixController ? number : juce::jlimit (0, 127, number);
 }
 
-juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised)
+template <typename Tree>
+Tree TreeSavers::saveBankSequenceLayers (const PatternSerializer::BankSequenceLayers& layers, bool layersInitialised)
 {
-    juce::ValueTree tree (ID::StepFxBankSequenceLayers);
+    Tree tree (ID::StepFxBankSequenceLayers);
     writeBool (tree, ID::stepFxBankSequenceLayersInitialised, layersInitialised);
     writeBool (tree, ID::completeSequenceOwnership, true);
 
@@ -404,11 +411,19 @@ juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLay
         auto layer = layers[(std::size_t) bank];
         defaults.applyTo (layer);
 
-        auto child = saveSequenceSettings (layer);
+        auto child = saveSequenceSettings<Tree> (layer);
         writeInt (child, ID::layerBankIndex, bank);
         tree.appendChild (child, nullptr);
     }
     return tree;
+}
+
+template juce::ValueTree TreeSavers::saveBankSequenceLayers (const PatternSerializer::BankSequenceLayers&, bool);
+template FlatTree::Node TreeSavers::saveBankSequenceLayers (const PatternSerializer::BankSequenceLayers&, bool);
+
+juce::ValueTree PatternSerializer::saveBankSequenceLayers (const BankSequenceLayers& layers, bool layersInitialised)
+{
+    return TreeSavers::saveBankSequenceLayers<juce::ValueTree> (layers, layersInitialised);
 }
 
 PatternSerializer::StoredBankFlags PatternSerializer::banksStoringTheirInitialisedFlag (const juce::ValueTree& patch)
@@ -452,24 +467,41 @@ bool PatternSerializer::loadBankSequenceLayers (const juce::ValueTree& element, 
     return initialised;
 }
 
+template <typename Tree>
+Tree TreeSavers::savePattern (const juce::String& name, const juce::String& uuid,
+                              const IntervalPattern& intervalPattern, const StepFxPattern& stepFx,
+                              const SequenceSettings& sequenceSettings, const juce::String& userComment,
+                              const PatternSerializer::BankSequenceLayers* layers, bool layersInitialised, Tree* parent)
+{
+    Tree tree (ID::PatternRoot);
+    writeInt (tree, ID::version, PatternSerializer::kCurrentVersion);
+    writeString (tree, ID::name, name);
+    writeString (tree, ID::uuid, uuid);
+    writeString (tree, ID::userComment, userComment);
+    TreeAssembly::attach (parent, tree);
+    tree.appendChild (saveIntervalInput<Tree> (intervalPattern), nullptr);
+    saveStepFx (stepFx, tree);
+    tree.appendChild (saveSequenceSettings<Tree> (sequenceSettings), nullptr);
+    if (layers != nullptr)
+        tree.appendChild (saveBankSequenceLayers<Tree> (*layers, layersInitialised), nullptr);
+    return tree;
+}
+
+template juce::ValueTree TreeSavers::savePattern (const juce::String&, const juce::String&, const IntervalPattern&,
+                                                  const StepFxPattern&, const SequenceSettings&, const juce::String&,
+                                                  const PatternSerializer::BankSequenceLayers*, bool, juce::ValueTree*);
+template FlatTree::Node TreeSavers::savePattern (const juce::String&, const juce::String&, const IntervalPattern&,
+                                                 const StepFxPattern&, const SequenceSettings&, const juce::String&,
+                                                 const PatternSerializer::BankSequenceLayers*, bool, FlatTree::Node*);
+
 juce::ValueTree PatternSerializer::savePattern (const juce::String& name, const juce::String& uuid,
                                                 const IntervalPattern& intervalPattern, const StepFxPattern& stepFx,
                                                 const SequenceSettings& sequenceSettings,
                                                 const juce::String& userComment, const BankSequenceLayers* layers,
                                                 bool layersInitialised, juce::ValueTree* parent)
 {
-    juce::ValueTree tree (ID::PatternRoot);
-    writeInt (tree, ID::version, kCurrentVersion);
-    writeString (tree, ID::name, name);
-    writeString (tree, ID::uuid, uuid);
-    writeString (tree, ID::userComment, userComment);
-    TreeAssembly::attach (parent, tree);
-    tree.appendChild (saveIntervalInput (intervalPattern), nullptr);
-    saveStepFx (stepFx, tree);
-    tree.appendChild (saveSequenceSettings (sequenceSettings), nullptr);
-    if (layers != nullptr)
-        tree.appendChild (saveBankSequenceLayers (*layers, layersInitialised), nullptr);
-    return tree;
+    return TreeSavers::savePattern (name, uuid, intervalPattern, stepFx, sequenceSettings, userComment, layers,
+                                    layersInitialised, parent);
 }
 
 bool PatternSerializer::loadPattern (const juce::ValueTree& tree, IntervalPattern& intervalPattern,

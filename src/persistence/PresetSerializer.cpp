@@ -10,6 +10,7 @@
 #include "persistence/StateMigration.h"
 #include "persistence/StoredValues.h"
 #include "persistence/TreeAssembly.h"
+#include "persistence/TreeSavers.h"
 #include "persistence/TreeStreams.h"
 #include "persistence/XmlTreeReader.h"
 #include "persistence/XmlTreeWriter.h"
@@ -47,7 +48,8 @@ std::uint64_t readId (const juce::ValueTree& tree, const juce::Identifier& key)
     return (std::uint64_t) readInt64 (tree, key, 0);
 }
 
-void writeId (juce::ValueTree& tree, const juce::Identifier& key, std::uint64_t id)
+template <typename Tree>
+void writeId (Tree& tree, const juce::Identifier& key, std::uint64_t id)
 {
     writeInt64 (tree, key, (std::int64_t) id);
 }
@@ -68,9 +70,10 @@ bool isDefaultGlobalRow (const ModMatrixRow& row)
     return compared == defaultRow;
 }
 
-juce::ValueTree saveGlobalRow (const ModMatrixRow& row, int index)
+template <typename Tree>
+Tree saveGlobalRow (const ModMatrixRow& row, int index)
 {
-    juce::ValueTree tree (ID::MatrixRow);
+    Tree tree (ID::MatrixRow);
     writeInt (tree, ID::index, index);
     MatrixRowFields::writeRoute (tree, row);
     writeBool (tree, ID::enabled, row.enabled);
@@ -115,13 +118,14 @@ void loadGlobalRow (const juce::ValueTree& tree, ModMatrixRow& row)
         row = ModMatrixRow{};
 }
 
-juce::ValueTree saveBankMidiInputOverrides (const StepFxPattern& stepFx)
+template <typename Tree>
+Tree saveBankMidiInputOverrides (const StepFxPattern& stepFx)
 {
-    juce::ValueTree tree (ID::BankMidiInputOverrides);
+    Tree tree (ID::BankMidiInputOverrides);
     for (int i = 0; i < StepFxPattern::kBankCount; ++i)
     {
         const auto& bank = stepFx.banks[(std::size_t) i];
-        juce::ValueTree entry (ID::BankMidiInputOverride);
+        Tree entry (ID::BankMidiInputOverride);
         writeInt (entry, ID::index, i);
         writeBool (entry, ID::separateMidiInput, bank.separateMidiInput);
         writeInt (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
@@ -149,9 +153,10 @@ void loadBankMidiInputOverrides (const juce::ValueTree& tree, StepFxPattern& ste
                          { loadBankMidiInputOverride (entry, stepFx.banks[index]); });
 }
 
-void saveBlock (const PatternState& block, int index, juce::ValueTree& parent)
+template <typename Tree>
+void saveBlock (const PatternState& block, int index, Tree& parent)
 {
-    juce::ValueTree tree (ID::Block);
+    Tree tree (ID::Block);
     writeInt (tree, ID::index, index);
     writeId (tree, ID::blockId, block.blockId);
     writeInt (tree, ID::patternType, block.patternType);
@@ -166,12 +171,12 @@ void saveBlock (const PatternState& block, int index, juce::ValueTree& parent)
     writeInt (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
     parent.appendChild (tree, nullptr);
 
-    PatternSerializer::savePattern (block.name, block.uuid, block.intervalPattern, block.stepFx, block.sequenceSettings,
-                                    block.userComment, nullptr, false, &tree);
+    TreeSavers::savePattern (block.name, block.uuid, block.intervalPattern, block.stepFx, block.sequenceSettings,
+                             block.userComment, nullptr, false, &tree);
     tree.appendChild (
-        PatternSerializer::saveBankSequenceLayers (block.bankSequenceLayers, block.stepFxBankSequenceLayersInitialised),
+        TreeSavers::saveBankSequenceLayers<Tree> (block.bankSequenceLayers, block.stepFxBankSequenceLayersInitialised),
         nullptr);
-    tree.appendChild (saveBankMidiInputOverrides (block.stepFx), nullptr);
+    tree.appendChild (saveBankMidiInputOverrides<Tree> (block.stepFx), nullptr);
 }
 
 PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
@@ -230,13 +235,14 @@ void giveRepeatedBlockIdsFreshIds (std::vector<PatternState>& blocks)
     }
 }
 
-juce::ValueTree saveMidiPools (const std::array<MidiPoolState, MidiPoolState::kPoolCount>& pools)
+template <typename Tree>
+Tree saveMidiPools (const std::array<MidiPoolState, MidiPoolState::kPoolCount>& pools)
 {
-    juce::ValueTree tree (ID::MidiPools);
+    Tree tree (ID::MidiPools);
     for (int i = 0; i < MidiPoolState::kPoolCount; ++i)
     {
         const auto& pool = pools[(std::size_t) i];
-        juce::ValueTree poolTree (ID::MidiPool);
+        Tree poolTree (ID::MidiPool);
         writeInt (poolTree, ID::index, i);
         writeString (poolTree, ID::name, pool.name);
         writeInt (poolTree, ID::inputRule, pool.inputRule);
@@ -249,7 +255,7 @@ juce::ValueTree saveMidiPools (const std::array<MidiPoolState, MidiPoolState::kP
         {
             if (id == kInvalidBlockId)
                 continue;
-            juce::ValueTree source (ID::PoolPatternSource);
+            Tree source (ID::PoolPatternSource);
             writeId (source, ID::blockId, id);
             poolTree.appendChild (source, nullptr);
         }
@@ -289,14 +295,15 @@ bool contains (const std::vector<std::uint64_t>& ids, std::uint64_t id)
     return std::find (ids.begin(), ids.end(), id) != ids.end();
 }
 
-juce::ValueTree saveMadrigals (const std::vector<MadrigalState>& madrigals)
+template <typename Tree>
+Tree saveMadrigals (const std::vector<MadrigalState>& madrigals)
 {
-    juce::ValueTree tree (ID::Madrigals);
+    Tree tree (ID::Madrigals);
     const int count = std::min ((int) madrigals.size(), MadrigalState::kMaxMadrigals);
     for (int i = 0; i < count; ++i)
     {
         const auto& madrigal = madrigals[(std::size_t) i];
-        juce::ValueTree madrigalTree (ID::Madrigal);
+        Tree madrigalTree (ID::Madrigal);
         writeInt (madrigalTree, ID::index, i);
         writeId (madrigalTree, ID::madrigalId, madrigal.madrigalId);
         writeString (madrigalTree, ID::name, madrigal.name);
@@ -309,7 +316,7 @@ juce::ValueTree saveMadrigals (const std::vector<MadrigalState>& madrigals)
         {
             if (id == kInvalidBlockId)
                 continue;
-            juce::ValueTree member (ID::MadrigalMember);
+            Tree member (ID::MadrigalMember);
             writeId (member, ID::blockId, id);
             writeBool (member, ID::receivesMadrigalInput, !contains (madrigal.membersNotReceivingInput, id));
             writeBool (member, ID::usesMadrigalOutput, !contains (madrigal.membersNotUsingOutput, id));
@@ -374,12 +381,13 @@ void loadMadrigals (const juce::ValueTree& tree, std::vector<MadrigalState>& mad
     }
 }
 
-juce::ValueTree saveZoneMap (const std::map<std::string, int>& zones)
+template <typename Tree>
+Tree saveZoneMap (const std::map<std::string, int>& zones)
 {
-    juce::ValueTree tree (ID::MultiPatternMap);
+    Tree tree (ID::MultiPatternMap);
     for (const auto& [key, behaviour] : zones)
     {
-        juce::ValueTree region (ID::Region);
+        Tree region (ID::Region);
         writeString (region, ID::regionKey, juce::String::fromUTF8 (key.data(), (int) key.size()));
         writeInt (region, ID::behaviourId, behaviour);
         tree.appendChild (region, nullptr);
@@ -436,10 +444,11 @@ void readPreset (const juce::ValueTree& preset, DeviceState& state)
 }
 } // namespace
 
-juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
+template <typename Tree>
+Tree TreeSavers::savePreset (const DeviceState& state)
 {
-    juce::ValueTree preset (ID::PresetRoot);
-    writeInt (preset, ID::version, kCurrentVersion);
+    Tree preset (ID::PresetRoot);
+    writeInt (preset, ID::version, PresetSerializer::kCurrentVersion);
     writeString (preset, ID::name, state.name);
     writeString (preset, ID::uuid, state.uuid);
     writeDouble (preset, ID::tempo, state.tempo);
@@ -449,19 +458,27 @@ juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
         saveBlock (state.blocks[i], (int) i, preset);
 
     if (!state.multiPatternBehaviours.empty())
-        preset.appendChild (saveZoneMap (state.multiPatternBehaviours), nullptr);
+        preset.appendChild (saveZoneMap<Tree> (state.multiPatternBehaviours), nullptr);
 
-    preset.appendChild (saveMidiPools (state.midiPools), nullptr);
+    preset.appendChild (saveMidiPools<Tree> (state.midiPools), nullptr);
 
     if (!state.madrigals.empty())
-        preset.appendChild (saveMadrigals (state.madrigals), nullptr);
+        preset.appendChild (saveMadrigals<Tree> (state.madrigals), nullptr);
 
-    juce::ValueTree matrix (ID::GlobalModMatrix);
+    Tree matrix (ID::GlobalModMatrix);
     for (int i = 0; i < DeviceState::kGlobalMatrixRowCount; ++i)
         if (const auto& row = state.globalMatrixRows[(std::size_t) i]; !isDefaultGlobalRow (row))
-            matrix.appendChild (saveGlobalRow (row, i), nullptr);
+            matrix.appendChild (saveGlobalRow<Tree> (row, i), nullptr);
     preset.appendChild (matrix, nullptr);
     return preset;
+}
+
+template juce::ValueTree TreeSavers::savePreset (const DeviceState&);
+template FlatTree::Node TreeSavers::savePreset (const DeviceState&);
+
+juce::ValueTree PresetSerializer::savePreset (const DeviceState& state)
+{
+    return TreeSavers::savePreset<juce::ValueTree> (state);
 }
 
 namespace
@@ -544,11 +561,23 @@ juce::ValueTree PresetSerializer::presetFromXml (const juce::String& text)
 bool PresetSerializer::savePresetToFile (const DeviceState& state, const juce::File& file)
 {
     // The text goes to the file as it is made; its every line end is already CR LF, and it holds no other line break.
-    auto preset = savePreset (state);
-    const bool written = AtomicFileWriter::writeStream (file, [&preset] (juce::OutputStream& stream)
-                                                        { return XmlTreeWriter::write (preset, stream); });
-    TreeAssembly::dismantle (std::move (preset));
-    return written;
+    FlatTree preset;
+    {
+        const FlatTree::Scope scope (preset);
+        TreeSavers::savePreset<FlatTree::Node> (state);
+    }
+    return AtomicFileWriter::writeStream (file, [&preset] (juce::OutputStream& stream)
+                                          { return XmlTreeWriter::write (preset, stream); });
+}
+
+void PresetSerializer::saveCompressedState (const DeviceState& state, juce::MemoryBlock& destination)
+{
+    FlatTree preset;
+    {
+        const FlatTree::Scope scope (preset);
+        TreeSavers::savePreset<FlatTree::Node> (state);
+    }
+    CompressedTreeStream::write (preset, destination);
 }
 
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)

@@ -134,6 +134,9 @@ public:
     // (CompressedTreeStream), so that a big preset keeps a host project small. The block's content is replaced.
     static void presetToCompressedMemoryBlock (const juce::ValueTree& tree, juce::MemoryBlock& destination);
 
+    // presetToCompressedMemoryBlock (savePreset (state)), byte for byte, without building the value tree.
+    static void saveCompressedState (const DeviceState& state, juce::MemoryBlock& destination);
+
     // Reads either container: an invalid tree when the bytes are neither one whole value-tree stream nor an
     // undamaged compressed one.
     static juce::ValueTree presetFromMemoryBlock (const void* data, int size);

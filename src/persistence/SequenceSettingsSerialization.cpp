@@ -1,6 +1,7 @@
 #include "persistence/PatternSerializer.h"
 
 #include "persistence/StoredValues.h"
+#include "persistence/TreeSavers.h"
 
 using ID = PatternSerializer::ID;
 using namespace StoredValues;
@@ -32,9 +33,10 @@ void unpackClockCircles (const juce::String& text, std::array<bool, ClockBank::k
     }
 }
 
-juce::ValueTree saveDirectionBank (const DirectionBank& bank, int index)
+template <typename Tree>
+Tree saveDirectionBank (const DirectionBank& bank, int index)
 {
-    juce::ValueTree tree (ID::DirBank);
+    Tree tree (ID::DirBank);
     writeInt (tree, ID::index, index);
     writeInt (tree, ID::directionState, bank.directionState);
     writeInt (tree, ID::stepKnobCount, bank.stepKnobCount);
@@ -57,9 +59,10 @@ DirectionBank loadDirectionBank (const juce::ValueTree& tree)
     return bank;
 }
 
-juce::ValueTree saveClockBank (const ClockBank& bank, int index)
+template <typename Tree>
+Tree saveClockBank (const ClockBank& bank, int index)
 {
-    juce::ValueTree tree (ID::ClkBank);
+    Tree tree (ID::ClkBank);
     writeInt (tree, ID::index, index);
     writeInt (tree, ID::clockModeState, bank.clockModeState);
     writeInt (tree, ID::clockResolutionValue, bank.clockResolutionValue);
@@ -92,9 +95,10 @@ ClockBank loadClockBank (const juce::ValueTree& tree)
     return bank;
 }
 
-juce::ValueTree saveStackBank (const StackBank& bank, int index)
+template <typename Tree>
+Tree saveStackBank (const StackBank& bank, int index)
 {
-    juce::ValueTree tree (ID::StkBank);
+    Tree tree (ID::StkBank);
     writeInt (tree, ID::index, index);
     writeInt (tree, ID::knobCount, bank.knobCount);
     writeInt (tree, ID::arpMs, bank.arpMs);
@@ -104,7 +108,7 @@ juce::ValueTree saveStackBank (const StackBank& bank, int index)
     writeBool (tree, ID::reachIgnoresMethod, bank.reachIgnoresMethod);
     for (const auto& note : bank.entries)
     {
-        juce::ValueTree entry (ID::StkEntry);
+        Tree entry (ID::StkEntry);
         writeInt (entry, ID::offset, note.offset);
         writeBool (entry, ID::isSemitone, note.isSemitone);
         tree.appendChild (entry, nullptr);
@@ -128,9 +132,10 @@ StackBank loadStackBank (const juce::ValueTree& tree)
 }
 } // namespace
 
-juce::ValueTree PatternSerializer::saveSequenceSettings (const SequenceSettings& settings)
+template <typename Tree>
+Tree TreeSavers::saveSequenceSettings (const SequenceSettings& settings)
 {
-    juce::ValueTree tree (ID::SeqSettings);
+    Tree tree (ID::SeqSettings);
     writeInt (tree, ID::fundamentalPC, settings.fundamentalPC);
     writeBool (tree, ID::midiTransposeActive, settings.midiTransposeActive);
     writeInt (tree, ID::midiTransposeRoot, settings.midiTransposeRoot);
@@ -167,12 +172,20 @@ juce::ValueTree PatternSerializer::saveSequenceSettings (const SequenceSettings&
     writeString (tree, ID::midiXposeClkBanks, packInts (settings.midiXposeClkBanks));
 
     for (int i = 0; i < SequenceSettings::kDirectionBankCount; ++i)
-        tree.appendChild (saveDirectionBank (settings.directionBanks[(std::size_t) i], i), nullptr);
+        tree.appendChild (saveDirectionBank<Tree> (settings.directionBanks[(std::size_t) i], i), nullptr);
     for (int i = 0; i < SequenceSettings::kClockBankCount; ++i)
-        tree.appendChild (saveClockBank (settings.clockBanks[(std::size_t) i], i), nullptr);
+        tree.appendChild (saveClockBank<Tree> (settings.clockBanks[(std::size_t) i], i), nullptr);
     for (int i = 0; i < SequenceSettings::kStackBankCount; ++i)
-        tree.appendChild (saveStackBank (settings.stackBanks[(std::size_t) i], i), nullptr);
+        tree.appendChild (saveStackBank<Tree> (settings.stackBanks[(std::size_t) i], i), nullptr);
     return tree;
+}
+
+template juce::ValueTree TreeSavers::saveSequenceSettings (const SequenceSettings&);
+template FlatTree::Node TreeSavers::saveSequenceSettings (const SequenceSettings&);
+
+juce::ValueTree PatternSerializer::saveSequenceSettings (const SequenceSettings& settings)
+{
+    return TreeSavers::saveSequenceSettings<juce::ValueTree> (settings);
 }
 
 SequenceSettings PatternSerializer::loadSequenceSettings (const juce::ValueTree& tree)

@@ -80,28 +80,34 @@ inline void readInto (const juce::ValueTree& tree, const juce::Identifier& key, 
     field = readString (tree, key, field);
 }
 
-// Writers: every floating-point field is stored as a double, every id as a 64-bit int.
-inline void writeInt (juce::ValueTree& tree, const juce::Identifier& key, int value)
+// Writers: every floating-point field is stored as a double, every id as a 64-bit int. The tree is a value tree
+// or anything that takes its setProperty (the savers write FlatTree nodes the same way).
+template <typename Tree>
+void writeInt (Tree& tree, const juce::Identifier& key, int value)
 {
     tree.setProperty (key, value, nullptr);
 }
 
-inline void writeInt64 (juce::ValueTree& tree, const juce::Identifier& key, std::int64_t value)
+template <typename Tree>
+void writeInt64 (Tree& tree, const juce::Identifier& key, std::int64_t value)
 {
     tree.setProperty (key, (juce::int64) value, nullptr);
 }
 
-inline void writeBool (juce::ValueTree& tree, const juce::Identifier& key, bool value)
+template <typename Tree>
+void writeBool (Tree& tree, const juce::Identifier& key, bool value)
 {
     tree.setProperty (key, value, nullptr);
 }
 
-inline void writeDouble (juce::ValueTree& tree, const juce::Identifier& key, double value)
+template <typename Tree>
+void writeDouble (Tree& tree, const juce::Identifier& key, double value)
 {
     tree.setProperty (key, value, nullptr);
 }
 
-inline void writeString (juce::ValueTree& tree, const juce::Identifier& key, const juce::String& value)
+template <typename Tree>
+void writeString (Tree& tree, const juce::Identifier& key, const juce::String& value)
 {
     tree.setProperty (key, value, nullptr);
 }

@@ -9,7 +9,8 @@ namespace TreeAssembly
 {
 // Hangs `tree` from `parent` (when there is one). Called after the tree's own properties are written and before its
 // children are added, each child is walked once, as it is appended.
-inline void attach (juce::ValueTree* parent, juce::ValueTree& tree)
+template <typename Tree>
+void attach (Tree* parent, Tree& tree)
 {
     if (parent != nullptr)
         parent->appendChild (tree, nullptr);

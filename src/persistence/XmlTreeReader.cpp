@@ -261,8 +261,9 @@ private:
 class PlainXmlReader
 {
 public:
-    // UTF-8 text ending in a NUL.
-    explicit PlainXmlReader (const char* text) : position (text) {}
+    // UTF-8 text ending in a NUL. Checking, the reader also fails on any byte it passes that is not strictly
+    // UTF-8 (for bytes read straight from a file, which no one has checked yet).
+    explicit PlainXmlReader (const char* text, bool checkUtf8 = false) : position (text), checking (checkUtf8) {}
 
     std::optional<juce::ValueTree> read()
     {
@@ -270,7 +271,7 @@ public:
         if (startsWith ("<?xml"))
         {
             const auto* end = std::strstr (position, "?>");
-            if (end == nullptr)
+            if (end == nullptr || !isUtf8 (position, end))
                 return std::nullopt;
             position = end + 2;
             skipWhiteSpace();
@@ -281,12 +282,34 @@ public:
         juce::ValueTree root;
         if (!readElement (nullptr, root, 1))
             return std::nullopt;
+        if (!isUtf8 (position, position + std::strlen (position)))
+            return std::nullopt;
         return root;
     }
 
 private:
     const char* position;
+    const bool checking;
     IdentifierCache identifiers;
+
+    // The end of the lead byte at the position and the extra bytes after it, or of the bytes before a NUL among them.
+    const char* sequenceEnd (int extra) const
+    {
+        const auto* end = position + 1;
+        while (end <= position + extra && *end != 0)
+            ++end;
+        return end;
+    }
+
+    // Whether the bytes from start to end are all UTF-8 text, when checking.
+    bool isUtf8 (const char* start, const char* end) const
+    {
+        if (!checking)
+            return true;
+        const auto numBytes = (size_t) (end - start);
+        const auto text = FileText::utf8Text (start, numBytes);
+        return text.has_value() && text->size() == numBytes;
+    }
 
     static bool isWhiteSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -363,7 +386,8 @@ private:
     }
 
     // Steps over one character: a byte, or a whole well-formed UTF-8 sequence (the framework's parser steps by the
-    // lead byte alone, so a broken sequence could hide a quote from it).
+    // lead byte alone, so a broken sequence could hide a quote from it). Checking, the sequence must also be the
+    // shortest for its code point, and the code point no surrogate and at most U+10FFFF.
     bool skipCharacter()
     {
         const auto lead = (unsigned char) *position;
@@ -372,7 +396,7 @@ private:
                           : (lead & 0xf0) == 0xe0 ? 2
                           : (lead & 0xf8) == 0xf0 ? 3
                                                   : -1;
-        if (extra < 0)
+        if (extra < 0 || (extra > 0 && !isUtf8 (position, sequenceEnd (extra))))
             return false;
         ++position;
         for (int i = 0; i < extra; ++i, ++position)
@@ -526,7 +550,7 @@ private:
             {
                 // As the framework's parser does, the closing tag's name is not compared.
                 const auto* end = std::strchr (position, '>');
-                if (end == nullptr)
+                if (end == nullptr || !isUtf8 (position, end))
                     return false;
                 position = end + 1;
                 return true;
@@ -565,11 +589,11 @@ bool XmlTreeReader::readFile (const juce::File& file, juce::ValueTree& tree)
     if (!FileText::readBytes (file, bytes))
         return false;
 
-    // Text Velmo wrote is read straight from the file's bytes (they end in a NUL, and so does the UTF-8 text within
-    // them); any other text takes the String the framework's parser needs.
-    if (const auto utf8 = FileText::utf8Text (bytes.data.get(), bytes.size))
+    // Text Velmo wrote is read straight from the file's bytes (they end in a NUL), the reader checking that every byte
+    // up to the first NUL is UTF-8 as it goes; any other text takes the String the framework's parser needs.
+    if (const auto* utf8 = FileText::utf8Start (bytes.data.get(), bytes.size))
     {
-        if (auto plain = PlainXmlReader (utf8->data()).read())
+        if (auto plain = PlainXmlReader (utf8, true).read())
         {
             tree = std::move (*plain);
             return true;

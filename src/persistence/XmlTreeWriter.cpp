@@ -1,6 +1,7 @@
 #include "persistence/XmlTreeWriter.h"
 
 #include "persistence/BufferedSink.h"
+#include "persistence/TreeWalk.h"
 
 #include <algorithm>
 #include <array>
@@ -80,7 +81,8 @@ class XmlText
 public:
     explicit XmlText (juce::OutputStream* destination) : text (destination) {}
 
-    void document (const juce::ValueTree& tree)
+    template <typename Node>
+    void document (const Node& tree)
     {
         text.append (std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kNewLine + kNewLine);
         element (tree, 0);
@@ -92,27 +94,29 @@ public:
 private:
     DoubleTexts doubles;
 
-    void element (const juce::ValueTree& tree, int indentation)
+    template <typename Node>
+    void element (const Node& tree, int indentation)
     {
         text.appendRepeated (' ', (size_t) indentation);
-        const auto type = tree.getType().toString();
+        const juce::String type = tree.type().toString();
         const auto* typeBytes = type.toRawUTF8();
         text.append ('<');
         text.append (typeBytes, std::strlen (typeBytes));
         attributes (tree, (size_t) (indentation + type.length() + 1));
 
-        if (tree.getNumChildren() == 0)
+        if (tree.numChildren() == 0)
         {
             text.append ("/>", 2);
             return;
         }
 
         text.append ('>');
-        for (const auto& child : tree)
-        {
-            text.append (kNewLine, 2);
-            element (child, indentation + 2);
-        }
+        tree.forEachChild (
+            [this, indentation] (const Node& child)
+            {
+                text.append (kNewLine, 2);
+                element (child, indentation + 2);
+            });
         text.append (kNewLine, 2);
         text.appendRepeated (' ', (size_t) indentation);
         text.append ("</", 2);
@@ -141,17 +145,17 @@ private:
         }
     }
 
-    void attributes (const juce::ValueTree& tree, size_t indent)
+    template <typename Node>
+    void attributes (const Node& tree, size_t indent)
     {
         properties.clear();
         bool anyBinaryData = false;
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-        {
-            auto name = tree.getPropertyName (i);
-            const auto* value = tree.getPropertyPointer (name);
-            anyBinaryData = anyBinaryData || value->isBinaryData();
-            properties.emplace_back (std::move (name), value);
-        }
+        tree.forEachProperty (
+            [&] (const juce::Identifier& name, const juce::var& value)
+            {
+                anyBinaryData = anyBinaryData || value.isBinaryData();
+                properties.emplace_back (name.getCharPointer().getAddress(), &value);
+            });
         if (anyBinaryData)
             return attributesWithBinaryData (indent);
 
@@ -159,15 +163,15 @@ private:
                  [&] (int i)
                  {
                      const auto& [name, value] = properties[(size_t) i];
-                     const auto* nameBytes = name.toString().toRawUTF8();
-                     text.append (nameBytes, std::strlen (nameBytes));
+                     text.append (name, std::strlen (name));
                      text.append ("=\"", 2);
                      writeValue (*value);
                  });
     }
 
-    // The properties of the element being written (kept from one element to the next, to save allocations).
-    std::vector<std::pair<juce::Identifier, const juce::var*>> properties;
+    // The properties of the element being written (kept from one element to the next, to save allocations): each
+    // name's pooled text, which the tree being written keeps alive, and its value.
+    std::vector<std::pair<const char*, const juce::var*>> properties;
 
     // Binary data is stored base64-encoded under the key with "base64:" before it, and a later attribute of a name
     // already used replaces the earlier one's value in its place, as the framework's XML element does.
@@ -178,7 +182,7 @@ private:
         {
             const auto& value = *valuePointer;
             const auto* block = value.getBinaryData();
-            const auto key = block != nullptr ? "base64:" + name.toString() : name.toString();
+            const auto key = block != nullptr ? "base64:" + juce::String (name) : juce::String (name);
             const auto content = block != nullptr ? block->toBase64Encoding() : value.toString();
             const auto same =
                 std::find_if (list.begin(), list.end(), [&key] (const auto& item) { return item.first == key; });
@@ -270,7 +274,7 @@ juce::String XmlTreeWriter::toText (const juce::ValueTree& tree)
         return {};
 
     XmlText xml (nullptr);
-    xml.document (tree);
+    xml.document (TreeWalk::ValueTreeNode{tree});
     const auto& bytes = xml.text.bytes();
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
 }
@@ -281,6 +285,16 @@ bool XmlTreeWriter::write (const juce::ValueTree& tree, juce::OutputStream& dest
         return false;
 
     XmlText xml (&destination);
-    xml.document (tree);
+    xml.document (TreeWalk::ValueTreeNode{tree});
+    return xml.text.finish();
+}
+
+bool XmlTreeWriter::write (const FlatTree& tree, juce::OutputStream& destination)
+{
+    if (tree.root() == FlatTree::kNone)
+        return false;
+
+    XmlText xml (&destination);
+    xml.document (TreeWalk::FlatTreeNode{tree, tree.root()});
     return xml.text.finish();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/FlatTree.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -15,4 +17,7 @@ struct XmlTreeWriter
     // The same text as UTF-8 into a stream, in large pieces; false for an invalid tree or when the stream refused
     // any of it.
     static bool write (const juce::ValueTree& tree, juce::OutputStream& destination);
+
+    // The same text for the tree the same savers made as a FlatTree (false for an empty one).
+    static bool write (const FlatTree& tree, juce::OutputStream& destination);
 };

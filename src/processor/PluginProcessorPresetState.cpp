@@ -6,7 +6,6 @@
 #include "model/ModelConversions.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
-#include "persistence/TreeAssembly.h"
 #include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
 #include "processor/PresetTempo.h"
@@ -236,9 +235,7 @@ void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
             presetUuid = juce::Uuid().toString();
         captureDeviceState (*state);
     }
-    auto preset = PresetSerializer::savePreset (*state);
-    PresetSerializer::presetToCompressedMemoryBlock (preset, destination);
-    TreeAssembly::dismantle (std::move (preset));
+    PresetSerializer::saveCompressedState (*state, destination);
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

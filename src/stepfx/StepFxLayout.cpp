@@ -185,15 +185,8 @@ int embeddedPanelModeForView (int view)
 
 juce::Rectangle<int> embeddedPanelBounds (juce::Rectangle<int> local, int view)
 {
-    if (view == 4)
-        return {};
-    auto area = local.reduced (4);
-    area.setSize (std::max (area.getWidth(), 0), std::max (area.getHeight(), 0));
-    for (int band : {40, 4, 22, 4})
-        takeTop (area, band);
-    if (view == 0)
-        return area;
-    return area.removeFromRight (std::min (area.getWidth(), kEmbeddedColumnWidth));
+    // The page's own layout, so that a tab row that holds the bank bar on a second row pushes the panel down too.
+    return computePageLayout (local, view).embedded;
 }
 
 juce::Rectangle<int> patternTitleBarBounds (juce::Rectangle<int> local, int permanentControlsWidth, bool voidMode)

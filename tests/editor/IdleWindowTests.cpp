@@ -84,6 +84,25 @@ TEST (IdleWindow, ARestingWindowWakesForANewListenerAndForARepaint)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return display.paints > painted; })) << "a repaint restarts it";
 }
 
+// A display that refreshes faster than 60 Hz (the virtual display's 100 Hz fallback, a 144 Hz panel) would wake the
+// process that much more often while the window paints or plays; its refresh is served at most 60 times a second.
+TEST (IdleWindow, TheWindowsRefreshRunsAtMostSixtyTimesASecond)
+{
+    CountingDisplay display;
+    OnScreen screen (display, 200, 100);
+    int calls = 0;
+    juce::VBlankAttachment attachment (&display, [&] { ++calls; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return calls >= 2; }));
+
+    calls = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pumpMessages (1000);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    // A late message thread only ever lowers the count: the refresh's timer never catches up on missed calls.
+    EXPECT_LE (calls, (int) (elapsedMs / 16.0) + 3) << "over " << elapsedMs << " ms";
+    EXPECT_GT (calls, 0);
+}
+
 TEST (IdleWindow, TheBubbleStillAppearsWhenThePointerComesBackFromOutside)
 {
     juce::Component window;

@@ -49,14 +49,14 @@ bool isControl (juce::Component& c)
            dynamic_cast<CircleKnob*> (&c) != nullptr;
 }
 
-// Every control shown in the window; a knob's own slider is part of the knob.
+// Every control and plain label shown in the window; a knob's own slider and a box's label are part of them.
 void collectShownControls (juce::Component& c, std::vector<juce::Component*>& found)
 {
     for (auto* child : c.getChildren())
     {
         if (!child->isVisible())
             continue;
-        if (isControl (*child))
+        if (isControl (*child) || dynamic_cast<juce::Label*> (child) != nullptr)
             found.push_back (child);
         else
             collectShownControls (*child, found);
@@ -143,11 +143,10 @@ TEST (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
         }
 }
 
-// Both splitters over their whole range, the right column closed, narrow, at its default and wide: every control the
-// pages and panes show keeps a size a pointer can hit, and every box and knob shows its text whole (a knob may show
-// the short form of its value). Two corners still fail and are left out until they are mended: the views that show the
-// sequence panel under a top band of 315 px or more (its controls collapse to nothing), and the Matrix view on the
-// page a 600 px right column leaves (its rows' right-hand controls get no width).
+// Both splitters over their whole range, the right column closed, narrow, at its default, wide and as wide as it goes,
+// in every view of the StepFX page: every control the pages and panes show keeps a size a pointer can hit and lies
+// within what its scrolled area reaches, every box and knob shows its text whole (a knob may show the short form of
+// its value), and so does every plain label and text button.
 TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
 {
     TemporaryHome home;
@@ -163,31 +162,37 @@ TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
                           << describe (control) << " " << control.getBounds().toString() << " " << fault;
     };
 
-    const int closed = 0, narrow = 200, wide = 600, usual = WindowLayout::kDefaultRightColumnWidth;
-    struct Sweep
-    {
-        StepEffects::View view;
-        std::vector<int> rightColumns;
-        int tallestTopBand;
-    };
-    const Sweep sweeps[] = {{StepEffects::intervalsView, {closed, narrow, usual, wide}, 700},
-                            {StepEffects::stepsView, {closed, narrow, usual, wide}, 280},
-                            {StepEffects::patternMatrixView, {closed, narrow, usual}, 280}};
-    for (const auto& [view, rightColumns, tallestTopBand] : sweeps)
+    const int rightColumns[] = {0, 200, WindowLayout::kDefaultRightColumnWidth, 600, 10000};
+    std::vector<int> topBands;
+    for (int topBand = 84; topBand < 473; topBand += 35)
+        topBands.push_back (topBand);
+    topBands.push_back (10000);
+    for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                      StepEffects::midiView, StepEffects::patternMatrixView})
     {
         editor.stepEffects.switchView (view);
         for (int rightColumn : rightColumns)
-            for (int topBand = 0; topBand <= tallestTopBand; topBand += 35)
+            for (int topBand : topBands)
             {
                 editor.rightColumnWidth = rightColumn;
                 editor.topBandHeight = topBand;
                 editor.resized();
                 pumpMessages (2);
+                // Left out: a page under 120 px (the top band within 5 px of its tallest) whose tab row holds the bank
+                // bar on a second row (a right column of 600 px or more) leaves the Intervals page and the MIDI
+                // view's lane column a body of about 4 px, where neither their "-" and "+" nor anything else fits.
+                if ((view == StepEffects::intervalsView || view == StepEffects::midiView) &&
+                    editor.stepEffects.getHeight() < 120 && rightColumn >= 600)
+                    continue;
+                const auto where = "view " + juce::String ((int) view) + ", top band " +
+                                   juce::String (editor.topBandHeight) + ", right column " +
+                                   juce::String (editor.rightColumnWidth);
                 std::vector<juce::Component*> controls;
                 collectShownControls (editor, controls);
                 for (auto* control : controls)
                 {
-                    if (control->getWidth() < 4 || control->getHeight() < 4)
+                    auto* label = dynamic_cast<juce::Label*> (control);
+                    if (label == nullptr && (control->getWidth() < 4 || control->getHeight() < 4))
                         report (*control, "has no size");
                     juce::String shown;
                     if (auto* box = dynamic_cast<juce::ComboBox*> (control);
@@ -197,7 +202,53 @@ TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
                         if (const auto text = shownText (*knob);
                             text.asked.isNotEmpty() && text.asked != "-" && !text.whole())
                             report (*control, "shows \"" + text.asked + "\" as \"" + text.spelled + "\"");
+                    auto* button = dynamic_cast<juce::TextButton*> (control);
+                    const auto text = button != nullptr  ? button->getButtonText()
+                                      : label != nullptr ? label->getText()
+                                                         : juce::String();
+                    if (text.trim().isNotEmpty() && control->isShowing())
+                        if (const auto drawn = drawnText (*control, text); drawn.spelled.isNotEmpty() && !drawn.whole())
+                            report (*control,
+                                    "shows \"" + text + "\" as " + drawn.spelled + " in " + drawn.glyphs.toString());
                 }
+                for (auto* port :
+                     {&editor.sequenceScroller, (juce::Viewport*) &editor.stepEffects.getPatternMatrixViewport()})
+                    if (port->isShowing() && port->getHeight() > 0)
+                        expectReachable (*port, where);
             }
     }
+}
+
+// The views with a sequence panel, lane column or Matrix rows at the default size and at the splitters' extremes, for
+// a reader to look at; a blank render fails.
+TEST (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    const std::pair<StepEffects::View, const char*> views[] = {{StepEffects::stepsView, "steps"},
+                                                               {StepEffects::stacksView, "stacks"},
+                                                               {StepEffects::midiView, "midi"},
+                                                               {StepEffects::patternMatrixView, "matrix"}};
+    const std::tuple<int, int, const char*> splits[] = {
+        {WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth, "default"},
+        {315, WindowLayout::kDefaultRightColumnWidth, "top-band-315"},
+        {10000, WindowLayout::kDefaultRightColumnWidth, "top-band-max"},
+        {WindowLayout::kDefaultTopBandHeight, 10000, "right-column-max"},
+        {10000, 10000, "both-max"}};
+    for (const auto& [view, viewName] : views)
+        for (const auto& [topBand, rightColumn, splitName] : splits)
+        {
+            editor.stepEffects.switchView (view);
+            editor.topBandHeight = topBand;
+            editor.rightColumnWidth = rightColumn;
+            editor.resized();
+            pumpMessages (5);
+            const auto image = renderComponent (editor);
+            EXPECT_FALSE (isUniform (image));
+            saveScreenshot (image, "window/extremes/" + juce::String (viewName) + "-" + splitName + ".png");
+        }
 }

@@ -200,6 +200,22 @@ TEST_F (WindowLayoutTest, ARightColumnDraggedNarrowEnoughClosesAndTheLeftAreaTak
     EXPECT_TRUE (editor.kbDisplayIdentity.isVisible());
 }
 
+// A right column dragged as wide as it goes stops where the StepFX page still has room for its view tabs.
+TEST_F (WindowLayoutTest, TheRightColumnStopsWhereTheLeftPagesKeepTheirTabs)
+{
+    for (int wanted : {650, 2000})
+    {
+        dragSplitter (editor.verticalSplitter, editor.rightColumnWidth - wanted);
+        EXPECT_EQ (editor.rightColumnWidth, 937 - 20 - WindowLayout::kSmallestLeftAreaWidth) << wanted;
+        EXPECT_EQ (editor.leftAreaBounds.getWidth(), WindowLayout::kSmallestLeftAreaWidth);
+        EXPECT_EQ (editor.stepEffects.getWidth(), 300);
+    }
+    editor.rightColumnWidth = 5000;
+    editor.resized();
+    EXPECT_EQ (editor.leftAreaBounds.getWidth(), WindowLayout::kSmallestLeftAreaWidth) << "a stored width is clamped";
+    EXPECT_EQ (WindowLayout::computeRegions (300, 659, 224, 342, false).rightColumnWidth, 0) << "too narrow a window";
+}
+
 TEST_F (WindowLayoutTest, TheIdentityStripNeedsARightColumnOfAtLeast258Pixels)
 {
     const std::vector<std::pair<int, bool>> cases{{257, false}, {258, true}, {300, true}, {100, false}};
@@ -243,7 +259,8 @@ TEST_F (WindowLayoutTest, EachViewEmbedsItsPanelAndAVoidPatternEmbedsNothing)
             EXPECT_EQ (editor.sequenceControls.getPanelMode(), isVoid ? SequenceControls::Hidden : c.mode) << c.view;
             if (c.sequencePanel && !isVoid)
             {
-                EXPECT_EQ (editor.sequenceControls.getBounds(), Rect (404, 361, 170, 277)) << c.view;
+                EXPECT_EQ (editor.sequenceScroller.getBounds(), Rect (404, 361, 170, 277)) << c.view;
+                EXPECT_EQ (editor.sequenceControls.getBounds(), Rect (0, 0, 170, 277)) << c.view << " has room";
             }
             EXPECT_FALSE (editor.mandalaDisplay.isVisible());
         }

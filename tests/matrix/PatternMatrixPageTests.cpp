@@ -289,6 +289,32 @@ TEST (PatternMatrixPage, OnAShortPageTheRowsScrollAndKeepTheirHeight)
     }
 }
 
+// A page narrowed by a wide right column keeps every row's controls at their widths, the destination at a width that
+// shows its text, and scrolls the rows sideways; a page with room scrolls nothing sideways.
+TEST (PatternMatrixPage, OnANarrowPageTheRowsKeepTheirWidthsAndScrollSideways)
+{
+    MatrixRig rig;
+    MatrixRig::pick (rig.source (0), kSourceRoundRobin);
+    MatrixRig::pick (rig.destination (0), 4);
+    auto& port = rig.page.getPatternMatrixViewport();
+    for (int width : {561, 480, 400, 303, 200})
+    {
+        rig.page.setSize (width, 355);
+        const bool narrow = width < 561;
+        EXPECT_EQ (port.getHorizontalScrollBar().isVisible(), narrow) << width;
+        EXPECT_EQ (rig.cadence (0).getWidth(), 54) << width;
+        EXPECT_EQ (rig.detail (0).getWidth(), 30) << width;
+        EXPECT_EQ (rig.amount (0).getWidth(), 20) << width;
+        EXPECT_EQ (rig.bankTarget (0).getWidth(), 42) << width;
+        EXPECT_GE (rig.destination (0).getWidth(), 64) << width;
+        for (auto* c : rig.rowsArea().getChildren())
+            if (c->isVisible())
+                EXPECT_TRUE (rig.rowsArea().getLocalBounds().contains (c->getBounds())) << width;
+        port.setViewPosition (rig.rangeMax (0).getRight() - port.getViewWidth(), 0);
+        EXPECT_TRUE (port.getViewArea().contains (rig.rangeMax (0).getBounds())) << width << ": Range Max in reach";
+    }
+}
+
 TEST (PatternMatrixPage, ControlsShowOnlyInTheMatrixViewAndWhereTheRowNeedsThem)
 {
     MatrixRig rig;

@@ -627,3 +627,48 @@ TEST (SequencePanelScreens, UnifiedStackAllAndResetLookRight)
     rig.panel.resetToInitDefaults();
     EXPECT_FALSE (isUniform (shoot (rig, 170, 277, "after-reset.png")));
 }
+
+// A panel shorter than its controls need is laid out at the height that keeps their floors, and scrolled: at that
+// height every button, box and knob of the embedded modes is usable, whatever the step and note counts; the panel at
+// the default window's size needs no scrolling.
+TEST (SequencePanelLayout, AShortPanelIsLaidOutAtTheHeightItsControlsNeed)
+{
+    for (int mode : {(int) SequenceControls::MidiUnified, (int) SequenceControls::Stack})
+        for (int width : {170, 164})
+        {
+            const int needed = sequencePanelNeededHeight ({mode, width, 0, true, 1, 0});
+            EXPECT_LE (needed, 277) << mode << " needs no scrolling at the default size";
+            for (int height : {0, 40, 186, needed, 400})
+                EXPECT_EQ (sequencePanelNeededHeight ({mode, width, height, true, 1, 0}), std::max (height, needed));
+            for (int counts : {1, 8})
+                for (bool transpose : {true, false})
+                {
+                    const auto g = layOut (mode, width, needed, transpose, counts, counts);
+                    const auto where = juce::String (mode) + " " + juce::String (width) + " x " +
+                                       juce::String (needed) + " with " + juce::String (counts);
+                    std::vector<juce::Rectangle<int>> boxes, knobs;
+                    if (g.direction)
+                    {
+                        boxes.insert (boxes.end(), {g.methodButton, g.directionReadButton, g.removeDirectionStepButton,
+                                                    g.addDirectionStepButton, g.clockModeButton, g.rhythmBox,
+                                                    g.midiTransposeButton});
+                        boxes.insert (boxes.end(), g.directionBankButtons.begin(), g.directionBankButtons.end());
+                        knobs.insert (knobs.end(), {g.rangeKnob, g.resolutionKnob, g.resolutionSwingKnob});
+                        knobs.insert (knobs.end(), g.directionStepKnobs.begin(), g.directionStepKnobs.begin() + counts);
+                    }
+                    if (g.stack)
+                    {
+                        boxes.insert (boxes.end(), {g.stackRatchetButton, g.stackMethodButton, g.removeStackNoteButton,
+                                                    g.addStackNoteButton});
+                        boxes.insert (boxes.end(), g.stackBankButtons.begin(), g.stackBankButtons.end());
+                        knobs.insert (knobs.end(), g.stackNoteKnobs.begin(), g.stackNoteKnobs.begin() + counts);
+                    }
+                    for (const auto& b : boxes)
+                        EXPECT_GE (b.getHeight(), 16) << where << " " << b.toString();
+                    for (const auto& k : knobs)
+                        EXPECT_GE (std::min (k.getWidth(), k.getHeight()), 14) << where << " " << k.toString();
+                    for (const auto& b : boxes)
+                        EXPECT_LE (b.getBottom(), needed) << where << " " << b.toString();
+                }
+        }
+}

@@ -162,6 +162,13 @@ TEST (XmlTreeFile, ReadsTheTreeOfTheFilesDecodedText)
     add ("Windows-1252", bytesOf ("<A x=\"caf\xe9\"/>"));
     add ("UTF-16", utf16 ("<A x=\"1\"><B/></A>", false));
     add ("nothing", Bytes{});
+    // Bytes that are no UTF-8 where the plain reader passes them: the file is Windows-1252 text.
+    add ("an overlong sequence in a value", bytesOf ("<A x=\"\xc0\xaf\"/>"));
+    add ("a code point past U+10FFFF", bytesOf ("<A x=\"\xf4\x90\x80\x80\"/>"));
+    add ("a sequence cut short by a NUL", Bytes{'<', 'A', ' ', 'x', '=', '"', 0xe2, 0x82, 0, '"', '/', '>'});
+    add ("a surrogate in a closing tag", bytesOf ("<A><B/></A\xed\xa0\x80>"));
+    add ("a stray byte in the declaration", bytesOf ("<?xml version=\"1.0\" \xff?><A x=\"1\"/>"));
+    add ("a stray byte after the root", bytesOf ("<A x=\"1\"/>\r\n\x80"));
     velmo::test::FuzzInputs inputs (0x51e7, {velmo::test::FuzzInputs::bytesOf (golden)}, {});
     for (int i = 0; i < 60; ++i)
         files.emplace_back ("mutated " + std::to_string (i), inputs.next());

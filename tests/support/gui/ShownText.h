@@ -65,6 +65,62 @@ inline ShownText shownText (CircleKnob& knob)
     return shown;
 }
 
+// What a component's own paint draws of a text, recorded glyph by glyph: `spelled` is the text itself when the glyphs
+// drawn spell it (once, or again for a shadow), and `glyphs` covers every glyph's outline; `spelled` stays empty when
+// nothing is drawn. For labels and buttons, whose looks fit their text in their own ways.
+inline ShownText drawnText (juce::Component& component, const juce::String& asked)
+{
+    struct Recorder : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+        void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+        {
+            const auto font = getFont();
+            if (glyphs.isEmpty())
+                firstFont = font;
+            juce::Path outline;
+            if (auto typeface = font.getTypefacePtr(); typeface != nullptr)
+                typeface->getOutlineForGlyph (glyph, outline);
+            const auto scale =
+                juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight());
+            const auto box = outline.getBoundsTransformed (scale.followedBy (transform));
+            glyphs.add (glyph);
+            if (!box.isEmpty())
+                area = area.isEmpty() ? box : area.getUnion (box);
+        }
+        juce::Array<int> glyphs;
+        juce::Font firstFont;
+        juce::Rectangle<float> area;
+    };
+
+    ShownText shown{&component, asked, {}, {}, component.getLocalBounds().toFloat()};
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return shown;
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    Recorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        component.paintEntireComponent (g, false);
+    }
+    shown.glyphs = recorder.area;
+
+    // The text's own glyphs in the font it was drawn with; a cut text draws fewer of them and an ellipsis.
+    juce::Array<int> all, wanted;
+    juce::Array<float> offsets;
+    recorder.firstFont.getGlyphPositions (asked, all, offsets);
+    for (int i = 0; i < all.size() && i < asked.length(); ++i)
+        if (!juce::CharacterFunctions::isWhitespace (asked[i]))
+            wanted.add (all[i]);
+    const int n = wanted.size(), drawn = recorder.glyphs.size();
+    bool spells = n > 0 && drawn > 0 && drawn % n == 0;
+    for (int i = 0; spells && i < drawn; ++i)
+        spells = recorder.glyphs[i] == wanted[i % n];
+    if (drawn > 0) // a look that draws no text (an icon button) leaves `spelled` empty
+        shown.spelled =
+            spells ? asked.trim() : juce::String (drawn) + " glyphs, not the " + juce::String (n) + " asked";
+    return shown;
+}
+
 // The text of every showing combo box wearing `comboLook` and every showing knob under `root`. A knob showing "-"
 // draws a dash, not text, and is left out.
 inline std::vector<ShownText> shownTexts (juce::Component& root, const juce::LookAndFeel& comboLook)
