@@ -184,7 +184,7 @@ StepEffects::StepEffects (StepFxPattern& pattern)
 
 StepEffects::~StepEffects()
 {
-    stopTimer();
+    stopProviderPoll();
     intervalRowLabelsProvider = nullptr;
     staticPatternNotesProvider = nullptr;
     stackBankSizeProvider = nullptr;
@@ -657,7 +657,7 @@ void StepEffects::updateProviderTimer()
     if (hasPolledProviders())
         pollProvidersForAWhile();
     else
-        stopTimer();
+        stopProviderPoll();
 }
 
 void StepEffects::pollProvidersForAWhile()
@@ -665,8 +665,39 @@ void StepEffects::pollProvidersForAWhile()
     if (!hasPolledProviders())
         return;
     providerPollTicksLeft = kProviderPollTicks;
-    if (!isTimerRunning())
-        startTimerHz (12);
+    if (!isPollingProviders())
+        startProviderPoll();
+}
+
+bool StepEffects::isPollingProviders() const
+{
+    return providerPollClock != nullptr ? providerPollClock->isTimerRunning (this) : isTimerRunning();
+}
+
+void StepEffects::setProviderPollClock (StandaloneStepClock* clock)
+{
+    if (clock == providerPollClock)
+        return;
+    const bool polling = isPollingProviders();
+    stopProviderPoll();
+    providerPollClock = clock;
+    if (polling)
+        startProviderPoll();
+}
+
+void StepEffects::startProviderPoll()
+{
+    if (providerPollClock != nullptr)
+        providerPollClock->startTimer (this, kProviderPollIntervalMs, [this] { timerCallback(); });
+    else
+        startTimer (kProviderPollIntervalMs);
+}
+
+void StepEffects::stopProviderPoll()
+{
+    if (providerPollClock != nullptr)
+        providerPollClock->stopTimer (this);
+    stopTimer();
 }
 
 void StepEffects::timerCallback()
@@ -674,7 +705,7 @@ void StepEffects::timerCallback()
     pollProviders();
     // What the providers give changes only after an edit, which asks for another while.
     if (--providerPollTicksLeft <= 0)
-        stopTimer();
+        stopProviderPoll();
 }
 
 void StepEffects::syncMidiLaneControlsFromModel()

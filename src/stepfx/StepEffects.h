@@ -8,6 +8,7 @@
 #include "matrix/PatternMatrixView.h"
 #include "model/IntervalEntry.h"
 #include "model/StepFxPattern.h"
+#include "playback/StandaloneStepClock.h"
 #include "stepfx/MidiRoutingItems.h"
 #include "stepfx/StepFxLayout.h"
 #include "stepfx/StepFxMenus.h"
@@ -222,8 +223,12 @@ public:
     // The providers are polled at 12 Hz for a short while after something may have changed what they give (an edit,
     // a compile, the pointer or the keys on the window), not all the time: this starts or prolongs that while.
     void pollProvidersForAWhile();
-    bool isPollingProviders() const { return isTimerRunning(); }
+    bool isPollingProviders() const;
     static constexpr int kProviderPollTicks = 6;
+    static constexpr int kProviderPollIntervalMs = 1000 / 12;
+    // The clock the poll runs on; null for the message thread's own timer (tests run it in virtual time). A running
+    // poll moves over.
+    void setProviderPollClock (StandaloneStepClock* clock);
 
     // The note-value menu of a type-5 Ratchet Type knob; nothing on other rows.
     void showRatchetDelaySyncMenu (int row);
@@ -358,7 +363,10 @@ private:
     {
         return intervalRowLabelsProvider || staticPatternNotesProvider || stackBankSizeProvider;
     }
+    void startProviderPoll();
+    void stopProviderPoll();
     int providerPollTicksLeft = 0;
+    StandaloneStepClock* providerPollClock = nullptr;
     // The queries above on notes read once.
     int effectiveCountFor (const std::vector<int>& notes) const;
     juce::StringArray patternFollowLabelsFor (const std::vector<int>& notes) const;

@@ -25,6 +25,7 @@ struct FramesRig
         block.forEachEngine ([this] (PlaybackEngine& engine) { engine.setStepClock (&clock); });
         rig.open();
         editor().framePacer.setClock (&clock);
+        editor().stepEffects.setProviderPollClock (&clock);
     }
 
     VelmoAudioProcessorEditor& editor() { return *rig.editor; }
@@ -38,6 +39,14 @@ struct FramesRig
             clock.advanceBy (1);
             rig.host.runAsyncWork();
         }
+    }
+
+    // Runs millisecond by millisecond until the condition holds, at most limitMs; true when it held.
+    bool runUntil (const std::function<bool()>& condition, int limitMs)
+    {
+        for (int ms = 0; ms < limitMs && !condition(); ++ms)
+            runFor (1);
+        return condition();
     }
 
     struct Cost
@@ -187,10 +196,12 @@ TEST (EditorFrames, TheStepFxPageLooksAtItsProvidersOnlyForAWhileAfterAnEditOrAC
     FramesRig rig;
     auto& editor = rig.editor();
     auto& page = editor.stepEffects;
-    rig.runFor (100);
-    ASSERT_TRUE (pumpMessagesUntil ([&page] { return !page.isPollingProviders(); })) << "the opening's while ends";
+    const auto aWhile = StepEffects::kProviderPollTicks * StepEffects::kProviderPollIntervalMs;
+    const auto notPolling = [&page] { return !page.isPollingProviders(); };
+    ASSERT_TRUE (rig.runUntil (notPolling, aWhile + 100)) << "the opening's while ends";
 
     editor.rebuildSequenceForBlock (0); // what an edit of the pages ends in
+    // The compile may finish on another thread: its report is waited for in real time, the while in virtual time.
     EXPECT_TRUE (pumpMessagesUntil (
         [&]
         {
@@ -198,8 +209,11 @@ TEST (EditorFrames, TheStepFxPageLooksAtItsProvidersOnlyForAWhileAfterAnEditOrAC
             return page.isPollingProviders();
         }))
         << "the compile's report starts another while";
-    ASSERT_TRUE (pumpMessagesUntil ([&page] { return !page.isPollingProviders(); }));
+    EXPECT_TRUE (rig.runUntil (notPolling, aWhile + 100)) << "and it ends";
 
     editor.pointerActivity.mouseDown (SyntheticMouse (page).makeEvent ({}, {}, 1, false));
     EXPECT_TRUE (page.isPollingProviders()) << "a click may edit what the providers give";
+    rig.runFor (aWhile / 2);
+    EXPECT_TRUE (page.isPollingProviders());
+    EXPECT_TRUE (rig.runUntil (notPolling, aWhile));
 }

@@ -22,13 +22,12 @@ TEST (EditorKeyboard, ZStartsTheInitBlockInTheStandaloneApplication)
     EXPECT_TRUE (editor.keyPressed (characterKey ('z'), &editor));
     EXPECT_EQ (engine.getHeldNote(), 60);
     EXPECT_TRUE (engine.isPlaying());
-    pumpMessages (60);
-    EXPECT_EQ (engine.getCurrentNote(), 60) << "the Init pattern's first step is its root";
+    EXPECT_TRUE (pumpMessagesUntil ([&engine] { return engine.getCurrentNote() == 60; }))
+        << "the Init pattern's first step is its root";
 
     // The virtual display holds no key down, so the next key-state change is the key's release.
     EXPECT_TRUE (editor.keyStateChanged (false, &editor));
-    pumpMessages (60);
-    EXPECT_EQ (engine.getHeldNote(), -1);
+    EXPECT_TRUE (pumpMessagesUntil ([&engine] { return engine.getHeldNote() == -1; }));
 }
 
 TEST (EditorKeyboard, InAPlugInTheKeysAreNeverUsed)

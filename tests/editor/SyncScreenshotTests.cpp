@@ -34,6 +34,10 @@ TEST (SyncScreenshots, StandalonePlaying)
     editor.setStandaloneKeyboardEnabled (true);
     ASSERT_TRUE (editor.keyPressed (characterKey ('z'), &editor));
     pumpMessages (300);
+    // A busy machine may take longer to the first frame after the first step.
+    pumpMessagesUntil (
+        [&editor]
+        { return editor.kbDisplayPiano.getPlayingNote() >= 0 && editor.stepEffects.getActivePlaybackStep() >= 0; });
 
     EXPECT_GE (editor.kbDisplayPiano.getPlayingNote(), 0) << "the piano follows the playing step";
     EXPECT_GE (editor.stepEffects.getActivePlaybackStep(), 0);

@@ -225,8 +225,8 @@ TEST (PlaybackBoxes, ASaveDuringAGestureWaitsForTheIntervalOrTheRelease)
 
     save.request (true);
     EXPECT_TRUE (save.isPending());
-    pumpMessages (400);
-    EXPECT_EQ (saves, 5) << "a change left waiting is saved when the interval ends";
+    EXPECT_TRUE (pumpMessagesUntil ([&saves] { return saves == 5; }))
+        << "a change left waiting is saved when the interval ends";
 }
 
 //======================================================================================================================

@@ -231,7 +231,7 @@ TEST (CommentsBounds, NarrowHidesAndLongTextsWaitForTheDragToSettle)
     pane.setSize (220, 100);
     EXPECT_EQ (pane.getAppliedEditorWidth(), 190) << "a long text waits";
     EXPECT_TRUE (pane.isResizePending());
-    pumpMessages (120);
+    pumpMessagesUntil ([&pane] { return !pane.isResizePending(); }); // the settling timer, late on a busy machine
     EXPECT_EQ (pane.getAppliedEditorWidth(), 210);
     EXPECT_EQ (resizes.count, 1) << "applied once";
     EXPECT_FALSE (pane.isResizePending());

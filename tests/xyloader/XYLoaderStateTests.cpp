@@ -463,6 +463,8 @@ TEST (XYLoaderState, AMadrigalMembersFlashPaintsNothing)
 TEST (XYLoaderState, GoesAwayCleanlyMidFlash)
 {
     auto loader = makeLoader();
+    const juce::Time now (1'000'000);
+    loader->clock = [now] { return now; }; // the flash lasts however slowly the machine runs the ticks
     loader->flashBlock (0);
     pumpMessages (40); // the timer ticks a few times
     EXPECT_TRUE (loader->isFlashTimerRunning());

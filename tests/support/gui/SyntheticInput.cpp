@@ -1,5 +1,8 @@
 #include "support/gui/SyntheticInput.h"
 
+#include <atomic>
+#include <memory>
+
 namespace velmo::test
 {
 juce::MouseEvent SyntheticMouse::makeEvent (juce::Point<float> at, juce::ModifierKeys mods, int clicks,
@@ -154,7 +157,15 @@ bool giveKeyboardFocus (juce::Component& component)
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    // A loop that runs out of time dispatches what it has reached, and on a busy machine that may be one message of
+    // several: a marker posted behind what is already queued says when all of it has run.
+    auto reached = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([reached] { reached->store (true); });
+    auto& messages = *juce::MessageManager::getInstance();
+    messages.runDispatchLoopUntil (milliseconds);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    while (!reached->load() && juce::Time::getMillisecondCounter() < giveUp)
+        messages.runDispatchLoopUntil (1);
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMilliseconds)

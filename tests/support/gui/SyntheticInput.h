@@ -70,7 +70,8 @@ void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition);
 // events have settled (windows of earlier tests may still report losing it). True when it holds the focus.
 bool giveKeyboardFocus (juce::Component& component);
 
-// Runs the message loop for a while, so posted calls, timers and repaints happen.
+// Runs the message loop for a while, so posted calls, timers and repaints happen: at least the time given, and on
+// until everything posted before the call has run, however busy the machine. A timer's next tick is not waited for.
 void pumpMessages (int milliseconds = 20);
 
 // Runs the message loop until the condition holds or the deadline passes (generous: a loaded machine runs timers
