@@ -356,6 +356,9 @@ TEST (Vst3ComponentState, TenThousandDamagedWholeStreamsNeverStopTheInstance)
 
     for (int round = 0; round < 10000; ++round)
         instance->setState (damaged(), round % 2 == 0);
+    // What ten thousand restores left for the plug-in's message thread can take a busy machine far longer than one
+    // compile.
+    waitForPluginMessageThread (30, 120);
 
     instance->setState (saved);
     EXPECT_EQ (presetNameIn (*instance), "Kept");

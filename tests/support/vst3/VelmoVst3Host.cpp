@@ -50,7 +50,7 @@ std::map<juce::String, std::uint64_t> runnableNanosecondsOfOtherThreads()
 }
 } // namespace
 
-void waitForPluginMessageThread (int milliseconds)
+void waitForPluginMessageThread (int milliseconds, int giveUpAfterSeconds)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 
@@ -61,8 +61,8 @@ void waitForPluginMessageThread (int milliseconds)
     constexpr auto window = std::chrono::milliseconds (40);
     constexpr auto halfWindowNs = (std::uint64_t) std::chrono::nanoseconds (window).count() / 2;
     // A plug-in that keeps a thread half busy on its own (recompiles after every routed note) never looks idle: three
-    // seconds are far more than any compile needs, however busy the machine.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (3);
+    // seconds, the default, are far more than any compile needs, however busy the machine.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (giveUpAfterSeconds);
     while (std::chrono::steady_clock::now() < giveUp)
     {
         const auto before = runnableNanosecondsOfOtherThreads();

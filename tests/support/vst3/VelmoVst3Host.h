@@ -17,6 +17,7 @@ juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin);
 
 // Gives a plug-in's own message thread time to act between blocks (a headless JUCE
 // plug-in runs its own message thread, which the host cannot pump): at least the time given, and then until that
-// thread has nothing left to do, however busy the machine is.
-void waitForPluginMessageThread (int milliseconds = 30);
+// thread has nothing left to do, however busy the machine is, for at most the seconds given (a thread kept half busy
+// on its own never looks idle).
+void waitForPluginMessageThread (int milliseconds = 30, int giveUpAfterSeconds = 3);
 } // namespace velmo::test
