@@ -2,6 +2,7 @@
 
 #include "persistence/BinaryTreeReader.h"
 #include "persistence/BinaryTreeWriter.h"
+#include "persistence/LargePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -206,6 +207,7 @@ juce::ValueTree CompressedTreeStream::read (const void* data, size_t numBytes)
     // memory than its zlib data could inflate to.
     juce::MemoryBlock plain;
     plain.ensureSize (std::min (expected + 1, deflatedBytes * kMostInflatedPerByte + kInflateSlack));
+    LargePages::prefer (plain.getData(), plain.getSize());
     size_t inflated = 0;
     while (inflated <= expected)
     {
@@ -214,7 +216,10 @@ juce::ValueTree CompressedTreeStream::read (const void* data, size_t numBytes)
         const size_t left = expected + 1 - inflated;
         const size_t wanted = left <= 2 * kInflateChunk ? left : kInflateChunk;
         if (plain.getSize() < inflated + wanted)
+        {
             plain.ensureSize (std::max (inflated + wanted, std::min (expected + 1, plain.getSize() * 2)));
+            LargePages::prefer (plain.getData(), plain.getSize());
+        }
 
         const int read = inflating.read (static_cast<char*> (plain.getData()) + inflated, (int) wanted);
         if (read <= 0)

@@ -1,5 +1,7 @@
 #include "persistence/FileText.h"
 
+#include "persistence/LargePages.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -193,6 +195,7 @@ bool FileText::readBytes (const juce::File& file, Bytes& bytes)
 
     bytes.size = (size_t) length;
     bytes.data.malloc (bytes.size + 1);
+    LargePages::prefer (bytes.data.get(), bytes.size + 1);
     size_t done = 0;
     while (done < bytes.size)
     {

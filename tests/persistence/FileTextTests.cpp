@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,22 @@ TEST (FileText, NeverReadsPastTheBytes)
         EXPECT_FALSE (FileText::fromBytes (heap.get(), broken.size()).isEmpty());
     }
     EXPECT_EQ (FileText::fromBytes (nullptr, 0), "");
+}
+
+TEST (FileText, ReadsABigFileWholeAndEndsItWithANul)
+{
+    // Several megabytes, odd in length, so that the block spans large pages and ends inside one.
+    juce::MemoryBlock content ((size_t) (9 << 20) + 3);
+    for (size_t i = 0; i < content.getSize(); ++i)
+        content[i] = (char) ((i * 131u + (i >> 12)) & 0xff);
+    const juce::TemporaryFile file (".vlmp");
+    ASSERT_TRUE (file.getFile().replaceWithData (content.getData(), content.getSize()));
+
+    FileText::Bytes bytes;
+    ASSERT_TRUE (FileText::readBytes (file.getFile(), bytes));
+    ASSERT_EQ (bytes.size, content.getSize());
+    EXPECT_EQ (std::memcmp (bytes.data.get(), content.getData(), bytes.size), 0);
+    EXPECT_EQ (bytes.data[bytes.size], 0);
 }
 
 class PresetFileText : public ::testing::Test
