@@ -1,5 +1,7 @@
 #include "editor/WindowLayout.h"
 
+#include "stepfx/StepFxLayout.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +45,13 @@ Regions computeRegions (int width, int height, int topBandHeight, int rightColum
     remaining -= headerGap;
     const int y0 = kFrame + hh + headerGap;
 
-    r.topBandHeight = std::max (kMinTopBand, std::min (topBandHeight, std::max (remaining, 204) - 120));
+    // A StepFX page too narrow for its tabs and bank bar side by side sets the bar on a second tab row: the lower area
+    // then keeps that row too, so that the page still has a body under its tabs.
+    const int clampedRightColumn = std::clamp (rightColumnWidth, 0, std::max (iw - kSmallestLeftAreaWidth, 0));
+    const int pageWidth = iw - clampedRightColumn - 2 * kInset - 8;
+    const bool bankBarBelow = !noPatternSelected && pageWidth < stepfx::kTabsWidth + stepfx::kBankBarWidth;
+    const int lowestLowerArea = 120 + (bankBarBelow ? stepfx::kTabRowHeight + 2 : 0);
+    r.topBandHeight = std::max (kMinTopBand, std::min (topBandHeight, std::max (remaining, 204) - lowestLowerArea));
     const int th = std::min (remaining, r.topBandHeight);
     r.topBand = rect (kFrame, y0, iw, th);
 
@@ -58,7 +66,7 @@ Regions computeRegions (int width, int height, int topBandHeight, int rightColum
     const int y1 = y0 + th;
     const int lowerHeight = remaining - th;
 
-    r.rightColumnWidth = std::clamp (rightColumnWidth, 0, std::max (iw - kSmallestLeftAreaWidth, 0));
+    r.rightColumnWidth = clampedRightColumn;
     const int rw = r.rightColumnWidth;
     const int lw = iw - rw;
     r.verticalSplitter = rect (kFrame + iw - r.rightColumnWidth - 4, y1, kSplitterThickness, lowerHeight);

@@ -162,7 +162,7 @@ TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
                           << describe (control) << " " << control.getBounds().toString() << " " << fault;
     };
 
-    const int rightColumns[] = {0, 200, WindowLayout::kDefaultRightColumnWidth, 600, 10000};
+    const int rightColumns[] = {0, 200, WindowLayout::kDefaultRightColumnWidth, 420, 600, 10000};
     std::vector<int> topBands;
     for (int topBand = 84; topBand < 473; topBand += 35)
         topBands.push_back (topBand);
@@ -178,12 +178,6 @@ TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
                 editor.topBandHeight = topBand;
                 editor.resized();
                 pumpMessages (2);
-                // Left out: a page under 120 px (the top band within 5 px of its tallest) whose tab row holds the bank
-                // bar on a second row (a right column of 600 px or more) leaves the Intervals page and the MIDI
-                // view's lane column a body of about 4 px, where neither their "-" and "+" nor anything else fits.
-                if ((view == StepEffects::intervalsView || view == StepEffects::midiView) &&
-                    editor.stepEffects.getHeight() < 120 && rightColumn >= 600)
-                    continue;
                 const auto where = "view " + juce::String ((int) view) + ", top band " +
                                    juce::String (editor.topBandHeight) + ", right column " +
                                    juce::String (editor.rightColumnWidth);
