@@ -116,6 +116,9 @@ TEST (IdleWindow, TheBubbleStillAppearsWhenThePointerComesBackFromOutside)
     ASSERT_TRUE (giveKeyboardFocus (area)) << "tips show only in the active application";
 
     const auto outside = window.getScreenBounds().getBottomRight() + juce::Point<int> (300, 300);
+    // The real pointer too: an earlier test's pinned drag may have left it over this window, and the display's own
+    // pointer events would then put it back inside.
+    juce::Desktop::setMousePosition (outside);
     moveOnScreen (window, outside);
     pumpMessages (500); // the bubble stops watching
 
