@@ -43,7 +43,10 @@ void followOneStep (benchmark::State& state)
     Piano p;
     int step = 0;
     for (auto _ : state)
-        p.piano.playbackStepChanged (60 + step % 12, step++ % 12);
+    {
+        const int shown = step++ % 12;
+        p.piano.playbackStepChanged (60 + shown, shown);
+    }
     state.counters["budget_ms"] = 0.05;
 }
 BENCHMARK (followOneStep)->Unit (benchmark::kMicrosecond);

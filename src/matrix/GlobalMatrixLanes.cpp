@@ -233,7 +233,7 @@ void GlobalMatrixLanes::sync()
         createLane ((int) lanes.size());
 
     const auto ports = currentPorts();
-    const auto context = makeContext (ports);
+    const auto laneContext = makeContext (ports);
 
     bool selfRouteDropped = false;
     {
@@ -241,7 +241,7 @@ void GlobalMatrixLanes::sync()
         for (int lane = 0; lane < Rules::kLaneCount; ++lane)
         {
             const int row = rowForLane (lane);
-            auto face = Rules::fillLane (rows[(size_t) row], row, rows, context);
+            auto face = Rules::fillLane (rows[(size_t) row], row, rows, laneContext);
             // The lane waiting for a controller shows "Learn" until one arrives, whatever else was edited meanwhile.
             if (lane == learnLane && face.source.selectedId == 2)
                 face.sourceDetail.select (Rules::kMidiCcLearnId);
@@ -334,10 +334,10 @@ void GlobalMatrixLanes::updateRangeKnobsForDestination (int index, bool reset)
     auto& r = rows[(size_t) row];
     const int shownDestination = std::max (lane.destinationBox->getSelectedId(), 1);
     const auto ports = currentPorts();
-    const auto context = makeContext (ports);
+    const auto laneContext = makeContext (ports);
     const bool changed = shownDestination != r.destinationId;
     std::tie (lane.face.rangeMin, lane.face.rangeMax) =
-        Rules::updateRangeForDestination (r, shownDestination, reset, context);
+        Rules::updateRangeForDestination (r, shownDestination, reset, laneContext);
     // Turning a pattern-aimed row to Oct Shift starts it at full depth.
     if (changed && !Rules::isPatternNoteEventSource (r) && r.destinationId == 15 && r.targetTypeId == 1 &&
         r.targetBlockId != 0)
@@ -348,7 +348,7 @@ void GlobalMatrixLanes::updateRangeKnobsForDestination (int index, bool reset)
     {
         auto scratch = r;
         auto face = lane.face;
-        Rules::applyRouteFace (scratch, face, context);
+        Rules::applyRouteFace (scratch, face, laneContext);
         mirrorKnob (*lane.amountKnob, face.amount);
     }
     mirrorKnob (*lane.rangeMinKnob, lane.face.rangeMin);
@@ -362,9 +362,9 @@ void GlobalMatrixLanes::updateRouteFace (int index)
     const int row = rowForLane (index);
     auto& r = rows[(size_t) row];
     const auto ports = currentPorts();
-    const auto context = makeContext (ports);
+    const auto laneContext = makeContext (ports);
     auto face = lanes[(size_t) index].face;
-    Rules::applyRouteFace (r, face, context);
+    Rules::applyRouteFace (r, face, laneContext);
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         applyLaneFace (index, face);
@@ -568,8 +568,8 @@ void GlobalMatrixLanes::captureLane (int index)
     auto& row = rows[(size_t) rowIndex];
     auto& lane = lanes[(size_t) index];
     const auto ports = currentPorts();
-    const auto context = makeContext (ports);
-    const bool targetCleared = Rules::captureLane (row, readLaneControls (index), context);
+    const auto laneContext = makeContext (ports);
+    const bool targetCleared = Rules::captureLane (row, readLaneControls (index), laneContext);
     {
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         if (targetCleared)

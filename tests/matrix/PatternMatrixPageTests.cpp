@@ -309,7 +309,9 @@ TEST (PatternMatrixPage, OnANarrowPageTheRowsKeepTheirWidthsAndScrollSideways)
         EXPECT_GE (rig.destination (0).getWidth(), 64) << width;
         for (auto* c : rig.rowsArea().getChildren())
             if (c->isVisible())
+            {
                 EXPECT_TRUE (rig.rowsArea().getLocalBounds().contains (c->getBounds())) << width;
+            }
         port.setViewPosition (rig.rangeMax (0).getRight() - port.getViewWidth(), 0);
         EXPECT_TRUE (port.getViewArea().contains (rig.rangeMax (0).getBounds())) << width << ": Range Max in reach";
     }

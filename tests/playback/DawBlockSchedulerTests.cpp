@@ -542,8 +542,8 @@ INSTANTIATE_TEST_SUITE_P (
     LoopAndStop, AtRestEngine,
     ::testing::Combine (::testing::Values (AtRestCase{"HostLoops", false}, AtRestCase{"HostStops", true}),
                         ::testing::Values (64, 512)),
-    [] (const auto& info)
-    { return std::string (std::get<0> (info.param).name) + std::to_string (std::get<1> (info.param)); });
+    [] (const auto& testCase)
+    { return std::string (std::get<0> (testCase.param).name) + std::to_string (std::get<1> (testCase.param)); });
 
 TEST (DawBlockScheduler, ATempoChangeInsideABlockIsNotTakenForAJump)
 {

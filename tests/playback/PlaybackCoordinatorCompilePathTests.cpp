@@ -137,7 +137,9 @@ TEST_F (CompilePath, AResultWhoseBlockChangedWhileItCompiledIsNeverInstalledWher
         EXPECT_EQ (neighbourBlock->engine->getStepCount(), 0);
         for (auto& block : rig.blocks)
             if (block.get() != targetBlock)
+            {
                 EXPECT_EQ (block->engine->getStepCount(), 0);
+            }
         EXPECT_EQ (rig.compiledBlocks.size(), each.stillInstalled ? 1u : 0u);
     }
 }

@@ -54,5 +54,5 @@ TEST_P (Vst3OfflineBounce, TenBouncesOfThePluginPlayWhatRealTimePlays)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, Vst3OfflineBounce, ::testing::Values (64, 512, 4096),
-                          [] (const auto& info) { return "Block" + std::to_string (info.param); });
+                          [] (const auto& testCase) { return "Block" + std::to_string (testCase.param); });
 } // namespace

@@ -125,7 +125,11 @@ TEST_F (GlobalMatrixRouting, ARouteFollowsItsSourceOutOfTheListAndBackByItsId)
 
     std::vector<PatternPresentation> arrangement;
     for (const auto& block : processor().blocks)
-        arrangement.push_back ({block->state.blockId});
+    {
+        PatternPresentation shown;
+        shown.blockId = block->state.blockId;
+        arrangement.push_back (shown);
+    }
 
     processor().removeBlock (a);
     EXPECT_EQ (processor().globalModMatrixRows[0].sourceId, 10064);
@@ -199,7 +203,13 @@ TEST_F (GlobalMatrixRouting, APatternOnTheRouteStaysOnItThroughTheStateAndTheRef
     fresh.refreshMidiRoutingState();
     std::vector<PatternPresentation> arrangement;
     for (const auto& block : fresh.blocks)
-        arrangement.push_back ({block->state.blockId, 0, block->state.noteMin, block->state.noteMax});
+    {
+        PatternPresentation shown;
+        shown.blockId = block->state.blockId;
+        shown.noteMin = block->state.noteMin;
+        shown.noteMax = block->state.noteMax;
+        arrangement.push_back (shown);
+    }
     fresh.synchronizePatternPresentation (arrangement);
     {
         auto state = std::make_unique<DeviceState>();

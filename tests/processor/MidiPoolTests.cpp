@@ -253,8 +253,8 @@ TEST_F (MidiPools, TwoNoteOnsOfOneNoteFromOneSourceRememberTheSecondIdAndPassOnl
     auto& processor = rig.processor();
     const int mainVoice = VelmoAudioProcessor::makePoolPatternVoiceToken (source, -1, -1);
     const int bankVoice = VelmoAudioProcessor::makePoolPatternVoiceToken (source, 2, -1);
-    processor.processMidiPoolSourceEvent ({source, mainVoice, true, true, 62, 90});
-    processor.processMidiPoolSourceEvent ({source, bankVoice, true, true, 62, 90});
+    processor.processMidiPoolSourceEvent ({source, mainVoice, true, true, 62, 90, {}});
+    processor.processMidiPoolSourceEvent ({source, bankVoice, true, true, 62, 90, {}});
     EXPECT_EQ (processor.midiPoolRuntimes[0].deliveredSourceIds[(size_t) source][62], bankVoice);
     EXPECT_EQ (processor.midiPoolRuntimes[0].deliveredSourceIdSets[(size_t) source],
                (std::set<int>{mainVoice, bankVoice}));
@@ -292,8 +292,8 @@ TEST_F (MidiPools, APatternSourceStaysHeldAfterItsNoteOffsUntilAllFiveEnginesHav
     ASSERT_TRUE (engine.isPlaying());
 
     const int voice = VelmoAudioProcessor::makePoolPatternVoiceToken (source, -1, -1);
-    processor.processMidiPoolSourceEvent ({source, voice, true, true, 60, 90});
-    processor.processMidiPoolSourceEvent ({source, voice, true, false, 60, 0});
+    processor.processMidiPoolSourceEvent ({source, voice, true, true, 60, 90, {}});
+    processor.processMidiPoolSourceEvent ({source, voice, true, false, 60, 0, {}});
     EXPECT_TRUE (processor.midiPoolRuntimes[0].heldSources[(size_t) source]);
 
     processor.handlePatternMidiPoolSourceStopped (source, 0);
@@ -311,15 +311,15 @@ TEST_F (MidiPools, SourceIndicesOutsideZeroToSeventyNineAreRefusedNegativesInclu
         const ProcessorLock::ScopedLockType lock (processor.processorLock);
         for (const int source : {-1, -64, 80, 1000})
         {
-            processor.processMidiPoolSourceEvent ({source, 100001, false, true, 60, 90});
+            processor.processMidiPoolSourceEvent ({source, 100001, false, true, 60, 90, {}});
             processor.markMidiPoolEventBatchSource (source);
         }
     }
     EXPECT_TRUE (passedNoteOns().empty());
 
     rig.host.runAsyncWork();
-    processor.postMidiPoolSourceEvent ({-5, 1, true, true, 60, 90});
-    processor.postMidiPoolSourceEvent ({80, 1, true, true, 60, 90});
+    processor.postMidiPoolSourceEvent ({-5, 1, true, true, 60, 90, {}});
+    processor.postMidiPoolSourceEvent ({80, 1, true, true, 60, 90, {}});
     EXPECT_EQ (processor.getPendingAsyncWork() & AsyncWorkSignal::midiPoolSources, 0u);
     EXPECT_EQ (processor.getDroppedHandOverEventCount(), 0) << "refused, not dropped";
 }
