@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 // A void pattern passes the host's note at a velocity the mod wheel shapes, across the real VST3 boundary: one Global
@@ -73,11 +75,22 @@ HostEvents strikeKeySixty (juce::AudioPluginInstance& plugin, int count)
 {
     HostedPlugin session (plugin, kSampleRate, kBlockSize);
     session.renderBlocks (2);
+    const auto noteOnsHeard = [&session]
+    { return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).size(); };
     for (int k = 0; k < count; ++k)
     {
+        const auto heardBefore = noteOnsHeard();
         session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         session.renderBlock();
         waitForPluginMessageThread (30);
+        // On a busy machine the plug-in's message thread may start the pattern later than the wait could see: hold
+        // the key until its note is heard, so the release never overtakes the strike.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (noteOnsHeard() == heardBefore && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            session.renderBlock();
+        }
         session.send (juce::MidiMessage::noteOff (1, 60), 0);
         session.renderBlock();
         waitForPluginMessageThread (30);

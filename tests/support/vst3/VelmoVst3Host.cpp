@@ -69,8 +69,12 @@ void waitForPluginMessageThread (int milliseconds, int giveUpAfterSeconds)
         std::this_thread::sleep_for (window);
         bool anyBusy = false;
         for (const auto& [thread, nanoseconds] : runnableNanosecondsOfOtherThreads())
-            if (const auto earlier = before.find (thread); earlier != before.end())
-                anyBusy = anyBusy || nanoseconds - earlier->second >= halfWindowNs;
+        {
+            // A thread started inside the window (a compile's) counts all it has run.
+            const auto earlier = before.find (thread);
+            const auto sinceBefore = earlier != before.end() ? nanoseconds - earlier->second : nanoseconds;
+            anyBusy = anyBusy || sinceBefore >= halfWindowNs;
+        }
         if (!anyBusy)
             return;
     }
