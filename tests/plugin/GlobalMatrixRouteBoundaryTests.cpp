@@ -27,6 +27,9 @@ constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 256;
 constexpr std::uint64_t kIdOfA = 7001;
 constexpr std::uint64_t kIdOfB = 7002;
+// The routes recompile after every routed note, so the plug-in's message thread never looks idle here: each wait
+// stops after a few seconds, and the release is followed until nothing sounds.
+constexpr int kBusyPluginGiveUpSeconds = 3;
 
 std::unique_ptr<DeviceState> makeRoutedPreset (int sourceDetail, int amount, bool polyphonicDestination = true)
 {
@@ -89,7 +92,7 @@ std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const
         while (host.getSamplePosition() < sample)
         {
             session.renderBlock();
-            waitForPluginMessageThread (2);
+            waitForPluginMessageThread (2, kBusyPluginGiveUpSeconds);
         }
     };
     session.renderBlocks (2);
@@ -99,16 +102,16 @@ std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const
         const auto from = host.getEvents().size();
         session.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
         session.renderBlock();
-        waitForPluginMessageThread (200);
+        waitForPluginMessageThread (200, kBusyPluginGiveUpSeconds);
         for (int block = 0; block < 12; ++block)
         {
             session.renderBlock();
-            waitForPluginMessageThread (20);
+            waitForPluginMessageThread (20, kBusyPluginGiveUpSeconds);
         }
         renderPacedUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
         session.send (juce::MidiMessage::noteOff (1, key), 0);
         session.renderBlock();
-        waitForPluginMessageThread (200);
+        waitForPluginMessageThread (200, kBusyPluginGiveUpSeconds);
         // On a busy machine the plug-in's message thread may take the release later still: blocks go on, each
         // given time, until nothing sounds (the patterns' notes join, so a playing B always holds one), or ten
         // seconds have passed.
@@ -118,7 +121,7 @@ std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const
                juce::Time::getMillisecondCounter() < giveUpAt)
         {
             session.renderBlock();
-            waitForPluginMessageThread (20);
+            waitForPluginMessageThread (20, kBusyPluginGiveUpSeconds);
         }
         renderPacedUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
         runs.push_back (

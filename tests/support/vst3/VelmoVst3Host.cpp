@@ -60,8 +60,6 @@ void waitForPluginMessageThread (int milliseconds, int giveUpAfterSeconds)
     // of a window.
     constexpr auto window = std::chrono::milliseconds (40);
     constexpr auto halfWindowNs = (std::uint64_t) std::chrono::nanoseconds (window).count() / 2;
-    // A plug-in that keeps a thread half busy on its own (recompiles after every routed note) never looks idle: three
-    // seconds, the default, are far more than any compile needs, however busy the machine.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (giveUpAfterSeconds);
     while (std::chrono::steady_clock::now() < giveUp)
     {
