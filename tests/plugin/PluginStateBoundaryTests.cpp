@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 // The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
 // to the same preset and plays the same way; a big preset's state stays small, a state saved by an earlier version
@@ -319,7 +321,16 @@ TEST (Vst3PluginState, FourHeldNotesOnAPolyphonicBlockEachPlayTheirOwnRootOnThei
                       kBlockSize / 8 * (int) (index + 1));
     session.renderBlock();
     waitForPluginMessageThread (200);
-    const auto start = host.getSamplePosition();
+    // On a busy machine the plug-in's message thread may start the patterns later than the wait could see: blocks go
+    // on until they start (half a minute at most), and their steps count from the block they start in.
+    auto start = host.getSamplePosition();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (noteEvents (host.getEvents()).empty() && std::chrono::steady_clock::now() < giveUp)
+    {
+        start = host.getSamplePosition();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        session.renderBlock();
+    }
 
     session.renderUntil (start + step * 5 / 2);
     for (const int root : roots)

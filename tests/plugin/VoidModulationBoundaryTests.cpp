@@ -70,27 +70,35 @@ ModMatrixRow heldValueRow (int source, int destination, int amount, int low, int
     return row;
 }
 
+std::size_t noteOnsHeard (const HostedPlugin& session)
+{
+    return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).size();
+}
+
+// On a busy machine the plug-in's message thread may start the pattern later than the wait could see: the key stays
+// held, blocks going on, until the note is heard (or half a minute has passed), so a release never overtakes it.
+void holdUntilANoteOnBeyond (HostedPlugin& session, std::size_t heardBefore)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (noteOnsHeard (session) == heardBefore && std::chrono::steady_clock::now() < giveUp)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        session.renderBlock();
+    }
+}
+
 // Key 60 struck `count` times, each note let through before the next; the note-ons the void pattern sent.
 HostEvents strikeKeySixty (juce::AudioPluginInstance& plugin, int count)
 {
     HostedPlugin session (plugin, kSampleRate, kBlockSize);
     session.renderBlocks (2);
-    const auto noteOnsHeard = [&session]
-    { return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).size(); };
     for (int k = 0; k < count; ++k)
     {
-        const auto heardBefore = noteOnsHeard();
+        const auto heardBefore = noteOnsHeard (session);
         session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         session.renderBlock();
         waitForPluginMessageThread (30);
-        // On a busy machine the plug-in's message thread may start the pattern later than the wait could see: hold
-        // the key until its note is heard, so the release never overtakes the strike.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-        while (noteOnsHeard() == heardBefore && std::chrono::steady_clock::now() < giveUp)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            session.renderBlock();
-        }
+        holdUntilANoteOnBeyond (session, heardBefore);
         session.send (juce::MidiMessage::noteOff (1, 60), 0);
         session.renderBlock();
         waitForPluginMessageThread (30);
@@ -123,6 +131,7 @@ TEST (Vst3VoidModulation, TheModWheelShapesTheVelocityAVoidPatternSends)
         session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         session.renderBlock();
         waitForPluginMessageThread (200);
+        holdUntilANoteOnBeyond (session, 0);
         session.renderBlocks (4);
 
         const auto notes = eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn});
