@@ -60,8 +60,12 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
 
     juce::Random random (17);
     int edits = 0;
+    // The edits go on for the stress's length and, on a machine too busy to have run the audio thread yet, until it
+    // has played a block (a minute at most).
     const auto end = std::chrono::steady_clock::now() + stressLength();
-    while (std::chrono::steady_clock::now() < end)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while ((std::chrono::steady_clock::now() < end || audioBlocks.load() == 0) &&
+           std::chrono::steady_clock::now() < giveUp)
     {
         if (processor.isAsyncWorkPending())
             processor.handleAsyncUpdate();
