@@ -23,6 +23,9 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+// A stress runs for its length and, on a machine too busy to have run what it counts by then, on until it has, for at
+// most this much longer.
+constexpr auto kUntilSeenLimit = std::chrono::seconds (60);
 
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 64;
@@ -200,7 +203,8 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
     juce::Random random (11);
     int edits = 0;
     const auto end = Clock::now() + length;
-    while (Clock::now() < end)
+    while ((Clock::now() < end || audioBlocks.load() == 0 || restores.load() == 0) &&
+           Clock::now() < end + kUntilSeenLimit)
     {
         if (processor->isAsyncWorkPending())
             processor->handleAsyncUpdate();
@@ -279,7 +283,7 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed
     juce::Random random (13);
     int pushes = 0;
     const auto end = Clock::now() + length;
-    while (Clock::now() < end)
+    while ((Clock::now() < end || audioBlocks.load() == 0) && Clock::now() < end + kUntilSeenLimit)
     {
         if (processor->isAsyncWorkPending())
             processor->handleAsyncUpdate();
@@ -377,7 +381,8 @@ TEST (ThreadStress, ABounceSwitchingBetweenOfflineAndRealTimeWhileTheWindowTicks
         });
 
     const auto end = Clock::now() + length;
-    while (Clock::now() < end)
+    while ((Clock::now() < end || offlineBlocks.load() == 0 || realTimeBlocks.load() == 0) &&
+           Clock::now() < end + kUntilSeenLimit)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The message thread keeps serving the offline blocks, which hand it their work while the window is open.
@@ -448,7 +453,7 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileABounceRendersOnAnotherThread)
     juce::Random random (21);
     int pushes = 0;
     const auto end = Clock::now() + length;
-    while (Clock::now() < end)
+    while ((Clock::now() < end || noteOns.load() == 0) && Clock::now() < end + kUntilSeenLimit)
     {
         // The message thread's turn: the offline blocks' work, and the window's timers.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
