@@ -166,6 +166,7 @@ void PlaybackEngine::setSequence (PlaybackSequence&& newSequence, bool keepPosit
     {
         markPlaying();
         schedule.pendingReset = true;
+        stampStart();
         schedule.anchorPpq = -1.0;
     }
     else if (inputMode == InputMode::midiTranspose)
@@ -221,6 +222,7 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
         if (midiOutputEnabled)
         {
             schedule.pendingReset = true;
+            stampStart();
             schedule.anchorPpq = anchorOfThisNote();
         }
         else if (!sequence.steps.empty())
@@ -361,6 +363,7 @@ void PlaybackEngine::startHeldPattern (double anchorPpq)
     if (midiOutputEnabled)
     {
         schedule.pendingReset = true;
+        stampStart();
         schedule.anchorPpq = anchorPpq;
     }
     else
@@ -394,6 +397,7 @@ void PlaybackEngine::play()
     if (midiOutputEnabled)
     {
         schedule.pendingReset = true;
+        stampStart();
         schedule.anchorPpq = -1.0;
     }
     else
@@ -558,6 +562,7 @@ void PlaybackEngine::startStandaloneStepping()
 
 bool PlaybackEngine::enqueueTriggerRequest (bool restart)
 {
+    stampStart();
     return triggerRing.push (TriggerRequest{restart});
 }
 

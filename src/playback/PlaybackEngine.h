@@ -5,6 +5,7 @@
 #include "model/PlaybackSequence.h"
 #include "modulation/PatternRandomLaneRuntime.h"
 #include "playback/BoundedMpmcQueue.h"
+#include "playback/EditStartGate.h"
 #include "playback/EngineRestClock.h"
 #include "playback/HostBlockPosition.h"
 #include "playback/MidiNoteLedger.h"
@@ -254,6 +255,7 @@ public:
         int clockPositionCounter = 0;
         int clockTickCounter = 0;
         std::uint32_t lastNoteId = 0; // the id of the last note a step scheduled; 0 is never given
+        std::uint32_t startStamp = 0; // the model edit that asked for the last start or trigger; 0 none
     };
 
     // A Loop Off run that ended inside an audio block; its owner hears of it on the message thread.
@@ -283,6 +285,7 @@ public:
 
     // Shared values the processor points the engine at; null means none.
     const double* lastNoteOnPpqSource = nullptr; // quarter-note position of the last incoming note-on
+    const EditStartGate* startGate = nullptr;    // holds back starts made inside a model edit until it ends
     const int* globalTransposeSource = nullptr;  // semitones added to every output note
     const int* patternSyncSource = nullptr;      // Pattern Sync as its block published it, 0..2; else its own
     StandaloneSamplerPort* sampler = nullptr;    // the sample player, in the standalone application only
@@ -513,6 +516,8 @@ public:
     void setStandaloneRandom (juce::Random* source) { standaloneRandom = source; }
 
 private:
+    // A start or trigger asked for now: the audio thread renders it once the model edit asking for it has ended.
+    void stampStart() noexcept { schedule.startStamp = startGate != nullptr ? startGate->stampForStart() : 0; }
     class DawBlockScheduler;
 
     void timerCallback() override;

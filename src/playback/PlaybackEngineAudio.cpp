@@ -35,6 +35,9 @@ bool isLoopMode (PlaybackEngine::SustainMode mode)
 
     if (numSamples <= 0 || midiOut == nullptr)
         return;
+    // A start made inside a model edit still open waits for it, to start with what the edit starts after it.
+    if (startGate != nullptr && startGate->holds (schedule.startStamp)) [[unlikely]]
+        return;
 
     DawBlockScheduler scheduler (*this, numSamples, *midiOut, host);
     scheduler.run();

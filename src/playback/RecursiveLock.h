@@ -53,7 +53,6 @@ public:
     using ScopedLockType = juce::GenericScopedLock<RecursiveLock>;
     using ScopedUnlockType = juce::GenericScopedUnlock<RecursiveLock>;
 
-protected:
     // Unique among the threads alive: the thread pointer where the compiler reads it inline, else a thread-local's
     // address.
     static const void* currentThreadTag() noexcept

@@ -135,12 +135,14 @@ public:
             : processor (processorToEdit), model (processorToEdit.modelLock)
         {
             hold.emplace (processor.processorLock);
+            processor.editStartGate.open();
             // The note routes inside the edit see what the pages wrote before it, as processBlock will after it.
             processor.publishBlockAudioViews();
         }
         ~ScopedModelEdit()
         {
             processor.publishBlockAudioViews();
+            processor.editStartGate.close();
             hold.reset();
             processor.freeBlocksLetGoOf();
         }
@@ -431,6 +433,7 @@ public:
     double tempo = 120.0;
     int globalTranspose = 0;     // -7..7 semitones added to every output note
     double lastNoteOnPpq = -1.0; // position of the host note-on being routed; -1 none
+    EditStartGate editStartGate; // what one model edit starts waits for its end, to start in one block
     std::atomic<bool> panicRequested{false};
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;

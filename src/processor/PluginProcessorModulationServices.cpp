@@ -51,6 +51,7 @@ void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int
     engine.ccLaneSourceOffset = 0;
     engine.globalTransposeSource = &globalTranspose;
     engine.lastNoteOnPpqSource = &lastNoteOnPpq;
+    engine.startGate = &editStartGate;
     // The standalone step timer and its delayed actions change what processBlock reads.
     engine.setProcessorLock (&processorLock);
 

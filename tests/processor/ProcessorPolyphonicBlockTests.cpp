@@ -71,6 +71,53 @@ TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirO
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());
 }
 
+// A block the audio thread renders while the routing of a chord compiles one of its banks must not start the banks
+// already routed ahead of the others: the chord's patterns start together, in the block after the routing.
+TEST_P (PolyphonicBlockInTheProcessor, AChordStartsItsBanksTogetherThoughBlocksRenderDuringItsCompiles)
+{
+    const std::array<int, 4> roots{60, 64, 67, 71};
+    rig.renderBlocks (2);
+    for (size_t index = 0; index < roots.size(); ++index)
+        rig.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) kVelocity),
+                  blockSize / 8 * (int) (index + 1));
+    rig.renderBlock();
+
+    bool rendering = false;
+    int blocksDuringCompiles = 0;
+    rig.processor->processorLock.onReleaseChanged = [&] (bool released)
+    {
+        if (!released || rendering)
+            return;
+        rendering = true;
+        rig.renderBlock();
+        ++blocksDuringCompiles;
+        rendering = false;
+    };
+    ASSERT_GE (rig.runAsyncWork(), 1);
+    rig.processor->processorLock.onReleaseChanged = nullptr;
+    ASSERT_GE (blocksDuringCompiles, 3);
+    // The work after the routing compiles too, so the start is the first note heard: every bank's, at once.
+    const auto firstNotes = notesOnChannel (rig.events(), 1);
+    ASSERT_FALSE (firstNotes.empty());
+    const auto start = firstNotes.front().sample;
+
+    rig.renderUntil (start + step * 5 / 2);
+    for (const int root : roots)
+        rig.send (juce::MidiMessage::noteOff (1, root));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    const auto stop = rig.host.getSamplePosition();
+    rig.renderUntil (stop + step);
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        SCOPED_TRACE ("bank " + std::to_string (bank));
+        EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
+                                       initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step),
+                                       0));
+    }
+}
+
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)
 {
     return std::to_string ((int) std::get<0> (info.param)) + "Hz_Block" + std::to_string (std::get<1> (info.param));
