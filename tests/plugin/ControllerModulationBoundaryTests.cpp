@@ -47,19 +47,15 @@ juce::MemoryBlock wheelOnOctShiftPreset()
 // The wheel at a value, then key 48 held for about a second; the notes it played.
 std::vector<int> playKeyWithWheel (juce::AudioPluginInstance& plugin, int wheel)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     session.renderBlocks (2);
     session.send (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     session.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     session.renderUntil (session.host.getSamplePosition() + (std::int64_t) kSampleRate);
     session.send (juce::MidiMessage::noteOff (1, 48), 0);
-    session.renderBlock();
-    waitForPluginMessageThread (100);
-    session.renderBlocks (8);
+    session.renderBlocks (9);
 
     std::vector<int> notes;
     for (const auto& event : eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}))

@@ -71,19 +71,15 @@ juce::MemoryBlock presetWithLane (const ModMatrixRow& row)
 // A controller at a value, then key 48 held for about a second; the first note it played.
 int firstNoteWithController (juce::AudioPluginInstance& plugin, int controller, int value)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     session.renderBlocks (2);
     session.send (juce::MidiMessage::controllerEvent (1, controller, value), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     session.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     session.renderUntil (session.host.getSamplePosition() + (std::int64_t) kSampleRate);
     session.send (juce::MidiMessage::noteOff (1, 48), 0);
-    session.renderBlock();
-    waitForPluginMessageThread (100);
-    session.renderBlocks (8);
+    session.renderBlocks (9);
 
     const auto ons = eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn});
     return ons.empty() ? -1 : ons.front().data1;

@@ -27,9 +27,6 @@ constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 256;
 constexpr std::uint64_t kIdOfA = 7001;
 constexpr std::uint64_t kIdOfB = 7002;
-// The routes recompile after every routed note, so the plug-in's message thread never looks idle here: each wait
-// stops after a few seconds, and the release is followed until nothing sounds.
-constexpr int kBusyPluginGiveUpSeconds = 3;
 
 std::unique_ptr<DeviceState> makeRoutedPreset (int sourceDetail, int amount, bool polyphonicDestination = true)
 {
@@ -79,53 +76,31 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
     return plugin;
 }
 
-// Keys on channel 1 one after another, each held for about a second and a half, then released; the note events of
-// each key's run. As a host playing in real time leaves the plug-in's message thread time between blocks (the
-// routed notes of a polyphonic B wait for it), every block is followed by a short pause; longer ones follow each
-// key, A's first notes, and the release until it has stopped what the key started.
+// Keys on channel 1 one after another, each held for about a second and a half, then released and followed until
+// nothing sounds (the patterns' notes join, so a playing B always holds one; ten seconds at most) and half a second
+// more; the note events of each key's run. Rendered offline: the plug-in routes what each block asked for before the
+// next, as real time does on an idle machine.
 std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const std::vector<int>& keys)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     const auto& host = session.host;
-    const auto renderPacedUntil = [&session, &host] (std::int64_t sample)
-    {
-        while (host.getSamplePosition() < sample)
-        {
-            session.renderBlock();
-            waitForPluginMessageThread (2, kBusyPluginGiveUpSeconds);
-        }
-    };
     session.renderBlocks (2);
     std::vector<HostEvents> runs;
     for (const int key : keys)
     {
         const auto from = host.getEvents().size();
+        const auto thisRun = [&host, from]
+        { return HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end()); };
         session.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
-        session.renderBlock();
-        waitForPluginMessageThread (200, kBusyPluginGiveUpSeconds);
-        for (int block = 0; block < 12; ++block)
-        {
-            session.renderBlock();
-            waitForPluginMessageThread (20, kBusyPluginGiveUpSeconds);
-        }
-        renderPacedUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
+        session.renderBlocks (13);
+        session.renderUntil (host.getSamplePosition() + (std::int64_t) (kSampleRate * 1.5));
         session.send (juce::MidiMessage::noteOff (1, key), 0);
         session.renderBlock();
-        waitForPluginMessageThread (200, kBusyPluginGiveUpSeconds);
-        // On a busy machine the plug-in's message thread may take the release later still: blocks go on, each
-        // given time, until nothing sounds (the patterns' notes join, so a playing B always holds one), or ten
-        // seconds have passed.
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
-        while (!soundingNotes (HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end()))
-                    .empty() &&
-               juce::Time::getMillisecondCounter() < giveUpAt)
-        {
+        const auto giveUpAt = host.getSamplePosition() + (std::int64_t) kSampleRate * 10;
+        while (!soundingNotes (thisRun()).empty() && host.getSamplePosition() < giveUpAt)
             session.renderBlock();
-            waitForPluginMessageThread (20, kBusyPluginGiveUpSeconds);
-        }
-        renderPacedUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
-        runs.push_back (
-            noteEvents (HostEvents (host.getEvents().begin() + (std::ptrdiff_t) from, host.getEvents().end())));
+        session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate / 2);
+        runs.push_back (noteEvents (thisRun()));
     }
     return runs;
 }

@@ -45,8 +45,7 @@ TEST_P (Vst3OfflineBounce, TenBouncesOfThePluginPlayWhatRealTimePlays)
         auto plugin = loadVelmoVst3 (kSampleRate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
         setComponentState (*plugin, preset);
-        plugin->setNonRealtime (true);
-        HostedPlugin session (*plugin, kSampleRate, blockSize);
+        HostedPlugin session (*plugin, kSampleRate, blockSize, HostedPlugin::Rendering::offline);
         playBounceInput (
             session, [] (int) {}, [] (int) {});
         ASSERT_TRUE (sameEventsWithin (session.host.getEvents(), expected, 0)) << "bounce " << render;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 namespace
@@ -83,20 +86,18 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize);
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::HostedPlugin::Rendering::offline);
     const auto& host = session.host;
     session.renderBlocks (2);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), blockSize / 3);
     session.renderBlock();
     EXPECT_TRUE (host.getEvents().empty()) << "the host's note never leaves the plug-in directly";
 
-    velmo::test::waitForPluginMessageThread (200);
     const auto start = host.getSamplePosition();
     session.renderUntil (start + step * 7 / 2);
 
     session.send (juce::MidiMessage::noteOff (1, 60), 0);
     session.renderBlock();
-    velmo::test::waitForPluginMessageThread (200);
     const auto stop = host.getSamplePosition();
     session.renderUntil (stop + step * 2);
 
@@ -128,13 +129,12 @@ TEST (Vst3PatternSync, ABeatSyncedPatternStartedJustAfterTheBeatGoesOnOnTheBeat)
     PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (preset), bytes);
     velmo::test::setComponentState (*plugin, bytes);
 
-    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize);
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::HostedPlugin::Rendering::offline);
     const auto& host = session.host;
     constexpr std::int64_t key = beat + 1000;
     session.renderUntil (key - key % blockSize);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), (int) (key % blockSize));
     session.renderBlock();
-    velmo::test::waitForPluginMessageThread (200);
     const auto handled = host.getSamplePosition();
     session.renderUntil (7 * beat + 100);
 
@@ -144,6 +144,52 @@ TEST (Vst3PatternSync, ABeatSyncedPatternStartedJustAfterTheBeatGoesOnOnTheBeat)
     for (int k = 1; k < 6; ++k)
         EXPECT_EQ (noteOns[(size_t) k], velmo::test::HostEvent::noteOn ((k + 1) * beat, 60 + k, 90))
             << "step " << k + 1;
+}
+
+// In real time the plug-in's own message thread routes the host's note, whenever that thread gets a core: blocks go
+// on, with time for it, until three steps have played, and after the release until nothing sounds (half a minute at
+// most each). However late the pattern started, it plays the "Init" steps a quarter note apart, every note ended.
+TEST (Vst3Playback, InRealTimeTheMessageThreadStartsAndStopsTheHeldPattern)
+{
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 256;
+    constexpr std::int64_t step = 22050;
+    juce::String error;
+    auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize);
+    const auto& host = session.host;
+    const auto noteOns = [&host]
+    { return velmo::test::eventsOfKind (host.getEvents(), {velmo::test::HostEvent::Kind::noteOn}); };
+    const auto renderPacedWhile = [&session] (const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (condition() && std::chrono::steady_clock::now() < giveUp)
+        {
+            session.renderBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    };
+
+    session.renderBlocks (2);
+    session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+    renderPacedWhile ([&] { return noteOns().size() < 3; });
+    session.send (juce::MidiMessage::noteOff (1, 60), 0);
+    renderPacedWhile ([&] { return !velmo::test::soundingNotes (host.getEvents()).empty(); });
+
+    const auto ons = noteOns();
+    ASSERT_GE (ons.size(), 3u);
+    for (size_t k = 0; k < ons.size(); ++k)
+    {
+        EXPECT_EQ (ons[k].data1, 60 + (int) k % 12) << "step " << k + 1;
+        EXPECT_EQ (ons[k].data2, 90) << "step " << k + 1;
+        if (k > 0)
+        {
+            EXPECT_EQ (ons[k].sample - ons[k - 1].sample, step) << "step " << k + 1;
+        }
+    }
+    EXPECT_TRUE (velmo::test::soundingNotes (host.getEvents()).empty());
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)

@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <string>
-#include <thread>
 
 // The plug-in state across the real VST3 boundary: what one instance of Velmo.vst3 saves, a fresh instance restores
 // to the same preset and plays the same way; a big preset's state stays small, a state saved by an earlier version
@@ -75,16 +73,16 @@ std::vector<bool> storedBankFlags (const juce::MemoryBlock& state)
 }
 
 // Plays a phrase into a prepared instance: one note into each of the arranged preset's blocks (the middle one in the
-// Round Robin zone), held for two seconds, then released. Returns the note events that came out.
+// Round Robin zone), held for two seconds, then released. Returns the note events that came out. Rendered offline,
+// so that each note is routed before the next block however busy the machine is.
 HostEvents playPhrase (juce::AudioPluginInstance& plugin)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     const auto& host = session.host;
     const auto sendAndRoute = [&] (const juce::MidiMessage& message, int offset)
     {
         session.send (message, offset);
         session.renderBlock();
-        waitForPluginMessageThread (200);
     };
 
     session.renderBlocks (2);
@@ -96,7 +94,6 @@ HostEvents playPhrase (juce::AudioPluginInstance& plugin)
     for (const int note : {40, 76, 100})
         session.send (juce::MidiMessage::noteOff (1, note), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     session.renderUntil (host.getSamplePosition() + (std::int64_t) kSampleRate);
     return noteEvents (host.getEvents());
 }
@@ -313,30 +310,19 @@ TEST (Vst3PluginState, FourHeldNotesOnAPolyphonicBlockEachPlayTheirOwnRootOnThei
     setComponentState (*plugin, bytesOf (*preset));
     ASSERT_EQ (presetOf (*plugin)->blocks.front().stepFx.midiInputHandling, 1);
 
-    HostedPlugin session (*plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     const auto& host = session.host;
     session.renderBlocks (2);
     for (size_t index = 0; index < roots.size(); ++index)
         session.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) velocity),
                       kBlockSize / 8 * (int) (index + 1));
     session.renderBlock();
-    waitForPluginMessageThread (200);
-    // On a busy machine the plug-in's message thread may start the patterns later than the wait could see: blocks go
-    // on until they start (half a minute at most), and their steps count from the block they start in.
-    auto start = host.getSamplePosition();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (noteEvents (host.getEvents()).empty() && std::chrono::steady_clock::now() < giveUp)
-    {
-        start = host.getSamplePosition();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        session.renderBlock();
-    }
+    const auto start = host.getSamplePosition();
 
     session.renderUntil (start + step * 5 / 2);
     for (const int root : roots)
         session.send (juce::MidiMessage::noteOff (1, root), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     const auto stop = host.getSamplePosition();
     session.renderUntil (stop + step);
 

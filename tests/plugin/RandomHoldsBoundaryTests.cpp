@@ -12,7 +12,8 @@
 
 // A held value moving with the music across the real VST3 boundary: a Pattern Matrix Round Robin row on Velocity
 // (amount 20, range 10..109, one step per move) walks the Init pattern's velocity 10, 30, 50, 70, 90 and back to 10,
-// one value per step. The walk is moved by the plug-in's own message thread between steps, as in a host.
+// one value per step. The walk moves between steps, as in a host playing in real time on an idle machine: rendered
+// offline, the plug-in moves it itself before each block.
 
 namespace
 {
@@ -54,21 +55,14 @@ TEST (Vst3RandomHolds, ARoundRobinRowWalksTheVelocityStepByStep)
     ASSERT_NE (plugin, nullptr) << error;
     setComponentState (*plugin, roundRobinVelocityPreset());
 
-    HostedPlugin session (*plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     session.renderBlocks (2);
-    waitForPluginMessageThread (100);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     const auto start = session.host.getSamplePosition();
     session.renderBlock();
-    waitForPluginMessageThread (200);
 
-    // Half a step at a time, with the message thread's turn in between: each fired step is answered before the next.
     constexpr int kSteps = 6;
-    for (std::int64_t half = 1; half <= 2 * kSteps; ++half)
-    {
-        session.renderUntil (start + half * kStepSamples / 2);
-        waitForPluginMessageThread (60);
-    }
+    session.renderUntil (start + kSteps * kStepSamples);
     session.send (juce::MidiMessage::noteOff (1, 60), 0);
     session.renderBlocks (4);
 

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <set>
-#include <thread>
 #include <vector>
 
 // A void pattern passes the host's note at a velocity the mod wheel shapes, across the real VST3 boundary: one Global
@@ -70,38 +68,18 @@ ModMatrixRow heldValueRow (int source, int destination, int amount, int low, int
     return row;
 }
 
-std::size_t noteOnsHeard (const HostedPlugin& session)
-{
-    return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).size();
-}
-
-// On a busy machine the plug-in's message thread may start the pattern later than the wait could see: the key stays
-// held, blocks going on, until the note is heard (or half a minute has passed), so a release never overtakes it.
-void holdUntilANoteOnBeyond (HostedPlugin& session, std::size_t heardBefore)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (noteOnsHeard (session) == heardBefore && std::chrono::steady_clock::now() < giveUp)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        session.renderBlock();
-    }
-}
-
-// Key 60 struck `count` times, each note let through before the next; the note-ons the void pattern sent.
+// Key 60 struck `count` times, each note let through before the next; the note-ons the void pattern sent. Rendered
+// offline, so that each strike and release is handled before the next block, as real time does on an idle machine.
 HostEvents strikeKeySixty (juce::AudioPluginInstance& plugin, int count)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
     session.renderBlocks (2);
     for (int k = 0; k < count; ++k)
     {
-        const auto heardBefore = noteOnsHeard (session);
         session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        session.renderBlock();
-        waitForPluginMessageThread (30);
-        holdUntilANoteOnBeyond (session, heardBefore);
+        session.renderBlocks (2);
         session.send (juce::MidiMessage::noteOff (1, 60), 0);
-        session.renderBlock();
-        waitForPluginMessageThread (30);
+        session.renderBlocks (2);
     }
     session.renderBlocks (4);
     return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn});
@@ -123,16 +101,12 @@ TEST (Vst3VoidModulation, TheModWheelShapesTheVelocityAVoidPatternSends)
     {
         SCOPED_TRACE (testing::Message() << "amount " << c.amount << " velocity " << c.velocityEnabled);
         setComponentState (*plugin, wheelOnVoidVelocityPreset (c.amount, c.velocityEnabled));
-        HostedPlugin session (*plugin, kSampleRate, kBlockSize);
+        HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
         session.renderBlocks (2);
         session.send (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
         session.renderBlock();
-        waitForPluginMessageThread (200);
         session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        session.renderBlock();
-        waitForPluginMessageThread (200);
-        holdUntilANoteOnBeyond (session, 0);
-        session.renderBlocks (4);
+        session.renderBlocks (5);
 
         const auto notes = eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn});
         ASSERT_EQ (notes.size(), 1u);

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 
 // The built Velmo.vst3 driven through the VST3 interfaces themselves (IComponent, IAudioProcessor, IEditController,
@@ -64,8 +66,8 @@ juce::MemoryBlock wholeStreamFor (Vst3Instance& instance, const DeviceState& pre
     return instance.getState();
 }
 
-// A note played into the session comes back as the "Init" pattern from its root, on the exact samples, until the
-// note's release ends it.
+// A note played into an offline session comes back as the "Init" pattern from its root, on the exact samples, until
+// the note's release ends it.
 void expectTheInitPatternPlays (Vst3Session& session)
 {
     auto& host = session.host;
@@ -75,13 +77,11 @@ void expectTheInitPatternPlays (Vst3Session& session)
 
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) kInitVelocity), host.getBlockSize() / 3);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     const auto start = host.getSamplePosition();
     session.renderUntil (start + step * 7 / 2);
 
     session.send (juce::MidiMessage::noteOff (1, 60), 0);
     session.renderBlock();
-    waitForPluginMessageThread (200);
     const auto stop = host.getSamplePosition();
     session.renderUntil (stop + step * 2);
 
@@ -108,8 +108,14 @@ TEST_P (Vst3ProcessAllocations, ProcessAllocatesNothingAfterTheFirstBlock)
 
     session.renderBlock();
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) kInitVelocity), 3);
-    session.renderBlock();
-    waitForPluginMessageThread (200); // the plug-in's message thread starts the pattern
+    // The plug-in's message thread starts the pattern: blocks go on, with time for that thread, until it plays.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    do
+    {
+        session.renderBlock();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    } while (eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).empty() &&
+             std::chrono::steady_clock::now() < giveUp);
 
     session.host.takeEvents();
     session.countAllocations = true;
@@ -138,7 +144,7 @@ TEST_P (Vst3ProcessAllocations, ProcessAllocatesNothingAfterTheFirstBlock)
 
         session.renderBlock();
         if (phase == 500 || phase == 1500)
-            waitForPluginMessageThread (20); // time passes for the plug-in's message thread too
+            std::this_thread::sleep_for (std::chrono::milliseconds (20)); // time for the plug-in's message thread
     }
 
     EXPECT_EQ (session.allocationsInProcess, 0);
@@ -273,7 +279,7 @@ TEST (Vst3ComponentState, ADamagedTrailerLeavesOurOwnStateToRestore)
     }
     ASSERT_EQ (damaged[0].size(), damaged[1].size());
 
-    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly);
+    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Vst3Session::Rendering::offline);
     for (size_t index = 0; index < damaged[0].size(); ++index)
         for (size_t turn = 0; turn < 2; ++turn)
         {
@@ -362,7 +368,7 @@ TEST (Vst3ComponentState, TenThousandDamagedWholeStreamsNeverStopTheInstance)
 
     instance->setState (saved);
     EXPECT_EQ (presetNameIn (*instance), "Kept");
-    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly);
+    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Vst3Session::Rendering::offline);
     expectTheInitPatternPlays (session);
 }
 } // namespace

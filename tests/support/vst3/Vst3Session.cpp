@@ -120,8 +120,10 @@ bool toMessage (const Vst::Event& event, juce::MidiMessage& message)
 }
 } // namespace
 
-Vst3Session::Vst3Session (Vst3Instance& instanceToPlay, double sampleRate, int blockSize, ActiveAudioBuses buses)
-    : instance (instanceToPlay), host (sampleRate, blockSize), input (2, blockSize)
+Vst3Session::Vst3Session (Vst3Instance& instanceToPlay, double sampleRate, int blockSize, ActiveAudioBuses buses,
+                          Rendering rendering)
+    : instance (instanceToPlay), host (sampleRate, blockSize), input (2, blockSize),
+      processMode (rendering == Rendering::offline ? Vst::kOffline : Vst::kRealtime)
 {
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -135,7 +137,7 @@ Vst3Session::Vst3Session (Vst3Instance& instanceToPlay, double sampleRate, int b
     Vst::SpeakerArrangement outputArrangement = Vst::SpeakerArr::kStereo;
     processor.setBusArrangements (&inputArrangement, 1, &outputArrangement, 1);
 
-    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, blockSize, sampleRate};
+    Vst::ProcessSetup setup{processMode, Vst::kSample32, blockSize, sampleRate};
     processor.setupProcessing (setup);
 
     component.activateBus (Vst::kEvent, Vst::kInput, 0, true);
@@ -216,7 +218,7 @@ void Vst3Session::processBlock (juce::AudioBuffer<float>& audio, int numSamples,
     outputBus.channelBuffers32 = outputChannels.data();
 
     Vst::ProcessData data;
-    data.processMode = Vst::kRealtime;
+    data.processMode = processMode;
     data.symbolicSampleSize = Vst::kSample32;
     data.numSamples = numSamples;
     data.numInputs = 1;

@@ -69,10 +69,10 @@ private:
     int count = 0;
 };
 
-// A Vst3Instance set up for processing (32-bit samples, real time) and played block by block by an offline host from
-// quarter note 0: the play head becomes the process context, sent notes become events, controllers become changes
-// of the parameters the plug-in's MIDI mapping names, and the events the plug-in puts out are collected by the host.
-// The audio buses are stereo; which of them the host activates is chosen on construction (the MIDI buses always).
+// A Vst3Instance set up for processing (32-bit samples, real time or offline) and played block by block by an offline
+// host from quarter note 0: the play head becomes the process context, sent notes become events, controllers become
+// changes of the parameters the plug-in's MIDI mapping names, and the events the plug-in puts out are collected by the
+// host. The audio buses are stereo; which of them the host activates is chosen on construction (the MIDI buses always).
 // Processing starts on construction and stops on destruction.
 class Vst3Session
 {
@@ -84,7 +84,16 @@ public:
         inputAndOutput
     };
 
-    Vst3Session (Vst3Instance& instance, double sampleRate, int blockSize, ActiveAudioBuses buses);
+    // Real time unless asked otherwise: offline, the plug-in does its message thread's work itself before each block
+    // (see HostedPlugin), so what it plays does not depend on how busy the machine is.
+    enum class Rendering
+    {
+        realTime,
+        offline
+    };
+
+    Vst3Session (Vst3Instance& instance, double sampleRate, int blockSize, ActiveAudioBuses buses,
+                 Rendering rendering = Rendering::realTime);
     ~Vst3Session();
 
     // A note-on or note-off in the next block.
@@ -114,6 +123,7 @@ private:
     void processBlock (juce::AudioBuffer<float>& audio, int numSamples, juce::MidiBuffer& midi);
 
     juce::AudioBuffer<float> input;
+    Steinberg::int32 processMode = Steinberg::Vst::kRealtime;
     std::array<float*, 2> inputChannels{};
     std::array<float*, 2> outputChannels{};
     Steinberg::Vst::AudioBusBuffers inputBus{};
