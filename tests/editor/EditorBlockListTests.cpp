@@ -354,7 +354,9 @@ TEST (EditorBlockList, RandomUseKeepsEveryPageOnTheFocusedBlock)
 
         ASSERT_EQ (pageBindingFault (editor, processor), "") << "step " << step << " after " << names[action];
         if (editor.noPatternSelected || editor.isFocusedBlockVoidPattern())
+        {
             ASSERT_TRUE (shownBy (editor, processor).empty()) << "step " << step << " after " << names[action];
+        }
         ASSERT_EQ (processor.blocks.size(), std::max<size_t> (hand.xy.blocks.size(), 1u)) << "step " << step;
     }
     for (size_t action = 0; action < counts.size(); ++action)

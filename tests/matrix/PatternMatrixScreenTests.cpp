@@ -148,8 +148,10 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
     // A knob's text stays on the knob: within its circle, not spread over the cell around it.
     for (const auto& shown : texts)
         if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
+        {
             EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
                 << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
+        }
     EXPECT_EQ (s.page.getPatternMatrixView().sourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.getPatternMatrixView().amountKnobs[1]->valueLabel (-100), "-100%");
 

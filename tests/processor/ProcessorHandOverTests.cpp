@@ -92,9 +92,9 @@ TEST (ProcessorHandOver, PostersClampEveryFieldBeforeWriting)
     }
 
     // Sources outside 0..79 and channels outside 1..16 are refused without counting as dropped.
-    handOver.postMidiPoolSourceEvent ({80, 1, true, true, 60, 100});
-    handOver.postMidiPoolSourceEvent ({-1, 1, true, true, 60, 100});
-    handOver.postMidiPoolSourceEvent ({79, 1, false, true, 160, 0});
+    handOver.postMidiPoolSourceEvent ({80, 1, true, true, 60, 100, {}});
+    handOver.postMidiPoolSourceEvent ({-1, 1, true, true, 60, 100, {}});
+    handOver.postMidiPoolSourceEvent ({79, 1, false, true, 160, 0, {}});
     handOver.postDirectMidiNote (true, 0, 60, 100);
     handOver.postDirectMidiNote (true, 17, 60, 100);
     EXPECT_EQ (handOver.midiPoolSourceFifo.size(), 1);

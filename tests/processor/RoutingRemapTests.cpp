@@ -38,7 +38,7 @@ protected:
     void poolEvent (int source, int voice, bool isNoteOn, int note)
     {
         const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
-        rig.processor().processMidiPoolSourceEvent ({source, voice, true, isNoteOn, note, isNoteOn ? 90 : 0});
+        rig.processor().processMidiPoolSourceEvent ({source, voice, true, isNoteOn, note, isNoteOn ? 90 : 0, {}});
     }
 
     void route (int source, bool isNoteOn, int note)

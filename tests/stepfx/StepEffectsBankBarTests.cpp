@@ -39,7 +39,8 @@ struct BankRig
         };
         page.onBankCopied = [this] (int from, int to)
         { log.add ("copied " + juce::String (from) + juce::String (to)); };
-        page.onBanksSwapped = [this] (int a, int b) { log.add ("swapped " + juce::String (a) + juce::String (b)); };
+        page.onBanksSwapped = [this] (int first, int second)
+        { log.add ("swapped " + juce::String (first) + juce::String (second)); };
         page.onBankReset = [this] (int b) { log.add ("reset " + juce::String (b)); };
         page.onBankActiveChanged = [this] (int b, bool on)
         { log.add ("active " + juce::String (b) + (on ? "1" : "0")); };

@@ -270,7 +270,9 @@ TEST (StepEffectsRows, RowsThatAppearShowTheirOwnEntries)
         for (int r = 4; r < 8; ++r)
             EXPECT_EQ (entries[(size_t) r].velocity, 70) << r;
         if (byTimer)
+        {
             EXPECT_EQ (entries[9].velocity, 100) << "a row that appears for the first time starts from its entry";
+        }
     }
 }
 

@@ -315,22 +315,22 @@ TEST (StepFxLayoutGeometry, ColumnsOfEachViewAndTheirRequiredWidths)
 
 TEST (StepFxLayoutGeometry, EmbeddedPanelTitlePlateAndFoldedRowCounts)
 {
-    using Rect = juce::Rectangle<int>;
+    using Box = juce::Rectangle<int>;
     const std::vector<std::pair<int, int>> modes{{0, 1}, {1, 2}, {2, 2}, {3, 4}, {4, 0}, {5, 2}, {7, 0}, {-1, 0}};
     for (auto [view, mode] : modes)
         EXPECT_EQ (embeddedPanelModeForView (view), mode) << view;
 
-    const Rect page (0, 0, 561, 355);
-    EXPECT_EQ (embeddedPanelBounds (page, 0), Rect (4, 74, 553, 277));
-    EXPECT_EQ (embeddedPanelBounds (page, 3), Rect (387, 74, 170, 277));
+    const Box page (0, 0, 561, 355);
+    EXPECT_EQ (embeddedPanelBounds (page, 0), Box (4, 74, 553, 277));
+    EXPECT_EQ (embeddedPanelBounds (page, 3), Box (387, 74, 170, 277));
     EXPECT_TRUE (embeddedPanelBounds (page, 4).isEmpty());
-    const auto tiny = embeddedPanelBounds (Rect (0, 0, 6, 60), 1);
+    const auto tiny = embeddedPanelBounds (Box (0, 0, 6, 60), 1);
     EXPECT_GE (tiny.getWidth(), 0);
     EXPECT_EQ (tiny.getHeight(), 0);
 
-    EXPECT_EQ (patternTitleBarBounds (page, 174, false), Rect (10, 9, 334, 30));
+    EXPECT_EQ (patternTitleBarBounds (page, 174, false), Box (10, 9, 334, 30));
     EXPECT_EQ (patternTitleBarBounds (page, 96, true).getWidth(), 150);
-    EXPECT_EQ (patternTitleBarBounds (Rect (0, 0, 100, 12), 174, false), Rect (10, 9, 0, 0));
+    EXPECT_EQ (patternTitleBarBounds (Box (0, 0, 100, 12), 174, false), Box (10, 9, 0, 0));
     EXPECT_EQ (permanentTitleControlsWidth (false, true), 214);
 
     const std::vector<std::tuple<int, int, int>> rows{{12, 5, 4}, {12, 0, 12}, {100, 0, 64}, {7, 3, 1}, {0, 0, 1}};

@@ -182,15 +182,21 @@ TEST (XYKeyboardGeometry, TheToolbarMakesRoomForTheMadrigals)
         EXPECT_EQ (minus.isEmpty(), c.minusOffset < 0) << c.madrigals;
         EXPECT_EQ (plus.isEmpty(), c.plusOffset < 0) << c.madrigals;
         if (c.minusOffset >= 0)
+        {
             EXPECT_EQ (minus, juce::Rectangle<int> (row + c.minusOffset, top, 24, 16)) << c.madrigals;
+        }
         if (c.plusOffset >= 0)
+        {
             EXPECT_EQ (plus, juce::Rectangle<int> (row + c.plusOffset, top, 24, 16)) << c.madrigals;
+        }
         for (int tab = 0; tab < 4; ++tab)
         {
             const auto bounds4 = madrigalTabBounds (bounds, tab, c.madrigals);
             EXPECT_EQ (bounds4.isEmpty(), tab >= c.madrigals) << c.madrigals << " tab " << tab;
             if (tab < c.madrigals)
+            {
                 EXPECT_EQ (bounds4, juce::Rectangle<int> (row + 308 + 86 * tab, top, 82, 16));
+            }
         }
     }
 

@@ -318,7 +318,9 @@ TEST (XYLoaderEditing, DraggingMovesAndResizesWithinTheKeyboard)
         const auto bar = xy.blockToRect (xy.blocks[0]);
         const float x[] = {bar.getX() + 3, bar.getRight() - 3, bar.getX() + 5, bar.getCentreX()};
         if (c.press == whereBothEdgesReach)
+        {
             ASSERT_NEAR (bar.getWidth(), 9.0f, 0.01f);
+        }
         const juce::Point<float> from (x[c.press], bar.getCentreY());
         rig.mouse.dragFromTo (from, from + juce::Point<float> (c.dragBy, 0));
         EXPECT_EQ (rig.ranges().front(), c.result) << c.what;
@@ -775,8 +777,10 @@ TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
             }
         for (int note = 21; note <= 108; ++note)
             if (inZone.count (note) == 0)
+            {
                 EXPECT_EQ (processor.coordinator->combinationKeyForNote (note).find (','), std::string::npos)
                     << step << " " << edit << " note " << note;
+            }
     };
 
     std::mt19937 random (4647);

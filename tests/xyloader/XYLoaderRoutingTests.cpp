@@ -554,8 +554,10 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
             const bool pageControl = child == xy.ioPrevPageButton.get() || child == xy.ioNextPageButton.get() ||
                                      child == xy.ioPageLabel.get() || child == &xy.getGlobalMatrixLanes();
             if (child->isVisible() && !pageControl && sequence.shown >= 0)
+            {
                 EXPECT_FALSE (child->getBounds().intersects (xy.getHeaderStripBounds()))
                     << "a zone tab over a view, sequence " << &sequence - sequences;
+            }
         }
     }
 }

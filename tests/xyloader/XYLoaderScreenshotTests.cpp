@@ -203,7 +203,9 @@ TEST (XYLoaderScreenshots, LabelsSayOffUnsavedAndTheType)
     {
         const auto label = XYKeyboardGeometry::blockLabelBounds (shot.loader->blockToRect (blocks[i]));
         if (label.getWidth() > 30)
+        {
             EXPECT_GT (inkInside (image, label), 20) << "label of block " << i;
+        }
     }
     const auto voidButton = shot.loader->getPatternTypeButtonBounds (blocks[2]);
     ASSERT_FALSE (voidButton.isEmpty());
