@@ -16,7 +16,7 @@ struct Event
     int sample;
 };
 
-struct Case
+struct ChannelEventCase
 {
     const char* name;
     std::vector<Event> events;
@@ -24,7 +24,7 @@ struct Case
 
 TEST (MidiBufferChannelEvent, StoresEachEventAsAddEventDoesAfterEveryEventAtOrBeforeItsSample)
 {
-    const std::vector<Case> cases = {
+    const std::vector<ChannelEventCase> cases = {
         {"in time order", {{0x90, 60, 100, 0}, {0x80, 60, 0, 10}, {0xE0, 0, 64, 20}}},
         {"ties keep their arrival order", {{0x80, 60, 0, 5}, {0xE0, 0, 64, 5}, {0x90, 62, 90, 5}}},
         {"an earlier event goes in front", {{0x90, 60, 100, 40}, {0x80, 59, 0, 0}, {0xB0, 7, 100, 39}}},

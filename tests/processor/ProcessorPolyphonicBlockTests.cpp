@@ -38,35 +38,46 @@ protected:
     ProcessorHost rig{std::get<0> (GetParam()), std::get<1> (GetParam())};
     std::int64_t step = (std::int64_t) (std::get<0> (GetParam()) / 2.0); // a quarter note at 120 BPM
     int blockSize = std::get<1> (GetParam());
+    static constexpr std::array<int, 4> roots{60, 64, 67, 71};
+
+    // The four notes, spread over one block after two quiet ones.
+    void playChord()
+    {
+        rig.renderBlocks (2);
+        for (size_t index = 0; index < roots.size(); ++index)
+            rig.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) kVelocity),
+                      blockSize / 8 * (int) (index + 1));
+        rig.renderBlock();
+    }
+
+    // Two and a half steps after `start` the chord is released; every bank played its root's "Init" line from
+    // `start` until the release was routed.
+    void releaseChordAndExpectEveryBankPlayedFrom (std::int64_t start)
+    {
+        rig.renderUntil (start + step * 5 / 2);
+        for (const int root : roots)
+            rig.send (juce::MidiMessage::noteOff (1, root));
+        rig.renderBlock();
+        rig.runAsyncWork();
+        const auto stop = rig.host.getSamplePosition();
+        rig.renderUntil (stop + step);
+
+        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        {
+            SCOPED_TRACE ("bank " + std::to_string (bank));
+            EXPECT_TRUE (
+                sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
+                                  initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step), 0));
+        }
+    }
 };
 
 TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirOwnBank)
 {
-    const std::array<int, 4> roots{60, 64, 67, 71};
-    rig.renderBlocks (2);
-    for (size_t index = 0; index < roots.size(); ++index)
-        rig.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) kVelocity),
-                  blockSize / 8 * (int) (index + 1));
-    rig.renderBlock();
+    playChord();
     ASSERT_GE (rig.runAsyncWork(), 1);
-    const auto start = rig.host.getSamplePosition();
-    EXPECT_EQ (rig.block (0).bankNote, (std::array<int, 4>{60, 64, 67, 71}));
-
-    rig.renderUntil (start + step * 5 / 2);
-    for (const int root : roots)
-        rig.send (juce::MidiMessage::noteOff (1, root));
-    rig.renderBlock();
-    rig.runAsyncWork();
-    const auto stop = rig.host.getSamplePosition();
-    rig.renderUntil (stop + step);
-
-    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-    {
-        SCOPED_TRACE ("bank " + std::to_string (bank));
-        EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
-                                       initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step),
-                                       0));
-    }
+    EXPECT_EQ (rig.block (0).bankNote, roots);
+    releaseChordAndExpectEveryBankPlayedFrom (rig.host.getSamplePosition());
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());
 }
@@ -75,13 +86,7 @@ TEST_P (PolyphonicBlockInTheProcessor, FourHeldNotesEachPlayTheirOwnRootOnTheirO
 // already routed ahead of the others: the chord's patterns start together, in the block after the routing.
 TEST_P (PolyphonicBlockInTheProcessor, AChordStartsItsBanksTogetherThoughBlocksRenderDuringItsCompiles)
 {
-    const std::array<int, 4> roots{60, 64, 67, 71};
-    rig.renderBlocks (2);
-    for (size_t index = 0; index < roots.size(); ++index)
-        rig.send (juce::MidiMessage::noteOn (1, roots[index], (juce::uint8) kVelocity),
-                  blockSize / 8 * (int) (index + 1));
-    rig.renderBlock();
-
+    playChord();
     bool rendering = false;
     int blocksDuringCompiles = 0;
     rig.processor->processorLock.onReleaseChanged = [&] (bool released)
@@ -99,23 +104,7 @@ TEST_P (PolyphonicBlockInTheProcessor, AChordStartsItsBanksTogetherThoughBlocksR
     // The work after the routing compiles too, so the start is the first note heard: every bank's, at once.
     const auto firstNotes = notesOnChannel (rig.events(), 1);
     ASSERT_FALSE (firstNotes.empty());
-    const auto start = firstNotes.front().sample;
-
-    rig.renderUntil (start + step * 5 / 2);
-    for (const int root : roots)
-        rig.send (juce::MidiMessage::noteOff (1, root));
-    rig.renderBlock();
-    rig.runAsyncWork();
-    const auto stop = rig.host.getSamplePosition();
-    rig.renderUntil (stop + step);
-
-    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-    {
-        SCOPED_TRACE ("bank " + std::to_string (bank));
-        EXPECT_TRUE (sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
-                                       initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step),
-                                       0));
-    }
+    releaseChordAndExpectEveryBankPlayedFrom (firstNotes.front().sample);
 }
 
 std::string rateAndBlockSize (const ::testing::TestParamInfo<std::tuple<double, int>>& info)
