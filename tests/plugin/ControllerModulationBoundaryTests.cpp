@@ -1,7 +1,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
-#include "support/vst3/HostedPlugin.h"
+#include "support/vst3/KeyAfterController.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
 
@@ -47,18 +47,8 @@ juce::MemoryBlock wheelOnOctShiftPreset()
 // The wheel at a value, then key 48 held for about a second; the notes it played.
 std::vector<int> playKeyWithWheel (juce::AudioPluginInstance& plugin, int wheel)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
-    session.renderBlocks (2);
-    session.send (juce::MidiMessage::controllerEvent (1, 1, wheel), 0);
-    session.renderBlock();
-    session.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-    session.renderBlock();
-    session.renderUntil (session.host.getSamplePosition() + (std::int64_t) kSampleRate);
-    session.send (juce::MidiMessage::noteOff (1, 48), 0);
-    session.renderBlocks (9);
-
     std::vector<int> notes;
-    for (const auto& event : eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}))
+    for (const auto& event : noteOnsOfKeyAfterController (plugin, kSampleRate, kBlockSize, 1, wheel))
         notes.push_back (event.data1);
     return notes;
 }

@@ -3,7 +3,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
-#include "support/vst3/HostedPlugin.h"
+#include "support/vst3/KeyAfterController.h"
 #include "support/vst3/VelmoVst3Host.h"
 #include "support/vst3/Vst3ComponentState.h"
 
@@ -71,17 +71,7 @@ juce::MemoryBlock presetWithLane (const ModMatrixRow& row)
 // A controller at a value, then key 48 held for about a second; the first note it played.
 int firstNoteWithController (juce::AudioPluginInstance& plugin, int controller, int value)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
-    session.renderBlocks (2);
-    session.send (juce::MidiMessage::controllerEvent (1, controller, value), 0);
-    session.renderBlock();
-    session.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-    session.renderBlock();
-    session.renderUntil (session.host.getSamplePosition() + (std::int64_t) kSampleRate);
-    session.send (juce::MidiMessage::noteOff (1, 48), 0);
-    session.renderBlocks (9);
-
-    const auto ons = eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn});
+    const auto ons = noteOnsOfKeyAfterController (plugin, kSampleRate, kBlockSize, controller, value);
     return ons.empty() ? -1 : ons.front().data1;
 }
 

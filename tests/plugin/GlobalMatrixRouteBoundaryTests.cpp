@@ -82,7 +82,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 // next, as real time does on an idle machine.
 std::vector<HostEvents> playKeysInTurn (juce::AudioPluginInstance& plugin, const std::vector<int>& keys)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, Rendering::offline);
     const auto& host = session.host;
     session.renderBlocks (2);
     std::vector<HostEvents> runs;

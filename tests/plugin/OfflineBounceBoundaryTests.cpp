@@ -45,7 +45,7 @@ TEST_P (Vst3OfflineBounce, TenBouncesOfThePluginPlayWhatRealTimePlays)
         auto plugin = loadVelmoVst3 (kSampleRate, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
         setComponentState (*plugin, preset);
-        HostedPlugin session (*plugin, kSampleRate, blockSize, HostedPlugin::Rendering::offline);
+        HostedPlugin session (*plugin, kSampleRate, blockSize, Rendering::offline);
         playBounceInput (
             session, [] (int) {}, [] (int) {});
         ASSERT_TRUE (sameEventsWithin (session.host.getEvents(), expected, 0)) << "bounce " << render;

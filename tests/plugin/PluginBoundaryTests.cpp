@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <tuple>
 
 namespace
@@ -86,7 +83,7 @@ TEST_P (Vst3Playback, ANoteSentIntoThePluginComesBackAsTheInitPattern)
     auto plugin = loadVelmoVst3 (sampleRate, blockSize, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::HostedPlugin::Rendering::offline);
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::Rendering::offline);
     const auto& host = session.host;
     session.renderBlocks (2);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) velocity), blockSize / 3);
@@ -129,7 +126,7 @@ TEST (Vst3PatternSync, ABeatSyncedPatternStartedJustAfterTheBeatGoesOnOnTheBeat)
     PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (preset), bytes);
     velmo::test::setComponentState (*plugin, bytes);
 
-    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::HostedPlugin::Rendering::offline);
+    velmo::test::HostedPlugin session (*plugin, sampleRate, blockSize, velmo::test::Rendering::offline);
     const auto& host = session.host;
     constexpr std::int64_t key = beat + 1000;
     session.renderUntil (key - key % blockSize);
@@ -162,21 +159,12 @@ TEST (Vst3Playback, InRealTimeTheMessageThreadStartsAndStopsTheHeldPattern)
     const auto& host = session.host;
     const auto noteOns = [&host]
     { return velmo::test::eventsOfKind (host.getEvents(), {velmo::test::HostEvent::Kind::noteOn}); };
-    const auto renderPacedWhile = [&session] (const std::function<bool()>& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-        while (condition() && std::chrono::steady_clock::now() < giveUp)
-        {
-            session.renderBlock();
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    };
 
     session.renderBlocks (2);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
-    renderPacedWhile ([&] { return noteOns().size() < 3; });
+    velmo::test::renderPacedWhile (session, [&] { return noteOns().size() < 3; });
     session.send (juce::MidiMessage::noteOff (1, 60), 0);
-    renderPacedWhile ([&] { return !velmo::test::soundingNotes (host.getEvents()).empty(); });
+    velmo::test::renderPacedWhile (session, [&] { return !velmo::test::soundingNotes (host.getEvents()).empty(); });
 
     const auto ons = noteOns();
     ASSERT_GE (ons.size(), 3u);

@@ -77,7 +77,7 @@ std::vector<bool> storedBankFlags (const juce::MemoryBlock& state)
 // so that each note is routed before the next block however busy the machine is.
 HostEvents playPhrase (juce::AudioPluginInstance& plugin)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, Rendering::offline);
     const auto& host = session.host;
     const auto sendAndRoute = [&] (const juce::MidiMessage& message, int offset)
     {
@@ -310,7 +310,7 @@ TEST (Vst3PluginState, FourHeldNotesOnAPolyphonicBlockEachPlayTheirOwnRootOnThei
     setComponentState (*plugin, bytesOf (*preset));
     ASSERT_EQ (presetOf (*plugin)->blocks.front().stepFx.midiInputHandling, 1);
 
-    HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+    HostedPlugin session (*plugin, kSampleRate, kBlockSize, Rendering::offline);
     const auto& host = session.host;
     session.renderBlocks (2);
     for (size_t index = 0; index < roots.size(); ++index)

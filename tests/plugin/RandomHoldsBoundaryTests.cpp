@@ -55,7 +55,7 @@ TEST (Vst3RandomHolds, ARoundRobinRowWalksTheVelocityStepByStep)
     ASSERT_NE (plugin, nullptr) << error;
     setComponentState (*plugin, roundRobinVelocityPreset());
 
-    HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+    HostedPlugin session (*plugin, kSampleRate, kBlockSize, Rendering::offline);
     session.renderBlocks (2);
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     const auto start = session.host.getSamplePosition();

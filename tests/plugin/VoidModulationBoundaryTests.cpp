@@ -72,7 +72,7 @@ ModMatrixRow heldValueRow (int source, int destination, int amount, int low, int
 // offline, so that each strike and release is handled before the next block, as real time does on an idle machine.
 HostEvents strikeKeySixty (juce::AudioPluginInstance& plugin, int count)
 {
-    HostedPlugin session (plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+    HostedPlugin session (plugin, kSampleRate, kBlockSize, Rendering::offline);
     session.renderBlocks (2);
     for (int k = 0; k < count; ++k)
     {
@@ -101,7 +101,7 @@ TEST (Vst3VoidModulation, TheModWheelShapesTheVelocityAVoidPatternSends)
     {
         SCOPED_TRACE (testing::Message() << "amount " << c.amount << " velocity " << c.velocityEnabled);
         setComponentState (*plugin, wheelOnVoidVelocityPreset (c.amount, c.velocityEnabled));
-        HostedPlugin session (*plugin, kSampleRate, kBlockSize, HostedPlugin::Rendering::offline);
+        HostedPlugin session (*plugin, kSampleRate, kBlockSize, Rendering::offline);
         session.renderBlocks (2);
         session.send (juce::MidiMessage::controllerEvent (1, 1, 127), 0);
         session.renderBlock();

@@ -109,13 +109,8 @@ TEST_P (Vst3ProcessAllocations, ProcessAllocatesNothingAfterTheFirstBlock)
     session.renderBlock();
     session.send (juce::MidiMessage::noteOn (1, 60, (juce::uint8) kInitVelocity), 3);
     // The plug-in's message thread starts the pattern: blocks go on, with time for that thread, until it plays.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    do
-    {
-        session.renderBlock();
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    } while (eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).empty() &&
-             std::chrono::steady_clock::now() < giveUp);
+    renderPacedWhile (session,
+                      [&] { return eventsOfKind (session.host.getEvents(), {HostEvent::Kind::noteOn}).empty(); });
 
     session.host.takeEvents();
     session.countAllocations = true;
@@ -279,7 +274,7 @@ TEST (Vst3ComponentState, ADamagedTrailerLeavesOurOwnStateToRestore)
     }
     ASSERT_EQ (damaged[0].size(), damaged[1].size());
 
-    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Vst3Session::Rendering::offline);
+    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Rendering::offline);
     for (size_t index = 0; index < damaged[0].size(); ++index)
         for (size_t turn = 0; turn < 2; ++turn)
         {
@@ -368,7 +363,7 @@ TEST (Vst3ComponentState, TenThousandDamagedWholeStreamsNeverStopTheInstance)
 
     instance->setState (saved);
     EXPECT_EQ (presetNameIn (*instance), "Kept");
-    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Vst3Session::Rendering::offline);
+    Vst3Session session (*instance, kSampleRate, 256, Buses::outputOnly, Rendering::offline);
     expectTheInitPatternPlays (session);
 }
 } // namespace

@@ -1,26 +1,19 @@
 #pragma once
 
 #include "support/OfflineHost.h"
+#include "support/vst3/Rendering.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace velmo::test
 {
 // A loaded instance played by an offline host from quarter note 0: the notes a test sends go in with the next
-// rendered block. Prepared on construction, released on destruction.
-//
-// The plug-in is told it renders in real time unless asked otherwise. In real time what the plug-in's message thread
-// does between two blocks (routing notes, moving held values) depends on when that thread gets a core; told it
-// renders offline, the plug-in does that work itself before each block, so a test gets what real time gives on an
-// idle machine, however busy this one is.
+// rendered block. Prepared on construction, released on destruction. The plug-in is told it renders in real time
+// unless asked otherwise.
 class HostedPlugin
 {
 public:
-    enum class Rendering
-    {
-        realTime,
-        offline
-    };
+    using Rendering = velmo::test::Rendering;
 
     HostedPlugin (juce::AudioPluginInstance& pluginToPlay, double sampleRate, int blockSize,
                   Rendering rendering = Rendering::realTime)

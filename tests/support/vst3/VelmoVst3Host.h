@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace velmo::test
 {
@@ -15,11 +17,23 @@ juce::File velmoVst3Bundle();
 // The names of the programs the plug-in publishes through its VST3 unit interface.
 juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin);
 
-// Gives a plug-in's own message thread time to act between blocks (a headless JUCE
-// plug-in runs its own message thread, which the host cannot pump): at least the time given, and then until that
-// thread has nothing left to do, however busy the machine is, for at most the seconds given. An idle plug-in gets
-// there within a window or two; on a loaded machine its polling may look busy for longer, and a wait that gave up
-// while work remained would let the next block play without it, so the default limit is long. A test whose plug-in
-// keeps a thread half busy on its own (it never looks idle) gives a short limit and waits for what it checks.
+// Gives a plug-in's own message thread time to act (a headless JUCE plug-in runs its own message thread, which the
+// host cannot pump): at least the time given, and then until that thread looks idle, for at most the seconds given.
+// It can only guess from the threads' run times, so nothing a test checks may rest on it: a test that needs that
+// thread's work done before a block renders offline (Rendering::offline), and a real-time test waits for what it
+// hears (renderPacedWhile).
 void waitForPluginMessageThread (int milliseconds = 30, int giveUpAfterSeconds = 20);
+
+// Renders block after block, with a pause for the plug-in's message thread after each, while `condition` holds, for
+// half a minute at most.
+template <typename Session, typename Condition>
+void renderPacedWhile (Session& session, Condition&& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (condition() && std::chrono::steady_clock::now() < giveUp)
+    {
+        session.renderBlock();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
 } // namespace velmo::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/OfflineHost.h"
+#include "support/vst3/Rendering.h"
 #include "support/vst3/Vst3Instance.h"
 
 #include <array>
@@ -84,13 +85,8 @@ public:
         inputAndOutput
     };
 
-    // Real time unless asked otherwise: offline, the plug-in does its message thread's work itself before each block
-    // (see HostedPlugin), so what it plays does not depend on how busy the machine is.
-    enum class Rendering
-    {
-        realTime,
-        offline
-    };
+    // Real time unless asked otherwise.
+    using Rendering = velmo::test::Rendering;
 
     Vst3Session (Vst3Instance& instance, double sampleRate, int blockSize, ActiveAudioBuses buses,
                  Rendering rendering = Rendering::realTime);
