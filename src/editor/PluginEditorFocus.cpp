@@ -530,6 +530,9 @@ void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
     const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
     const bool changed =
         velmoProcessor.synchronizePatternPresentation (XYArrangement::presentationOf (xyLoader.blocks));
+    // A deleted block waits retired for its undo; once no undo record can bring it back (an undone drawing, a deleted
+    // madrigal's members, a record refused), it goes for good.
+    velmoProcessor.dropRetiredBlocksExcept (xyLoader.blockIdsUndoCanRestore());
     if (velmoProcessor.multiPatternBehaviours != xyLoader.multiPatternBehaviours)
         velmoProcessor.setMultiPatternBehaviours (xyLoader.multiPatternBehaviours);
     if (velmoProcessor.madrigals != xyLoader.madrigals)

@@ -18,8 +18,9 @@ BlockEngine::BlockEngine() : engine (std::make_unique<PlaybackEngine>())
 {
     state.blockId = takeNextId (blockIdCounter());
 
+    // Most blocks are monophonic, and their bank engines never play: they take their stores with their first steps.
     for (auto& bankEngine : bankEngines)
-        bankEngine = std::make_unique<PlaybackEngine>();
+        bankEngine = std::make_unique<PlaybackEngine> (PlaybackEngine::Stores::withFirstSteps);
 
     size_t index = 0;
     forEachEngine (
@@ -49,6 +50,28 @@ void BlockEngine::prepareToPlay (double sampleRate, int blockSize)
     forEachEngine ([&] (PlaybackEngine& each) { each.prepareToPlay (sampleRate, blockSize); });
 
     pushInternalMidiClockMultiplierToEngines();
+}
+
+void BlockEngine::releasePlayingStoresWhileRetired (std::vector<PlaybackEngine::PlayingStores>& released)
+{
+    forEachEngine (
+        [&released] (PlaybackEngine& each)
+        {
+            if (auto stores = each.releasePlayingStores(); !stores.empty())
+                released.push_back (std::move (stores));
+        });
+}
+
+void BlockEngine::restorePlayingStoresOnReturn()
+{
+    forEachEngine (
+        [this] (PlaybackEngine& each)
+        {
+            if (each.hasPlayingStores() || (&each != engine.get() && each.getStepCount() == 0))
+                return;
+            auto stores = PlaybackEngine::PlayingStores::allocate();
+            each.adoptPlayingStores (stores);
+        });
 }
 
 void BlockEngine::resetStepFxBankSequenceLayersFromSequenceSettings()

@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -109,8 +108,9 @@ public:
     static int engineStopCount (int bank) { return isBankIndex (bank) ? bank + 1 : 0; }
     std::array<std::atomic<std::uint32_t>, 2 + kBankCount> stopCounts{};
 
-    // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with.
-    std::array<std::deque<int>, kNoteCount> transposedNoteStacks;
+    // Per incoming note, what a void pattern sounded for it (oldest first) and the velocity it arrived with. Vectors,
+    // which hold nothing until used: a deque allocates a node up front, 128 of them per block.
+    std::array<std::vector<int>, kNoteCount> transposedNoteStacks;
     std::array<int, kNoteCount> heldNoteVelocities{};
 
     // A bank number within 0..3, and whether a number names a bank at all.
@@ -146,6 +146,12 @@ public:
     }
 
     void prepareToPlay (double sampleRate, int blockSize);
+
+    // A block taken out of the list and kept for its return gives up its engines' playing stores while they rest
+    // (appended to `released`, for the caller to free without the lock); they come back with the block, for the main
+    // engine and for every bank engine that holds steps.
+    void releasePlayingStoresWhileRetired (std::vector<PlaybackEngine::PlayingStores>& released);
+    void restorePlayingStoresOnReturn();
 
     // All four bank layers become copies of the main settings.
     void resetStepFxBankSequenceLayersFromSequenceSettings();

@@ -151,9 +151,9 @@ int channelOf (int code)
         return;
     }
 
-    if (engine.pendingCount < (std::uint64_t) kPendingQueueSize)
+    if (engine.pendingCount < (std::uint64_t) kPendingQueueSize && engine.pendingQueue != nullptr)
     {
-        engine.pendingQueue[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event, noteId};
+        (*engine.pendingQueue)[(size_t) engine.pendingCount++] = PendingQueueEntry{ppq, event, noteId};
         return;
     }
 
@@ -244,7 +244,9 @@ int channelOf (int code)
 {
     renderedUpToPpq = std::max (renderedUpToPpq, std::min (ppq, blockEndPpq));
 
-    auto& queue = engine.pendingQueue;
+    if (engine.pendingCount == 0)
+        return;
+    auto& queue = *engine.pendingQueue;
     const auto count = (size_t) std::min<std::uint64_t> (engine.pendingCount, (std::uint64_t) kPendingQueueSize);
     size_t kept = 0;
 
@@ -263,7 +265,9 @@ int channelOf (int code)
 // Removes every waiting note-on and note-off; controllers and pitch-wheel events keep their places and order.
 void PlaybackEngine::DawBlockScheduler::dropPendingNotes()
 {
-    auto& queue = engine.pendingQueue;
+    if (engine.pendingCount == 0)
+        return;
+    auto& queue = *engine.pendingQueue;
     const auto count = (size_t) std::min<std::uint64_t> (engine.pendingCount, (std::uint64_t) kPendingQueueSize);
     size_t kept = 0;
 

@@ -19,6 +19,8 @@ void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Recor
 
     if (overwritten != nullptr)
         *overwritten = Record{};
+    if (records == nullptr)
+        return false;
 
     auto slot = findFreeSlot();
     if (slot < 0)
@@ -28,11 +30,11 @@ void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Recor
             return false;
 
         if (overwritten != nullptr)
-            *overwritten = records[(size_t) slot];
+            *overwritten = (*records)[(size_t) slot];
     }
 
     usedSlots = std::max (usedSlots, slot + 1);
-    auto& record = records[(size_t) slot];
+    auto& record = (*records)[(size_t) slot];
     record.serial = takeNextSerial();
     record.sourceNote = sourceNote;
     record.outputNote = outputNote;
@@ -75,10 +77,10 @@ void keepOlder (int& best, int candidate, const std::array<MidiNoteLedger::Recor
 
 void MidiNoteLedger::release (int slot, Record& out)
 {
-    auto& record = records[(size_t) slot];
+    auto& record = (*records)[(size_t) slot];
     out = record;
     record.active = false;
-    while (usedSlots > 0 && !records[(size_t) usedSlots - 1].active)
+    while (usedSlots > 0 && !(*records)[(size_t) usedSlots - 1].active)
         --usedSlots;
 }
 
@@ -89,7 +91,7 @@ int MidiNoteLedger::drain (DrainBuffer& out)
     int count = 0;
     for (int i = 0; i < usedSlots; ++i)
     {
-        auto& record = records[(size_t) i];
+        auto& record = (*records)[(size_t) i];
         if (!record.active)
             continue;
 
@@ -105,7 +107,7 @@ void MidiNoteLedger::clear()
     ScopedSpin lock (spinFlag);
 
     for (int i = 0; i < usedSlots; ++i)
-        records[(size_t) i].active = false;
+        (*records)[(size_t) i].active = false;
     usedSlots = 0;
 }
 
@@ -115,14 +117,35 @@ int MidiNoteLedger::activeCount() const
 
     int count = 0;
     for (int i = 0; i < usedSlots; ++i)
-        count += records[(size_t) i].active ? 1 : 0;
+        count += (*records)[(size_t) i].active ? 1 : 0;
     return count;
+}
+
+std::unique_ptr<MidiNoteLedger::Table> MidiNoteLedger::releaseTable()
+{
+    ScopedSpin lock (spinFlag);
+
+    for (int i = 0; i < usedSlots; ++i)
+        if ((*records)[(size_t) i].active)
+            return nullptr;
+    usedSlots = 0;
+    return std::move (records);
+}
+
+void MidiNoteLedger::adoptTable (std::unique_ptr<Table>& spare)
+{
+    ScopedSpin lock (spinFlag);
+
+    if (records != nullptr || spare == nullptr)
+        return;
+    records = std::move (spare);
+    usedSlots = 0;
 }
 
 int MidiNoteLedger::findFreeSlot() const
 {
     for (int i = 0; i < usedSlots; ++i)
-        if (!records[(size_t) i].active)
+        if (!(*records)[(size_t) i].active)
             return i;
     return usedSlots < kCapacity ? usedSlots : -1;
 }
@@ -131,8 +154,8 @@ int MidiNoteLedger::findOldestSlot() const
 {
     int oldest = -1;
     for (int i = 0; i < usedSlots; ++i)
-        if (records[(size_t) i].active)
-            keepOlder (oldest, i, records);
+        if ((*records)[(size_t) i].active)
+            keepOlder (oldest, i, *records);
     return oldest;
 }
 
@@ -144,15 +167,15 @@ int MidiNoteLedger::findOldestSlot() const
 
     for (int i = 0; i < usedSlots; ++i)
     {
-        const auto& record = records[(size_t) i];
+        const auto& record = (*records)[(size_t) i];
         if (!record.active || record.sourceNote != sourceNote)
             continue;
 
         if (sourceId >= 0 && record.sourceId == sourceId)
-            keepOlder (sameSlot, i, records);
+            keepOlder (sameSlot, i, *records);
         if (sourceId >= 0 && record.sourceId == -1)
-            keepOlder (withoutSlot, i, records);
-        keepOlder (anySlot, i, records);
+            keepOlder (withoutSlot, i, *records);
+        keepOlder (anySlot, i, *records);
     }
 
     if (sameSlot >= 0)
@@ -169,7 +192,7 @@ int MidiNoteLedger::findNoteSlot (int sourceNote, std::uint32_t noteId) const
 
     for (int i = 0; i < usedSlots; ++i)
     {
-        const auto& record = records[(size_t) i];
+        const auto& record = (*records)[(size_t) i];
         if (record.active && record.noteId == noteId && record.sourceNote == sourceNote)
             return i;
     }

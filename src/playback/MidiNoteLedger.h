@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Pairs every note-off an engine produces with the note-on it ends. A release names the
 // note the engine asked for (the source note) and gets back the whole record, so the
@@ -12,6 +13,10 @@
 // Shared by the audio thread and the message thread: a one-byte spin lock makes each
 // operation atomic. Records are copied out under the lock; the caller dispatches them
 // after it is released. No operation allocates.
+//
+// The table is allocated with the ledger. An engine that rests for a long time out of
+// every audio block (a deleted block kept for its undo) hands it back once nothing
+// sounds, and takes one again before it plays; without a table nothing can be entered.
 class MidiNoteLedger
 {
 public:
@@ -40,6 +45,13 @@ public:
     };
 
     using DrainBuffer = std::array<Record, kCapacity>;
+    using Table = std::array<Record, kCapacity>;
+
+    explicit MidiNoteLedger (bool allocateTable = true)
+    {
+        if (allocateTable)
+            records = std::make_unique<Table>();
+    }
 
     // Enters a new active record and copies it to *entered when given. The first free
     // slot is used; with all slots sounding the oldest record is overwritten, and a copy
@@ -64,6 +76,13 @@ public:
     void clear();
 
     int activeCount() const;
+
+    // Handing the table back and taking one again (message thread, while no audio block can use the ledger).
+    // releaseTable gives it up only when no record is active, and returns null otherwise; adoptTable takes `spare`
+    // only when the ledger has none.
+    bool hasTable() const { return records != nullptr; }
+    std::unique_ptr<Table> releaseTable();
+    void adoptTable (std::unique_ptr<Table>& spare);
 
 private:
     class ScopedSpin
@@ -97,5 +116,5 @@ private:
     // every note on the audio thread, stop here instead of walking the whole table.
     int usedSlots = 0;
     std::uint64_t nextSerial = 1;
-    std::array<Record, kCapacity> records{};
+    std::unique_ptr<Table> records;
 };

@@ -111,12 +111,14 @@ public:
         bool checksBankToken = false;
         unsigned int bankToken = 0;
         bool copiesForRouteBanks = false;
+        bool engineLacksStores = false; // a bank engine's first steps: its stores are allocated with the compile
         PatternRuntimeState runtimeState;
         // Made by the compile; after the install the step lists hold what the engines played before.
         CompiledPattern compiled;
         PatternCompileSeeds seeds;
         PlaybackSequence engineSteps;
         std::array<PlaybackSequence, BlockEngine::kBankCount> routeBankSteps;
+        PlaybackEngine::PlayingStores stores;
     };
 
     template <typename InstallStep>
@@ -249,6 +251,12 @@ public:
     const std::map<std::uint64_t, PatternCompileOptions>& getCompileOptionsByBlockId() const
     {
         return compileOptionsByBlockId;
+    }
+    // Keeps the compile options of these blocks only: the others are gone for good.
+    void keepCompileOptionsOnlyOf (const std::set<std::uint64_t>& blockIds)
+    {
+        std::erase_if (compileOptionsByBlockId,
+                       [&blockIds] (const auto& entry) { return blockIds.count (entry.first) == 0; });
     }
     const std::map<std::string, int>& getRoundRobinCounters() const { return roundRobinCounters; }
     const std::map<int, std::vector<int>>& getHeldVoidNoteBlocks() const { return heldVoidNoteBlocks; }

@@ -63,6 +63,7 @@ bool PlaybackCoordinator::prepareCompile (CompileJob& job)
 
     job.copiesForRouteBanks = job.request.feedsRouteBanks && blockEngine->isPolyphonic() &&
                               blockEngine->anyActiveBankTakesGlobalMatrixRoute();
+    job.engineLacksStores = !engine->hasPlayingStores();
     // The audio thread writes the played root (the Global Matrix route); everything else in the state belongs to the
     // holder of the model lock, and the compile reads it in place.
     job.runtimeState = blockEngine->state.runtimeState;
@@ -87,6 +88,9 @@ void PlaybackCoordinator::runCompileWithoutLock (CompileJob& job)
     if (job.copiesForRouteBanks)
         for (auto& steps : job.routeBankSteps)
             steps = job.engineSteps;
+
+    if (job.engineLacksStores && job.stores.empty())
+        job.stores = PlaybackEngine::PlayingStores::allocate();
 }
 
 PlaybackCoordinator::Freshness PlaybackCoordinator::checkCompile (CompileJob& job) const
@@ -126,11 +130,16 @@ void PlaybackCoordinator::freeReplacedSteps (CompileJob& job, bool alsoTheResult
 void PlaybackCoordinator::releaseJob (CompileJob& job) const
 {
     freeReplacedSteps (job, true);
+    if (job.stores.empty())
+        return;
+    const ProcessorLock::ScopedRelease unlocked (processorLock); // what the engine did not need after all
+    job.stores = {};
 }
 
 void PlaybackCoordinator::installCompiledSteps (PlaybackEngine& engine, CompileJob& job, int clockMultiplier,
                                                 bool keepPosition) const
 {
+    engine.adoptPlayingStores (job.stores);
     engine.setSequence (std::move (job.engineSteps), keepPosition);
     const auto& compiled = job.compiled;
     applySettingsToEngine (engine, compiled.settings, clockMultiplier, &compiled.runtimeState, kNoteLength);

@@ -24,8 +24,12 @@ void PlaybackEngine::PlaybackState::resetCcMemory()
         lane.fill (-1.0);
 }
 
-PlaybackEngine::PlaybackEngine()
+PlaybackEngine::PlaybackEngine (Stores stores)
+    : resolvedNoteOffQueue (stores == Stores::withEngine), ledger (stores == Stores::withEngine)
 {
+    if (stores == Stores::withEngine)
+        pendingQueue = std::make_unique<PendingQueue>();
+
     for (auto& value : uiMailbox)
         value.store (-1, std::memory_order_relaxed);
     for (auto& count : rowFireCounts)
@@ -49,6 +53,45 @@ void PlaybackEngine::prepareToPlay (double newSampleRate, int blockSize)
     sampleRate = newSampleRate;
     restClock->setSampleRate (newSampleRate);
     synth.prepareToPlay (newSampleRate, blockSize);
+}
+
+PlaybackEngine::PlayingStores PlaybackEngine::PlayingStores::allocate()
+{
+    PlayingStores stores;
+    stores.pendingQueue = std::make_unique<PendingQueue>();
+    stores.resolvedNoteOffSlots = std::make_unique<ResolvedNoteOffQueue::Slots>();
+    stores.ledgerTable = std::make_unique<MidiNoteLedger::Table>();
+    return stores;
+}
+
+bool PlaybackEngine::hasPlayingStores() const
+{
+    return pendingQueue != nullptr && resolvedNoteOffQueue.hasSlots() && ledger.hasTable();
+}
+
+void PlaybackEngine::adoptPlayingStores (PlayingStores& spare)
+{
+    if (pendingQueue == nullptr && spare.pendingQueue != nullptr)
+    {
+        pendingQueue = std::move (spare.pendingQueue);
+        pendingCount = 0;
+    }
+    resolvedNoteOffQueue.adoptSlots (spare.resolvedNoteOffSlots);
+    ledger.adoptTable (spare.ledgerTable);
+}
+
+PlaybackEngine::PlayingStores PlaybackEngine::releasePlayingStores()
+{
+    PlayingStores released;
+    const bool atRest = !state.playing && pendingCount == 0 && immediateQueue.size() == 0 &&
+                        resolvedNoteOffQueue.size() == 0 && ledger.activeCount() == 0;
+    if (!atRest)
+        return released;
+
+    released.ledgerTable = ledger.releaseTable();
+    released.pendingQueue = std::move (pendingQueue);
+    released.resolvedNoteOffSlots = resolvedNoteOffQueue.releaseSlots();
+    return released;
 }
 
 void PlaybackEngine::enableMidiOutput (bool enabled)
@@ -111,6 +154,14 @@ void PlaybackEngine::setSequence (const PlaybackSequence& newSequence, bool keep
 
 void PlaybackEngine::setSequence (PlaybackSequence&& newSequence, bool keepPosition)
 {
+    // Steps can play, so the engine needs its stores from now on. Callers that can hand them in allocated without
+    // the lock do so first (adoptPlayingStores); this is for the others.
+    if (!newSequence.steps.empty() && !hasPlayingStores())
+    {
+        auto stores = PlayingStores::allocate();
+        adoptPlayingStores (stores);
+    }
+
     const bool hotSwap = (keepPosition && !newSequence.steps.empty()) || isTrigMode();
 
     if (hotSwap)

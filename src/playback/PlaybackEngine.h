@@ -264,7 +264,34 @@ public:
         double endPpq = 0.0; // the start of the block in which the run ended
     };
 
-    PlaybackEngine();
+    using PendingQueue = std::array<PendingQueueEntry, kPendingQueueSize>;
+    using ResolvedNoteOffQueue = SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize>;
+
+    // The stores sized for the most an engine can have in flight while it plays (its pending queue, its resolved
+    // note-off queue and its note ledger's table), four fifths of its memory. An engine that never plays does without
+    // them: a bank engine takes them with its first steps, and every engine of a deleted block kept for its undo hands
+    // them back until the block returns.
+    struct PlayingStores
+    {
+        std::unique_ptr<PendingQueue> pendingQueue;
+        std::unique_ptr<ResolvedNoteOffQueue::Slots> resolvedNoteOffSlots;
+        std::unique_ptr<MidiNoteLedger::Table> ledgerTable;
+
+        // All three, so that a caller can allocate them away from the processor lock and hand them in under it.
+        static PlayingStores allocate();
+        bool empty() const
+        {
+            return pendingQueue == nullptr && resolvedNoteOffSlots == nullptr && ledgerTable == nullptr;
+        }
+    };
+
+    enum class Stores
+    {
+        withEngine,    // allocated now: the engine may play at any time (a block's main engine)
+        withFirstSteps // allocated when the engine is first given steps (a block's bank engines)
+    };
+
+    explicit PlaybackEngine (Stores stores = Stores::withEngine);
     ~PlaybackEngine() override;
 
     PlaybackEngine (const PlaybackEngine&) = delete;
@@ -324,6 +351,15 @@ public:
     void setHoldReschedule (bool hold) { holdReschedule = hold; }
 
     SynthEngine& getSynth() { return synth; }
+
+    // The playing stores (message thread, under the processor lock; no audio block renders an engine without them
+    // that it would need them for: an engine without steps plays nothing of its own).
+    bool hasPlayingStores() const;
+    // Takes from `spare` what the engine lacks; the rest stays in `spare`, for the caller to free without the lock.
+    void adoptPlayingStores (PlayingStores& spare);
+    // Hands the stores back when the engine rests with nothing pending, queued or sounding; otherwise keeps them and
+    // returns none. Only while no audio block renders the engine (a block out of the list).
+    PlayingStores releasePlayingStores();
 
     //==================================================================================================================
     // Note input (message thread; triggerFromMatrix from any thread that holds the processor lock).
@@ -596,7 +632,7 @@ private:
     // Output queues: the first two are filled on the message thread and read at the start of the next audio block;
     // the third carries ended Loop Off runs back. Every block looks at all three, mostly to find them empty.
     SpscEventQueue<PendingMidiEvent, kImmediateQueueSize> immediateQueue;
-    SpscEventQueue<PendingMidiEvent, kResolvedNoteOffQueueSize> resolvedNoteOffQueue;
+    ResolvedNoteOffQueue resolvedNoteOffQueue;
     SpscEventQueue<FinishedLoopOffRun, kFinishedRunQueueSize> finishedLoopOffRuns;
     PlaybackState state; // its controller memory, read only by lane steps, comes last
 
@@ -616,7 +652,7 @@ private:
     std::array<EventCadenceRuntime, kEventCadenceSlots> eventCadenceRuntime{};
     ModMatrixRow cadenceLaneRow; // the lane description handed to a cadence lane, filled per slot
 
-    std::array<PendingQueueEntry, kPendingQueueSize> pendingQueue{};
+    std::unique_ptr<PendingQueue> pendingQueue;
     std::atomic<std::uint32_t> pendingOverflowCount{0};
     std::atomic<std::uint32_t> droppedFinishedLoopOffRuns{0};
 

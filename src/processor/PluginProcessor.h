@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -324,8 +325,14 @@ public:
     // Appends a block with the Init pattern named "New Pattern " and the new block count; returns its index.
     int addBlock (int noteMin, int noteMax);
     // Takes the block out of the list and keeps it retired under its id, together with the blocks it fed and was
-    // fed by, so that the arrangement's undo can bring it back. Callers stop its playback first.
+    // fed by, so that the arrangement's undo can bring it back. Callers stop its playback first; the note-offs that
+    // stop queued go out with the next audio block, and the resting engines give up their playing stores until the
+    // block returns.
     void removeBlock (int index);
+    // Destroys the retired blocks whose ids are not among those that can still return (the arrangement's undo
+    // records), with the links kept for them: nothing could ever bring them back. What is kept per block id of blocks
+    // neither in the list nor retired goes too.
+    void dropRetiredBlocksExcept (const std::set<std::uint64_t>& idsThatCanReturn);
     // Stores the range as given: the arrangement owns its ordering.
     void setBlockRange (int index, int noteMin, int noteMax);
     void setBlockPatternIdentity (int index, const juce::String& name, const juce::String& uuid);
@@ -495,8 +502,10 @@ public:
     std::map<std::uint64_t, std::unique_ptr<BlockEngine>> retiredEngines;
     std::map<std::uint64_t, std::uint64_t> retiredInternalMidiSources;
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
-    // Blocks the model let go of under the processor lock, freed after it (model lock held).
+    // Blocks, and the playing stores of retired blocks, the model let go of under the processor lock, freed after it
+    // (model lock held).
     std::vector<std::unique_ptr<BlockEngine>> blocksToFree;
+    std::vector<PlaybackEngine::PlayingStores> storesToFree;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
 
@@ -619,6 +628,9 @@ private:
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
     // destroying it leaves no note hanging.
     void silenceBlockBeforeDestruction (int index);
+    // The note-offs a stop queued on the block's engines, handed to the processor's own output queue: the block is
+    // leaving the list, and no audio block will render its engines to send them.
+    void handQueuedNoteOffsToOutput (BlockEngine& block);
     // Destroys blocks from the end of the list, each silenced first, until at most `count` remain; they are freed once
     // the processor lock is let go of.
     void destroyBlocksBeyond (std::size_t count);

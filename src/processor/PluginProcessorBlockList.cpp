@@ -106,6 +106,11 @@ void VelmoAudioProcessor::removeBlock (int index)
     retiredSlot = std::move (blocks[(size_t) index]);
     blocks.erase (blocks.begin() + index);
 
+    // Out of the list, no audio block renders it: what its stop queued goes out through the processor, and while it
+    // waits for an undo it keeps its state and steps but not the stores sized for playing.
+    handQueuedNoteOffsToOutput (*retiredSlot);
+    retiredSlot->releasePlayingStoresWhileRetired (storesToFree);
+
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
     for (auto& block : blocks)
     {
@@ -271,7 +276,12 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
     emptyTransposedNoteStacks (block);
 
     // The stop queued a note-off for every sounding note on the engines, which die with the block before any audio
-    // block could send them: the processor's own output queue takes them to the next audio block instead.
+    // block could send them.
+    handQueuedNoteOffsToOutput (block);
+}
+
+void VelmoAudioProcessor::handQueuedNoteOffsToOutput (BlockEngine& block)
+{
     PlaybackEngine::PendingMidiEvent event;
     block.forEachEngine (
         [this, &event] (PlaybackEngine& engine)
@@ -280,6 +290,45 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
                 if (event.type == EngineMidiEvents::kNoteOff)
                     handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
         });
+}
+
+void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>& idsThatCanReturn)
+{
+    const ScopedModelEdit edit (*this);
+
+    std::set<std::uint64_t> dropped;
+    for (auto retired = retiredEngines.begin(); retired != retiredEngines.end();)
+    {
+        if (idsThatCanReturn.count (retired->first) != 0)
+        {
+            ++retired;
+            continue;
+        }
+        dropped.insert (retired->first);
+        blocksToFree.push_back (std::move (retired->second));
+        retired = retiredEngines.erase (retired);
+    }
+
+    // A link of a dropped block, or to one, can never be resolved again.
+    const auto namesDropped = [&dropped] (std::uint64_t id) { return dropped.count (id) != 0; };
+    std::erase_if (retiredInternalMidiSources,
+                   [&] (const auto& link) { return namesDropped (link.first) || namesDropped (link.second); });
+    std::erase_if (retiredBankInternalMidiSources,
+                   [&] (const auto& link) { return namesDropped (link.first.first) || namesDropped (link.second); });
+
+    // What is kept per block id beside the blocks (the random holds' lanes, the step reset states, the compile
+    // options) goes with every block that is neither in the list nor retired, however it left.
+    std::set<std::uint64_t> present;
+    for (const auto& block : blocks)
+        if (block != nullptr)
+            present.insert (block->state.blockId);
+    for (const auto& [id, retired] : retiredEngines)
+        present.insert (id);
+    const auto gone = [&present] (const auto& entry) { return present.count (entry.first) == 0; };
+    std::erase_if (patternRandomRuntimes, gone);
+    std::erase_if (patternStepResetStates, gone);
+    if (coordinator != nullptr)
+        coordinator->keepCompileOptionsOnlyOf (present);
 }
 
 void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)
@@ -313,8 +362,10 @@ void VelmoAudioProcessor::publishBlockAudioViews()
 void VelmoAudioProcessor::freeBlocksLetGoOf()
 {
     // Under the lock still (a hold further out, or a plain lock of a caller), they wait for the outermost edit.
-    if (blocksToFree.empty() || processorLock.isHeldThroughScopedHold())
+    if ((blocksToFree.empty() && storesToFree.empty()) || processorLock.isHeldThroughScopedHold())
         return;
     auto letGo = std::move (blocksToFree);
     blocksToFree.clear();
+    auto storesLetGo = std::move (storesToFree);
+    storesToFree.clear();
 }

@@ -194,6 +194,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
                 // Revived with everything it had; the host may have changed the rate while it was away.
                 auto revived = std::move (retired->second);
                 retiredEngines.erase (retired);
+                revived->restorePlayingStoresOnReturn();
                 prepareBlockForPlayback (*revived);
                 rebuilt.push_back (std::move (revived));
                 continue;

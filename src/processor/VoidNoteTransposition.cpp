@@ -28,7 +28,7 @@ int unstackVoidNoteOff (BlockEngine& block, int note)
     if (!stack.empty())
     {
         const int output = stack.front();
-        stack.pop_front();
+        stack.erase (stack.begin());
         return output;
     }
 

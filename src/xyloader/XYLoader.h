@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,8 @@ public:
 
     // Drawn and deleted blocks, newest last; there is no redo.
     std::vector<DeletedBlock> undoStack;
+    // The ids of the deleted blocks an undo can still bring back; no other block that left the list returns.
+    std::set<std::uint64_t> blockIdsUndoCanRestore() const;
 
     // Names.
     static juce::String noteNameForMidi (int note);

@@ -436,6 +436,15 @@ void XYLoader::undoLastBlockAction()
     undoDelete();
 }
 
+std::set<std::uint64_t> XYLoader::blockIdsUndoCanRestore() const
+{
+    std::set<std::uint64_t> ids;
+    for (const auto& record : undoStack)
+        if (record.kind == 0)
+            ids.insert (record.block.id);
+    return ids;
+}
+
 void XYLoader::undoDelete()
 {
     if (undoStack.empty())

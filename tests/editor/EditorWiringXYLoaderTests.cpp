@@ -6,6 +6,7 @@
 #include "modulation/MatrixPort.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/XYLoaderGestures.h"
 
 #include <algorithm>
 
@@ -142,6 +143,39 @@ TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
     xy().blocks.erase (xy().blocks.begin());
     xy().onBlockDeleted (0);
     EXPECT_EQ (processor().focusedBlockIndex, 0);
+}
+
+// A deleted block waits retired only while an undo record can bring it back: an undone drawing and a deleted
+// madrigal's members go for good, however often the gesture is repeated.
+TEST_F (XYWiring, OnlyBlocksAnUndoCanBringBackStayRetired)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        drawBlockByHand (xy(), 60, 72);
+        ASSERT_EQ (processor().blocks.size(), 2u);
+        xy().undoLastBlockAction();
+        ASSERT_EQ (processor().blocks.size(), 1u);
+        EXPECT_TRUE (processor().retiredEngines.empty()) << "round " << round;
+    }
+
+    drawBlockByHand (xy(), 60, 72);
+    const auto id = xy().blocks.back().id;
+    xy().deleteSelectedBlock();
+    EXPECT_TRUE (processor().retiredEngines.contains (id)) << "its undo record can bring it back";
+    xy().undoLastBlockAction();
+    EXPECT_EQ (processor().blockIndexForId (id), 1) << "back, with its engine";
+    xy().undoLastBlockAction();
+    EXPECT_TRUE (processor().retiredEngines.empty()) << "the drawing undone";
+
+    xy().warnBeforeDeletingMadrigal = false;
+    for (int round = 0; round < 10; ++round)
+    {
+        xy().addMadrigal();
+        ASSERT_EQ (processor().blocks.size(), 5u);
+        xy().removeSelectedMadrigal();
+        ASSERT_EQ (processor().blocks.size(), 1u);
+        EXPECT_TRUE (processor().retiredEngines.empty()) << "round " << round;
+    }
 }
 
 //======================================================================================================================

@@ -289,20 +289,21 @@ TEST_F (ProcessorBlockList, RoutingStateKeptByIndexFollowsItsBlock)
 }
 
 //======================================================================================================================
-// A destroyed block ends its notes
+// A block that leaves the list, destroyed or retired, ends its notes
 
 enum class Destruction
 {
+    removedAndKeptForUndo, // the window's deletion: stopped, then retired out of every audio block
     presentationLeavesItOut,
     presetHasFewerPatterns,
     presetIsMidiThrough
 };
 
-class DestroyedBlock : public ::testing::TestWithParam<Destruction>
+class BlockLeavingTheList : public ::testing::TestWithParam<Destruction>
 {
 };
 
-TEST_P (DestroyedBlock, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
+TEST_P (BlockLeavingTheList, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
 {
     ProcessorHost rig;
     auto& processor = *rig.processor;
@@ -321,6 +322,10 @@ TEST_P (DestroyedBlock, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
 
     switch (GetParam())
     {
+    case Destruction::removedAndKeptForUndo:
+        processor.stopPatternPlayback (doomed);
+        processor.removeBlock (doomed);
+        break;
     case Destruction::presentationLeavesItOut:
     {
         PatternPresentation kept;
@@ -349,13 +354,15 @@ TEST_P (DestroyedBlock, SendsANoteOffForEveryNoteItSoundsInTheNextAudioBlock)
     EXPECT_FALSE (eventsBetween (rig.events(), destroyedAt, destroyedAt + 1).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Ways, DestroyedBlock,
-                          ::testing::Values (Destruction::presentationLeavesItOut, Destruction::presetHasFewerPatterns,
-                                             Destruction::presetIsMidiThrough),
+INSTANTIATE_TEST_SUITE_P (Ways, BlockLeavingTheList,
+                          ::testing::Values (Destruction::removedAndKeptForUndo, Destruction::presentationLeavesItOut,
+                                             Destruction::presetHasFewerPatterns, Destruction::presetIsMidiThrough),
                           [] (const auto& testInfo)
                           {
                               switch (testInfo.param)
                               {
+                              case Destruction::removedAndKeptForUndo:
+                                  return std::string ("RemovedAndKeptForUndo");
                               case Destruction::presentationLeavesItOut:
                                   return std::string ("PresentationLeavesItOut");
                               case Destruction::presetHasFewerPatterns:

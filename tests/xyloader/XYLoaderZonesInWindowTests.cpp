@@ -4,6 +4,7 @@
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/XYLoaderGestures.h"
 #include "xyloader/XYLoader.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,6 @@ void answerMenusWith (XYLoader& xy, int choice)
 {
     xy.menuPresenter = [choice] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
     { answer (choice); };
-}
-
-// A block drawn by hand with the Draw tool from one key to another, in lane 1.
-void drawBlockByHand (XYLoader& xy, int low, int high)
-{
-    SyntheticMouse mouse (xy);
-    const float y = (float) xy.getLaneAreaBounds().getY() + 26.0f + 13.0f;
-    xy.setToolMode (XYLoader::ToolMode::Draw);
-    mouse.press ({xy.keyBoundsForNote (low).getCentreX(), y});
-    mouse.drag ({xy.keyBoundsForNote (high).getCentreX(), y});
-    mouse.releaseHere();
 }
 
 juce::String savedZoneMap (VelmoAudioProcessor& processor)
