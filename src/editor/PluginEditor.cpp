@@ -140,7 +140,11 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     VelmoUpdateChecker::checkForUpdates (this);
     updateHiddenEasterEggState();
 
-    pointerActivity.onActivity = [this] { wakeFrames(); };
+    pointerActivity.onActivity = [this]
+    {
+        manualHover.pointerMoved();
+        wakeFrames();
+    };
     pointerActivity.onButtonOrWheel = [this] { stepEffects.pollProvidersForAWhile(); };
     addMouseListener (&pointerActivity, true);
     framePacer.onFrame = [this] { return runFrame(); };
