@@ -206,7 +206,8 @@ void VelmoAudioProcessorEditor::installSplitterHandlers()
     horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = topBandHeight; };
     horizontalSplitter.onDrag = [this] (int distance)
     {
-        const int snapped = WindowLayout::snapTopBandHeight (topBandHeightAtDragStart, distance, getHeight());
+        const int snapped =
+            WindowLayout::snapTopBandHeight (topBandHeightAtDragStart, distance, computeWindowRegions().tallestTopBand);
         if (snapped == topBandHeight)
             return;
         topBandHeight = snapped;
