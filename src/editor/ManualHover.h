@@ -48,7 +48,6 @@ public:
     const juce::String& getTooltip() const { return tooltip; }
     double getStartMs() const { return startMs; }
     int getDelayMs() const { return delay; }
-    bool isShowingEntry() const { return entryShown; }
 
 private:
     bool isOverReadout (juce::Component* under) const;
