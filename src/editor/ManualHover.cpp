@@ -19,6 +19,16 @@ void ManualHover::setProbes (Probes newProbes)
         probes.nowMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
 }
 
+void ManualHover::pointerMoved()
+{
+    lastMoveMs = probes.nowMs();
+}
+
+bool ManualHover::isOverReadout (juce::Component* under) const
+{
+    return under != nullptr && readout != nullptr && (under == readout.getComponent() || readout->isParentOf (under));
+}
+
 void ManualHover::update (bool manualOn)
 {
     if (!manualOn)
@@ -28,50 +38,63 @@ void ManualHover::update (bool manualOn)
     }
 
     auto* under = probes.componentUnderMouse ? probes.componentUnderMouse() : nullptr;
-    if (under != nullptr && readout != nullptr && tooltip.isNotEmpty() &&
-        (under == readout.getComponent() || readout->isParentOf (under)))
+    const double now = probes.nowMs();
+    if (under != lastUnder)
+    {
+        // Another component under the pointer means it moved, even when no move was reported.
+        lastUnder = under;
+        lastMoveMs = now;
+    }
+
+    // Reading (or scrolling) the section: nothing under the pointer explains anything else.
+    if (isOverReadout (under))
+    {
+        forgetTiming();
+        restingWithoutEntry = false;
         return;
+    }
 
     juce::String tip;
     auto* found = TooltipManager::findTooltipOwnerForComponent (under, tip);
-    if (found == nullptr || tip.isEmpty())
+    TooltipManager::ManualEntry entry;
+    if (found == nullptr || tip.isEmpty() || !TooltipManager::getManualEntryForTooltip (tip, entry))
     {
-        clear();
+        // Crossed on the way to the pane, or rested on: only a rest clears what is shown.
+        forgetTiming();
+        restingWithoutEntry = true;
+        if (entryShown && now - lastMoveMs >= kClearAfterRestMs)
+            clearReadout();
         return;
     }
 
+    restingWithoutEntry = false;
     owner = found;
     if (tip != tooltip)
     {
-        // Texts, not components, are timed: two controls with one tooltip share the running time.
+        // Texts, not components, are timed: two controls with one tooltip share the running time. What is shown
+        // stays until this section is ready.
         tooltip = tip;
-        startMs = probes.nowMs();
+        startMs = now;
         delayRunOut = false;
-        clearReadout();
         return;
     }
 
-    if (probes.nowMs() - startMs < (double) delay)
+    if (now - startMs < (double) delay)
         return;
     delayRunOut = true;
-
-    TooltipManager::ManualEntry entry;
-    if (TooltipManager::getManualEntryForTooltip (tooltip, entry))
-    {
-        if (showEntry)
-            showEntry (entry.title, entry.text);
-    }
-    else
-        clearReadout();
+    entryShown = true;
+    if (showEntry)
+        showEntry (entry.title, entry.text);
 }
 
 void ManualHover::clear()
 {
-    forget();
+    forgetTiming();
+    restingWithoutEntry = false;
     clearReadout();
 }
 
-void ManualHover::forget()
+void ManualHover::forgetTiming()
 {
     owner = nullptr;
     tooltip.clear();
@@ -81,6 +104,7 @@ void ManualHover::forget()
 
 void ManualHover::clearReadout()
 {
+    entryShown = false;
     if (clearEntry)
         clearEntry();
 }

@@ -140,7 +140,11 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     VelmoUpdateChecker::checkForUpdates (this);
     updateHiddenEasterEggState();
 
-    pointerActivity.onActivity = [this] { wakeFrames(); };
+    pointerActivity.onActivity = [this]
+    {
+        manualHover.pointerMoved();
+        wakeFrames();
+    };
     pointerActivity.onButtonOrWheel = [this] { stepEffects.pollProvidersForAWhile(); };
     addMouseListener (&pointerActivity, true);
     framePacer.onFrame = [this] { return runFrame(); };
@@ -202,7 +206,8 @@ void VelmoAudioProcessorEditor::installSplitterHandlers()
     horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = topBandHeight; };
     horizontalSplitter.onDrag = [this] (int distance)
     {
-        const int snapped = WindowLayout::snapTopBandHeight (topBandHeightAtDragStart, distance, getHeight());
+        const int snapped =
+            WindowLayout::snapTopBandHeight (topBandHeightAtDragStart, distance, computeWindowRegions().tallestTopBand);
         if (snapped == topBandHeight)
             return;
         topBandHeight = snapped;

@@ -74,6 +74,10 @@ public:
     void resized() override;
     void paint (juce::Graphics& g) override;
     void layoutRightDisplayPanes (juce::Rectangle<int> area);
+    // What the lower area keeps whole however tall the top band grows: one row of the current view, the shown panes.
+    WindowLayout::LowerAreaContent lowerAreaContent() const;
+    // The window's regions for its size and the two splitter values.
+    WindowLayout::Regions computeWindowRegions() const;
     // The sequence panel in its scroller at `area` (empty hides both).
     void placeSequencePanel (juce::Rectangle<int> area);
     std::vector<RightDisplayPane> getVisibleRightDisplayPanes() const;

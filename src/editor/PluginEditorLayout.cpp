@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/WindowPalette.h"
+#include "stepfx/StepFxLayout.h"
 
 #include <algorithm>
 
@@ -18,10 +19,31 @@ void placeAndShow (juce::Component& component, juce::Rectangle<int> bounds)
 }
 } // namespace
 
+WindowLayout::LowerAreaContent VelmoAudioProcessorEditor::lowerAreaContent() const
+{
+    WindowLayout::LowerAreaContent content;
+    content.panes = rightPaneVisible;
+    content.smallestStepFxPageHeight = [this] (int pageWidth)
+    {
+        int height = stepEffects.smallestHeightShowingOneRow (pageWidth);
+        // The Intervals view's rows are the embedded Intervals page's.
+        if (stepEffects.getEmbeddedControlsView() == 1 && !stepEffects.isVoidPatternMode())
+            height += intervalInput.smallestHeightShowingOneRow (
+                stepfx::embeddedPanelBounds ({0, 0, pageWidth, 10000}, StepEffects::intervalsView).getWidth());
+        return height;
+    };
+    return content;
+}
+
+WindowLayout::Regions VelmoAudioProcessorEditor::computeWindowRegions() const
+{
+    return WindowLayout::computeRegions (getWidth(), getHeight(), topBandHeight, rightColumnWidth, noPatternSelected,
+                                         lowerAreaContent());
+}
+
 void VelmoAudioProcessorEditor::resized()
 {
-    const auto regions =
-        WindowLayout::computeRegions (getWidth(), getHeight(), topBandHeight, rightColumnWidth, noPatternSelected);
+    const auto regions = computeWindowRegions();
     topBandHeight = regions.topBandHeight;
     rightColumnWidth = regions.rightColumnWidth;
 

@@ -1,5 +1,6 @@
 #include "editor/WindowLayout.h"
 
+#include "panes/PatternSettingsLayout.h"
 #include "stepfx/StepFxLayout.h"
 
 #include <algorithm>
@@ -32,7 +33,24 @@ juce::Rectangle<int> rect (int x, int y, int w, int h)
 }
 } // namespace
 
-Regions computeRegions (int width, int height, int topBandHeight, int rightColumnWidth, bool noPatternSelected)
+int paneFloor (int pane)
+{
+    // The settings pane lies inset by 2 px in its share.
+    return pane == kSettingsPane ? std::max (kMinPaneHeight, PatternSettingsLayout::heightShowingTwoLines() + 4)
+                                 : kMinPaneHeight;
+}
+
+int smallestPaneAreaHeight (const PaneFlags& visible)
+{
+    const auto panes = visiblePanes (visible);
+    int height = 0;
+    for (int pane : panes)
+        height += paneFloor (pane);
+    return height + kPaneGap * std::max ((int) panes.size() - 1, 0);
+}
+
+Regions computeRegions (int width, int height, int topBandHeight, int rightColumnWidth, bool noPatternSelected,
+                        const LowerAreaContent& lowerArea)
 {
     Regions r;
     const int iw = std::max (width - 2 * kFrame, 0);
@@ -48,10 +66,17 @@ Regions computeRegions (int width, int height, int topBandHeight, int rightColum
     // A StepFX page too narrow for its tabs and bank bar side by side sets the bar on a second tab row: the lower area
     // then keeps that row too, so that the page still has a body under its tabs.
     const int clampedRightColumn = std::clamp (rightColumnWidth, 0, std::max (iw - kSmallestLeftAreaWidth, 0));
-    const int pageWidth = iw - clampedRightColumn - 2 * kInset - 8;
-    const bool bankBarBelow = !noPatternSelected && pageWidth < stepfx::kTabsWidth + stepfx::kBankBarWidth;
-    const int lowestLowerArea = 120 + (bankBarBelow ? stepfx::kTabRowHeight + 2 : 0);
-    r.topBandHeight = std::max (kMinTopBand, std::min (topBandHeight, std::max (remaining, 204) - lowestLowerArea));
+    const int pageWidth = iw - clampedRightColumn - 2 * kInset;
+    const bool bankBarBelow = !noPatternSelected && pageWidth - 8 < stepfx::kTabsWidth + stepfx::kBankBarWidth;
+    int lowestLowerArea = 120 + (bankBarBelow ? stepfx::kTabRowHeight + 2 : 0);
+    // The band stops where the lower area still shows one whole row of the page's view and the panes at their floors.
+    if (!noPatternSelected && pageWidth > 0 && lowerArea.smallestStepFxPageHeight)
+        lowestLowerArea = std::max (lowestLowerArea, lowerArea.smallestStepFxPageHeight (pageWidth) + 2 * kInset);
+    if (clampedRightColumn > 0)
+        lowestLowerArea =
+            std::max (lowestLowerArea, 2 * kInset + kStatsHeight + kPaneGap + smallestPaneAreaHeight (lowerArea.panes));
+    r.tallestTopBand = std::max (kMinTopBand, std::max (remaining, 204) - lowestLowerArea);
+    r.topBandHeight = std::max (kMinTopBand, std::min (topBandHeight, r.tallestTopBand));
     const int th = std::min (remaining, r.topBandHeight);
     r.topBand = rect (kFrame, y0, iw, th);
 
@@ -149,6 +174,22 @@ PaneStack stackPanes (juce::Rectangle<int> area, const PaneFlags& visible, const
         }
         else
             shares[pane] = std::max (available - othersSum, kMinPaneHeight);
+    }
+
+    // The settings pane, always the last, keeps its floor while the panes above it have more than theirs.
+    const auto settings = (size_t) kSettingsPane;
+    if (visible[settings] && n > 1 && shares[settings] < paneFloor (kSettingsPane))
+    {
+        int toGive = othersSum - (available - paneFloor (kSettingsPane));
+        for (int i = n - 2; i >= 0 && toGive > 0; --i)
+        {
+            const auto pane = (size_t) panes[(size_t) i];
+            const int given = std::clamp (shares[pane] - kMinPaneHeight, 0, toGive);
+            shares[pane] -= given;
+            othersSum -= given;
+            toGive -= given;
+        }
+        shares[settings] = std::max (available - othersSum, kMinPaneHeight);
     }
 
     int y = area.getY();
@@ -272,16 +313,15 @@ PaneHeights dragDivider (int divider, int distance, const PaneFlags& visible, co
     return w;
 }
 
-int snapTopBandHeight (int heightAtPress, int dragDistance, int windowHeight)
+int snapTopBandHeight (int heightAtPress, int dragDistance, int tallestTopBand)
 {
-    const int a = std::max (windowHeight, 270);
-    const int top = a - 186;
+    const int top = std::max (kMinTopBand, tallestTopBand);
     const int h = std::max (kMinTopBand, std::min (heightAtPress + dragDistance, top));
     if (std::abs (h - kDefaultTopBandHeight) < kSnapDistance)
-        return kDefaultTopBandHeight;
+        return std::min (kDefaultTopBandHeight, top);
     if (h < kMinTopBand + kSnapDistance)
         return kMinTopBand;
-    if (h >= a - 200)
+    if (h > top - kSnapDistance)
         return top;
     return h;
 }

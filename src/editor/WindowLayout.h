@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The window's arithmetic, kept free of components so that it can be checked by tables: where the regions go for
@@ -24,12 +25,27 @@ inline constexpr int kSmallestLeftAreaWidth = 314;
 using PaneFlags = std::array<bool, kPaneCount>;
 using PaneHeights = std::array<int, kPaneCount>;
 
+// What the lower area keeps however tall the top band grows: the StepFX page down to one whole row of its current view
+// (the page's least height at a page width) and the shown panes at their floors, a shown settings pane with two lines
+// of its controls. Without these the lower area keeps a fixed 120 px.
+struct LowerAreaContent
+{
+    std::function<int (int pageWidth)> smallestStepFxPageHeight;
+    PaneFlags panes{};
+};
+
+// A pane's least height in the stack: the settings pane keeps its tab row and two lines of controls.
+int paneFloor (int pane);
+// The least height of the pane area that stacks the shown panes at their floors with the gaps between them.
+int smallestPaneAreaHeight (const PaneFlags& visible);
+
 // Every rectangle of the window for one size. Widths and heights are never negative; a region with nothing to
 // show is marked hidden and has empty bounds.
 struct Regions
 {
     int topBandHeight = kDefaultTopBandHeight;       // the stored value after clamping
     int rightColumnWidth = kDefaultRightColumnWidth; // likewise
+    int tallestTopBand = 0;                          // where the top band's range stops
 
     juce::Rectangle<int> header;
     juce::Rectangle<int> topBand;
@@ -52,13 +68,15 @@ struct Regions
     juce::Rectangle<int> stepEffects;
 };
 
-Regions computeRegions (int width, int height, int topBandHeight, int rightColumnWidth, bool noPatternSelected);
+Regions computeRegions (int width, int height, int topBandHeight, int rightColumnWidth, bool noPatternSelected,
+                        const LowerAreaContent& lowerArea = {});
 
 // The visible panes in their fixed order.
 std::vector<int> visiblePanes (const PaneFlags& visible);
 
 // The right column's panes stacked in an area: their bounds (empty when hidden; the settings pane inset by 2),
-// the gaps between them, and the heights actually given, which become the next weights.
+// the gaps between them, and the heights actually given, which become the next weights. A settings pane whose share
+// falls below its floor takes what it lacks from the panes above it, nearest first, down to their floors.
 struct PaneStack
 {
     std::array<juce::Rectangle<int>, kPaneCount> bounds;
@@ -76,7 +94,8 @@ PaneHeights shareHeightsForShownPane (int pane, const PaneFlags& visible, const 
 // The heights after divider k was dragged by `distance` pixels (down positive) from the heights at the press.
 PaneHeights dragDivider (int divider, int distance, const PaneFlags& visible, const PaneHeights& heightsAtPress);
 
-// A splitter drag from the value at its press, with the snapping of the natural values and the ends.
-int snapTopBandHeight (int heightAtPress, int dragDistance, int windowHeight);
+// A splitter drag from the value at its press, with the snapping of the natural values and the ends (the top band's
+// tallest as the layout gives it).
+int snapTopBandHeight (int heightAtPress, int dragDistance, int tallestTopBand);
 int snapRightColumnWidth (int widthAtPress, int dragDistance, int windowWidth);
 } // namespace WindowLayout

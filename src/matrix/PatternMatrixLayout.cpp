@@ -111,6 +111,14 @@ int rowsWidth (int pageWidth)
     return kLeft + stripWidth (pageWidth) + 2;
 }
 
+int smallestPageHeightShowingOneRow (int pageWidth, int scrollBarThickness)
+{
+    // So short a page scrolls its rows downwards, and that bar takes the width from the strips.
+    const auto port = rowsViewport (pageWidth, 10000, scrollBarThickness);
+    const bool sideways = rowsWidth (pageWidth) > port.getWidth() - scrollBarThickness;
+    return kTop + kSmallestStripHeight + kStripGap + (sideways ? scrollBarThickness : 0) + 4;
+}
+
 juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight)
 {
     return {4, kTop, std::max (0, pageWidth - 8), std::max (0, pageHeight - kTop - 4)};

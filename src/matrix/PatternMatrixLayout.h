@@ -22,6 +22,8 @@ juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarT
 int rowsHeight (int pageHeight);
 // The width of the strips with their margins; on a narrow page the strips keep a floor and the area scrolls sideways.
 int rowsWidth (int pageWidth);
+// The least page height at a width that shows the first strip whole (with the sideways bar a narrow page needs).
+int smallestPageHeightShowingOneRow (int pageWidth, int scrollBarThickness);
 
 // The dark panel behind the rows.
 juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight);

@@ -403,6 +403,11 @@ void IntervalInputComponent::setStepFxView (bool embedded)
 //======================================================================================================================
 // Layout and painting
 
+int IntervalInputComponent::smallestHeightShowingOneRow (int width) const
+{
+    return intervalpage::smallestHeightShowingOneRow (width, viewport.getScrollBarThickness());
+}
+
 void IntervalInputComponent::resized()
 {
     const auto layout = intervalpage::computePageLayout (getWidth(), getHeight(), viewport.getScrollBarThickness());

@@ -82,6 +82,8 @@ public:
     juce::TextButton& getRemoveButton() { return removeButton; }
     juce::Viewport& getViewport() { return viewport; }
     juce::Component& getRowArea() { return rowContent; }
+    // The least height at a width that shows the buttons and the first row whole.
+    int smallestHeightShowingOneRow (int width) const;
     OttavaLookAndFeel& getOttavaLookAndFeel() { return ottavaLook; }
 
     // The row area inside the viewport: stripes, row numbers and the round handles that mute (Shift) and move rows.

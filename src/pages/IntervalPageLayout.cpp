@@ -56,6 +56,16 @@ PageLayout computePageLayout (int width, int height, int scrollBarThickness)
     return layout;
 }
 
+int smallestHeightShowingOneRow (int width, int scrollBarThickness)
+{
+    // The row area grows one pixel with each pixel of the page once the buttons have their room.
+    const int rowBottom = cellForVisibleIndex (0, kMinContentWidth, 0).getBottom();
+    int height = 0;
+    while (height < 1000 && computePageLayout (width, height, scrollBarThickness).rowAreaHeight < rowBottom)
+        ++height;
+    return height;
+}
+
 int columnWidth (int rowAreaWidth)
 {
     return std::max ((rowAreaWidth - 12) / 4, 1);

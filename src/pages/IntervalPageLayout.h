@@ -25,6 +25,8 @@ struct PageLayout
 // The page's layout at W x H; scrollBarThickness is the viewport's, taken off the row area's height when the
 // horizontal bar is needed.
 PageLayout computePageLayout (int width, int height, int scrollBarThickness);
+// The least page height at a width that shows the first row whole in the row area.
+int smallestHeightShowingOneRow (int width, int scrollBarThickness);
 
 // Column width CW of a row area RW wide (at least 1), and the span of a row's controls.
 int columnWidth (int rowAreaWidth);

@@ -33,6 +33,13 @@ TabRow computeTabRow (juce::Rectangle<int> localBounds)
     return row;
 }
 
+int heightShowingTwoLines()
+{
+    const juce::Rectangle<int> tall (0, 0, 400, 1000);
+    const auto below = computeTabRow (tall).below;
+    return below.getY() + computeGeneral (below.withY (0)).warnDeleteMadrigals.getBottom();
+}
+
 General computeGeneral (juce::Rectangle<int> area)
 {
     General layout;

@@ -29,6 +29,8 @@ struct Playback
 };
 
 TabRow computeTabRow (juce::Rectangle<int> localBounds);
+// The least pane height that shows the tab row and two whole lines of the General tab under it (the rest scrolls).
+int heightShowingTwoLines();
 General computeGeneral (juce::Rectangle<int> below);
 Playback computePlayback (juce::Rectangle<int> below, bool sampleMode);
 } // namespace PatternSettingsLayout

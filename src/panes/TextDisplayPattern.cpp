@@ -85,6 +85,7 @@ void TextDisplayPattern::clearManualText()
     manualShown = false;
     manualTitle.clear();
     manualText.clear();
+    viewport.setViewPosition (0, 0); // the note list reads from its start
     requestRepaint();
 }
 
@@ -102,23 +103,23 @@ void TextDisplayPattern::resized()
     requestRepaint();
 }
 
-int TextDisplayPattern::manualContentHeight (int width) const
+int TextDisplayPattern::contentHeight (int width) const
 {
-    if (!manualShown)
-        return 0;
-    auto area = TextPane::contentArea (width, 1 << 20);
-    const auto placed = TextPane::layoutManualReadout (manualTitle, manualText, area, fontMeasure());
+    // Laid out in an area with no bottom, every line closes where the width ends it.
+    const auto area = TextPane::contentArea (width, 1 << 20);
+    const auto placed = manualShown ? TextPane::layoutManualReadout (manualTitle, manualText, area, fontMeasure())
+                                    : TextPane::layoutPatternReadout (noteNames, area, fontMeasure());
     if (placed.empty())
         return 0;
-    return (int) std::ceil (placed.back().bounds.getBottom() + (area.getY()));
+    return (int) std::ceil (placed.back().bounds.getBottom() + area.getY());
 }
 
 void TextDisplayPattern::layOutReadout()
 {
     const int w = getWidth(), h = getHeight();
-    bool tall = manualContentHeight (w) > h;
+    const bool tall = contentHeight (w) > h;
     const int width = tall ? std::max (0, w - kScrollBarThickness) : w;
-    const int height = tall ? std::max (h, manualContentHeight (width)) : h;
+    const int height = tall ? std::max (h, contentHeight (width)) : h;
     readout.setSize (width, height);
     scrollBars.setScrollBarsNeeded (tall, false);
 }

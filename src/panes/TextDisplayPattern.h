@@ -9,8 +9,8 @@
 
 class IntervalSequence;
 
-// The pattern text pane: the focused pattern's note names, or the in-app manual entry of the hovered control. A
-// manual entry taller than the pane scrolls (wheel or fading scroll bar) from its top.
+// The pattern text pane: the focused pattern's note names, or the in-app manual entry of the hovered control. Either
+// readout, when taller than the pane, scrolls from its top with the wheel or the fading scroll bar.
 class TextDisplayPattern : public juce::Component, public juce::ChangeListener
 {
 public:
@@ -37,16 +37,17 @@ public:
     // The real fonts' widths, as the readouts measure them.
     static TextPane::MeasureWidth fontMeasure();
 
-    // The manual entry's scroller; the pattern readout never needs it.
-    juce::Viewport& getManualViewport() { return viewport; }
-    // The height the manual entry needs at the given width (0 when none is shown).
-    int manualContentHeight (int width) const;
+    // The readouts' scroller.
+    juce::Viewport& getViewport() { return viewport; }
+    // The height the shown readout needs at the given width, its lines all laid out.
+    int contentHeight (int width) const;
 
 private:
-    // The text itself, as tall as the shown entry needs.
+    // The text itself, as tall as the shown readout needs. It takes the pointer, so that the wheel over the text
+    // reaches the scroller and the window sees the pointer resting on the pane.
     struct Readout : juce::Component
     {
-        explicit Readout (TextDisplayPattern& p) : pane (p) { setInterceptsMouseClicks (false, false); }
+        explicit Readout (TextDisplayPattern& p) : pane (p) {}
         void paint (juce::Graphics& g) override;
         TextDisplayPattern& pane;
     };

@@ -1,5 +1,7 @@
 #include "stepfx/StepEffects.h"
 
+#include "matrix/PatternMatrixLayout.h"
+
 #include "stepfx/CcLaneRules.h"
 #include "stepfx/PatternFollowRows.h"
 #include "stepfx/RatchetDelay.h"
@@ -1502,6 +1504,18 @@ juce::Rectangle<int> StepEffects::getEmbeddedControlsBoundsInParent() const
 {
     const auto bounds = embeddedPanelBounds (getLocalBounds(), (int) view);
     return bounds.isEmpty() && view == midiView ? bounds : bounds.translated (getX(), getY());
+}
+
+int StepEffects::smallestHeightShowingOneRow (int pageWidth) const
+{
+    if (view == patternMatrixView)
+        return patternmatrix::smallestPageHeightShowingOneRow (pageWidth, patternMatrix.getScrollBarThickness());
+    if (view < stepsView || view > midiView)
+        return pageHeightForBody ((int) view, pageWidth, 0);
+
+    const auto rows = computePageLayout ({0, 0, pageWidth, 10000}, (int) view).viewport;
+    const bool wider = getRequiredRowWidth (computeLayout()) > rows.getWidth();
+    return pageHeightForOneGridRow ((int) view, pageWidth, wider ? viewport.getScrollBarThickness() : 0);
 }
 
 void StepEffects::updateWidgetVisibility()

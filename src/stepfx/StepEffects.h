@@ -127,6 +127,9 @@ public:
     int getEmbeddedControlsView() const;
     // The embedded panel's rectangle in the parent's coordinates.
     juce::Rectangle<int> getEmbeddedControlsBoundsInParent() const;
+    // The least height at a page width that shows the title, the tabs and one whole row of the current view. The
+    // Intervals view's rows are the embedded page's: there the body is left empty, for the window to add that page's.
+    int smallestHeightShowingOneRow (int pageWidth) const;
 
     void setVoidPatternMode (bool isVoid);
     bool isVoidPatternMode() const { return voidPatternMode; }

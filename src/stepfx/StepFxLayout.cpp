@@ -150,6 +150,28 @@ PageLayout computePageLayout (juce::Rectangle<int> local, int view)
     return page;
 }
 
+namespace
+{
+// Tall enough that nothing of the page is squeezed: every band gets its full height.
+PageLayout unsqueezedPage (int view, int pageWidth)
+{
+    return computePageLayout ({0, 0, std::max (pageWidth, 0), 10000}, view);
+}
+
+constexpr int kPageMargin = 4;
+} // namespace
+
+int pageHeightForBody (int view, int pageWidth, int bodyHeight)
+{
+    return unsqueezedPage (view, pageWidth).body.getY() + std::max (bodyHeight, 0) + kPageMargin;
+}
+
+int pageHeightForOneGridRow (int view, int pageWidth, int sidewaysBarThickness)
+{
+    return unsqueezedPage (view, pageWidth).viewport.getY() + getRowY (1) + std::max (sidewaysBarThickness, 0) +
+           kPageMargin;
+}
+
 LaneHeaderLayout computeLaneHeaderLayout (juce::Rectangle<int> laneColumn)
 {
     LaneHeaderLayout lanes;

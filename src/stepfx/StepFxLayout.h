@@ -60,6 +60,13 @@ struct PageLayout
 };
 PageLayout computePageLayout (juce::Rectangle<int> local, int view);
 
+// The least page height, at a page width, whose body holds `bodyHeight` under the title and tab rows (the page's
+// bottom margin included).
+int pageHeightForBody (int view, int pageWidth, int bodyHeight);
+// The least page height that shows the first grid row of view 1 to 4 whole under its header strip, with room for a
+// sideways scroll bar of the given thickness (0 when the rows fit the width).
+int pageHeightForOneGridRow (int view, int pageWidth, int sidewaysBarThickness);
+
 // The MIDI view's lane controls at the top of its right column: "-" and "+", then the eight header knobs in lane
 // order, four to a row. Parts that do not fit the column are empty.
 struct LaneHeaderLayout

@@ -61,14 +61,17 @@ TEST (ManualHover, TheSectionAppearsAfterThreeSecondsOfRest)
     EXPECT_EQ (rig.shown, "Gate") << "it stays while the pointer rests";
 
     rig.restOn (&rig.unknown, 9100.0);
-    EXPECT_TRUE (rig.hover.isTiming()) << "another tooltip is timed anew";
+    EXPECT_TRUE (rig.hover.isTiming()) << "a control without a section: the frames run until its rest clears";
     rig.restOn (&rig.unknown, 12100.0);
-    EXPECT_FALSE (rig.hover.isTiming()) << "a tooltip without a section ends its timing too";
+    EXPECT_TRUE (rig.shown.isEmpty());
+    EXPECT_FALSE (rig.hover.isTiming()) << "cleared, nothing is left to time";
     rig.restOn (nullptr, 12200.0);
     EXPECT_FALSE (rig.hover.isTiming());
 }
 
-TEST (ManualHover, AnotherTooltipClearsAtOnceAndRestartsTheTime)
+// A section shown stays while the pointer passes over other controls: another control's section replaces it once
+// ready, and only a second's rest on something without a section clears it.
+TEST (ManualHover, TheShownSectionChangesOnlyWhenAnotherIsReadyOrThePointerRestsWithoutOne)
 {
     HoverRig rig;
     rig.restOn (&rig.gate, 0.0);
@@ -80,24 +83,47 @@ TEST (ManualHover, AnotherTooltipClearsAtOnceAndRestartsTheTime)
     EXPECT_EQ (rig.hover.getStartMs(), 0.0);
 
     rig.restOn (&rig.fold, 3600.0);
-    EXPECT_TRUE (rig.shown.isEmpty());
+    EXPECT_EQ (rig.shown, "Gate") << "crossing another control keeps what is shown";
+    EXPECT_EQ (rig.hover.getStartMs(), 3600.0) << "while that control's own rest is timed";
     rig.restOn (&rig.fold, 6599.0);
-    EXPECT_TRUE (rig.shown.isEmpty());
+    EXPECT_EQ (rig.shown, "Gate");
     rig.restOn (&rig.fold, 6600.0);
-    EXPECT_EQ (rig.shown, "Fold");
+    EXPECT_EQ (rig.shown, "Fold") << "its section replaces the shown one once ready";
 
     rig.restOn (nullptr, 6700.0);
-    EXPECT_TRUE (rig.shown.isEmpty()) << "leaving every control clears";
+    EXPECT_EQ (rig.shown, "Fold") << "nothing under the pointer: kept while it has not rested";
     EXPECT_EQ (rig.hover.getOwner(), nullptr);
     EXPECT_TRUE (rig.hover.getTooltip().isEmpty());
+    rig.restOn (nullptr, 7699.0);
+    EXPECT_EQ (rig.shown, "Fold");
+    rig.restOn (nullptr, 7700.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "a second's rest without a section clears";
 
-    rig.restOn (&rig.unknown, 7000.0);
+    rig.restOn (&rig.unknown, 8000.0);
     rig.restOn (&rig.unknown, 20000.0);
     EXPECT_TRUE (rig.shown.isEmpty()) << "a tooltip without a section shows nothing";
+
+    // On the way: the Fold control passed too quickly to show, then a place without a section, moved over.
+    rig.restOn (&rig.gate, 21000.0);
+    rig.restOn (&rig.gate, 24000.0);
+    ASSERT_EQ (rig.shown, "Gate");
+    rig.restOn (&rig.fold, 24100.0);
+    rig.restOn (&rig.unknown, 26000.0);
+    for (double t = 26000.0; t <= 29000.0; t += 100.0)
+    {
+        rig.nowMs = t;
+        rig.hover.pointerMoved(); // a pointer on its way across the control
+        rig.restOn (&rig.unknown, t);
+    }
+    EXPECT_EQ (rig.shown, "Gate") << "a pointer that keeps moving is not resting";
+    rig.restOn (&rig.unknown, 29999.0);
+    EXPECT_EQ (rig.shown, "Gate");
+    rig.restOn (&rig.unknown, 30000.0);
+    EXPECT_TRUE (rig.shown.isEmpty()) << "it stopped: a second later the section goes";
 }
 
-// The pointer may go to the text pane to read (and scroll) a long section: the section stays there, and leaving the
-// pane for nothing clears it as before.
+// The pointer may go to the text pane to read (and scroll) a long section: the section stays there however long the
+// pointer rests, and leaving the pane for nothing clears it after the usual rest.
 TEST (ManualHover, ThePointerOnTheReadoutKeepsTheSection)
 {
     HoverRig rig;
@@ -112,15 +138,20 @@ TEST (ManualHover, ThePointerOnTheReadoutKeepsTheSection)
     rig.restOn (&rig.gate, 6000.0);
     rig.restOn (&rig.gate, 9000.0);
     ASSERT_EQ (rig.shown, "Gate");
+    rig.restOn (&rig.fold, 9050.0); // crossed on the way
     rig.restOn (&paneChild, 9100.0);
     rig.restOn (&pane, 20000.0);
     EXPECT_EQ (rig.shown, "Gate");
+    EXPECT_FALSE (rig.hover.isTiming()) << "the window may rest while the pointer reads";
+    rig.restOn (&pane, 30000.0);
+    EXPECT_EQ (rig.shown, "Gate") << "the Fold control passed on the way is forgotten";
     EXPECT_EQ (rig.shows, 1);
-    rig.restOn (&pane, 20001.0, false);
+    rig.restOn (&pane, 30001.0, false);
     EXPECT_TRUE (rig.shown.isEmpty()) << "switching the manual off still clears";
-    rig.restOn (&rig.gate, 21000.0);
-    rig.restOn (&rig.gate, 24000.0);
-    rig.restOn (nullptr, 24100.0);
+    rig.restOn (&rig.gate, 31000.0);
+    rig.restOn (&rig.gate, 34000.0);
+    rig.restOn (nullptr, 34100.0);
+    rig.restOn (nullptr, 35100.0);
     EXPECT_TRUE (rig.shown.isEmpty());
 }
 
@@ -209,8 +240,12 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     }
 
     under = &editor.xyLoader; // no tooltip
-    // The window rests once the section shows; the pointer moving on is what wakes it.
+    // The window rests once the section shows; the pointer moving on is what wakes it, and a second's rest there
+    // clears the section.
     editor.pointerActivity.mouseMove (SyntheticMouse (editor.xyLoader).makeEvent ({}, {}, 1, false));
+    pumpUntil ([&] { return editor.manualHover.isTiming(); });
+    EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText());
+    now += 1000.0;
     pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
     EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
 }

@@ -65,7 +65,7 @@ TEST (ReadableWindow, DefaultSizeAndTallestTopBand)
     now += 3000.0;
     editor.manualHover.update (true);
     EXPECT_EQ (editor.textDisplayPattern.getManualTitle(), "Duration Lock");
-    under = editor.textDisplayPattern.getManualViewport().getViewedComponent();
+    under = editor.textDisplayPattern.getViewport().getViewedComponent();
 
     for (const auto& shot : {Shot{"default-937x659", WindowLayout::kDefaultTopBandHeight}, Shot{"top-band-max", 10000}})
     {

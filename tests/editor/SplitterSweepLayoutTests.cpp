@@ -246,3 +246,94 @@ TEST (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
             saveScreenshot (image, "window/extremes/" + juce::String (viewName) + "-" + splitName + ".png");
         }
 }
+
+namespace
+{
+// The controls of the first row a scrolled area shows, scrolled to its top, lie whole inside what it shows.
+void expectFirstRowWhole (juce::Viewport& port, const juce::String& where)
+{
+    port.setViewPosition (0, 0);
+    auto* content = port.getViewedComponent();
+    ASSERT_NE (content, nullptr) << where;
+    std::vector<juce::Component*> shown;
+    for (auto* child : content->getChildren())
+        if (child->isVisible() && content->getLocalBounds().intersects (child->getBounds()))
+            shown.push_back (child);
+    ASSERT_FALSE (shown.empty()) << where << ": nothing in the rows";
+    int firstTop = content->getHeight();
+    for (auto* child : shown)
+        firstTop = std::min (firstTop, child->getY());
+    int inFirstRow = 0;
+    for (auto* child : shown)
+        if (child->getY() < firstTop + 10)
+        {
+            ++inFirstRow;
+            EXPECT_LE (child->getBottom(), port.getMaximumVisibleHeight())
+                << where << ": " << describe (*child) << " " << child->getBounds().toString() << " is cut in a "
+                << port.getMaximumVisibleHeight() << " px view";
+        }
+    EXPECT_GT (inFirstRow, 0) << where;
+}
+} // namespace
+
+// The top band dragged as far as it goes, in every view, with the right column closed, narrow, at its default and
+// wide, and with the settings pane among the shown panes or not: the lower area still shows one whole row of the
+// current view and the settings pane its tab row and two whole lines; a band stored beyond the limit opens at it.
+TEST (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLinesOfSettings)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+
+    using Flags = WindowLayout::PaneFlags;
+    const std::pair<Flags, const char*> paneSets[] = {{Flags{true, true, false, false}, "displays"},
+                                                      {Flags{true, true, false, true}, "displays-settings"},
+                                                      {Flags{true, true, true, true}, "all"},
+                                                      {Flags{false, false, false, true}, "settings"}};
+    for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::clockView,
+                      StepEffects::stacksView, StepEffects::midiView, StepEffects::patternMatrixView})
+        for (int rightColumn : {0, 258, WindowLayout::kDefaultRightColumnWidth, 420, 10000})
+            for (const auto& [panes, panesName] : paneSets)
+            {
+                editor.stepEffects.switchView (view);
+                editor.rightPaneVisible = panes;
+                editor.rightColumnWidth = rightColumn;
+                editor.topBandHeight = 10000;
+                editor.resized();
+                pumpMessages (2);
+                const auto where = "view " + juce::String ((int) view) + ", right column " +
+                                   juce::String (editor.rightColumnWidth) + ", " + panesName + ", top band " +
+                                   juce::String (editor.topBandHeight);
+
+                const auto tallest = editor.computeWindowRegions().tallestTopBand;
+                EXPECT_EQ (editor.topBandHeight, tallest) << where << ": a stored band opens at the limit";
+                EXPECT_EQ (editor.topBandBounds.getHeight(), tallest) << where;
+                EXPECT_GE (tallest, 340) << where << ": the band keeps most of its range";
+
+                if (view == StepEffects::intervalsView)
+                    expectFirstRowWhole (editor.intervalInput.getViewport(), where);
+                else if (view == StepEffects::patternMatrixView)
+                    expectFirstRowWhole (editor.stepEffects.getPatternMatrixViewport(), where);
+                else
+                    expectFirstRowWhole (editor.stepEffects.getViewport(), where);
+
+                auto& settings = editor.patternSettings;
+                if (panes[VelmoAudioProcessorEditor::settings] && editor.rightColumnWidth > 0)
+                {
+                    ASSERT_TRUE (settings.isShowing()) << where;
+                    EXPECT_TRUE (settings.getLocalBounds().contains (settings.generalTabButton.getBounds())) << where;
+                    settings.getScroller().setViewPosition (0, 0);
+                    for (auto* line : std::initializer_list<juce::Component*>{
+                             &settings.manualToggle, &settings.tooltipsToggle, &settings.warnDeleteMadrigalsToggle})
+                        EXPECT_LE (line->getBottom(), settings.getScroller().getMaximumVisibleHeight())
+                            << where << ": " << describe (*line) << " " << line->getBounds().toString();
+                }
+
+                if (rightColumn == WindowLayout::kDefaultRightColumnWidth && juce::String (panesName) == "all")
+                    saveScreenshot (renderComponent (editor), "window/extremes/top-band-max-view-" +
+                                                                  juce::String ((int) view) + "-all-panes.png");
+            }
+}

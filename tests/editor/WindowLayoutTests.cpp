@@ -154,16 +154,19 @@ TEST_F (WindowLayoutTest, ADividerDraggedBeyondWhatThePanesCanGiveStopsAtTheMini
 
 TEST_F (WindowLayoutTest, TheTopBandSnapsToItsNaturalHeightItsMinimumAndItsMaximum)
 {
+    // The Intervals view at the default size: its page needs 135 px for one whole row, the lower area 149.
+    const int tallest = editor.computeWindowRegions().tallestTopBand;
+    ASSERT_EQ (tallest, 659 - 66 - 149);
     struct Case
     {
         int draggedTo;
         int expected;
     };
-    std::vector<Case> cases{{98, 84}, {60, 84}, {99, 99}, {300, 300}, {458, 458}, {600, 473}};
+    std::vector<Case> cases{{98, 84}, {60, 84}, {99, 99}, {300, 300}, {429, 429}, {600, tallest}};
     for (int h = 210; h <= 238; ++h)
         cases.push_back ({h, 224});
-    for (int h = 459; h <= 473; ++h)
-        cases.push_back ({h, 473});
+    for (int h = tallest - 14; h <= tallest; ++h)
+        cases.push_back ({h, tallest});
 
     for (const auto& c : cases)
     {
@@ -171,6 +174,56 @@ TEST_F (WindowLayoutTest, TheTopBandSnapsToItsNaturalHeightItsMinimumAndItsMaxim
         EXPECT_EQ (editor.topBandHeight, c.expected) << "dragged to " << c.draggedTo;
         EXPECT_EQ (editor.topBandBounds.getHeight(), c.expected) << "dragged to " << c.draggedTo;
     }
+}
+
+// The top band's range stops where the lower area keeps one whole row of the page's view and the shown panes at their
+// floors, the settings pane with two lines of its controls (100 px with its inset); nothing asked keeps the old 120 px.
+TEST (WindowLayoutTallestTopBand, StopsWhereTheLowerAreaKeepsARowOfTheViewAndThePanesFloors)
+{
+    using Flags = WindowLayout::PaneFlags;
+    const Flags displays{true, true, false, false}, withSettings{true, true, false, true}, all{true, true, true, true};
+    const auto stepsPage = [] (int) { return 130; };
+    struct Case
+    {
+        const char* what;
+        int rightColumn;
+        std::function<int (int)> page;
+        Flags panes;
+        bool noPattern;
+        int lowerArea;
+    };
+    const Case cases[] = {
+        {"nothing asked", 342, {}, {}, false, 120},
+        {"a page shorter than the floor", 342, [] (int) { return 100; }, displays, false, 120},
+        {"the Steps view's first row", 342, stepsPage, displays, false, 130 + 14},
+        {"the settings pane's two lines", 342, stepsPage, withSettings, false, 14 + 24 + 5 + 28 + 5 + 28 + 5 + 100},
+        {"every pane", 342, stepsPage, all, false, 14 + 24 + 5 + 3 * (28 + 5) + 100},
+        {"no right column", 0, stepsPage, all, false, 144},
+        {"no pattern: only the panes", 342, stepsPage, withSettings, true, 209},
+        {"a page as wide as the window", 0, [] (int width) { return width == 903 ? 160 : 0; }, {}, false, 174},
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = WindowLayout::computeRegions (937, 659, 10000, c.rightColumn, c.noPattern, {c.page, c.panes});
+        EXPECT_EQ (r.tallestTopBand, 593 - c.lowerArea) << c.what;
+        EXPECT_EQ (r.topBandHeight, r.tallestTopBand) << c.what << ": a stored band beyond opens at the limit";
+        EXPECT_EQ (r.leftArea.getHeight(), c.lowerArea) << c.what;
+        EXPECT_EQ (
+            WindowLayout::computeRegions (937, 659, 300, c.rightColumn, c.noPattern, {c.page, c.panes}).topBandHeight,
+            std::min (300, r.tallestTopBand))
+            << c.what << ": a band within the range stays";
+    }
+    EXPECT_EQ (WindowLayout::computeRegions (937, 300, 10000, 342, false, {stepsPage, all}).topBandHeight, 84)
+        << "a window too short for everything keeps the band's own minimum";
+
+    // At the tallest band the settings pane gets its floor from the panes above it, nearest first.
+    const auto r = WindowLayout::computeRegions (937, 659, 10000, 342, false, {stepsPage, withSettings});
+    const auto stack = WindowLayout::stackPanes (r.paneArea, withSettings, {216, 105, 82, 20});
+    EXPECT_EQ (stack.heights, (WindowLayout::PaneHeights{28, 28, 82, 100}));
+    EXPECT_EQ (stack.bounds[3].getHeight(), 96);
+    EXPECT_EQ (stack.bounds[3].getBottom(), r.paneArea.getBottom() - 2);
+    const auto roomy = WindowLayout::stackPanes ({0, 0, 328, 300}, withSettings, {216, 105, 82, 20});
+    EXPECT_EQ (roomy.heights, (WindowLayout::PaneHeights{162, 28, 82, 100})) << "the text pane gives way first";
 }
 
 TEST_F (WindowLayoutTest, ARightColumnDraggedNarrowEnoughClosesAndTheLeftAreaTakesTheWholeWidth)

@@ -176,10 +176,10 @@ TEST (TextPaneScreen, ALongManualSectionScrolls)
             longest = entry;
     pane.showManualText (longest.title, longest.text);
 
-    auto& viewport = pane.getManualViewport();
+    auto& viewport = pane.getViewport();
     auto* readout = viewport.getViewedComponent();
     ASSERT_NE (readout, nullptr);
-    const int needed = pane.manualContentHeight (readout->getWidth());
+    const int needed = pane.contentHeight (readout->getWidth());
     ASSERT_GT (needed, 58) << "the longest section needs more than the pane";
     EXPECT_GE (readout->getHeight(), needed) << "every line of it can be reached";
     EXPECT_LE (readout->getRight(), viewport.getWidth() - viewport.getScrollBarThickness()) << "clear of the bar";
@@ -200,4 +200,46 @@ TEST (TextPaneScreen, ALongManualSectionScrolls)
     EXPECT_EQ (readout->getHeight(), 58) << "a short section needs no scrolling";
     pane.clearManualText();
     EXPECT_EQ (readout->getBounds(), pane.getLocalBounds());
+}
+
+// A note list longer than the pane flows into as many lines as it needs and scrolls like a manual section: the wheel
+// over the text (which takes the pointer) reaches its last token; a short list needs no scrolling.
+TEST (TextPaneScreen, ALongNoteListScrollsToItsLastToken)
+{
+    IntervalSequence sequence;
+    std::vector<int> notes;
+    for (int k = 0; k < 96; ++k)
+        notes.push_back (60 + (k * 5) % 12);
+    sequence.setMidiSequence (notes);
+    TextDisplayPattern pane;
+    pane.setIntervalSequence (&sequence);
+    pane.setSize (328, 58);
+
+    auto& viewport = pane.getViewport();
+    auto* readout = viewport.getViewedComponent();
+    ASSERT_NE (readout, nullptr);
+    EXPECT_EQ (readout->getHeight(), pane.contentHeight (readout->getWidth()));
+    EXPECT_GT (readout->getHeight(), 58);
+    EXPECT_LE (readout->getRight(), viewport.getWidth() - viewport.getScrollBarThickness()) << "clear of the bar";
+    const auto lines = TextPane::layoutPatternReadout (
+        pane.getNoteNames(), TextPane::contentArea (readout->getWidth(), readout->getHeight()),
+        TextDisplayPattern::fontMeasure());
+    ASSERT_GT (lines.size(), 4u);
+    EXPECT_TRUE (lines.back().text.endsWith ("]")) << lines.back().text;
+    EXPECT_EQ (lines.back().bounds.getBottom() + 3.0f, (float) readout->getHeight()) << "the last line ends the text";
+
+    SyntheticMouse mouse (*readout);
+    for (int i = 0; i < 40; ++i)
+        mouse.wheel ({100.0f, 30.0f}, 0.0f, -1.0f);
+    EXPECT_EQ (viewport.getViewPositionY(), readout->getHeight() - viewport.getMaximumVisibleHeight());
+    const auto bottom = renderComponent (pane);
+    saveScreenshot (bottom, "panes/text-pattern-96-bottom.png");
+    EXPECT_GT (brightPixels (bottom.getClippedImage ({0, 58 - 3 - 14, 320, 14})), 10) << "the last line, in view";
+
+    pane.showManualText ("Tempo", "Sets the speed.");
+    pane.clearManualText();
+    EXPECT_EQ (viewport.getViewPositionY(), 0) << "back from the manual, the list reads from its start";
+    sequence.setMidiSequence ({60, 64, 67});
+    sequence.sendSynchronousChangeMessage();
+    EXPECT_EQ (readout->getBounds(), pane.getLocalBounds()) << "a short list needs no scrolling";
 }

@@ -138,6 +138,18 @@ void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition)
                                 juce::Time::currentTimeMillis());
 }
 
+void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, int notchesDown)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    // What the X11 peer reports for one notch of a wheel.
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = -(float) notchesDown * 50.0f / 256.0f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->globalToLocal (screenPosition.toFloat()), juce::Time::currentTimeMillis(), wheel);
+}
+
 bool giveKeyboardFocus (juce::Component& component)
 {
     int steadyChecks = 0;

@@ -65,6 +65,9 @@ void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition);
 // Moves the pointer, no button held, to a point on the screen through the window's peer, as a real move arrives: the
 // components under it get their enter, move and exit events, and so do their mouse listeners.
 void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition);
+// Turns the wheel by one notch of the display (down for a positive count) at a point on the screen, through the
+// window's peer: it reaches the component under the pointer, and its parents when that one does not scroll.
+void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, int notchesDown = 1);
 
 // Gives the component the keyboard focus as a click into its window would, and waits until the display's own focus
 // events have settled (windows of earlier tests may still report losing it). True when it holds the focus.
