@@ -230,12 +230,12 @@ TEST (StatsStripScreen, ReadoutAndIcons)
         return count;
     };
     const auto black = [] (juce::Colour c) { return coloursClose (c, juce::Colours::black, 8); };
-    const auto grey = [] (juce::Colour c) { return coloursClose (c, juce::Colour (0xffd3d3d3), 3); };
+    const auto brown = [] (juce::Colour c) { return coloursClose (c, juce::Colour (0xff735a3c), 3); };
     EXPECT_GT (inButton (0, black), 10) << "dynamic display shown";
-    EXPECT_GT (inButton (1, grey), 10) << "text display hidden";
+    EXPECT_GT (inButton (1, brown), 10) << "text display hidden";
     EXPECT_EQ (inButton (1, black), 0);
     EXPECT_GT (inButton (2, black), 10) << "comments shown";
-    EXPECT_GT (inButton (3, grey), 10) << "settings hidden";
+    EXPECT_GT (inButton (3, brown), 10) << "settings hidden";
 }
 
 TEST (StatsStripScreen, ANarrowStripShrinksAndClipsTheReadout)
