@@ -145,12 +145,25 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
                                     << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
                                     << shown.what();
-    // A knob's text stays on the knob: within its circle, not spread over the cell around it.
+    // A knob's value is written under its circle, 8 px tall or more and squeezed a little at most, so that "-100"
+    // never reads ".100".
     for (const auto& shown : texts)
-        if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
+        if (auto* knob = dynamic_cast<CircleKnob*> (shown.control))
         {
-            EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
-                << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
+            auto glyphs = knob->textGlyphs();
+            ASSERT_GT (glyphs.getNumGlyphs(), 0) << "\"" << shown.asked << "\"";
+            const float height = glyphs.getGlyph (0).getBounds().getHeight(); // a glyph's box is its font's height
+            EXPECT_GE (height, 8.0f) << "\"" << shown.asked << "\"";
+            EXPECT_GE (shown.glyphs.getWidth(),
+                       0.85f * juce::Font (height, juce::Font::bold).getStringWidthFloat (shown.spelled) - 0.5f)
+                << "\"" << shown.asked << "\" squeezed";
+            if (knob->valuePlacement == CircleKnob::ValuePlacement::below)
+            {
+                const auto circle =
+                    CircleKnob::circleBounds (knob->getWidth(), knob->getHeight(), knob->valuePlacement);
+                EXPECT_GE (shown.glyphs.getY(), circle.getBottom() - 1.0f)
+                    << "\"" << shown.asked << "\" under the circle";
+            }
         }
     EXPECT_EQ (s.page.getPatternMatrixView().sourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.getPatternMatrixView().amountKnobs[1]->valueLabel (-100), "-100%");
