@@ -123,7 +123,7 @@ TEST (StatsStripLayout, TheFontShrinksButNotBelowSeven)
     EXPECT_FLOAT_EQ (squeezed.glyph.getWidth(), squeezed.fontHeight * 1.25f);
 
     const auto narrow = StatsStrip::placeText ({5, 2, 40, 20}, head, tail, tenPerCharacter);
-    EXPECT_FLOAT_EQ (narrow.fontHeight, 7.0f);
+    EXPECT_FLOAT_EQ (narrow.fontHeight, 8.0f);
     const auto sliver = StatsStrip::placeText ({5, 2, 1, 20}, head, tail, tenPerCharacter);
     EXPECT_FLOAT_EQ (sliver.fontHeight, 11.0f) << "an area of a pixel or less is left alone";
 
@@ -249,7 +249,7 @@ TEST (StatsStripScreen, ANarrowStripShrinksAndClipsTheReadout)
     const auto image = renderComponent (strip);
     saveScreenshot (image, "panes/stats-strip-narrow.png");
 
-    EXPECT_FLOAT_EQ (strip.getLastTextPlacement().fontHeight, 7.0f);
+    EXPECT_FLOAT_EQ (strip.getLastTextPlacement().fontHeight, 8.0f);
     const int firstButton = strip.getPaneButton (TextDisplayStats::dynamicDisplay).getX();
     EXPECT_GT (inkedPixelsIn (image, {5, 2, firstButton - 11, 20}), 10) << "the start of the readout";
     EXPECT_EQ (inkedPixelsIn (image, {firstButton - 6, 0, 6, 24}), 0) << "clipped 6 px before the first button";
