@@ -195,18 +195,16 @@ TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
         shooter.shoot ("global-matrix");
         shooter.closeUp (xy, "global-matrix-lanes");
         xy.toggleGlobalMatrixView();
+    }
 
-        // Item 6: a madrigal with one member switched on.
-        if (xy.madrigals.empty())
-        {
-            xy.addMadrigal();
-            const auto firstMember = xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]);
-            xy.setBlockActive (firstMember, true);
-        }
+    // Item 6: a madrigal with one member switched on (its members take the focus, so it comes last).
+    xy.addMadrigal();
+    xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true);
+    for (const auto& split : kSplits)
+    {
+        shooter.setSplit (split);
         xy.showMadrigalView (0);
         shooter.shoot ("madrigal");
         shooter.closeUp (xy, "madrigal-members");
-        xy.setToolMode (XYLoader::ToolMode::Select);
-        pumpMessages (5);
     }
 }

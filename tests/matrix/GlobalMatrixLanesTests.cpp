@@ -475,6 +475,18 @@ TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
             EXPECT_TRUE (shown.whole()) << "page " << page + 1 << ": \"" << shown.asked << "\" drawn as \""
                                         << shown.spelled << "\" at " << shown.glyphs.toString() << " in a "
                                         << shown.bounds.getWidth() << " px " << shown.what();
+        // A lane's knob writes its value beside its circle, 8 px tall or more, squeezed a little at most; a value
+        // shown short has its whole form in the tooltip.
+        for (const auto& shown : texts)
+            if (auto* knob = dynamic_cast<CircleKnob*> (shown.control))
+            {
+                EXPECT_EQ (knob->valuePlacement, CircleKnob::ValuePlacement::beside) << shown.asked;
+                EXPECT_EQ (offFaceFault (*knob), "") << "page " << page + 1;
+                if (shown.spelled != shown.asked.trim())
+                {
+                    EXPECT_TRUE (knob->getTooltip().endsWith ("\n" + shown.asked.trim())) << knob->getTooltip();
+                }
+            }
 
         const auto image = renderComponent (rig.xy());
         EXPECT_GT (countDistinctColours (image), 16);

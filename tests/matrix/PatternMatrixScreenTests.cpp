@@ -145,25 +145,13 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
                                     << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
                                     << shown.what();
-    // A knob's value is written under its circle, 8 px tall or more and squeezed a little at most, so that "-100"
-    // never reads ".100".
+    // A row's knob writes its value under its circle, 8 px tall or more and squeezed a little at most.
     for (const auto& shown : texts)
-        if (auto* knob = dynamic_cast<CircleKnob*> (shown.control))
+        if (auto* knob = dynamic_cast<CircleKnob*> (shown.control);
+            knob != nullptr && knob->valuePlacement != CircleKnob::ValuePlacement::onFace)
         {
-            auto glyphs = knob->textGlyphs();
-            ASSERT_GT (glyphs.getNumGlyphs(), 0) << "\"" << shown.asked << "\"";
-            const float height = glyphs.getGlyph (0).getBounds().getHeight(); // a glyph's box is its font's height
-            EXPECT_GE (height, 8.0f) << "\"" << shown.asked << "\"";
-            EXPECT_GE (shown.glyphs.getWidth(),
-                       0.85f * juce::Font (height, juce::Font::bold).getStringWidthFloat (shown.spelled) - 0.5f)
-                << "\"" << shown.asked << "\" squeezed";
-            if (knob->valuePlacement == CircleKnob::ValuePlacement::below)
-            {
-                const auto circle =
-                    CircleKnob::circleBounds (knob->getWidth(), knob->getHeight(), knob->valuePlacement);
-                EXPECT_GE (shown.glyphs.getY(), circle.getBottom() - 1.0f)
-                    << "\"" << shown.asked << "\" under the circle";
-            }
+            EXPECT_EQ (knob->valuePlacement, CircleKnob::ValuePlacement::below);
+            EXPECT_EQ (offFaceFault (*knob), "");
         }
     EXPECT_EQ (s.page.getPatternMatrixView().sourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.getPatternMatrixView().amountKnobs[1]->valueLabel (-100), "-100%");
