@@ -69,8 +69,9 @@ juce::Rectangle<float> faceOf (juce::Rectangle<float> knob)
     return knob.reduced (0.09f * knob.getWidth());
 }
 
-// Between the circle and a value written beside it.
+// Between the circle and a value written beside it, and the room the value keeps: "-500" at 9 px, barely squeezed.
 constexpr float kOffFaceGap = 3.0f;
+constexpr float kBesideTextRoom = 18.0f;
 // Squeezed no further than this, a value's figures and its minus sign keep their shapes.
 constexpr float kOffFaceLeastSquash = 0.85f;
 
@@ -549,7 +550,8 @@ juce::Rectangle<float> CircleKnob::circleBounds (int width, int height, ValuePla
     {
     case ValuePlacement::beside:
     {
-        const float d = std::max (0.0f, std::min (h, w) - 2.0f);
+        // A tall knob grows its circle only as far as the value keeps its room.
+        const float d = std::max (0.0f, std::min (h - 2.0f, w - 1.0f - kOffFaceGap - kBesideTextRoom));
         return {1.0f, 0.5f * (h - d), d, d};
     }
     case ValuePlacement::below:
