@@ -131,7 +131,9 @@ TEST (ReadingTextContrast, BarsReadWhetherFocusedSavedUnsavedOrSwitchedOff)
     Window window;
     auto& xy = window.editor->xyLoader;
     ASSERT_EQ (xy.blocks.size(), 3u);
-    window.expectReadable (xy, xy.getGridBounds(), "XY Loader");
+    window.expectReadable (xy, xy.getGridBounds(), "XY Loader, the unsaved High focused");
+    xy.selectBlock (0);
+    window.expectReadable (xy, xy.getGridBounds(), "XY Loader, the saved Low focused");
 }
 
 TEST (ReadingTextContrast, AMadrigalsMembersReadSwitchedOnAndOff)
