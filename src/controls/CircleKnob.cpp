@@ -69,11 +69,16 @@ juce::Rectangle<float> faceOf (juce::Rectangle<float> knob)
     return knob.reduced (0.09f * knob.getWidth());
 }
 
-// The knob's body: its well, rim and face. It depends only on the size and the face colour, so all knobs of a kind
+// Between the circle and a value written beside it, and the room the value keeps: "-500" at 9 px, barely squeezed.
+constexpr float kOffFaceGap = 3.0f;
+constexpr float kBesideTextRoom = 18.0f;
+// Squeezed no further than this, a value's figures and its minus sign keep their shapes.
+constexpr float kOffFaceLeastSquash = 0.85f;
+
+// The knob's body: its well, rim and face. It depends only on the circle and the face colour, so all knobs of a kind
 // share one drawing of it.
-void paintBody (juce::Graphics& g, int width, int height, int ringStyle, bool toggled)
+void paintBody (juce::Graphics& g, juce::Rectangle<float> knob, int ringStyle, bool toggled)
 {
-    const auto knob = knobSquare (width, height);
     const float d = knob.getWidth();
     const auto centre = knob.getCentre();
     const auto face = faceColour (ringStyle, toggled);
@@ -100,12 +105,13 @@ void paintBody (juce::Graphics& g, int width, int height, int ringStyle, bool to
     g.drawEllipse (inner.reduced (0.5f), 1.0f);
 }
 
-// One body image per size, device scale and face colour; painting happens on the message thread only.
-const juce::Image& sharedBody (int width, int height, float scale, int ringStyle, bool toggled)
+// One body image per size, placement, device scale and face colour; painting happens on the message thread only.
+const juce::Image& sharedBody (int width, int height, CircleKnob::ValuePlacement placement, float scale, int ringStyle,
+                               bool toggled)
 {
-    using Key = std::tuple<int, int, float, int, bool>;
+    using Key = std::tuple<int, int, int, float, int, bool>;
     static std::map<Key, juce::Image> bodies;
-    const Key key{width, height, scale, ringStyle, toggled};
+    const Key key{width, height, (int) placement, scale, ringStyle, toggled};
     if (const auto found = bodies.find (key); found != bodies.end())
         return found->second;
 
@@ -116,7 +122,7 @@ const juce::Image& sharedBody (int width, int height, float scale, int ringStyle
     {
         juce::Graphics g (body);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintBody (g, width, height, ringStyle, toggled);
+        paintBody (g, CircleKnob::circleBounds (width, height, placement), ringStyle, toggled);
     }
     return bodies.emplace (key, std::move (body)).first->second;
 }
@@ -345,6 +351,7 @@ CircleKnob::FaceState CircleKnob::currentFaceState (float scale) const
     FaceState face;
     face.width = getWidth();
     face.height = getHeight();
+    face.placement = valuePlacement;
     face.scale = scale;
     face.ringStyle = ringStyle;
     face.toggled = toggled;
@@ -387,7 +394,8 @@ void CircleKnob::paint (juce::Graphics& g)
             faceImage = juce::Image (juce::Image::ARGB, width, height, true);
 
         juce::Graphics imageGraphics (faceImage);
-        imageGraphics.drawImageAt (sharedBody (face.width, face.height, scale, face.ringStyle, face.toggled), 0, 0);
+        imageGraphics.drawImageAt (
+            sharedBody (face.width, face.height, face.placement, scale, face.ringStyle, face.toggled), 0, 0);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
         paintFace (imageGraphics, face);
         faceImageState = std::move (face);
@@ -398,7 +406,7 @@ void CircleKnob::paint (juce::Graphics& g)
 // What lies on the shared body: the value arc, a gesture's fill, the text and the veil of an inactive knob.
 void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
 {
-    const auto inner = faceOf (knobSquare (state.width, state.height));
+    const auto inner = faceOf (circleBounds (state.width, state.height, state.placement));
     const float di = inner.getWidth();
 
     const auto minimum = state.minimum, maximum = state.maximum;
@@ -423,7 +431,7 @@ void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
         g.drawEllipse (inner.reduced (1.0f), 1.0f);
     }
 
-    paintText (g, state.width, inner, state.text);
+    paintText (g, state, inner);
 
     if (!state.interactive)
     {
@@ -432,12 +440,33 @@ void CircleKnob::paintFace (juce::Graphics& g, const FaceState& state) const
     }
 }
 
-void CircleKnob::paintText (juce::Graphics& g, int width, juce::Rectangle<float> inner, const juce::String& text) const
+void CircleKnob::paintText (juce::Graphics& g, const FaceState& state, juce::Rectangle<float> inner) const
 {
+    const auto& text = state.text;
     if (text.isEmpty())
         return;
+    const int width = state.width;
     const float di = inner.getWidth();
     g.setColour (juce::Colours::white);
+
+    if (state.placement != ValuePlacement::onFace && text[0] < 0x10000)
+    {
+        // Off the face the veil of an inactive knob does not reach the value, so the value is dimmed itself.
+        if (!state.interactive)
+            g.setColour (juce::Colours::white.withAlpha (0.45f));
+        const auto area = offFaceTextBounds (state.width, state.height, state.placement);
+        if (text == "-")
+        {
+            const float thickness = 1.5f;
+            auto dash = juce::Rectangle<float> (6.0f, thickness).withCentre (area.getCentre());
+            if (state.placement == ValuePlacement::beside)
+                dash.setX (area.getX() + 1.0f);
+            g.fillRoundedRectangle (dash, 0.5f * thickness);
+            return;
+        }
+        arrangeOffFace (text, area, state.placement).draw (g);
+        return;
+    }
 
     if (text == "-")
     {
@@ -503,7 +532,80 @@ juce::GlyphArrangement CircleKnob::textGlyphs() const
 {
     if (!valueLabel || getWidth() <= 0 || getHeight() <= 0)
         return {};
-    return arrangeText (currentText(), getWidth(), faceOf (knobSquare (getWidth(), getHeight())));
+    return glyphsFor (currentText(), getWidth(), getHeight());
+}
+
+juce::GlyphArrangement CircleKnob::glyphsFor (const juce::String& text, int width, int height) const
+{
+    if (valuePlacement != ValuePlacement::onFace && text.isNotEmpty() && text[0] < 0x10000)
+        return text == "-" ? juce::GlyphArrangement()
+                           : arrangeOffFace (text, offFaceTextBounds (width, height, valuePlacement), valuePlacement);
+    return arrangeText (text, width, faceOf (circleBounds (width, height, valuePlacement)));
+}
+
+juce::Rectangle<float> CircleKnob::circleBounds (int width, int height, ValuePlacement placement)
+{
+    const float w = (float) width, h = (float) height;
+    switch (placement)
+    {
+    case ValuePlacement::beside:
+    {
+        // A tall knob grows its circle only as far as the value keeps its room.
+        const float d = std::max (0.0f, std::min (h - 2.0f, w - 1.0f - kOffFaceGap - kBesideTextRoom));
+        return {1.0f, 0.5f * (h - d), d, d};
+    }
+    case ValuePlacement::below:
+    {
+        const float d = std::max (0.0f, std::min (w - 2.0f, h - kOffFaceTextHeight - 1.0f));
+        return {0.5f * (w - d), std::max (0.0f, 0.5f * (h - kOffFaceTextHeight - d)), d, d};
+    }
+    case ValuePlacement::onFace:
+        break;
+    }
+    return knobSquare (width, height);
+}
+
+juce::Rectangle<float> CircleKnob::offFaceTextBounds (int width, int height, ValuePlacement placement)
+{
+    const float w = (float) width, h = (float) height;
+    switch (placement)
+    {
+    case ValuePlacement::beside:
+    {
+        const float x = circleBounds (width, height, placement).getRight() + kOffFaceGap;
+        return {x, 0.0f, std::max (0.0f, w - x), h};
+    }
+    case ValuePlacement::below:
+        return {0.0f, std::max (0.0f, h - kOffFaceTextHeight), w, std::min (h, kOffFaceTextHeight)};
+    case ValuePlacement::onFace:
+        break;
+    }
+    return {};
+}
+
+juce::GlyphArrangement CircleKnob::arrangeOffFace (const juce::String& text, juce::Rectangle<float> area,
+                                                   ValuePlacement placement)
+{
+    // The whole value if it fits at the usual height or at the smallest, then its short forms; each squeezed a
+    // little at most. What fits in none of these is squeezed further at the smallest height.
+    const auto justification =
+        placement == ValuePlacement::beside ? juce::Justification::centredLeft : juce::Justification::centred;
+    const auto forms = KnobTextShortening::shortForms (text);
+    juce::GlyphArrangement glyphs;
+    for (const auto& form : forms)
+        for (const float height : {kOffFaceTextHeight, WholeText::kSmallestHeight})
+        {
+            const juce::Font font (height, juce::Font::bold);
+            if (font.getStringWidthFloat (form) * kOffFaceLeastSquash <= area.getWidth())
+            {
+                glyphs.addFittedText (font, form, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                      justification, 1, kOffFaceLeastSquash);
+                return glyphs;
+            }
+        }
+    glyphs.addFittedText (juce::Font (WholeText::kSmallestHeight, juce::Font::bold), forms.back(), area.getX(),
+                          area.getY(), area.getWidth(), area.getHeight(), justification, 1, WholeText::kSmallestSquash);
+    return glyphs;
 }
 
 juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int width, juce::Rectangle<float> inner)

@@ -40,6 +40,21 @@ public:
     std::function<void()> onClick;
     std::function<void (const juce::MouseEvent&)> onPopupClick;
 
+    // Where the value is written: on the face, or, for a knob whose face is too small for its values at a legible
+    // size, beside the circle (in the knob's width beyond its height) or below it (in its height beyond its width).
+    enum class ValuePlacement
+    {
+        onFace,
+        beside,
+        below
+    };
+    ValuePlacement valuePlacement = ValuePlacement::onFace;
+    // The height of a value written beside or below the circle.
+    static constexpr float kOffFaceTextHeight = 9.0f;
+    // The circle within a knob of this size, and the area of a value written off the face (empty on the face).
+    static juce::Rectangle<float> circleBounds (int width, int height, ValuePlacement placement);
+    static juce::Rectangle<float> offFaceTextBounds (int width, int height, ValuePlacement placement);
+
     bool toggled = false;
     // Face colours 0..5: 0 steel blue (firebrick when toggled), 1 firebrick and popup
     // clicks routed to onPopupClick, 2 dim grey until the value changes, 3 stone,
@@ -84,6 +99,7 @@ private:
     struct FaceState
     {
         int width = 0, height = 0;
+        ValuePlacement placement = ValuePlacement::onFace;
         float scale = 1.0f;
         int ringStyle = 0;
         bool toggled = false;
@@ -100,8 +116,11 @@ private:
     juce::String currentText() const;
     FaceState currentFaceState (float scale) const;
     void paintFace (juce::Graphics& g, const FaceState& face) const;
-    void paintText (juce::Graphics& g, int width, juce::Rectangle<float> inner, const juce::String& text) const;
+    void paintText (juce::Graphics& g, const FaceState& state, juce::Rectangle<float> inner) const;
     static juce::GlyphArrangement arrangeText (const juce::String& text, int width, juce::Rectangle<float> inner);
+    static juce::GlyphArrangement arrangeOffFace (const juce::String& text, juce::Rectangle<float> area,
+                                                  ValuePlacement placement);
+    juce::GlyphArrangement glyphsFor (const juce::String& text, int width, int height) const;
 
     juce::Image faceImage;
     FaceState faceImageState;

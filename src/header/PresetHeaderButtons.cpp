@@ -3,6 +3,8 @@
 namespace
 {
 const juce::Colour kInk (0xff050505);
+// Three times apart both from the header's tan and from the black of on.
+const juce::Colour kOffInk (0xff735a3c);
 
 // Draws the icon inside the area, centred and never enlarged, its alpha filled with the current colour.
 void drawIconSilhouette (juce::Graphics& g, const juce::Image& icon, juce::Rectangle<float> area)
@@ -73,9 +75,11 @@ void KeyboardIconButton::setIcon (juce::Image newIcon)
 
 void KeyboardIconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    auto colour = getToggleState() ? kInk : juce::Colour (0x668a8a8a);
+    // Off, a wood brown; under the pointer it leans towards on.
+    const bool on = getToggleState();
+    auto colour = on ? kInk : kOffInk;
     if (highlighted)
-        colour = colour.brighter (0.16f);
+        colour = on ? colour.brighter (0.16f) : colour.darker (0.16f);
     if (down)
         colour = colour.darker (0.12f);
     g.setColour (colour);

@@ -4,7 +4,7 @@
 
 // The header's small buttons. None takes the keyboard focus, so the computer keyboard keeps playing notes.
 
-// The computer-keyboard toggle of the standalone application: dark when on, faint grey when off.
+// The computer-keyboard toggle of the standalone application: black when on, wood brown when off.
 class KeyboardIconButton : public juce::Button
 {
 public:

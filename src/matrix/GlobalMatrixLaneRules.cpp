@@ -1021,6 +1021,10 @@ juce::Rectangle<int> listAreaFor (juce::Rectangle<int> laneArea)
     return {laneArea.getX() + 8, laneArea.getY() + 4, width, height};
 }
 
+// A lane is too low for a knob's face to hold its value at a legible size, so each knob writes its value beside its
+// circle: the circle and room for "-100" at 9 px or "+500" at 8 px; the destination box gives up the width.
+constexpr int kKnobWithValueWidth = 39;
+
 LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face)
 {
     LaneLayout layout;
@@ -1060,7 +1064,7 @@ LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face
         if (face.compactBehaviour)
         {
             layout.behaviour = take (39, 3);
-            layout.amount = knobIn (take (20, 3));
+            layout.amount = knobIn (take (kKnobWithValueWidth, 3));
         }
         else
             layout.behaviour = take (62, 3);
@@ -1075,23 +1079,24 @@ LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face
         }
         else
             layout.sourceDetail = take (48, 3);
-        layout.amount = knobIn (take (20, 3));
+        layout.amount = knobIn (take (kKnobWithValueWidth, 3));
     }
 
     // The target and the right-hand slot are anchored to the right end; in a card too narrow for everything they
     // give way to the left group rather than cover it.
-    const int slotX = std::clamp (right - 46, std::min (cursor, right), right);
-    const int targetRight = std::max (std::min (right - 49, slotX - 3), cursor);
+    constexpr int rangeSlotWidth = 2 * kKnobWithValueWidth + 2;
+    const int slotX = std::clamp (right - rangeSlotWidth, std::min (cursor, right), right);
+    const int targetRight = std::max (std::min (right - rangeSlotWidth - 3, slotX - 3), cursor);
     const int targetX = std::max (targetRight - 78, cursor);
     layout.target = {targetX, y, targetRight - targetX, height};
     layout.destination = {cursor, y, std::max (0, targetX - 3 - cursor), height};
 
     if (face.showsRange)
     {
-        const int minWidth = std::min (22, right - slotX);
+        const int minWidth = std::min (kKnobWithValueWidth, right - slotX);
         layout.rangeMin = knobIn ({slotX, y, minWidth, height});
-        const int maxX = std::min (slotX + 24, right);
-        layout.rangeMax = knobIn ({maxX, y, std::min (22, right - maxX), height});
+        const int maxX = std::min (slotX + kKnobWithValueWidth + 2, right);
+        layout.rangeMax = knobIn ({maxX, y, std::min (kKnobWithValueWidth, right - maxX), height});
     }
     else
         layout.choose = {slotX, y, right - slotX, height};

@@ -45,6 +45,7 @@ std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int 
     knob->slider.setRange (minimum, maximum, 1.0);
     knob->slider.setValue (value, juce::dontSendNotification);
     knob->ringStyle = 0;
+    knob->valuePlacement = CircleKnob::ValuePlacement::beside; // a lane's knob is too small to write on
     knob->setTooltip (tooltip);
     return knob;
 }

@@ -49,9 +49,10 @@ juce::Rectangle<int> boxIn (juce::Rectangle<int> strip, juce::Rectangle<int> col
     return {column.getX(), strip.getY() + 1, column.getWidth(), std::max (0, strip.getHeight() - 2)};
 }
 
+// A knob takes the box's height: its value is written under its circle.
 juce::Rectangle<int> knobIn (juce::Rectangle<int> strip, juce::Rectangle<int> cell)
 {
-    return boxIn (strip, cell).reduced (1);
+    return boxIn (strip, cell).reduced (1, 0);
 }
 } // namespace
 

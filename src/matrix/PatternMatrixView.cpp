@@ -85,6 +85,7 @@ void PatternMatrixView::buildRow (int row)
         auto knob = std::make_unique<CircleKnob> (tooltip, std::move (label));
         knob->slider.setRange (low, high, 1.0);
         knob->slider.setValue (value, juce::dontSendNotification);
+        knob->valuePlacement = CircleKnob::ValuePlacement::below; // a row's knob is too small to write on
         knob->setTooltip (tooltip);
         content.addChildComponent (*knob);
         return knob;

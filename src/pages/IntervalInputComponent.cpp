@@ -16,6 +16,8 @@ using intervallook::ink;
 
 // How much of a muted row's widgets and number shows.
 constexpr float kMutedRowAlpha = 0.45f;
+// A row's number a shade lighter than its interval.
+constexpr float kRowNumberAlpha = 0.9f;
 const juce::String arrowUp = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x91"));
 const juce::String arrowDown = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x93"));
 
@@ -105,7 +107,7 @@ void IntervalInputComponent::buildRowWidgets (int row)
     interval.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
     interval.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     interval.setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-    interval.setColour (juce::ComboBox::textColourId, ink.withAlpha (0.96f));
+    interval.setColour (juce::ComboBox::textColourId, ink);
     interval.setSelectedId (1, juce::dontSendNotification);
     interval.onChange = [this, row] { intervalChanged (row); };
 
@@ -117,8 +119,8 @@ void IntervalInputComponent::buildRowWidgets (int row)
     direction.setLookAndFeel (&directionLook);
     direction.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     direction.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-    direction.setColour (juce::TextButton::textColourOffId, ink.withAlpha (0.94f));
-    direction.setColour (juce::TextButton::textColourOnId, ink.withAlpha (0.94f));
+    direction.setColour (juce::TextButton::textColourOffId, ink);
+    direction.setColour (juce::TextButton::textColourOnId, ink);
     direction.onClick = [this, row] { directionClicked (row); };
 
     auto& ottava = widgets.ottava;
@@ -130,7 +132,7 @@ void IntervalInputComponent::buildRowWidgets (int row)
     ottava.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
     ottava.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     ottava.setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-    ottava.setColour (juce::ComboBox::textColourId, ink.withAlpha (0.94f));
+    ottava.setColour (juce::ComboBox::textColourId, ink);
     refreshOttavaCombo (ottava, 0, true, juce::dontSendNotification);
     ottava.onChange = [this, row] { ottavaChanged (row); };
 
@@ -447,7 +449,7 @@ void IntervalInputComponent::paint (juce::Graphics& g)
 
     const juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (area.getX(), area.getY() - 16, area.getWidth(), 18);
-    g.setColour (ink.withAlpha (0.88f));
+    g.setColour (ink);
     g.setFont (juce::Font (9.5f, juce::Font::bold));
 
     const int cw = intervalpage::columnWidth (std::max (area.getWidth(), rowContent.getWidth()));
@@ -460,8 +462,11 @@ void IntervalInputComponent::paint (juce::Graphics& g)
         g.drawText ("On", x + 13, y, 12, 18, juce::Justification::centred);
         // A few pixels in, where the box writes its text, and clear of "On".
         g.drawText ("Interval", x + 30, y, span - 68, 18, juce::Justification::centredLeft);
-        g.drawText ("Dir", x + span - 37, y, 16, 18, juce::Justification::centred);
-        g.drawText ("8va", x + span - 20, y, 20, 18, juce::Justification::centred);
+        // Each centred over its control; "Dir" is a little wider than its arrow.
+        const int ottavaX = x + span - intervalpage::kOttavaBoxWidth;
+        const int arrowCentre = ottavaX - intervalpage::kDirectionButtonWidth / 2;
+        g.drawText ("Dir", arrowCentre - 10, y, 20, 18, juce::Justification::centred, false);
+        g.drawText ("8va", ottavaX, y, intervalpage::kOttavaBoxWidth, 18, juce::Justification::centred, false);
     }
 }
 
@@ -488,7 +493,7 @@ void IntervalInputComponent::RowContent::paint (juce::Graphics& g)
         }
 
         const bool active = page.rows.rows[(size_t) row].active;
-        g.setColour (ink.withAlpha (active ? 0.72f : 0.72f * kMutedRowAlpha));
+        g.setColour (ink.withAlpha (active ? kRowNumberAlpha : kRowNumberAlpha * kMutedRowAlpha));
         g.setFont (juce::Font (9.0f, juce::Font::bold));
         g.drawText (juce::String (row), cell.getX(), cell.getY(), 12, intervalpage::kCellHeight,
                     juce::Justification::centredRight);

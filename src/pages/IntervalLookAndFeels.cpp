@@ -98,9 +98,11 @@ void OttavaLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     const auto glyphBounds = outline.getBounds();
     if (haveOutline && glyphBounds.getWidth() >= 0.001f && glyphBounds.getHeight() >= 0.001f)
     {
-        const auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (4.0f);
+        // As wide as the box allows, so that even "15ma" stands 8 px tall, and never taller than a line of text.
+        const auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (1.0f, 4.0f);
         const float scale =
-            0.8f * std::min (area.getWidth() / glyphBounds.getWidth(), area.getHeight() / glyphBounds.getHeight());
+            std::min ({area.getWidth() / glyphBounds.getWidth(), area.getHeight() / glyphBounds.getHeight(),
+                       intervallook::kLargestOttavaHeight / glyphBounds.getHeight()});
         const auto transform = juce::AffineTransform::translation (-glyphBounds.getCentreX(), -glyphBounds.getCentreY())
                                    .scaled (scale)
                                    .translated (area.getCentreX(), area.getCentreY());

@@ -9,7 +9,10 @@
 // that they outlive the controls wearing them.
 namespace intervallook
 {
-const juce::Colour ink (0xff34251b);
+// Dark enough to stand 4.5 times brighter-than-darker against every part of the paper.
+const juce::Colour ink (0xff1c130c);
+// How tall an ottava sign grows in a wide box.
+constexpr float kLargestOttavaHeight = 11.0f;
 const juce::Colour handleBlue (0xff3ab0e4);
 
 // The property on an ottava box that tells the look whether its row points up (absent counts as up).

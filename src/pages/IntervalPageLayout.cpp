@@ -115,8 +115,11 @@ RowElements rowElements (juce::Rectangle<int> cell, int rowAreaWidth)
     const int span = elementSpan (columnWidth (rowAreaWidth));
     const int x = cell.getX();
     const int y = cell.getY();
-    return {
-        {x + 26, y, span - 64, kCellHeight}, {x + span - 37, y, 16, kCellHeight}, {x + span - 20, y, 20, kCellHeight}};
+    // The arrow needs little room; the ottava sign, a wide glyph, gets what it needs to stand 8 px tall.
+    const int ottavaX = x + span - kOttavaBoxWidth;
+    return {{x + 26, y, span - 64, kCellHeight},
+            {ottavaX - kDirectionButtonWidth, y, kDirectionButtonWidth, kCellHeight},
+            {ottavaX, y, kOttavaBoxWidth, kCellHeight}};
 }
 
 int rowForHandleAt (juce::Point<float> point, int rowAreaWidth, int rowAreaHeight, int count)

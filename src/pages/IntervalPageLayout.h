@@ -42,6 +42,10 @@ juce::Rectangle<int> getRowBoundsForSlot (int row, int rowAreaWidth, int rowArea
 // eighth row, or past the last row. The lower part of a cell already counts as the row below.
 int getSlotForPosition (juce::Point<float> point, int rowAreaWidth, int rowAreaHeight, int count);
 
+// A row's controls end at its element span: the interval box, then the direction arrow and the ottava sign.
+constexpr int kDirectionButtonWidth = 12;
+constexpr int kOttavaBoxWidth = 25;
+
 struct RowElements
 {
     juce::Rectangle<int> intervalBox, directionButton, ottavaBox;

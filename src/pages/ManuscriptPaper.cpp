@@ -7,6 +7,8 @@ namespace manuscript
 {
 namespace
 {
+constexpr float kPaperAlpha = 0.86f;
+
 double hashOf (int n)
 {
     return hash01 ((std::uint32_t) n);
@@ -173,8 +175,9 @@ void paintSheet (juce::Graphics& g, juce::Rectangle<float> bounds)
 
     juce::Path sheet;
     sheet.addRoundedRectangle (bounds, 6.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffead6aa).withAlpha (0.47f), bounds.getTopLeft(),
-                                             juce::Colour (0xffc79b62).withAlpha (0.38f), bounds.getBottomRight(),
+    // Opaque enough that the ink reads 4.5 times against the paper's darkest corner.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffead6aa).withAlpha (kPaperAlpha), bounds.getTopLeft(),
+                                             juce::Colour (0xffc79b62).withAlpha (kPaperAlpha), bounds.getBottomRight(),
                                              false));
     g.fillPath (sheet);
 

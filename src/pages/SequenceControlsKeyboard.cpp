@@ -134,7 +134,8 @@ void SequenceControls::drawRoutingKeyboard (juce::Graphics& g, juce::Rectangle<i
     const bool fixed = settings != nullptr && !settings->midiTransposeActive;
     const int root = getRootPC();
     const juce::Colour rootFill = juce::Colours::cornflowerblue.brighter (0.5f);
-    const juce::Font font (std::max (7.0f, 0.22f * (float) area.getHeight()), juce::Font::bold);
+    // Never under 8 px: on a short keyboard the letters keep their size and the key's two lines sit close.
+    const juce::Font font (std::max (8.0f, 0.22f * (float) area.getHeight()), juce::Font::bold);
 
     for (const auto& key : offset_keyboard::layOutKeys (area))
     {

@@ -8,6 +8,9 @@ namespace
 {
 using Box = juce::Rectangle<int>;
 
+// The Stack section's Arp and Gate knobs: room for a caption and a value, each 8 px or more.
+constexpr int kStackTopKnobSide = 24;
+
 Box box (int x, int y, int w, int h)
 {
     return {x, y, std::max (w, 0), std::max (h, 0)};
@@ -98,18 +101,23 @@ void layOutStack (SequencePanelGeometry& g, const SequencePanelLayoutInput& in, 
             box (bx, stripY + row * 20, widthWithin (bx, 22, right), std::clamp (strip - row * 20, 0, 20));
     }
 
-    const int th = std::max (0, std::min (h - 60 - 4, 20));
-    g.stackArpKnob = box (x, y, widthWithin (x, 20, right), th);
-    g.stackGateKnob = box (x + 24, y, widthWithin (x + 24, 20, right), th);
-    const int restX = x + 48;
+    // The Arp and Gate knobs are a little larger than a button is tall, so that their captions and values can be
+    // read; the buttons beside them stand in the middle of their row.
+    const int kh = std::max (0, std::min (h - 60 - 4, kStackTopKnobSide));
+    const int th = std::min (kh, 20);
+    const int buttonY = y + (kh - th) / 2;
+    g.stackArpKnob = box (x, y, widthWithin (x, kStackTopKnobSide, right), kh);
+    const int gateX = x + kStackTopKnobSide + 4;
+    g.stackGateKnob = box (gateX, y, widthWithin (gateX, kStackTopKnobSide, right), kh);
+    const int restX = gateX + kStackTopKnobSide + 4;
     const int rest = std::max (0, right - restX);
     const int k = rest < 144 ? 48 : std::min (rest / 3, 64);
     const int ratchetW = rest - k < 5 ? 0 : rest - k - 4;
-    g.stackRatchetButton = box (restX, y, ratchetW, th);
+    g.stackRatchetButton = box (restX, buttonY, ratchetW, th);
     const int methodX = restX + ratchetW + 4;
-    g.stackMethodButton = box (methodX, y, std::min (widthWithin (methodX, k, right), rest), th);
+    g.stackMethodButton = box (methodX, buttonY, std::min (widthWithin (methodX, k, right), rest), th);
 
-    const int row2 = y + th + 4;
+    const int row2 = y + kh + 4;
     g.removeStackNoteButton = box (x, row2, widthWithin (x, 20, right), 20);
     g.addStackNoteButton = box (x + 24, row2, widthWithin (x + 24, 20, right), 20);
 
@@ -332,7 +340,7 @@ bool keepsFloors (const SequencePanelGeometry& g, const SequencePanelLayoutInput
         for (const auto& b : {g.stackRatchetButton, g.stackMethodButton, g.removeStackNoteButton, g.addStackNoteButton})
             box (b);
         for (const auto& b : {g.stackArpKnob, g.stackGateKnob})
-            held = held && b.getWidth() >= 4 && b.getHeight() >= kSmallestKnobSide;
+            held = held && b.getWidth() >= kStackTopKnobSide && b.getHeight() >= kStackTopKnobSide;
         for (const auto& b : g.stackBankButtons)
             box (b);
         for (int i = 0; i < std::min (in.stackNoteCount, 8); ++i)

@@ -47,6 +47,9 @@ void passWheel (juce::Component& owner, juce::Slider& slider, const juce::MouseE
 }
 
 const juce::Colour kTextColour = juce::Colours::white.withAlpha (0.9f);
+// No text under 8 px, and none squeezed so far that its figures run together.
+constexpr float kSmallestTextHeight = 8.0f;
+constexpr float kLeastSquash = 0.85f;
 } // namespace
 
 bool isMusicalDurationGlyph (const juce::String& text)
@@ -118,7 +121,7 @@ juce::Font SequenceKnobWithLabel::valueFont (const juce::String& text, float d, 
 {
     if (isMusicalDurationGlyph (text))
         return VelmoFonts::bravuraText (withTitle ? std::max (0.54f * d, 13.0f) : std::max (0.76f * d, 16.0f));
-    return juce::Font (std::max (0.32f * d, 7.0f), juce::Font::bold);
+    return juce::Font (std::max (0.32f * d, kSmallestTextHeight), juce::Font::bold);
 }
 
 void SequenceKnobWithLabel::paint (juce::Graphics& g)
@@ -135,7 +138,7 @@ void SequenceKnobWithLabel::paint (juce::Graphics& g)
     if (title.isNotEmpty())
     {
         auto titleArea = area.removeFromTop ((int) std::min (0.42f * d, d));
-        g.setFont (juce::Font (std::max (0.24f * d, 7.0f), juce::Font::bold));
+        g.setFont (juce::Font (std::max (0.24f * d, kSmallestTextHeight), juce::Font::bold));
         g.drawFittedText (title, titleArea, juce::Justification::centred, 1);
     }
     g.setFont (valueFont (text, d, title.isNotEmpty()));
@@ -222,9 +225,21 @@ void SequenceGreyCircleKnob::paint (juce::Graphics& g)
     drawValueArc (g, square, slider);
 
     g.setColour (kTextColour);
-    g.setFont (juce::Font (std::max (0.3f * d, 7.0f), juce::Font::bold));
-    g.drawFittedText (getDisplayText(), square.toNearestInt(), juce::Justification::centred,
-                      title.isNotEmpty() ? 2 : 1);
+    g.setFont (juce::Font (std::max (0.3f * d, kSmallestTextHeight), juce::Font::bold));
+    const auto area = square.toNearestInt();
+    const auto text = getDisplayText();
+    if (title.isEmpty())
+    {
+        g.drawFittedText (text, area, juce::Justification::centred, 1, kLeastSquash);
+        return;
+    }
+    // The caption and the value each on a line of its own, meeting at the middle: a line that is too wide is
+    // squeezed a little rather than broken or shrunk.
+    const int lineHeight = juce::roundToInt (g.getCurrentFont().getHeight());
+    const auto lines = area.withSizeKeepingCentre (area.getWidth() + 4, 2 * lineHeight);
+    g.drawFittedText (title, lines.withHeight (lineHeight), juce::Justification::centred, 1, kLeastSquash);
+    g.drawFittedText (text.fromFirstOccurrenceOf ("\n", false, false), lines.withTrimmedTop (lineHeight),
+                      juce::Justification::centred, 1, kLeastSquash);
 }
 
 //==============================================================================

@@ -117,6 +117,10 @@ juce::String orderLabel (int order, int closingOrder)
 
 namespace
 {
+// No label under 8 px: a narrow key squeezes it instead, to 0.6 at most.
+constexpr float kSmallestLabelHeight = 8.0f;
+constexpr float kSmallestLabelSquash = 0.6f;
+
 juce::Rectangle<float> labelInner (juce::Rectangle<float> area)
 {
     return {area.getX() + 1.0f, area.getY() + 1.0f, std::max (area.getWidth() - 2.0f, 0.0f),
@@ -136,14 +140,10 @@ float fittedBottomLabelHeight (const juce::String& text, juce::Rectangle<float> 
     const auto inner = labelInner (area);
     if (inner.getWidth() <= 1.0f || inner.getHeight() <= 1.0f)
         return 0.0f;
-    float h = std::min (13.0f, 0.72f * inner.getHeight());
-    float fontHeight = std::max (h, 4.0f);
-    while (h > 4.0f && boldAt (fontHeight).getStringWidthFloat (text) > inner.getWidth())
-    {
-        h -= 0.5f;
-        fontHeight = h;
-    }
-    return fontHeight;
+    float h = std::max (std::min (13.0f, 0.72f * inner.getHeight()), kSmallestLabelHeight);
+    while (h > kSmallestLabelHeight && boldAt (h).getStringWidthFloat (text) > inner.getWidth())
+        h = std::max (h - 0.5f, kSmallestLabelHeight);
+    return h;
 }
 
 void drawFittedBottomLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -152,7 +152,11 @@ void drawFittedBottomLabel (juce::Graphics& g, const juce::String& text, juce::R
     const float h = fittedBottomLabelHeight (text, area);
     if (h <= 0.0f)
         return;
+    // At the smallest height a label still too wide is squeezed, as far as its figures stay apart.
+    const auto inner = labelInner (area);
+    const float width = boldAt (h).getStringWidthFloat (text);
+    const float squash = width > inner.getWidth() ? std::max (inner.getWidth() / width, kSmallestLabelSquash) : 1.0f;
     g.setColour (colour);
-    g.setFont (boldAt (h));
-    g.drawText (text, labelInner (area), juce::Justification::centredBottom, false);
+    g.setFont (boldAt (h).withHorizontalScale (squash));
+    g.drawText (text, inner, juce::Justification::centredBottom, false);
 }

@@ -57,7 +57,8 @@ std::map<Note, std::vector<int>> ordersByNote (const std::vector<Note>& notes);
 juce::String orderLabel (int order, int closingOrder);
 } // namespace DynamicDisplayLayout
 
-// A label drawn at the bottom of a rectangle, shrunk until it fits its width (never below 4 px).
+// A label drawn at the bottom of a rectangle, shrunk until it fits its width, never below 8 px; one still too wide
+// there is squeezed.
 void drawFittedBottomLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                             juce::Colour colour);
 

@@ -40,10 +40,10 @@ struct TextPlacement
 };
 
 constexpr float kFontHeight = 11.0f;
-constexpr float kMinimumFontHeight = 7.0f;
+constexpr float kMinimumFontHeight = 8.0f; // no text under 8 px; a narrower strip clips the readout
 constexpr float kGlyphWidthPerFontHeight = 1.25f;
 
-// The font shrinks in proportion when the three do not fit, never below 7.
+// The font shrinks in proportion when the three do not fit, never below 8.
 TextPlacement placeText (juce::Rectangle<float> area, const juce::String& head, const juce::String& tail,
                          const MeasureText& measure);
 

@@ -9,7 +9,9 @@ namespace
 const char* const kIconFiles[] = {"displays_icon.png", "text_icon.png", "comments_icon.png", "settings_icon.png"};
 const char* const kButtonTooltips[] = {"Dynamic Display", "Text Display", "Comments", "Settings"};
 const juce::Colour kBackground (0xffd2b48c);
-const juce::Colour kHiddenTint (0xffd3d3d3);
+// A hidden pane's icon: a wood brown that stands three times apart both from the strip and from a shown pane's black
+// (the settings pane starts hidden, and its icon is the way in).
+const juce::Colour kHiddenTint (0xff735a3c);
 const juce::Colour kInk = juce::Colours::black.withAlpha (0.88f);
 } // namespace
 

@@ -18,6 +18,10 @@ using namespace stepfx;
 
 namespace
 {
+// The names of steps that follow the pattern: a light slate, apart from the white of names set by hand, that still
+// reads on the playing row's highlight.
+const juce::Colour kFollowedStepName (0xff9ab2bf);
+
 const char* const kColumnTooltips[kStepColumnCount] = {"Step Direction", "Velocity",        "Rest",       "Gate",
                                                        "Duration",       "Step Stack Bank", "Stack Gate", "Ratchet #",
                                                        "Ratchet Type",   "Alternative"};
@@ -1857,7 +1861,7 @@ void StepEffects::RowContent::paint (juce::Graphics& g)
             g.setColour (juce::Colour (0xff9fd4ff).withAlpha (0.18f));
             g.drawRoundedRectangle (box, 4.0f, 1.0f);
         }
-        g.setColour (followsPattern ? juce::Colour (0xff4f6672) : juce::Colours::white.withAlpha (0.88f));
+        g.setColour (followsPattern ? kFollowedStepName : juce::Colours::white.withAlpha (0.88f));
         g.drawFittedText (labels[r], 2, y, 76, 28, juce::Justification::centredLeft, 1);
     }
     g.setColour (juce::Colours::grey.withAlpha (0.15f));

@@ -15,8 +15,10 @@ namespace
 {
 namespace Items = XYRoutingItems;
 
-constexpr float kActiveTextAlpha = 0.70f;
-constexpr float kInactiveTextAlpha = 0.34f;
+// The boxes write on the bar itself: bright enough to read 4.5 times against any bar's fill, a switched-off bar's
+// dimmer, as its name is.
+constexpr float kActiveTextAlpha = 0.9f;
+constexpr float kInactiveTextAlpha = 0.6f;
 } // namespace
 
 void XYLoader::syncPatternBubbleIoControls()

@@ -25,6 +25,10 @@ const juce::Colour kViewFill{0xff181a1c};
 const juce::Colour kSlotFill{0xff25282b};
 const juce::Colour kChipOn{0xff3d7a88};
 const juce::Colour kChipOff{0xff2d2823};
+// A switched-off member's texts and the captions stay dimmer than a playing member's, yet read 4.5 times against the
+// slot; the type and the empty slot's offer dimmer still, as far as that allows.
+constexpr float kOffTextAlpha = 0.6f;
+constexpr float kQuietTextAlpha = 0.56f;
 const juce::Colour kSelectedOutline{0xff4d8dff};
 constexpr float kSlotCorner = 3.0f;
 
@@ -383,7 +387,7 @@ void XYLoader::drawMadrigalView (juce::Graphics& g)
                               : -2;
         if (index == -2)
         {
-            g.setColour (white.withAlpha (0.24f));
+            g.setColour (white.withAlpha (kQuietTextAlpha));
             g.drawFittedText ("+ Add Pattern", parts.textRow, juce::Justification::centredLeft, 1);
             continue;
         }
@@ -394,13 +398,13 @@ void XYLoader::drawMadrigalView (juce::Graphics& g)
         const bool on = block.active;
         g.setColour (on ? kChipOn.withAlpha (0.78f) : kChipOff.withAlpha (0.58f));
         g.fillRoundedRectangle (parts.chipFill.toFloat(), 2.0f);
-        g.setColour (white.withAlpha (on ? 0.86f : 0.42f));
+        g.setColour (white.withAlpha (on ? 0.86f : kOffTextAlpha));
         g.drawFittedText (on ? "On" : "Off", parts.chipFill, juce::Justification::centred, 1);
 
-        g.setColour (white.withAlpha (on ? 0.82f : 0.42f));
+        g.setColour (white.withAlpha (on ? 0.82f : kOffTextAlpha));
         g.drawFittedText ("Pattern " + juce::String (slot + 1) + "   " + getPatternNameForIndex (index), parts.name,
                           juce::Justification::centredLeft, 1);
-        g.setColour (white.withAlpha (on ? 0.64f : 0.32f));
+        g.setColour (white.withAlpha (on ? 0.64f : kQuietTextAlpha));
         g.drawFittedText (block.type == 1 ? "Void" : "Intervals", parts.typeText, juce::Justification::centredRight, 1);
 
         if (index == selectedBlockIndex)
@@ -430,7 +434,7 @@ void XYLoader::drawMadrigalView (juce::Graphics& g)
     }
 
     g.setFont (juce::Font (8.5f, juce::Font::bold));
-    g.setColour (white.withAlpha (0.44f));
+    g.setColour (white.withAlpha (kOffTextAlpha));
     const auto captions = MadrigalEdits::captionBounds (area);
     const char* captionTexts[] = {"MIDI IN", "MODE", "MIDI OUT"};
     for (size_t k = 0; k < captions.size(); ++k)

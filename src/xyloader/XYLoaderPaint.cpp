@@ -20,6 +20,8 @@ const juce::Colour kZoneStripFill{0xff191a1c};
 const juce::Colour kToolbarFill{0xff202124};
 const juce::Colour kButtonLit{0xff4d8dff};
 const juce::Colour kButtonUnlit{0xff2d2f33};
+// The focused saved bar: the toolbar's blue, a shade deeper so that its white name reads on it.
+const juce::Colour kSavedSelectedFill{0xff3b7be8};
 
 constexpr float kLitAlpha = 0.94f;
 constexpr float kUnlitAlpha = 0.62f;
@@ -33,17 +35,19 @@ juce::Colour blockFill (const XYPatternBlock& block, bool selected)
     if (!block.active)
         return selected ? juce::Colour (0xff5b4630).withAlpha (0.55f) : juce::Colour (0xff2d2823).withAlpha (0.48f);
     if (hasFile)
-        return selected ? juce::Colour (0xff4d8dff).withAlpha (0.82f) : juce::Colour (0xff74777d).withAlpha (0.82f);
+        return selected ? kSavedSelectedFill.withAlpha (0.82f) : juce::Colour (0xff74777d).withAlpha (0.82f);
     return selected ? juce::Colour (0xff3d7a88).withAlpha (0.75f) : juce::Colour (0xff3a3d42).withAlpha (0.70f);
 }
 
+// The name's and type's white over the bar's fill: every state reads 4.5 times against its fill, a saved or focused
+// bar brightest, an unsaved one less, a switched-off one least.
 float labelAlpha (const XYPatternBlock& block, bool selected)
 {
-    if (block.active && selected)
-        return 0.9f;
-    if (block.active && block.patternFile != juce::File())
-        return 0.66f;
-    return 0.42f;
+    if (!block.active)
+        return 0.6f;
+    if (selected)
+        return 0.96f;
+    return block.patternFile != juce::File() ? 0.9f : 0.7f;
 }
 
 juce::Font boldFont (float height)
@@ -363,7 +367,7 @@ void XYLoader::drawBlocks (juce::Graphics& g, juce::Rectangle<int> gridArea)
         if (!typeButton.isEmpty())
         {
             g.setFont (boldFont (9.5f));
-            g.setColour (juce::Colours::white.withAlpha (block.active ? 0.7f : 0.34f));
+            g.setColour (juce::Colours::white.withAlpha (labelAlpha (block, selected)));
             g.drawFittedText (block.type == 1 ? "Void" : "Intervals",
                               {typeButton.getX() + 2, typeButton.getY(), std::max (0, typeButton.getWidth() - 4),
                                typeButton.getHeight()},

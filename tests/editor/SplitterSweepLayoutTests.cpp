@@ -3,6 +3,8 @@
 #include "editor/WindowLayout.h"
 #include "stepfx/StepFxLookAndFeels.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/CountingGraphics.h"
+#include "support/gui/DrawnText.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
@@ -336,4 +338,119 @@ TEST (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLine
                     saveScreenshot (renderComponent (editor), "window/extremes/top-band-max-view-" +
                                                                   juce::String ((int) view) + "-all-panes.png");
             }
+}
+
+namespace
+{
+// Whether the control's own paint draws an image: an icon, in its own colours or filled with one.
+bool drawsAnImage (juce::Component& control)
+{
+    if (control.getWidth() <= 0 || control.getHeight() <= 0)
+        return false;
+    juce::Image image (juce::Image::ARGB, control.getWidth(), control.getHeight(), true);
+    CountingGraphics counting (image);
+    {
+        juce::Graphics g (counting);
+        control.paintEntireComponent (g, true);
+    }
+    return counting.imagesDrawn > 0;
+}
+
+// Every showing button under the component that draws an icon.
+void collectIconButtons (juce::Component& c, std::vector<juce::Button*>& found)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (!child->isShowing())
+            continue;
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && drawsAnImage (*button))
+            found.push_back (button);
+        else
+            collectIconButtons (*child, found);
+    }
+}
+
+// The text the window draws at this layout is 8 px or more, a knob's value included, and every icon stands 3 times
+// apart from what is behind it. Each fault is reported once.
+void expectLegibleLayout (VelmoAudioProcessorEditor& editor, std::set<juce::String>& reported)
+{
+    const auto where = "top band " + juce::String (editor.topBandHeight) + ", right column " +
+                       juce::String (editor.rightColumnWidth) + ", view " +
+                       juce::String ((int) editor.stepEffects.getView());
+    const auto report =
+        [&reported, &where] (juce::Component* control, const juce::String& fault, const juce::String& detail = {})
+    {
+        const auto name = control != nullptr ? describe (*control) : juce::String ("the window");
+        if (reported.insert (name + fault).second)
+            ADD_FAILURE() << where << ": " << name << " " << fault << detail;
+    };
+
+    for (const auto& glyph : textDrawnBy (editor).glyphs)
+        if (glyph.height < WholeText::kSmallestHeight - 0.01f)
+            report (editor.getComponentAt (glyph.box.getCentre().toInt()),
+                    "draws a " + juce::String (glyph.height, 1) + " px glyph", " at " + glyph.box.toString());
+
+    std::vector<juce::Component*> controls;
+    collectShownControls (editor, controls);
+    for (auto* control : controls)
+        if (auto* knob = dynamic_cast<CircleKnob*> (control); knob != nullptr && knob->isShowing())
+        {
+            auto glyphs = knob->textGlyphs();
+            // A glyph's box is as tall as its font.
+            if (glyphs.getNumGlyphs() > 0 &&
+                glyphs.getGlyph (0).getBounds().getHeight() < WholeText::kSmallestHeight - 0.01f)
+                report (knob, "writes \"" + WholeText::spelledText (glyphs) + "\" at " +
+                                  juce::String (glyphs.getGlyph (0).getBounds().getHeight(), 1) + " px");
+        }
+
+    std::vector<juce::Button*> icons;
+    collectIconButtons (editor, icons);
+    for (auto* icon : icons)
+        if (const double contrast = iconContrast (editor, *icon); contrast > 0.0 && contrast < 3.0)
+            report (icon, juce::String (icon->getToggleState() ? "on" : "off") + ": its icon stands " +
+                              juce::String (contrast, 2) + ":1 from what is behind it");
+}
+} // namespace
+
+// Both splitters over their range in every view, with the panes' toggles as a new window has them (the comments and
+// settings panes hidden, the keyboard off) and then all on: no text the window draws is under 8 px, and no icon stands
+// less than 3 times apart from what is behind it.
+TEST (SplitterSweep, NoTextUnderEightPixelsAndNoFaintIcon)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    std::set<juce::String> reported;
+
+    const int rightColumns[] = {0, 200, WindowLayout::kDefaultRightColumnWidth, 600, 10000};
+    std::vector<int> topBands;
+    for (int topBand = 84; topBand < 473; topBand += 70)
+        topBands.push_back (topBand);
+    topBands.push_back (10000);
+    for (bool togglesOn : {false, true})
+    {
+        if (togglesOn)
+        {
+            editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::comments);
+            editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+            editor.presetHeader.setKeyboardInputEnabled (true, juce::dontSendNotification);
+        }
+        for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                          StepEffects::midiView, StepEffects::patternMatrixView})
+        {
+            editor.stepEffects.switchView (view);
+            for (int rightColumn : rightColumns)
+                for (int topBand : topBands)
+                {
+                    editor.rightColumnWidth = rightColumn;
+                    editor.topBandHeight = topBand;
+                    editor.resized();
+                    pumpMessages (2);
+                    expectLegibleLayout (editor, reported);
+                }
+        }
+    }
 }

@@ -253,7 +253,7 @@ TEST (PresetHeaderButtons, NamesTooltipsToggleAndFocus)
 }
 
 // Without their icons the keyboard and panic buttons still show what they are; the keyboard is dark when on and
-// faint grey when off.
+// brown when off.
 TEST (PresetHeaderButtons, DrawVectorGlyphsWithoutIcons)
 {
     KeyboardIconButton keyboard;

@@ -99,7 +99,7 @@ TEST (PresetHeaderScreen, StandaloneAndPluginAtTheNaturalWidth)
         EXPECT_TRUE (faceAt (image, 600, 26)) << "the plaque behind the browser";
         EXPECT_FALSE (faceAt (image, 736, 26)) << "the cluster stands on the window";
         EXPECT_GT (darkPixelsIn (image, layout.browser), 60) << "the preset name";
-        EXPECT_EQ (darkPixelsIn (image, layout.keyboard), 0) << "the keyboard toggle is off: grey, not black";
+        EXPECT_EQ (darkPixelsIn (image, layout.keyboard), 0) << "the keyboard toggle is off: brown, not black";
         EXPECT_GT (countPixelsMatching (image.getClippedImage (layout.keyboard.translated (10, 4)),
                                         [] (juce::Colour c) { return !coloursClose (c, juce::Colours::tan, 12); }),
                    100);

@@ -473,11 +473,11 @@ TEST (GlobalMatrixLaneLayout, MatchesTheCardGeometry)
     EXPECT_EQ (l.menu, juce::Rectangle<int> (11, 5, 18, 19));
     EXPECT_EQ (l.source, juce::Rectangle<int> (29, 5, 62, 19));
     EXPECT_EQ (l.sourceDetail, juce::Rectangle<int> (94, 5, 48, 19));
-    EXPECT_EQ (l.amount, juce::Rectangle<int> (146, 6, 18, 17));
-    EXPECT_EQ (l.destination, juce::Rectangle<int> (168, 5, 145, 19));
-    EXPECT_EQ (l.target, juce::Rectangle<int> (316, 5, 78, 19));
-    EXPECT_EQ (l.rangeMin, juce::Rectangle<int> (398, 6, 20, 17));
-    EXPECT_EQ (l.rangeMax, juce::Rectangle<int> (422, 6, 20, 17));
+    EXPECT_EQ (l.amount, juce::Rectangle<int> (146, 6, 37, 17));
+    EXPECT_EQ (l.destination, juce::Rectangle<int> (187, 5, 92, 19));
+    EXPECT_EQ (l.target, juce::Rectangle<int> (282, 5, 78, 19));
+    EXPECT_EQ (l.rangeMin, juce::Rectangle<int> (364, 6, 37, 17));
+    EXPECT_EQ (l.rangeMax, juce::Rectangle<int> (405, 6, 37, 17));
     EXPECT_TRUE (l.choose.isEmpty());
 
     LaneFace cadence;
@@ -485,8 +485,8 @@ TEST (GlobalMatrixLaneLayout, MatchesTheCardGeometry)
     l = layoutLane (list, 0, cadence);
     EXPECT_EQ (l.cadenceMode, juce::Rectangle<int> (94, 5, 54, 19));
     EXPECT_EQ (l.sourceDetail, juce::Rectangle<int> (151, 5, 30, 19));
-    EXPECT_EQ (l.amount, juce::Rectangle<int> (185, 6, 18, 17));
-    EXPECT_EQ (l.destination, juce::Rectangle<int> (207, 5, 106, 19));
+    EXPECT_EQ (l.amount, juce::Rectangle<int> (185, 6, 37, 17));
+    EXPECT_EQ (l.destination, juce::Rectangle<int> (226, 5, 53, 19));
 
     LaneFace event;
     event.noteEventLane = true;
@@ -496,15 +496,15 @@ TEST (GlobalMatrixLaneLayout, MatchesTheCardGeometry)
     EXPECT_EQ (l.source, juce::Rectangle<int> (29, 5, 48, 19));
     EXPECT_EQ (l.sourceDetail, juce::Rectangle<int> (80, 5, 20, 19));
     EXPECT_EQ (l.behaviour, juce::Rectangle<int> (103, 5, 62, 19));
-    EXPECT_EQ (l.destination, juce::Rectangle<int> (168, 5, 145, 19));
-    EXPECT_EQ (l.choose, juce::Rectangle<int> (397, 5, 46, 19));
+    EXPECT_EQ (l.destination, juce::Rectangle<int> (168, 5, 111, 19));
+    EXPECT_EQ (l.choose, juce::Rectangle<int> (363, 5, 80, 19));
     EXPECT_TRUE (l.amount.isEmpty());
     EXPECT_TRUE (l.rangeMin.isEmpty());
     event.compactBehaviour = true;
     event.showsAmount = true;
     l = layoutLane (list, 0, event);
     EXPECT_EQ (l.behaviour, juce::Rectangle<int> (103, 5, 39, 19));
-    EXPECT_EQ (l.amount, juce::Rectangle<int> (146, 6, 18, 17));
+    EXPECT_EQ (l.amount, juce::Rectangle<int> (146, 6, 37, 17));
 
     EXPECT_EQ (layoutLane (list, 4, midiCc).card, juce::Rectangle<int> (453, 4, 438, 21));
     EXPECT_EQ (layoutLane (list, 1, midiCc).card, juce::Rectangle<int> (8, 28, 438, 21));

@@ -138,9 +138,9 @@ TEST (GlobalMatrixLanes, LanesSitInTheirCardsAndFollowTheView)
     auto& cc = rig.lane (0);
     EXPECT_EQ (cc.rowMenuButton->getBounds(), juce::Rectangle<int> (11, 5, 18, 19));
     EXPECT_EQ (cc.sourceBox->getBounds(), juce::Rectangle<int> (29, 5, 62, 19));
-    EXPECT_EQ (cc.amountKnob->getBounds(), juce::Rectangle<int> (146, 6, 18, 17));
-    EXPECT_EQ (cc.destinationBox->getBounds(), juce::Rectangle<int> (168, 5, 145, 19));
-    EXPECT_EQ (cc.rangeMaxKnob->getBounds(), juce::Rectangle<int> (422, 6, 20, 17));
+    EXPECT_EQ (cc.amountKnob->getBounds(), juce::Rectangle<int> (146, 6, 37, 17));
+    EXPECT_EQ (cc.destinationBox->getBounds(), juce::Rectangle<int> (187, 5, 92, 19));
+    EXPECT_EQ (cc.rangeMaxKnob->getBounds(), juce::Rectangle<int> (405, 6, 37, 17));
     EXPECT_FALSE (cc.chooseButton->isVisible());
     EXPECT_FALSE (cc.selectionMethodBox->isVisible());
     EXPECT_EQ (cc.sourceDetailBox->getText(), "CC74");
@@ -148,13 +148,13 @@ TEST (GlobalMatrixLanes, LanesSitInTheirCardsAndFollowTheView)
     auto& event = rig.lane (1);
     EXPECT_EQ (event.sourceBox->getBounds(), juce::Rectangle<int> (29, 29, 48, 19));
     EXPECT_EQ (event.sourceDetail2Box->getBounds(), juce::Rectangle<int> (103, 29, 62, 19));
-    EXPECT_EQ (event.chooseButton->getBounds(), juce::Rectangle<int> (397, 29, 46, 19));
+    EXPECT_EQ (event.chooseButton->getBounds(), juce::Rectangle<int> (363, 29, 80, 19));
     EXPECT_FALSE (event.amountKnob->isVisible());
     EXPECT_FALSE (event.rangeMinKnob->isVisible());
 
     auto& cadence = rig.lane (2);
     EXPECT_EQ (cadence.sourceDetail1Box->getBounds(), juce::Rectangle<int> (94, 53, 54, 19));
-    EXPECT_EQ (cadence.destinationBox->getBounds(), juce::Rectangle<int> (207, 53, 106, 19));
+    EXPECT_EQ (cadence.destinationBox->getBounds(), juce::Rectangle<int> (226, 53, 53, 19));
 
     // Closing the view hides every lane control; a view too low for a list area shows none either.
     rig.xy().toggleGlobalMatrixView();
@@ -475,6 +475,18 @@ TEST (GlobalMatrixLanes, EveryControlShowsItsTextWhole)
             EXPECT_TRUE (shown.whole()) << "page " << page + 1 << ": \"" << shown.asked << "\" drawn as \""
                                         << shown.spelled << "\" at " << shown.glyphs.toString() << " in a "
                                         << shown.bounds.getWidth() << " px " << shown.what();
+        // A lane's knob writes its value beside its circle, 8 px tall or more, squeezed a little at most; a value
+        // shown short has its whole form in the tooltip.
+        for (const auto& shown : texts)
+            if (auto* knob = dynamic_cast<CircleKnob*> (shown.control))
+            {
+                EXPECT_EQ (knob->valuePlacement, CircleKnob::ValuePlacement::beside) << shown.asked;
+                EXPECT_EQ (offFaceFault (*knob), "") << "page " << page + 1;
+                if (shown.spelled != shown.asked.trim())
+                {
+                    EXPECT_TRUE (knob->getTooltip().endsWith ("\n" + shown.asked.trim())) << knob->getTooltip();
+                }
+            }
 
         const auto image = renderComponent (rig.xy());
         EXPECT_GT (countDistinctColours (image), 16);

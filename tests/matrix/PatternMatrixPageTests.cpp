@@ -84,10 +84,10 @@ TEST (PatternMatrixPage, RowsAreLaidOutInTheColumnBesideTheSidePanel)
     EXPECT_EQ (rig.onPage (rig.menuButton (0)), Rect (9, 77, 18, 23));
     EXPECT_EQ (rig.onPage (rig.source (0)), Rect (30, 77, 62, 23));
     EXPECT_EQ (rig.onPage (rig.detail (0)), Rect (95, 77, 48, 23));
-    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (147, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (147, 77, 20, 23));
     EXPECT_EQ (rig.onPage (rig.destination (0)), Rect (171, 77, 158, 23));
-    EXPECT_EQ (rig.onPage (rig.rangeMin (0)), Rect (333, 78, 20, 21));
-    EXPECT_EQ (rig.onPage (rig.rangeMax (0)), Rect (357, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.rangeMin (0)), Rect (333, 77, 20, 23));
+    EXPECT_EQ (rig.onPage (rig.rangeMax (0)), Rect (357, 77, 20, 23));
     EXPECT_TRUE (rig.bankTarget (0).getBounds().isEmpty());
     EXPECT_FALSE (rig.page.getPatternMatrixViewport().getVerticalScrollBar().isVisible()) << "all eight rows fit";
 
@@ -99,7 +99,7 @@ TEST (PatternMatrixPage, RowsAreLaidOutInTheColumnBesideTheSidePanel)
     MatrixRig::pick (rig.source (0), kSourceRoundRobin);
     EXPECT_EQ (rig.onPage (rig.cadence (0)), Rect (95, 77, 54, 23));
     EXPECT_EQ (rig.onPage (rig.detail (0)), Rect (152, 77, 30, 23));
-    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (186, 78, 20, 21));
+    EXPECT_EQ (rig.onPage (rig.amount (0)), Rect (186, 77, 20, 23));
 
     // No size leaves a control with a negative extent.
     for (int w = 0; w <= 700; w += 37)

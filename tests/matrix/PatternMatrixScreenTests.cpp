@@ -145,12 +145,13 @@ TEST (PatternMatrixScreen, EveryControlShowsItsTextWhole)
         EXPECT_TRUE (shown.whole()) << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" at "
                                     << shown.glyphs.toString() << " in a " << shown.bounds.getWidth() << " px "
                                     << shown.what();
-    // A knob's text stays on the knob: within its circle, not spread over the cell around it.
+    // A row's knob writes its value under its circle, 8 px tall or more and squeezed a little at most.
     for (const auto& shown : texts)
-        if (dynamic_cast<CircleKnob*> (shown.control) != nullptr)
+        if (auto* knob = dynamic_cast<CircleKnob*> (shown.control);
+            knob != nullptr && knob->valuePlacement != CircleKnob::ValuePlacement::onFace)
         {
-            EXPECT_LE (shown.glyphs.getWidth(), std::min (shown.bounds.getWidth(), shown.bounds.getHeight()) - 2.0f)
-                << "\"" << shown.asked << "\" drawn as \"" << shown.spelled << "\" " << shown.glyphs.toString();
+            EXPECT_EQ (knob->valuePlacement, CircleKnob::ValuePlacement::below);
+            EXPECT_EQ (offFaceFault (*knob), "");
         }
     EXPECT_EQ (s.page.getPatternMatrixView().sourceBoxes[0].getText(), "Expression Pedal");
     EXPECT_EQ (s.page.getPatternMatrixView().amountKnobs[1]->valueLabel (-100), "-100%");

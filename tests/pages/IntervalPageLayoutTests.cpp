@@ -25,8 +25,8 @@ TEST (IntervalPageLayout, TheSmallestPageScrollsItsFourColumnsSideways)
     EXPECT_EQ (elements.intervalBox.getX(), 26);
     EXPECT_EQ (elements.intervalBox.getRight(), 72);
     EXPECT_EQ (elements.directionButton.getX(), 73);
-    EXPECT_EQ (elements.directionButton.getRight(), 89);
-    EXPECT_EQ (elements.ottavaBox.getX(), 90);
+    EXPECT_EQ (elements.directionButton.getRight(), 85);
+    EXPECT_EQ (elements.ottavaBox.getX(), 85);
     EXPECT_EQ (elements.ottavaBox.getRight(), 110);
 }
 

@@ -487,14 +487,14 @@ TEST (SequencePanelLayout, StackColumnOneAndAll)
     const auto stack = layOut (4, 170, 277, true, 1, 8);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ (stack.stackBankButtons[(size_t) row * 4].getPosition(), juce::Point<int> (76, 211 + 20 * row));
-    EXPECT_EQ (stack.stackArpKnob, at (6, 6, 20, 20));
-    EXPECT_EQ (stack.stackGateKnob.getPosition(), juce::Point<int> (30, 6));
-    EXPECT_EQ (stack.stackRatchetButton, at (54, 6, 58, 20));
-    EXPECT_EQ (stack.stackMethodButton, at (116, 6, 48, 20));
-    EXPECT_EQ (stack.removeStackNoteButton.getPosition(), juce::Point<int> (6, 30));
-    EXPECT_EQ (stack.addStackNoteButton.getPosition(), juce::Point<int> (30, 30));
+    EXPECT_EQ (stack.stackArpKnob, at (6, 6, 24, 24));
+    EXPECT_EQ (stack.stackGateKnob, at (34, 6, 24, 24));
+    EXPECT_EQ (stack.stackRatchetButton, at (62, 8, 50, 20));
+    EXPECT_EQ (stack.stackMethodButton, at (116, 8, 48, 20));
+    EXPECT_EQ (stack.removeStackNoteButton.getPosition(), juce::Point<int> (6, 34));
+    EXPECT_EQ (stack.addStackNoteButton.getPosition(), juce::Point<int> (30, 34));
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (stack.stackNoteKnobs[(size_t) i], at (6 + (i % 4) * 40, 54 + (i / 4) * 40, 36, 36)) << i;
+        EXPECT_EQ (stack.stackNoteKnobs[(size_t) i], at (6 + (i % 4) * 40, 58 + (i / 4) * 40, 36, 36)) << i;
 
     const auto fixed = layOut (1, 212, 132, false);
     EXPECT_EQ (fixed.midiTransposeButton, at (6, 30, 84, 20));

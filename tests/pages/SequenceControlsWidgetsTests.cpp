@@ -35,7 +35,7 @@ TEST (SequenceKnobWithLabel, DrawsNoteValuesInTheNotationFontAndWordsInBold)
     };
     const Case cases[] = {
         {"4 Bars", 40, true, false, 12.8f},    {"4 Bars", 40, false, false, 12.8f},
-        {"4 Bars", 10, false, false, 7.0f},    {quarterNote, 40, true, true, 21.6f},
+        {"4 Bars", 10, false, false, 8.0f},    {quarterNote, 40, true, true, 21.6f},
         {quarterNote, 40, false, true, 30.4f}, {quarterNote, 10, true, true, 13.0f},
         {quarterNote, 10, false, true, 16.0f}, {"1/" + quarterNote, 40, false, true, 30.4f},
     };

@@ -207,7 +207,7 @@ TEST (DynamicDisplay, HugeIntervalsStayWithinTheHeightCapAndPaintOnlyWhatShows)
     d.display.paint (g); // the middle of a pane millions of pixels tall
 }
 
-TEST (DrawFittedBottomLabel, NothingWithoutRoomAndShrinksUntilItFits)
+TEST (DrawFittedBottomLabel, NothingWithoutRoomAndShrinksUntilItFitsOrReaches8Pixels)
 {
     juce::Image image (juce::Image::ARGB, 40, 40, true);
     juce::Graphics g (image);
@@ -221,12 +221,12 @@ TEST (DrawFittedBottomLabel, NothingWithoutRoomAndShrinksUntilItFits)
     EXPECT_TRUE (isUniform (image));
 
     const juce::Rectangle<float> narrow (0, 0, 20, 30); // inner 18 px wide
-    const float h = fittedBottomLabelHeight ("12345", narrow);
+    const float h = fittedBottomLabelHeight ("123", narrow);
     EXPECT_LT (h, 13.0f);
-    EXPECT_LE (juce::Font (h, juce::Font::bold).getStringWidthFloat ("12345"), 18.0f);
-    EXPECT_GT (juce::Font (h + 0.5f, juce::Font::bold).getStringWidthFloat ("12345"), 18.0f) << "the largest that fits";
+    EXPECT_LE (juce::Font (h, juce::Font::bold).getStringWidthFloat ("123"), 18.0f);
+    EXPECT_GT (juce::Font (h + 0.5f, juce::Font::bold).getStringWidthFloat ("123"), 18.0f) << "the largest that fits";
     EXPECT_EQ (std::fmod (13.0f - h, 0.5f), 0.0f);
-    EXPECT_LE (fittedBottomLabelHeight ("123456789012345", narrow), 4.0f);
+    EXPECT_FLOAT_EQ (fittedBottomLabelHeight ("123456789012345", narrow), 8.0f) << "never under 8 px";
     EXPECT_FLOAT_EQ (fittedBottomLabelHeight ("1", narrow), 13.0f);
 
     drawFittedBottomLabel (g, "7", {0, 0, 40, 40}, juce::Colours::white);

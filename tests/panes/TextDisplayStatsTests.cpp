@@ -123,7 +123,7 @@ TEST (StatsStripLayout, TheFontShrinksButNotBelowSeven)
     EXPECT_FLOAT_EQ (squeezed.glyph.getWidth(), squeezed.fontHeight * 1.25f);
 
     const auto narrow = StatsStrip::placeText ({5, 2, 40, 20}, head, tail, tenPerCharacter);
-    EXPECT_FLOAT_EQ (narrow.fontHeight, 7.0f);
+    EXPECT_FLOAT_EQ (narrow.fontHeight, 8.0f);
     const auto sliver = StatsStrip::placeText ({5, 2, 1, 20}, head, tail, tenPerCharacter);
     EXPECT_FLOAT_EQ (sliver.fontHeight, 11.0f) << "an area of a pixel or less is left alone";
 
@@ -230,12 +230,12 @@ TEST (StatsStripScreen, ReadoutAndIcons)
         return count;
     };
     const auto black = [] (juce::Colour c) { return coloursClose (c, juce::Colours::black, 8); };
-    const auto grey = [] (juce::Colour c) { return coloursClose (c, juce::Colour (0xffd3d3d3), 3); };
+    const auto brown = [] (juce::Colour c) { return coloursClose (c, juce::Colour (0xff735a3c), 3); };
     EXPECT_GT (inButton (0, black), 10) << "dynamic display shown";
-    EXPECT_GT (inButton (1, grey), 10) << "text display hidden";
+    EXPECT_GT (inButton (1, brown), 10) << "text display hidden";
     EXPECT_EQ (inButton (1, black), 0);
     EXPECT_GT (inButton (2, black), 10) << "comments shown";
-    EXPECT_GT (inButton (3, grey), 10) << "settings hidden";
+    EXPECT_GT (inButton (3, brown), 10) << "settings hidden";
 }
 
 TEST (StatsStripScreen, ANarrowStripShrinksAndClipsTheReadout)
@@ -249,7 +249,7 @@ TEST (StatsStripScreen, ANarrowStripShrinksAndClipsTheReadout)
     const auto image = renderComponent (strip);
     saveScreenshot (image, "panes/stats-strip-narrow.png");
 
-    EXPECT_FLOAT_EQ (strip.getLastTextPlacement().fontHeight, 7.0f);
+    EXPECT_FLOAT_EQ (strip.getLastTextPlacement().fontHeight, 8.0f);
     const int firstButton = strip.getPaneButton (TextDisplayStats::dynamicDisplay).getX();
     EXPECT_GT (inkedPixelsIn (image, {5, 2, firstButton - 11, 20}), 10) << "the start of the readout";
     EXPECT_EQ (inkedPixelsIn (image, {firstButton - 6, 0, 6, 24}), 0) << "clipped 6 px before the first button";

@@ -406,7 +406,7 @@ TEST (XYLoaderBarBoxes, WideBarsWithARouteCarryThemDimmedWhenSwitchedOff)
         EXPECT_EQ (pair.midiInBox->getBounds(), in);
         EXPECT_EQ (pair.midiOutBox->getBounds(), out);
         EXPECT_EQ (pair.midiInBox->getTooltip(), "MIDI In");
-        const float alpha = i == 1 ? 0.34f : 0.70f;
+        const float alpha = i == 1 ? 0.6f : 0.9f;
         EXPECT_NEAR (pair.midiInBox->findColour (juce::ComboBox::textColourId).getFloatAlpha(), alpha, 0.01f);
         EXPECT_NEAR (pair.midiOutBox->findColour (juce::ComboBox::textColourId).getFloatAlpha(), alpha, 0.01f);
         EXPECT_EQ (pair.midiInBox->findColour (juce::ComboBox::backgroundColourId).getAlpha(), 0);

@@ -159,7 +159,7 @@ TEST (XYLoaderScreenshots, EveryBlockStateHasItsColour)
         const char* what;
     };
     const Expectation expectations[] = {
-        {0, 0, juce::Colour (0xff4d8dff), 0.82f, "saved, selected"},
+        {0, 0, juce::Colour (0xff3b7be8), 0.82f, "saved, selected"},
         {0, 1, juce::Colour (0xff3a3d42), 0.70f, "unsaved"},
         {0, 2, juce::Colour (0xff2d2823), 0.48f, "off"},
         {1, 0, juce::Colour (0xff74777d), 0.82f, "saved"},

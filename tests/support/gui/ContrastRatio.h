@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace velmo::test
 {
@@ -33,6 +34,25 @@ inline double contrastRatio (juce::Colour foreground, juce::Colour background)
     const double a = relativeLuminance (drawnOver (foreground, opaqueBackground));
     const double b = relativeLuminance (opaqueBackground);
     return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+
+// The colour of middling luminance within the area: behind small text on a textured or graded ground, what the eye
+// takes for the background.
+inline juce::Colour medianColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+    std::vector<std::pair<double, juce::Colour>> pixels;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y).withAlpha (1.0f);
+            pixels.emplace_back (relativeLuminance (c), c);
+        }
+    if (pixels.empty())
+        return juce::Colours::black;
+    std::nth_element (pixels.begin(), pixels.begin() + (long) pixels.size() / 2, pixels.end(),
+                      [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return pixels[pixels.size() / 2].second;
 }
 
 // The colour most pixels of the area have: behind text, its background.

@@ -65,6 +65,29 @@ inline ShownText shownText (CircleKnob& knob)
     return shown;
 }
 
+// What is wrong with how a knob writes its value off its face (beside or below its circle), or nothing: the value is
+// written 8 px tall or more, squeezed to 0.85 at most (so that "-100" never reads ".100"), and clear of the circle.
+inline juce::String offFaceFault (CircleKnob& knob)
+{
+    auto glyphs = knob.textGlyphs();
+    if (knob.valuePlacement == CircleKnob::ValuePlacement::onFace || glyphs.getNumGlyphs() == 0)
+        return {};
+    const auto spelled = WholeText::spelledText (glyphs);
+    const auto box = glyphs.getBoundingBox (0, -1, false);
+    const float height = glyphs.getGlyph (0).getBounds().getHeight(); // a glyph's box is as tall as its font
+    const auto circle = CircleKnob::circleBounds (knob.getWidth(), knob.getHeight(), knob.valuePlacement);
+    if (height < WholeText::kSmallestHeight - 0.01f)
+        return "\"" + spelled + "\" written " + juce::String (height, 1) + " px tall";
+    if (box.getWidth() < 0.85f * juce::Font (height, juce::Font::bold).getStringWidthFloat (spelled) - 0.5f)
+        return "\"" + spelled + "\" squeezed into " + juce::String (box.getWidth(), 1) + " px";
+    const bool clear = knob.valuePlacement == CircleKnob::ValuePlacement::beside
+                           ? box.getX() >= circle.getRight() - 0.5f
+                           : box.getY() >= circle.getBottom() - 1.0f;
+    if (!clear)
+        return "\"" + spelled + "\" at " + box.toString() + " over the circle " + circle.toString();
+    return {};
+}
+
 // What a component's own paint draws of a text, recorded glyph by glyph: `spelled` is the text itself when the glyphs
 // drawn spell it (once, or again for a shadow), and `glyphs` covers every glyph's outline; `spelled` stays empty when
 // nothing is drawn. For labels and buttons, whose looks fit their text in their own ways.

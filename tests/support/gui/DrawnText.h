@@ -1,0 +1,164 @@
+#pragma once
+
+#include "support/gui/ContrastRatio.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace velmo::test
+{
+// One glyph as a paint drew it, in the pixels of the image painted into.
+struct DrawnGlyph
+{
+    float height = 0.0f;          // the font's height in pixels, after the context's scale
+    float horizontalScale = 1.0f; // the font's squash
+    juce::Colour colour;          // the fill, with every transparency layer's opacity applied
+    bool plainColour = true;      // false for a gradient or image fill, whose colour is then only roughly known
+    juce::Rectangle<float> box;   // the glyph's outline
+};
+
+// Renders as usual and records every glyph drawn, with its size and colour; with `drawGlyphs` false it leaves the text
+// out, so the image holds what lies behind it.
+class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit GlyphRecorder (const juce::Image& image, bool shouldDrawGlyphs = true)
+        : juce::LowLevelGraphicsSoftwareRenderer (image), drawGlyphs (shouldDrawGlyphs)
+    {
+    }
+
+    void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+    {
+        const auto& font = getFont();
+        // A transparency layer paints into an image of its own whose origin is the layer's corner.
+        const auto device = stack->transform.getTransformWith (transform).translated (layerOffset);
+        DrawnGlyph drawn;
+        const float verticalScale = std::hypot (device.mat01, device.mat11);
+        drawn.height = font.getHeight() * verticalScale;
+        drawn.horizontalScale =
+            font.getHorizontalScale() * (std::hypot (device.mat00, device.mat10) / std::max (verticalScale, 0.0001f));
+        drawn.plainColour = stack->fillType.isColour();
+        drawn.colour = (drawn.plainColour ? stack->fillType.colour
+                        : stack->fillType.isGradient() && stack->fillType.gradient->getNumColours() > 0
+                            ? stack->fillType.gradient->getColour (0)
+                            : juce::Colours::black)
+                           .withMultipliedAlpha (layerAlpha);
+        juce::Path outline;
+        if (auto typeface = font.getTypefacePtr(); typeface != nullptr)
+            typeface->getOutlineForGlyph (glyph, outline);
+        drawn.box = outline.getBoundsTransformed (
+            juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
+                .followedBy (device));
+        if (!drawn.box.isEmpty() && drawn.colour.getAlpha() > 0) // a look may hide a label's text by its colour
+            glyphs.push_back (drawn);
+        if (drawGlyphs)
+            juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, transform);
+    }
+
+    void beginTransparencyLayer (float opacity) override
+    {
+        const auto corner = stack->clip != nullptr ? stack->clip->getClipBounds().getPosition() : juce::Point<int>();
+        layers.push_back ({layerOffset, layerAlpha});
+        layerOffset += corner.toFloat();
+        layerAlpha *= opacity;
+        juce::LowLevelGraphicsSoftwareRenderer::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::endTransparencyLayer();
+        if (!layers.empty())
+        {
+            layerOffset = layers.back().first;
+            layerAlpha = layers.back().second;
+            layers.pop_back();
+        }
+    }
+
+    std::vector<DrawnGlyph> glyphs;
+
+private:
+    const bool drawGlyphs;
+    juce::Point<float> layerOffset;
+    float layerAlpha = 1.0f;
+    std::vector<std::pair<juce::Point<float>, float>> layers;
+};
+
+// Everything the component's paint (its children's included) draws as text, in the component's coordinates, and the
+// component painted without that text: what lies behind each glyph.
+struct DrawnText
+{
+    std::vector<DrawnGlyph> glyphs;
+    juce::Image background;
+
+    // The glyph's contrast against what lies behind it: the median luminance of the background under its box.
+    double contrastOf (const DrawnGlyph& glyph) const
+    {
+        return contrastRatio (glyph.colour, medianColour (background, glyph.box.getSmallestIntegerContainer()));
+    }
+};
+
+inline DrawnText textDrawnBy (juce::Component& component)
+{
+    DrawnText drawn;
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return drawn;
+    drawn.background = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    GlyphRecorder recorder (drawn.background, false);
+    {
+        juce::Graphics g (recorder);
+        component.paintEntireComponent (g, true);
+    }
+    drawn.glyphs = std::move (recorder.glyphs);
+    return drawn;
+}
+
+// The glyphs the component draws within an area of its own (text that lies mostly inside it).
+inline std::vector<DrawnGlyph> glyphsWithin (const DrawnText& drawn, juce::Rectangle<int> area)
+{
+    std::vector<DrawnGlyph> inside;
+    for (const auto& glyph : drawn.glyphs)
+        if (area.toFloat().contains (glyph.box.getCentre()))
+            inside.push_back (glyph);
+    return inside;
+}
+
+// How an icon stands out: the contrast of its pixels against what the window shows there without it. A button is
+// painted in place, within the root's painting, once as it is and once made transparent; of the pixels the button
+// changes, the strongest fifth (the icon's body rather than its soft edges) sets the figure. 0 when the button changes
+// no pixel.
+inline double iconContrast (juce::Component& root, juce::Component& button)
+{
+    const auto area = root.getLocalArea (&button, button.getLocalBounds()).getIntersection (root.getLocalBounds());
+    if (area.isEmpty())
+        return 0.0;
+    const auto render = [&root, area]
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        g.setOrigin (-area.getPosition());
+        g.reduceClipRegion (area);
+        root.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto with = render();
+    const float alpha = button.getAlpha();
+    button.setAlpha (0.0f);
+    const auto without = render();
+    button.setAlpha (alpha);
+
+    std::vector<double> ratios;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (const auto a = with.getPixelAt (x, y), b = without.getPixelAt (x, y); a != b)
+                ratios.push_back (contrastRatio (a, b));
+    if (ratios.empty())
+        return 0.0;
+    std::sort (ratios.begin(), ratios.end(), std::greater<>());
+    return ratios[ratios.size() / 5];
+}
+} // namespace velmo::test
