@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "support/InitPatternEvents.h"
+#include "support/PolyphonicInitPlay.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +55,7 @@ protected:
     // `start` until the release was routed.
     void releaseChordAndExpectEveryBankPlayedFrom (std::int64_t start)
     {
-        rig.renderUntil (start + step * 5 / 2);
-        for (const int root : roots)
-            rig.send (juce::MidiMessage::noteOff (1, root));
-        rig.renderBlock();
-        rig.runAsyncWork();
-        const auto stop = rig.host.getSamplePosition();
-        rig.renderUntil (stop + step);
-
-        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-        {
-            SCOPED_TRACE ("bank " + std::to_string (bank));
-            EXPECT_TRUE (
-                sameEventsWithin (notesOnChannel (rig.events(), bank + 1),
-                                  initPatternPlayed (roots[(size_t) bank], kVelocity, bank + 1, start, stop, step), 0));
-        }
+        releaseChordAndExpectEveryBankPlayedInit (rig, roots, kVelocity, start, step);
     }
 };
 

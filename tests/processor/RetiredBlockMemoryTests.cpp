@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "support/HeapBytesInUse.h"
-#include "support/InitPatternEvents.h"
+#include "support/PolyphonicInitPlay.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +196,7 @@ TEST_F (RetiredBlockMemory, AnUndoneDeletionBringsTheBlockBackPlayingOnEveryBank
     }
     processor.applyPlaybackSettingsToBlock (1);
 
+    // Each root on its own bank from the block after the chord was routed; an earlier chord's notes are not heard.
     const auto playChord = [this] (const std::vector<int>& roots)
     {
         rig.renderBlocks (2);
@@ -204,21 +205,7 @@ TEST_F (RetiredBlockMemory, AnUndoneDeletionBringsTheBlockBackPlayingOnEveryBank
         rig.renderBlock();
         rig.runAsyncWork();
         const auto start = rig.host.getSamplePosition();
-        rig.renderUntil (start + step * 5 / 2);
-        for (const int root : roots)
-            rig.send (juce::MidiMessage::noteOff (1, root));
-        rig.renderBlock();
-        rig.runAsyncWork();
-        const auto stop = rig.host.getSamplePosition();
-        rig.renderUntil (stop + step);
-        for (size_t bank = 0; bank < roots.size(); ++bank)
-        {
-            SCOPED_TRACE ("bank " + std::to_string (bank));
-            const auto played = eventsBetween (rig.events(), start, stop + step);
-            EXPECT_TRUE (
-                sameEventsWithin (notesOnChannel (played, (int) bank + 1),
-                                  initPatternPlayed (roots[bank], kVelocity, (int) bank + 1, start, stop, step), 0));
-        }
+        releaseChordAndExpectEveryBankPlayedInit (rig, roots, kVelocity, start, step, start);
     };
 
     playChord ({60, 64});
