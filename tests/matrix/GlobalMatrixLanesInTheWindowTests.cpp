@@ -244,6 +244,8 @@ TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
     auto shown = shownText (box);
     EXPECT_TRUE (shown.whole()) << "drawn as \"" << shown.spelled << "\" in a " << box.getWidth() << " px box";
     EXPECT_EQ (box.getTooltip(), "Destination");
+    saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
+                    "global-matrix/long-destination-two-lines.png");
 
     // The XY Loader narrowed until the box is too narrow for two lines.
     for (int width = xy().getWidth(); width > 600 && (box.getWidth() >= 36 || !box.isVisible()); width -= 4)
@@ -254,6 +256,8 @@ TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
     EXPECT_TRUE (shown.spelled.endsWith (juce::String::charToString (0x2026)) || shown.spelled.endsWith ("..."))
         << shown.spelled << ": cut visibly";
     EXPECT_EQ (box.getTooltip(), "Destination\nMadrigal 1 Toggle (inactive)");
+    saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
+                    "global-matrix/long-destination-cut.png");
     TooltipManager::ManualEntry entry;
     EXPECT_TRUE (TooltipManager::getManualEntryForTooltip (box.getTooltip(), entry));
     EXPECT_EQ (entry.title, "Destination") << "the manual still explains the box";
