@@ -1,6 +1,8 @@
 #include "controls/WholeText.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace WholeText
 {
@@ -15,6 +17,27 @@ float lineWidth (const juce::Font& font, const juce::String& trimmed)
     if (count == 0)
         return 0.0f;
     return line.getGlyph (count - 1).getRight() - line.getGlyph (0).getLeft();
+}
+
+// The text split at the space that leaves its longer line shortest, or two empty lines when it has no inner space.
+std::pair<juce::String, juce::String> splitInTwo (const juce::Font& font, const juce::String& trimmed)
+{
+    std::pair<juce::String, juce::String> best;
+    float bestWidth = std::numeric_limits<float>::max();
+    for (int space = trimmed.indexOfChar (' '); space > 0; space = trimmed.indexOfChar (space + 1, ' '))
+    {
+        const auto first = trimmed.substring (0, space).trimEnd();
+        const auto second = trimmed.substring (space + 1).trimStart();
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+        const float width = std::max (lineWidth (font, first), lineWidth (font, second));
+        if (width < bestWidth)
+        {
+            bestWidth = width;
+            best = {first, second};
+        }
+    }
+    return best;
 }
 
 void fitInto (juce::GlyphArrangement& glyphs, const juce::Font& font, const juce::String& text,
@@ -56,11 +79,44 @@ juce::GlyphArrangement arrange (const juce::String& text, const juce::Font& font
     return glyphs;
 }
 
+juce::GlyphArrangement arrangeOnTwoLines (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                                          juce::Justification justification)
+{
+    juce::GlyphArrangement glyphs;
+    auto sized = font.withHeight (std::min (font.getHeight(), area.getHeight() / 2.0f));
+    if (sized.getHeight() < kSmallestHeight)
+        return glyphs;
+    const auto [first, second] = splitInTwo (sized, text.trim());
+    if (first.isEmpty())
+        return glyphs;
+    const float width = std::max (lineWidth (sized, first), lineWidth (sized, second));
+    if (width * kSmallestSquash >= area.getWidth())
+    {
+        const float fitting = 0.99f * sized.getHeight() * area.getWidth() / (width * kSmallestSquash);
+        if (fitting < kSmallestHeight)
+            return glyphs;
+        sized = sized.withHeight (fitting);
+    }
+    const float lineHeight = sized.getHeight();
+    const float top = area.getY() + 0.5f * (area.getHeight() - 2.0f * lineHeight);
+    const auto across =
+        juce::Justification (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
+    fitInto (glyphs, sized, first, {area.getX(), top, area.getWidth(), lineHeight}, across, kSmallestSquash);
+    fitInto (glyphs, sized, second, {area.getX(), top + lineHeight, area.getWidth(), lineHeight}, across,
+             kSmallestSquash);
+    return glyphs;
+}
+
 juce::String spelledText (juce::GlyphArrangement glyphs)
 {
     juce::String text;
     for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-        text += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        if (i > 0 && glyph.getBaselineY() != glyphs.getGlyph (i - 1).getBaselineY() && !text.endsWithChar (' '))
+            text += " ";
+        text += juce::String::charToString (glyph.getCharacter());
+    }
     return text;
 }
 
@@ -78,7 +134,17 @@ juce::GlyphArrangement arrangeLabel (juce::Label& label)
         return glyphs;
     }
     const auto widest = bounds.reduced (std::min (1, bounds.getWidth() / 2), 0);
-    return arrange (label.getText(), font, box.toFloat(), widest.toFloat(), label.getJustificationType());
+    auto glyphs = arrange (label.getText(), font, box.toFloat(), widest.toFloat(), label.getJustificationType());
+    if (spelledText (glyphs) != label.getText().trim())
+        if (auto lines = arrangeOnTwoLines (label.getText(), font, widest.toFloat(), label.getJustificationType());
+            lines.getNumGlyphs() > 0)
+            return lines;
+    return glyphs;
+}
+
+bool showsWhole (juce::Label& label)
+{
+    return spelledText (arrangeLabel (label)) == label.getText().trim();
 }
 
 void drawLabel (juce::Graphics& g, juce::Label& label)

@@ -94,7 +94,13 @@ void EditorWiring::installStepEffectsHandlers()
         page.setPerStepDirectionEnabled (on);
         editor.mergeAndPushToEngine (true);
     };
-    intervals.onRowsChanged = [&page] { page.syncRowsFromInput(); };
+    intervals.onRowsChanged = [this, &page]
+    {
+        page.syncRowsFromInput();
+        // More rows scroll, and a scroll bar may take room from the one row the top band's limit keeps in sight.
+        if (editor.topBandHeight > editor.computeWindowRegions().tallestTopBand)
+            editor.resized();
+    };
     intervals.onViewChanged = [this] { editor.resized(); };
 }
 

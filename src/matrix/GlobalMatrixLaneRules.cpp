@@ -531,6 +531,12 @@ std::pair<int, int> targetAwareEventRangeSpec (const ModMatrixRow& row, const st
     return getModMatrixRangeSpecForDestination (destination);
 }
 
+juce::String destinationTooltip (bool routeInactive, const juce::String& destinationName, bool nameShownWhole)
+{
+    const juce::String key = routeInactive ? kInactiveRouteTooltip : "Destination";
+    return nameShownWhole || destinationName.isEmpty() ? key : key + "\n" + destinationName;
+}
+
 juce::String eventChoicesTooltipText (const ModMatrixRow& row, int destinationId)
 {
     const int count = choiceCount (row);

@@ -164,6 +164,9 @@ std::array<std::uint64_t, ModMatrixRow::kMaxZoneBlocks> sortedZoneIds (const std
 // The value range of an event row's choices, aware of the pattern it aims at.
 std::pair<int, int> targetAwareEventRangeSpec (const ModMatrixRow& row, const std::vector<MatrixPort>& ports);
 juce::String eventChoicesTooltipText (const ModMatrixRow& row, int destinationId);
+// The destination box's tooltip: its manual key (or why its route cannot play), and below it the destination's whole
+// name when the box cannot show it whole.
+juce::String destinationTooltip (bool routeInactive, const juce::String& destinationName, bool nameShownWhole);
 // The alternate steps of the pattern an Alternate Knob row aims at (empty for any other row) and its highest
 // alternate (1..4).
 std::vector<AlternateStep> alternateStepsFor (const ModMatrixRow& row, const Context& context);

@@ -1,5 +1,6 @@
 #include "matrix/GlobalMatrixLanes.h"
 
+#include "controls/WholeText.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "matrix/MatrixRowEdits.h"
 #include "modulation/MatrixPort.h"
@@ -301,7 +302,17 @@ void GlobalMatrixLanes::applyLaneFace (int index, const Rules::LaneFace& face)
             child->setAlpha (alpha);
     lane.rowMenuButton->setAlpha (1.0f);
     lane.sourceBox->setTooltip (face.routeInactive ? Rules::kInactiveRouteTooltip : "Source");
-    lane.destinationBox->setTooltip (face.routeInactive ? Rules::kInactiveRouteTooltip : "Destination");
+    refreshDestinationTooltip (lane);
+}
+
+void GlobalMatrixLanes::refreshDestinationTooltip (LaneControls& lane)
+{
+    auto& box = *lane.destinationBox;
+    bool whole = true;
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            whole = WholeText::showsWhole (*label);
+    box.setTooltip (Rules::destinationTooltip (lane.face.routeInactive, box.getText(), whole));
 }
 
 void GlobalMatrixLanes::announceChange()
@@ -413,6 +424,7 @@ void GlobalMatrixLanes::layOut()
         placeChild (lane.sourceDetail1Box.get(), layout.cadenceMode, laneShown);
         placeChild (lane.amountKnob.get(), layout.amount, laneShown);
         placeChild (lane.destinationBox.get(), layout.destination, laneShown);
+        refreshDestinationTooltip (lane);
         placeChild (lane.targetBox.get(), layout.target, laneShown);
         placeChild (lane.sourceDetail2Box.get(), layout.behaviour, laneShown);
         placeChild (lane.rangeMinKnob.get(), layout.rangeMin, laneShown);

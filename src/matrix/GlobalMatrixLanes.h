@@ -125,6 +125,8 @@ public:
 
 private:
     bool shown() const { return isShown && isShown(); }
+    // After a new face or a new layout: the box tells the whole destination in its tooltip where it cuts it.
+    void refreshDestinationTooltip (LaneControls& lane);
     bool isBuiltLane (int lane) const { return lane >= 0 && lane < (int) lanes.size(); }
     std::vector<MatrixPort> currentPorts() const;
     GlobalMatrixLaneRules::Context makeContext (const std::vector<MatrixPort>& ports) const;

@@ -407,12 +407,13 @@ void IntervalInputComponent::setStepFxView (bool embedded)
 
 int IntervalInputComponent::smallestHeightShowingOneRow (int width) const
 {
-    return intervalpage::smallestHeightShowingOneRow (width, viewport.getScrollBarThickness());
+    return intervalpage::smallestHeightShowingOneRow (width, viewport.getScrollBarThickness(), rows.intervalCount);
 }
 
 void IntervalInputComponent::resized()
 {
-    const auto layout = intervalpage::computePageLayout (getWidth(), getHeight(), viewport.getScrollBarThickness());
+    const auto layout =
+        intervalpage::computePageLayout (getWidth(), getHeight(), viewport.getScrollBarThickness(), rows.intervalCount);
     removeButton.setBounds (layout.removeButton);
     addButton.setBounds (layout.addButton);
     viewport.setBounds (layout.viewport);
@@ -452,7 +453,8 @@ void IntervalInputComponent::paint (juce::Graphics& g)
     g.setColour (ink);
     g.setFont (juce::Font (9.5f, juce::Font::bold));
 
-    const int cw = intervalpage::columnWidth (std::max (area.getWidth(), rowContent.getWidth()));
+    // The rows' own columns: a vertical scroll bar takes its width off the row area, not off the headers' place.
+    const int cw = intervalpage::columnWidth (rowContent.getWidth());
     const int span = intervalpage::elementSpan (cw);
     const int y = area.getY() - 16;
     for (int c = 0; c < intervalpage::kColumns; ++c)

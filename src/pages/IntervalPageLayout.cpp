@@ -18,14 +18,22 @@ int roundHalfEven (double value)
         return (int) floored;
     return std::fmod (floored, 2.0) == 0.0 ? (int) floored : (int) floored + 1;
 }
+} // namespace
 
 double rowPitch (int rowAreaHeight)
 {
-    return rowAreaHeight > 34 ? (rowAreaHeight - 34) / 7.0 : 31.0;
+    // Spread so that the eighth row ends 3 px above the bottom, but never closer than the smallest pitch.
+    return rowAreaHeight > 34 ? std::max ((rowAreaHeight - 34) / 7.0, (double) kSmallestRowPitch)
+                              : (double) kSmallestRowPitch;
 }
-} // namespace
 
-PageLayout computePageLayout (int width, int height, int scrollBarThickness)
+int rowAreaHeightFor (int shownHeight, int rowCount)
+{
+    const int fullestColumn = std::clamp (rowCount, 1, kRowsPerColumn);
+    return std::max (shownHeight, (fullestColumn - 1) * kSmallestRowPitch + 3 + kCellHeight);
+}
+
+PageLayout computePageLayout (int width, int height, int scrollBarThickness, int rowCount)
 {
     PageLayout layout;
     const int c = std::max (height - 8, 0);
@@ -49,19 +57,28 @@ PageLayout computePageLayout (int width, int height, int scrollBarThickness)
     const int top = std::min (c, 18);
     layout.viewport = {left + leftGap + 4, top + 4, viewportWidth, c - top};
 
-    layout.horizontalScrollBar = viewportWidth < kMinContentWidth;
-    layout.rowAreaWidth = std::max (viewportWidth, kMinContentWidth);
-    layout.rowAreaHeight =
-        std::max (layout.viewport.getHeight() - (layout.horizontalScrollBar ? scrollBarThickness : 0), 0);
+    // Each bar narrows what the other has room for: a vertical bar may bring the horizontal one, which shortens the
+    // shown height but never takes the vertical bar away, so a second pass settles both.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int shownWidth = viewportWidth - (layout.verticalScrollBar ? scrollBarThickness : 0);
+        layout.horizontalScrollBar = shownWidth < kMinContentWidth;
+        layout.shownRowHeight =
+            std::max (layout.viewport.getHeight() - (layout.horizontalScrollBar ? scrollBarThickness : 0), 0);
+        layout.rowAreaHeight = rowAreaHeightFor (layout.shownRowHeight, rowCount);
+        layout.verticalScrollBar = layout.rowAreaHeight > layout.shownRowHeight;
+    }
+    layout.rowAreaWidth =
+        std::max (viewportWidth - (layout.verticalScrollBar ? scrollBarThickness : 0), kMinContentWidth);
     return layout;
 }
 
-int smallestHeightShowingOneRow (int width, int scrollBarThickness)
+int smallestHeightShowingOneRow (int width, int scrollBarThickness, int rowCount)
 {
-    // The row area grows one pixel with each pixel of the page once the buttons have their room.
+    // The shown height grows one pixel with each pixel of the page once the buttons have their room.
     const int rowBottom = cellForVisibleIndex (0, kMinContentWidth, 0).getBottom();
     int height = 0;
-    while (height < 1000 && computePageLayout (width, height, scrollBarThickness).rowAreaHeight < rowBottom)
+    while (height < 1000 && computePageLayout (width, height, scrollBarThickness, rowCount).shownRowHeight < rowBottom)
         ++height;
     return height;
 }
@@ -81,7 +98,8 @@ juce::Rectangle<int> cellForVisibleIndex (int index, int rowAreaWidth, int rowAr
     const int cw = columnWidth (rowAreaWidth);
     const int column = std::min (index / kRowsPerColumn, kColumns - 1);
     const int position = index % kRowsPerColumn;
-    const int y = rowAreaHeight > 34 ? roundHalfEven (position * rowPitch (rowAreaHeight) + 3) : position * 31 + 3;
+    const int y =
+        rowAreaHeight > 34 ? roundHalfEven (position * rowPitch (rowAreaHeight) + 3) : position * kSmallestRowPitch + 3;
     return {column * (cw + 4), y, cw, kCellHeight};
 }
 
@@ -97,7 +115,8 @@ int getSlotForPosition (juce::Point<float> point, int rowAreaWidth, int rowAreaH
     if (count <= 0)
         return -1;
     const double y = point.y - 3.0;
-    const int position = rowAreaHeight > 34 ? roundHalfEven (y / rowPitch (rowAreaHeight)) : (int) (y / 31.0);
+    const int position =
+        rowAreaHeight > 34 ? roundHalfEven (y / rowPitch (rowAreaHeight)) : (int) (y / (double) kSmallestRowPitch);
     if (position < 0 || position >= kRowsPerColumn)
         return -1;
     const int pitch = columnWidth (rowAreaWidth) + 4;

@@ -10,6 +10,9 @@ constexpr int kMinContentWidth = 452;
 constexpr int kRowsPerColumn = 8;
 constexpr int kColumns = 4;
 constexpr int kCellHeight = 28;
+// Rows never stand closer than this: 3 px between cells, as a full column stands at the window's own size. Where the
+// row area is too short for a column at that pitch, it grows and the page scrolls.
+constexpr int kSmallestRowPitch = 31;
 constexpr int kSmallestButtonHeight = 14; // a "+" or "-" button shorter than this stands beside the other
 constexpr int kHandleCentreX = 19;
 constexpr float kHandleRadius = 0.36f * 12.0f;
@@ -18,15 +21,22 @@ constexpr float kHandleHitRadius = kHandleRadius + 4.0f;
 struct PageLayout
 {
     juce::Rectangle<int> removeButton, addButton, viewport;
-    int rowAreaWidth = 0, rowAreaHeight = 0;
-    bool horizontalScrollBar = false;
+    // The row area's size, and the part of its height that the viewport shows at once.
+    int rowAreaWidth = 0, rowAreaHeight = 0, shownRowHeight = 0;
+    bool horizontalScrollBar = false, verticalScrollBar = false;
 };
 
-// The page's layout at W x H; scrollBarThickness is the viewport's, taken off the row area's height when the
-// horizontal bar is needed.
-PageLayout computePageLayout (int width, int height, int scrollBarThickness);
+// The page's layout at W x H with `rowCount` rows in use; scrollBarThickness is the viewport's, taken off the shown
+// height when the horizontal bar is needed and off the row area's width when the vertical one is.
+PageLayout computePageLayout (int width, int height, int scrollBarThickness, int rowCount);
 // The least page height at a width that shows the first row whole in the row area.
-int smallestHeightShowingOneRow (int width, int scrollBarThickness);
+int smallestHeightShowingOneRow (int width, int scrollBarThickness, int rowCount);
+
+// The height of the row area: what the viewport shows, or more where the fullest column needs it to keep its rows
+// kSmallestRowPitch apart.
+int rowAreaHeightFor (int shownHeight, int rowCount);
+// The distance from one row's top to the next in a row area of that height.
+double rowPitch (int rowAreaHeight);
 
 // Column width CW of a row area RW wide (at least 1), and the span of a row's controls.
 int columnWidth (int rowAreaWidth);

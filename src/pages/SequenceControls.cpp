@@ -1,5 +1,7 @@
 #include "pages/SequenceControls.h"
 
+#include "controls/LitColours.h"
+
 #include <algorithm>
 #include <array>
 
@@ -734,10 +736,9 @@ void SequenceControls::repaintDirectionBankButtons()
     {
         auto& b = directionBankButtons[(size_t) k];
         b.setToggleState (false, juce::dontSendNotification);
-        const auto [face, text] = k == global ? std::pair (juce::Colours::cornflowerblue, juce::Colours::white)
-                                  : k == selected
-                                      ? std::pair (juce::Colours::goldenrod.darker (0.2f), juce::Colours::white)
-                                      : std::pair (juce::Colours::darkgrey, juce::Colours::lightgrey);
+        const auto [face, text] = k == global     ? std::pair (LitColours::cornflower, juce::Colours::white)
+                                  : k == selected ? std::pair (LitColours::goldenrod, juce::Colours::white)
+                                                  : std::pair (juce::Colours::darkgrey, juce::Colours::lightgrey);
         b.setColour (juce::TextButton::buttonColourId, face);
         b.setColour (juce::TextButton::buttonOnColourId, face);
         b.setColour (juce::TextButton::textColourOffId, text);

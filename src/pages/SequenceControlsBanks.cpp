@@ -1,5 +1,6 @@
 #include "pages/SequenceControls.h"
 
+#include "controls/LitColours.h"
 #include "model/PositiveModulo.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ void setSliderQuietly (juce::Slider& slider, double minimum, double maximum, dou
 void colourBankButton (juce::TextButton& b, int state)
 {
     // state: 2 global, 1 selected, 0 other
-    const auto face = state == 2   ? juce::Colours::cornflowerblue
-                      : state == 1 ? juce::Colours::goldenrod.darker (0.2f)
+    const auto face = state == 2   ? LitColours::cornflower
+                      : state == 1 ? LitColours::goldenrod
                                    : juce::Colours::darkgrey;
     const auto text = state == 0 ? juce::Colours::lightgrey : juce::Colours::white;
     b.setToggleState (false, juce::dontSendNotification);

@@ -3,6 +3,7 @@
 #include "model/PositiveModulo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace DynamicDisplayLayout
 {
@@ -112,6 +113,31 @@ std::map<Note, std::vector<int>> ordersByNote (const std::vector<Note>& notes)
 juce::String orderLabel (int order, int closingOrder)
 {
     return order == closingOrder ? juce::String ("*") : juce::String (order);
+}
+
+std::vector<juce::String> keyLabels (const std::vector<int>& orders, int closingOrder, float keyHeight)
+{
+    std::vector<juce::String> labels;
+    const int visits = (int) orders.size();
+    if (visits == 0)
+        return labels;
+    const int slots = std::max ((int) std::floor (keyHeight / kSmallestLabelSlot), 1);
+    const auto label = [&orders, closingOrder] (int i) { return orderLabel (orders[(size_t) i], closingOrder); };
+    if (visits <= slots)
+    {
+        for (int i = 0; i < visits; ++i)
+            labels.push_back (label (i));
+        return labels;
+    }
+    // The last visit stays in sight where there is room: it may be the closing note.
+    const int last = slots >= 3 ? 1 : 0;
+    const int first = slots - 1 - last;
+    for (int i = 0; i < first; ++i)
+        labels.push_back (label (i));
+    labels.push_back ("+" + juce::String (visits - first - last));
+    if (last > 0)
+        labels.push_back (label (visits - 1));
+    return labels;
 }
 } // namespace DynamicDisplayLayout
 

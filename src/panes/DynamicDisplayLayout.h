@@ -55,6 +55,14 @@ std::map<Note, std::vector<int>> ordersByNote (const std::vector<Note>& notes);
 
 // "*" for the closing note (the last order), else the order's number.
 juce::String orderLabel (int order, int closingOrder);
+
+// The least height of a key's slot: an 8 px label and a pixel above and below it.
+constexpr float kSmallestLabelSlot = 10.0f;
+
+// The labels a key shows for its orders (in visiting order), top to bottom, one per slot of the key's height: every
+// order while the slots stay kSmallestLabelSlot tall; else the first ones, "+n" for the n left out, and the last
+// (with two slots, the first and "+n"; with one, "+n" alone).
+std::vector<juce::String> keyLabels (const std::vector<int>& orders, int closingOrder, float keyHeight);
 } // namespace DynamicDisplayLayout
 
 // A label drawn at the bottom of a rectangle, shrunk until it fits its width, never below 8 px; one still too wide

@@ -131,14 +131,15 @@ void KbDisplayDynamic::paintKey (juce::Graphics& g, Note note) const
     if (!visited)
         return;
 
-    // One slot per visit from the top, the visit's order at the slot's bottom.
-    const auto& list = visits->second;
-    const float slot = key.getHeight() / (float) list.size();
-    for (size_t i = 0; i < list.size(); ++i)
-        drawFittedBottomLabel (g, orderLabel (list[i], absoluteNoteCount),
-                               {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot}, juce::Colours::white);
+    // One slot per label from the top, the label at the slot's bottom; a key visited more often than its slots hold
+    // counts the visits left out.
+    const auto labels = keyLabels (visits->second, absoluteNoteCount, key.getHeight());
+    const float slot = key.getHeight() / (float) labels.size();
+    for (size_t i = 0; i < labels.size(); ++i)
+        drawFittedBottomLabel (g, labels[i], {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot},
+                               juce::Colours::white);
     g.setColour (juce::Colours::black.withAlpha (black ? 0.5f : 0.4f));
-    for (size_t i = 1; i < list.size(); ++i)
+    for (size_t i = 1; i < labels.size(); ++i)
         g.fillRect (key.getX(), key.getY() + (float) i * slot, key.getWidth(), 1.0f);
 }
 

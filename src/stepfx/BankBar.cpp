@@ -1,5 +1,7 @@
 #include "stepfx/BankBar.h"
 
+#include "controls/LitColours.h"
+
 namespace stepfx
 {
 namespace
@@ -31,16 +33,17 @@ std::array<BankButtonLook, 4> bankButtonLooks (const StepFxPattern& pattern, int
             continue;
         }
         const bool holdsNote = poly && (midiActiveBankMask & (1 << b)) != 0;
+        // The lit faces are the deepened ones, shaded against each other as the brighter ones were.
         if (live && cue)
-            look = {look.text, holdsNote ? C::deepskyblue : C::cornflowerblue, C::white};
+            look = {look.text, holdsNote ? LitColours::skyBlue : LitColours::cornflower, C::white};
         else if (live)
-            look = {look.text, holdsNote ? C::deepskyblue.darker (0.25f) : C::cornflowerblue.darker (0.4f),
+            look = {look.text, holdsNote ? LitColours::skyBlue.darker (0.25f) : LitColours::cornflower.darker (0.4f),
                     holdsNote ? C::white : C::lightblue};
         else if (cue)
-            look = {look.text, holdsNote ? C::orange : C::goldenrod.darker (0.2f), C::white};
+            look = {look.text, holdsNote ? LitColours::orange : LitColours::goldenrod, C::white};
         else
-            look = {look.text, holdsNote ? C::cornflowerblue.darker (0.15f) : C::darkgrey,
-                    holdsNote ? C::white : C::grey};
+            look = {look.text, holdsNote ? LitColours::cornflower.darker (0.15f) : C::darkgrey,
+                    holdsNote ? C::white : C::lightgrey};
         if (prime)
             look.textColour = C::white;
     }

@@ -1,5 +1,6 @@
 #include "stepfx/StepEffects.h"
 
+#include "controls/LitColours.h"
 #include "matrix/PatternMatrixLayout.h"
 
 #include "stepfx/CcLaneRules.h"
@@ -1493,8 +1494,7 @@ void StepEffects::updateViewButtonAppearance()
     {
         auto& tab = getViewTab (v);
         const bool current = v == view;
-        tab.setColour (juce::TextButton::buttonColourId,
-                       current ? juce::Colours::cornflowerblue : juce::Colours::darkgrey);
+        tab.setColour (juce::TextButton::buttonColourId, current ? LitColours::cornflower : juce::Colours::darkgrey);
         tab.setColour (juce::TextButton::textColourOffId, current ? juce::Colours::white : juce::Colours::lightgrey);
     }
 }

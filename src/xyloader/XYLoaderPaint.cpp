@@ -1,6 +1,7 @@
 #include "xyloader/XYLoader.h"
 
 #include "controls/EmbeddedImages.h"
+#include "controls/LitColours.h"
 #include "xyloader/XYKeyboardGeometry.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ const juce::Colour kBackground{0xff151617};
 const juce::Colour kGridFill{0xff161717};
 const juce::Colour kZoneStripFill{0xff191a1c};
 const juce::Colour kToolbarFill{0xff202124};
-const juce::Colour kButtonLit{0xff4d8dff};
+const juce::Colour kButtonLit = LitColours::toolbarBlue;
 const juce::Colour kButtonUnlit{0xff2d2f33};
 // The focused saved bar: the toolbar's blue, a shade deeper so that its white name reads on it.
 const juce::Colour kSavedSelectedFill{0xff3b7be8};

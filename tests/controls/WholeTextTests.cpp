@@ -1,6 +1,10 @@
 #include "controls/WholeText.h"
+#include "controls/XYLoaderLookAndFeels.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 // Text in a small control is laid out as before while the control's box holds it; otherwise it spreads to the
 // widest box, is squashed further, then drawn smaller, and is cut only when even that cannot hold it.
@@ -97,4 +101,68 @@ TEST (WholeText, SmallFontsAreNeverEnlargedAndEmptyInputDrawsNothing)
 
     EXPECT_EQ (WholeText::arrange ({}, knobFont, box, box, juce::Justification::centred).getNumGlyphs(), 0);
     EXPECT_EQ (WholeText::arrange ("12", knobFont, {}, box, juce::Justification::centred).getNumGlyphs(), 0);
+}
+
+// A combo box's name that one line would cut takes two lines where the box is tall enough for two of 8 px: split at a
+// space, 8 px or more, squashed no further than one line may be, inside the box. Narrower or lower, or without a space
+// to split at, it stays on one line and is cut.
+TEST (WholeText, ANameOneLineWouldCutTakesTwoWhereTheBoxHoldsThem)
+{
+    struct Case
+    {
+        const char* text;
+        int width, height;
+        bool whole;
+        int lines;
+    };
+    const Case cases[] = {
+        {"Madrigal 1 Toggle (inactive)", 53, 19, true, 2},
+        {"Lane 12 Source Amount", 53, 19, true, 2},
+        {"Velocity", 53, 19, true, 1},
+        {"Madrigal 1 Toggle (inactive)", 30, 19, false, 1},
+        {"Madrigal 1 Toggle (inactive)", 53, 14, false, 1},
+        {"Superextraordinarily", 40, 19, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " in " + juce::String (c.width) + " x " + juce::String (c.height));
+        auto box = makeNoArrowComboBox ("Destination");
+        box->addItem (c.text, 1);
+        box->setSelectedId (1, juce::dontSendNotification);
+        box->setBounds (0, 0, c.width, c.height);
+        juce::Label* label = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child))
+                label = l;
+        ASSERT_NE (label, nullptr);
+
+        auto glyphs = WholeText::arrangeLabel (*label);
+        EXPECT_EQ (WholeText::showsWhole (*label), c.whole) << WholeText::spelledText (glyphs);
+        std::set<float> baselines;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            baselines.insert (glyph.getBaselineY());
+            EXPECT_GE (glyph.getBounds().getHeight(), WholeText::kSmallestHeight - 0.01f);
+        }
+        EXPECT_EQ ((int) baselines.size(), c.lines);
+        const auto inLabel = glyphs.getBoundingBox (0, -1, false);
+        EXPECT_TRUE (label->getLocalBounds().toFloat().expanded (0.5f).contains (inLabel)) << inLabel.toString();
+        // Each line no more squashed than one line may be.
+        std::map<float, std::pair<juce::String, juce::Rectangle<float>>> lines;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            auto& [text, area] = lines[glyph.getBaselineY()];
+            text += juce::String::charToString (glyph.getCharacter());
+            area = area.isEmpty() ? glyph.getBounds() : area.getUnion (glyph.getBounds());
+        }
+        for (const auto& [baseline, line] : lines)
+        {
+            const juce::Font font (glyphs.getGlyph (0).getBounds().getHeight());
+            EXPECT_GE (line.second.getWidth() / font.getStringWidthFloat (line.first.trim()),
+                       WholeText::kSmallestSquash - 0.02f)
+                << line.first;
+        }
+    }
 }

@@ -11,9 +11,10 @@
 
 using namespace velmo::test;
 
-// The texts a musician reads on the Intervals page, in the StepFX grid's name column, on the XY Loader's bars and in a
-// madrigal's slots stand 4.5 times brighter or darker than what lies behind them, measured from the colours the window
-// draws: every glyph's fill against the window painted without its text.
+// The texts a musician reads on the Intervals page, in the StepFX grid's name column, on the XY Loader's bars, in a
+// madrigal's slots and on lit buttons and tabs stand 4.5 times brighter or darker than what lies behind them, measured
+// from the colours the window draws: every glyph's fill (a shadow under it aside) against the window painted without
+// its text.
 namespace
 {
 constexpr double kReadingContrast = 4.5;
@@ -59,7 +60,7 @@ struct Window
         pumpMessages (5);
         const auto drawn = textDrawnBy (*editor);
         const auto area = editor->getLocalArea (&part, areaInPart);
-        const auto glyphs = glyphsWithin (drawn, area);
+        const auto glyphs = withoutShadows (glyphsWithin (drawn, area));
         EXPECT_FALSE (glyphs.empty()) << where << ": no text drawn";
         std::set<juce::String> reported;
         for (const auto& glyph : glyphs)
@@ -144,4 +145,96 @@ TEST (ReadingTextContrast, AMadrigalsMembersReadSwitchedOnAndOff)
     xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true);
     xy.showMadrigalView (0);
     window.expectReadable (xy, xy.getGridBounds(), "Madrigal view");
+}
+
+namespace
+{
+juce::Rectangle<int> boundsOfAll (std::initializer_list<juce::Component*> components)
+{
+    juce::Rectangle<int> all;
+    for (auto* c : components)
+        if (c->isVisible())
+            all = all.isEmpty() ? c->getBounds() : all.getUnion (c->getBounds());
+    return all;
+}
+} // namespace
+
+// Every lit state of the XY Loader's toolbar, the StepFX view tabs, the bank bar and the sequence panel's banks, with
+// the unlit ones beside them.
+TEST (ReadingTextContrast, LitButtonsAndTabsReadOnTheirDeepenedFaces)
+{
+    Window window;
+    auto& editor = *window.editor;
+    auto& xy = editor.xyLoader;
+    auto& page = editor.stepEffects;
+
+    const std::pair<std::function<void()>, const char*> views[] = {{[&xy] { xy.toggleGlobalMatrixView(); }, "Matrix"},
+                                                                   {[&xy] { xy.toggleIoView(); }, "MIDI I/O"},
+                                                                   {[&xy] { xy.toggleMidiPoolView(); }, "Pools"}};
+    window.expectReadable (xy, xy.getToolbarBounds(), "XY toolbar, Select lit");
+    for (const auto& [toggle, name] : views)
+    {
+        toggle();
+        window.expectReadable (xy, xy.getToolbarBounds(), juce::String ("XY toolbar, ") + name + " lit");
+        toggle();
+    }
+
+    for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                      StepEffects::midiView, StepEffects::patternMatrixView})
+    {
+        page.switchView (view);
+        // Either side of the bar that parts the Intervals tab from the others (a mark, not text).
+        const auto where = "StepFX tabs, view " + juce::String ((int) view) + " lit";
+        window.expectReadable (page, page.getViewTab (StepEffects::intervalsView).getBounds(), where);
+        window.expectReadable (
+            page,
+            boundsOfAll ({&page.getViewTab (StepEffects::stepsView), &page.getViewTab (StepEffects::stacksView),
+                          &page.getViewTab (StepEffects::midiView), &page.getViewTab (StepEffects::patternMatrixView)}),
+            where);
+    }
+
+    // Mono: live and cued, live, cued; poly: the same with notes held, and a prime bank.
+    struct BankState
+    {
+        int handling, live, cue, prime, mask;
+    };
+    auto& pattern = *page.getModel();
+    const auto bankBar = boundsOfAll (
+        {&page.getBankButton (0), &page.getBankButton (1), &page.getBankButton (2), &page.getBankButton (3)});
+    for (const auto& state :
+         {BankState{0, 0, 0, -1, 0}, BankState{0, 1, 2, -1, 0}, BankState{0, 3, 0, 2, 0},
+          BankState{1, 0, 0, -1, 0b1111}, BankState{1, 1, 2, -1, 0b0111}, BankState{1, 2, 1, 3, 0b1001}})
+    {
+        pattern.midiInputHandling = state.handling;
+        pattern.liveBank = state.live;
+        pattern.cueBank = state.cue;
+        pattern.primeBank = state.prime;
+        page.setMidiActiveBankMask (state.mask);
+        page.updateBankButtonAppearance();
+        window.expectReadable (page, bankBar,
+                               "bank bar, " + juce::String (state.handling == 1 ? "poly" : "mono") + " live " +
+                                   juce::String (state.live) + " cue " + juce::String (state.cue) + " prime " +
+                                   juce::String (state.prime) + " notes " + juce::String (state.mask));
+    }
+
+    // The sequence panel's direction, stack and clock banks: global, selected and the others.
+    page.switchView (StepEffects::stepsView);
+    auto& panel = editor.sequenceControls;
+    const auto expectBanksReadable = [&window] (auto& buttons, const char* name)
+    {
+        juce::Rectangle<int> row;
+        for (auto& button : buttons)
+            if (button.isShowing())
+                row = row.isEmpty() ? button.getBounds() : row.getUnion (button.getBounds());
+        if (!row.isEmpty())
+            window.expectReadable (*buttons[0].getParentComponent(), row, juce::String ("sequence panel, ") + name);
+    };
+    expectBanksReadable (panel.directionBankButtons, "direction banks");
+    expectBanksReadable (panel.stackBankButtons, "stack banks");
+    expectBanksReadable (panel.clockBankButtons, "clock banks");
+
+    // A madrigal's tab, lit while its view shows (its members take the focus, so it comes last).
+    xy.addMadrigal();
+    xy.showMadrigalView (0);
+    window.expectReadable (xy, xy.getToolbarBounds(), "XY toolbar, Madrigal 1 lit");
 }

@@ -454,3 +454,80 @@ TEST (SplitterSweep, NoTextUnderEightPixelsAndNoFaintIcon)
         }
     }
 }
+
+namespace
+{
+// The bounds of every control of the Intervals rows in use, by row.
+std::vector<std::pair<int, juce::Rectangle<int>>> intervalRowControls (IntervalInputComponent& page)
+{
+    std::vector<std::pair<int, juce::Rectangle<int>>> controls;
+    for (int row = 1; row <= page.getIntervalCount(); ++row)
+        for (auto* control : std::initializer_list<juce::Component*>{
+                 &page.getIntervalBox (row), &page.getDirectionButton (row), &page.getOttavaBox (row)})
+            controls.emplace_back (row, control->getBounds());
+    return controls;
+}
+} // namespace
+
+// With 8 and with 32 Intervals rows, the top band from its least height to its tallest and the right column at its
+// default and widest: no two rows' controls overlap, every row lies whole within the scrolled area, and the wheel over
+// the rows brings the last row whole into view.
+TEST (SplitterSweep, IntervalRowsStayApartAndTheWheelBringsTheLastRowIntoView)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    editor.stepEffects.switchView (StepEffects::intervalsView);
+    auto& page = editor.intervalInput;
+    auto& port = page.getViewport();
+
+    for (int rows : {8, 32})
+    {
+        while (page.getIntervalCount() < rows)
+            page.addInterval();
+        for (int rightColumn : {WindowLayout::kDefaultRightColumnWidth, 10000})
+            for (int topBand : {84, 224, 350, 400, 450, 10000})
+            {
+                editor.rightColumnWidth = rightColumn;
+                editor.topBandHeight = topBand;
+                editor.resized();
+                port.setViewPosition (0, 0);
+                pumpMessages (2);
+                const auto where = juce::String (rows) + " rows, top band " + juce::String (editor.topBandHeight) +
+                                   ", right column " + juce::String (editor.rightColumnWidth);
+                ASSERT_TRUE (page.isShowing()) << where;
+
+                const auto controls = intervalRowControls (page);
+                for (size_t i = 0; i < controls.size(); ++i)
+                {
+                    EXPECT_TRUE (page.getRowArea().getLocalBounds().contains (controls[i].second))
+                        << where << ": row " << controls[i].first << " " << controls[i].second.toString()
+                        << " lies outside the scrolled area";
+                    for (size_t j = i + 1; j < controls.size(); ++j)
+                        if (controls[i].first != controls[j].first &&
+                            controls[i].second.intersects (controls[j].second))
+                            ADD_FAILURE() << where << ": rows " << controls[i].first << " and " << controls[j].first
+                                          << " overlap at " << controls[i].second.toString() << " and "
+                                          << controls[j].second.toString();
+                }
+
+                // Down to the end with the wheel, over the first row's interval; where the columns are wider than the
+                // page, across to the last row's column.
+                const auto overRows =
+                    port.localPointToGlobal (juce::Point<int> (60, std::min (14, port.getMaximumVisibleHeight() / 2)));
+                for (int notch = 0; notch < 40; ++notch)
+                    wheelOnScreen (editor, overRows);
+                const auto last = page.getIntervalBox (rows).getBounds();
+                if (port.getViewedComponent()->getWidth() > port.getMaximumVisibleWidth())
+                    port.setViewPosition (last.getX(), port.getViewPositionY());
+                pumpMessages (2);
+                EXPECT_TRUE (port.getViewArea().contains (last))
+                    << where << ": row " << rows << " " << last.toString() << " is not whole in the view "
+                    << port.getViewArea().toString() << " after wheeling down";
+                port.setViewPosition (0, 0);
+            }
+    }
+}

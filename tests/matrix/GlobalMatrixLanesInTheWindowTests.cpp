@@ -1,9 +1,12 @@
 #include "editor/EditorWiringTestRig.h"
 
+#include "editor/TooltipManager.h"
+
 #include "model/MidiCodes.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +228,39 @@ TEST_F (LanesInTheWindow, Screenshots)
     EXPECT_FALSE (isUniform (menuShot));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (5);
+}
+
+// A lane whose cadence source leaves its destination box about 53 px wide shows "Madrigal 1 Toggle (inactive)" whole,
+// on two lines; in a narrower XY Loader the box cuts it and its tooltip tells it whole beneath the manual's key.
+TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
+{
+    xy().addMadrigal(); // which shows the Madrigal view
+    xy().toggleGlobalMatrixView();
+    setRow (0, controllerRow (3, 1, 51000, 0)); // Random onto the first madrigal's toggle, which it does not offer
+    auto& box = *lane (0).destinationBox;
+    ASSERT_EQ (box.getText(), "Madrigal 1 Toggle (inactive)");
+    ASSERT_TRUE (box.isVisible());
+    EXPECT_LT (box.getWidth(), 60);
+    auto shown = shownText (box);
+    EXPECT_TRUE (shown.whole()) << "drawn as \"" << shown.spelled << "\" in a " << box.getWidth() << " px box";
+    EXPECT_EQ (box.getTooltip(), "Destination");
+    saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
+                    "global-matrix/long-destination-two-lines.png");
+
+    // The XY Loader narrowed until the box is too narrow for two lines.
+    for (int width = xy().getWidth(); width > 600 && (box.getWidth() >= 36 || !box.isVisible()); width -= 4)
+        xy().setSize (width, xy().getHeight());
+    ASSERT_TRUE (box.isVisible());
+    shown = shownText (box);
+    ASSERT_FALSE (shown.whole()) << "a " << box.getWidth() << " px box";
+    EXPECT_TRUE (shown.spelled.endsWith (juce::String::charToString (0x2026)) || shown.spelled.endsWith ("..."))
+        << shown.spelled << ": cut visibly";
+    EXPECT_EQ (box.getTooltip(), "Destination\nMadrigal 1 Toggle (inactive)");
+    saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
+                    "global-matrix/long-destination-cut.png");
+    TooltipManager::ManualEntry entry;
+    EXPECT_TRUE (TooltipManager::getManualEntryForTooltip (box.getTooltip(), entry));
+    EXPECT_EQ (entry.title, "Destination") << "the manual still explains the box";
 }
 
 // A route set by hand in the lanes plays: pattern A (MIDI Out on the Global Matrix route) feeds a polyphonic pattern B

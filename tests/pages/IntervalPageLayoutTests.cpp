@@ -12,13 +12,14 @@ using Rect = juce::Rectangle<int>;
 
 TEST (IntervalPageLayout, TheSmallestPageScrollsItsFourColumnsSideways)
 {
-    const auto layout = computePageLayout (460, 300, 8);
+    const auto layout = computePageLayout (460, 300, 8, 8);
     EXPECT_EQ (layout.removeButton, Rect (5, 5, 24, 26));
     EXPECT_EQ (layout.addButton, Rect (5, 36, 24, 26));
     EXPECT_EQ (layout.viewport, Rect (34, 22, 422, 274));
     EXPECT_EQ (layout.rowAreaWidth, 452);
     EXPECT_EQ (layout.rowAreaHeight, 274 - 8);
     EXPECT_TRUE (layout.horizontalScrollBar);
+    EXPECT_FALSE (layout.verticalScrollBar);
     EXPECT_EQ (columnWidth (layout.rowAreaWidth), 110);
 
     const auto elements = rowElements (cellForVisibleIndex (0, 452, 266), 452);
@@ -32,7 +33,7 @@ TEST (IntervalPageLayout, TheSmallestPageScrollsItsFourColumnsSideways)
 
 TEST (IntervalPageLayout, TheWindowsOwnSizeFitsWithoutScrolling)
 {
-    const auto layout = computePageLayout (553, 277, 8);
+    const auto layout = computePageLayout (553, 277, 8, 8);
     EXPECT_EQ (layout.viewport, Rect (34, 22, 515, 251));
     EXPECT_FALSE (layout.horizontalScrollBar);
     EXPECT_EQ (layout.rowAreaHeight, 251);
@@ -46,7 +47,7 @@ TEST (IntervalPageLayout, ATinyPageNeverGetsNegativeSizes)
 {
     for (const auto& size : {juce::Point<int> (0, 0), juce::Point<int> (10, 12), juce::Point<int> (40, 30)})
     {
-        const auto layout = computePageLayout (size.x, size.y, 8);
+        const auto layout = computePageLayout (size.x, size.y, 8, 8);
         for (const auto& r : {layout.removeButton, layout.addButton, layout.viewport})
         {
             EXPECT_GE (r.getWidth(), 0);
@@ -61,7 +62,7 @@ TEST (IntervalPageLayout, AShortPageKeepsBothButtonsInReach)
 {
     for (int height : {20, 28, 40, 54, 55, 80, 300})
     {
-        const auto layout = computePageLayout (460, height, 8);
+        const auto layout = computePageLayout (460, height, 8, 1);
         const int c = height - 8;
         for (const auto& button : {layout.removeButton, layout.addButton})
         {
@@ -73,6 +74,76 @@ TEST (IntervalPageLayout, AShortPageKeepsBothButtonsInReach)
         EXPECT_EQ (layout.addButton.getY() == layout.removeButton.getY(), c < 28 + 3 + kSmallestButtonHeight + 2)
             << height << ": side by side only when stacking would squash one";
     }
+}
+
+// Rows spread over the shown height while a full column fits at 31 px apart; closer, they keep 31 px and the row area
+// grows to hold its fullest column, so the page scrolls. A vertical bar takes its width off the rows, and may bring the
+// horizontal bar, which takes its height off what is shown.
+TEST (IntervalPageLayout, RowsKeepTheirPitchAndTheRowAreaGrowsToHoldThem)
+{
+    struct Case
+    {
+        int width, height, rows;
+        int shown, area;
+        double pitch;
+        bool vertical, horizontal;
+        int areaWidth;
+    };
+    const Case cases[] = {
+        {553, 277, 8, 251, 251, 31.0, false, false, 515},        // the window's own size: a full column just fits
+        {553, 400, 8, 374, 374, 340.0 / 7.0, false, false, 515}, // taller: spread as before
+        {553, 150, 8, 124, 248, 31.0, true, false, 507},         // shorter: 31 px apart and scrolled
+        {553, 150, 32, 124, 248, 31.0, true, false, 507},        // four full columns need no more height than one
+        {553, 150, 9, 124, 248, 31.0, true, false, 507},
+        {553, 150, 4, 124, 124, 31.0, false, false, 515}, // four rows fit in 124 px at 31 apart
+        {553, 150, 5, 124, 155, 31.0, true, false, 507},
+        {553, 60, 1, 34, 34, 31.0, false, false, 515},
+        {553, 50, 1, 24, 31, 31.0, true, false, 481},   // one row taller than what is shown scrolls too, "+" beside "-"
+        {470, 150, 8, 116, 248, 31.0, true, true, 452}, // narrow: both bars
+        {493, 150, 8, 116, 248, 31.0, true, true, 452}, // the vertical bar brings the horizontal one
+        {493, 300, 8, 274, 274, 240.0 / 7.0, false, false, 455},
+    };
+    for (const auto& c : cases)
+    {
+        const auto layout = computePageLayout (c.width, c.height, 8, c.rows);
+        const auto where =
+            juce::String (c.width) + " x " + juce::String (c.height) + ", " + juce::String (c.rows) + " rows";
+        EXPECT_EQ (layout.shownRowHeight, c.shown) << where;
+        EXPECT_EQ (layout.rowAreaHeight, c.area) << where;
+        EXPECT_EQ (rowAreaHeightFor (layout.shownRowHeight, c.rows), c.area) << where;
+        EXPECT_NEAR (rowPitch (layout.rowAreaHeight), c.pitch, 1e-9) << where;
+        EXPECT_EQ (layout.verticalScrollBar, c.vertical) << where;
+        EXPECT_EQ (layout.horizontalScrollBar, c.horizontal) << where;
+        EXPECT_EQ (layout.rowAreaWidth, c.areaWidth) << where;
+
+        // Every row whole in the row area, 3 px or more below the one above, and found again under its own middle.
+        for (int k = 0; k < c.rows; ++k)
+        {
+            const auto cell = cellForVisibleIndex (k, layout.rowAreaWidth, layout.rowAreaHeight);
+            EXPECT_LE (cell.getBottom(), layout.rowAreaHeight) << where << ", row " << k + 1;
+            if (k % kRowsPerColumn > 0)
+                EXPECT_GE (
+                    cell.getY() - cellForVisibleIndex (k - 1, layout.rowAreaWidth, layout.rowAreaHeight).getBottom(), 3)
+                    << where << ", row " << k + 1;
+            EXPECT_EQ (
+                getSlotForPosition (cell.getCentre().toFloat(), layout.rowAreaWidth, layout.rowAreaHeight, c.rows),
+                k + 1)
+                << where;
+        }
+    }
+}
+
+// The top band's limit keeps the first row in sight: a vertical bar that brings the horizontal one costs its height.
+TEST (IntervalPageLayout, TheFirstRowStaysInSightAboveAHorizontalBarThatScrollingBrings)
+{
+    EXPECT_EQ (smallestHeightShowingOneRow (553, 8, 8), smallestHeightShowingOneRow (553, 8, 1));
+    EXPECT_EQ (smallestHeightShowingOneRow (493, 8, 8), smallestHeightShowingOneRow (493, 8, 1) + 8);
+    for (int rows : {1, 8, 32})
+        for (int width : {470, 493, 553})
+        {
+            const int height = smallestHeightShowingOneRow (width, 8, rows);
+            EXPECT_EQ (computePageLayout (width, height, 8, rows).shownRowHeight, 31) << width << ", " << rows;
+        }
 }
 
 TEST (IntervalPageLayout, RowsFillColumnsOfEightAndUnusedRowsHaveNoCell)

@@ -1,4 +1,5 @@
 #include "SequencePanelRig.h"
+#include "controls/LitColours.h"
 #include "pages/SequenceControls.h"
 #include "pages/SequencePanelLayout.h"
 #include "support/gui/Screenshots.h"
@@ -251,8 +252,7 @@ TEST (SequencePanel, RefreshOfBadSettingsShowsClampedValuesAndRaisesOnlyTheBankL
 
     auto& p = rig.panel;
     EXPECT_EQ (p.directionReadButton.getButtonText(), "Pendulum") << "direction bank d";
-    EXPECT_EQ (p.directionBankButtons[3].findColour (juce::TextButton::buttonColourId),
-               juce::Colours::goldenrod.darker (0.2f));
+    EXPECT_EQ (p.directionBankButtons[3].findColour (juce::TextButton::buttonColourId), LitColours::goldenrod);
     EXPECT_EQ (p.playModeButton.getButtonText(), "Sustain: Loop On");
     EXPECT_EQ (p.fundamentalBox.getSelectedId(), 1);
     EXPECT_EQ (p.patternSyncBox.getText(), "Sync: Bar");

@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "controls/VelmoFonts.h"
 #include "controls/VelmoVintageControlsLookAndFeel.h"
 #include "pages/SequenceControlsWidgets.h"
@@ -198,9 +199,9 @@ struct WidgetSheet : juce::Component
         lit.highlighted = true;
         bank.bankMode = true;
 
-        global.setColour (juce::TextButton::buttonColourId, juce::Colours::cornflowerblue);
+        global.setColour (juce::TextButton::buttonColourId, LitColours::cornflower);
         global.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-        selected.setColour (juce::TextButton::buttonColourId, juce::Colours::goldenrod.darker (0.2f));
+        selected.setColour (juce::TextButton::buttonColourId, LitColours::goldenrod);
         selected.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
         other.setColour (juce::TextButton::buttonColourId, juce::Colours::darkgrey);
         other.setColour (juce::TextButton::textColourOffId, juce::Colours::lightgrey);

@@ -1,4 +1,5 @@
 #include "SequencePanelRig.h"
+#include "controls/LitColours.h"
 #include "pages/SequenceControls.h"
 #include "pages/SequencePanelClockReads.h"
 #include "support/gui/Screenshots.h"
@@ -57,9 +58,9 @@ enum BankColour
 BankColour colourOf (const juce::TextButton& b)
 {
     const auto face = b.findColour (juce::TextButton::buttonColourId);
-    if (face == juce::Colours::cornflowerblue)
+    if (face == LitColours::cornflower)
         return global;
-    if (face == juce::Colours::goldenrod.darker (0.2f))
+    if (face == LitColours::goldenrod)
         return selected;
     EXPECT_EQ (face, juce::Colours::darkgrey);
     return other;
@@ -763,7 +764,7 @@ TEST (SequencePanelScreens, BanksChordsAndClockReadsLookRight)
     auto image = shootBanks (p, 170, 277, "direction-c-global.png");
     const auto c = p.directionBankButtons[2].getBounds();
     const auto blue = pixelAt (image, c.getX() + 3, c.getCentreY());
-    EXPECT_TRUE (coloursClose (blue, juce::Colours::cornflowerblue, 30)) << blue.toDisplayString (true);
+    EXPECT_TRUE (coloursClose (blue, LitColours::cornflower, 30)) << blue.toDisplayString (true);
     const auto a = p.directionBankButtons[0].getBounds();
     EXPECT_TRUE (coloursClose (pixelAt (image, a.getX() + 3, a.getCentreY()), juce::Colours::darkgrey, 30));
 
@@ -794,5 +795,5 @@ TEST (SequencePanelScreens, BanksChordsAndClockReadsLookRight)
         EXPECT_TRUE (knob->isVisible() && !knob->getBounds().isEmpty());
     const auto bankA = p.stackBankButtons[0].getBounds();
     const auto bankPixel = pixelAt (image, bankA.getX() + 3, bankA.getCentreY());
-    EXPECT_TRUE (coloursClose (bankPixel, juce::Colours::cornflowerblue, 30)) << bankPixel.toDisplayString (true);
+    EXPECT_TRUE (coloursClose (bankPixel, LitColours::cornflower, 30)) << bankPixel.toDisplayString (true);
 }

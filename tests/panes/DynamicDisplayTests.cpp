@@ -207,6 +207,47 @@ TEST (DynamicDisplay, HugeIntervalsStayWithinTheHeightCapAndPaintOnlyWhatShows)
     d.display.paint (g); // the middle of a pane millions of pixels tall
 }
 
+// Every order of a key while its slots stay 10 px tall (five on a white key, three on a black one); past that, the
+// first orders, the count of those left out and the last, each label 8 px or more and within its slot.
+TEST (DynamicDisplay, AKeyShowsTheOrdersItsSlotsHoldAndCountsTheRest)
+{
+    const float white = (float) DynamicDisplayLayout::kRowHeight;
+    const float black = DynamicDisplayLayout::kBlackHeightRatio * white;
+    struct Case
+    {
+        std::vector<int> orders;
+        int closing;
+        float keyHeight;
+        Labels labels;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, 3, white, {"1", "2", "*"}},
+        {{2, 14, 26, 38, 50}, 99, white, {"2", "14", "26", "38", "50"}},
+        {{2, 14, 26, 38, 50, 62}, 62, white, {"2", "14", "26", "+2", "*"}},
+        {{1, 13, 25, 37, 49, 61, 73, 85, 97, 109, 121, 133, 145}, 157, white, {"1", "13", "25", "+9", "145"}},
+        {{5, 17, 29}, 84, black, {"5", "17", "29"}},
+        {{5, 17, 29, 41}, 84, black, {"5", "+2", "41"}},
+        {{5, 17, 29, 41, 53, 65, 84}, 84, black, {"5", "+5", "*"}},
+        {{1, 2, 3}, 3, 20.0f, {"1", "+2"}},
+        {{1, 2}, 2, 12.0f, {"+2"}},
+        {{7}, 9, 12.0f, {"7"}},
+        {{}, 3, white, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto labels = DynamicDisplayLayout::keyLabels (c.orders, c.closing, c.keyHeight);
+        EXPECT_EQ (labels, c.labels) << c.orders.size() << " visits on a " << c.keyHeight << " px key";
+        for (const auto& label : labels)
+        {
+            // A key 20 px wide, as in a pane 280 px wide; the label stands on its slot's floor.
+            const float slot = c.keyHeight / (float) labels.size();
+            const float height = fittedBottomLabelHeight (label, {0.0f, 0.0f, 20.0f, slot});
+            EXPECT_GE (height, 8.0f) << label;
+            EXPECT_LE (height, slot - 2.0f) << label << " rises out of its " << slot << " px slot";
+        }
+    }
+}
+
 TEST (DrawFittedBottomLabel, NothingWithoutRoomAndShrinksUntilItFitsOrReaches8Pixels)
 {
     juce::Image image (juce::Image::ARGB, 40, 40, true);

@@ -1,9 +1,12 @@
+#include "controls/LitColours.h"
 #include "stepfx/BankBar.h"
+#include "support/gui/ContrastRatio.h"
 
 #include <gtest/gtest.h>
 
 using namespace stepfx;
 namespace C = juce::Colours;
+namespace Lit = LitColours;
 
 // The bank buttons' texts and colours, and the bank menu's items, as tables.
 
@@ -50,38 +53,38 @@ TEST (BankBar, ButtonsShowWhichBankPlaysWhichIsEditedAndWhichHoldANote)
         {"mono, live A, cue C, prime B; the mask has no effect",
          patternWith (0, 0, 2, 1),
          0b1111,
-         {{{"A", C::cornflowerblue.darker (0.4f), C::lightblue},
+         {{{"A", Lit::cornflower.darker (0.4f), C::lightblue},
            {"B*", C::darkgrey, C::white},
-           {"C", C::goldenrod.darker (0.2f), C::white},
-           {"D", C::darkgrey, C::grey}}}},
+           {"C", Lit::goldenrod, C::white},
+           {"D", C::darkgrey, C::lightgrey}}}},
         {"poly, live = cue = A, prime C, D off",
          patternWith (1, 0, 0, 2, {3}),
          0b0101,
-         {{{"A", C::deepskyblue, C::white},
-           {"B", C::darkgrey, C::grey},
-           {"C*", C::cornflowerblue.darker (0.15f), C::white},
+         {{{"A", Lit::skyBlue, C::white},
+           {"B", C::darkgrey, C::lightgrey},
+           {"C*", Lit::cornflower.darker (0.15f), C::white},
            {"d", juce::Colour (0xff151718), C::dimgrey}}}},
         {"poly, C off, prime and cue; B live holding a note",
          patternWith (1, 1, 2, 2, {2}),
          0b0110,
-         {{{"A", C::darkgrey, C::grey},
-           {"B", C::deepskyblue.darker (0.25f), C::white},
+         {{{"A", C::darkgrey, C::lightgrey},
+           {"B", Lit::skyBlue.darker (0.25f), C::white},
            {"c*", juce::Colour (0xff242729), C::dimgrey},
-           {"D", C::darkgrey, C::grey}}}},
+           {"D", C::darkgrey, C::lightgrey}}}},
         {"poly, cue D holding a note, live A quiet",
          patternWith (1, 0, 3, -1),
          0b1000,
-         {{{"A", C::cornflowerblue.darker (0.4f), C::lightblue},
-           {"B", C::darkgrey, C::grey},
-           {"C", C::darkgrey, C::grey},
-           {"D", C::orange, C::white}}}},
+         {{{"A", Lit::cornflower.darker (0.4f), C::lightblue},
+           {"B", C::darkgrey, C::lightgrey},
+           {"C", C::darkgrey, C::lightgrey},
+           {"D", Lit::orange, C::white}}}},
         {"mono, a switched-off bank is drawn as any other",
          patternWith (0, 3, 3, -1, {0}),
          0,
-         {{{"A", C::darkgrey, C::grey},
-           {"B", C::darkgrey, C::grey},
-           {"C", C::darkgrey, C::grey},
-           {"D", C::cornflowerblue, C::white}}}},
+         {{{"A", C::darkgrey, C::lightgrey},
+           {"B", C::darkgrey, C::lightgrey},
+           {"C", C::darkgrey, C::lightgrey},
+           {"D", Lit::cornflower, C::white}}}},
     };
     for (const auto& c : cases)
     {
@@ -92,6 +95,9 @@ TEST (BankBar, ButtonsShowWhichBankPlaysWhichIsEditedAndWhichHoldANote)
             EXPECT_EQ (looks[b].text, c.looks[b].text);
             EXPECT_EQ (looks[b].background.toString(), c.looks[b].background.toString());
             EXPECT_EQ (looks[b].textColour.toString(), c.looks[b].textColour.toString());
+            // A switched-off bank of a polyphonic pattern reads as out of play; every other letter reads 4.5 times.
+            if (looks[b].textColour != C::dimgrey)
+                EXPECT_GE (velmo::test::contrastRatio (looks[b].textColour, looks[b].background), 4.5);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "stepfx/BankBar.h"
 #include "stepfx/StepEffects.h"
 #include "support/gui/Screenshots.h"
@@ -120,7 +121,7 @@ TEST (StepEffectsBankBar, AClickCuesABankForEditingWhileTheLiveBankPlays)
     EXPECT_TRUE (c.separateMidiOutput && c.midiOutChannel == 9) << "C keeps its own routing";
     EXPECT_EQ (rig.changes, 0) << "what plays has not changed";
     EXPECT_EQ (rig.button (2).getButtonText(), "C");
-    EXPECT_EQ (rig.button (2).findColour (juce::TextButton::buttonColourId), juce::Colours::goldenrod.darker (0.2f));
+    EXPECT_EQ (rig.button (2).findColour (juce::TextButton::buttonColourId), LitColours::goldenrod);
 
     rig.click (2);
     EXPECT_EQ (rig.cueCalls.size(), 1u) << "clicking the cue bank again does nothing";
@@ -155,7 +156,7 @@ TEST (StepEffectsBankBar, ADoubleClickMakesTheBankPlayAndTellsTheEngineOnce)
     EXPECT_EQ (rig.pattern.liveBank, 2);
     EXPECT_EQ (rig.pattern.cueBank, 2);
     EXPECT_EQ (rig.changes, 1);
-    EXPECT_EQ (rig.button (2).findColour (juce::TextButton::buttonColourId), juce::Colours::cornflowerblue);
+    EXPECT_EQ (rig.button (2).findColour (juce::TextButton::buttonColourId), LitColours::cornflower);
     EXPECT_EQ (rig.button (0).findColour (juce::TextButton::buttonColourId), juce::Colours::darkgrey);
 
     // Promoting the bank already cued raises no cue change at all.
@@ -421,7 +422,7 @@ TEST (StepEffectsBankBar, WithoutAModelTheButtonsStayAsTheyAre)
     rig.page.clearModel();
     rig.page.setMidiActiveBankMask (0b1111);
     rig.page.updateBankButtonAppearance();
-    EXPECT_EQ (rig.button (0).findColour (juce::TextButton::buttonColourId), juce::Colours::cornflowerblue);
+    EXPECT_EQ (rig.button (0).findColour (juce::TextButton::buttonColourId), LitColours::cornflower);
     rig.click (2);
     rig.page.handleBankMenuResult (1, kBankResetItem);
     EXPECT_TRUE (rig.cueCalls.empty());

@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "persistence/PatternSerializer.h"
 #include "stepfx/StepEffects.h"
 #include "stepfx/StepFxAlternates.h"
@@ -84,7 +85,7 @@ TEST (StepEffectsPage, ANewPageShowsTheIntervalsViewAndNeverTheClockView)
     for (const auto& bank : pattern.banks)
         EXPECT_EQ (bank.mode, 1);
     EXPECT_EQ (page.getView(), StepEffects::intervalsView);
-    EXPECT_EQ (buttonColour (page.getViewTab (StepEffects::intervalsView)), juce::Colours::cornflowerblue);
+    EXPECT_EQ (buttonColour (page.getViewTab (StepEffects::intervalsView)), LitColours::cornflower);
     EXPECT_EQ (buttonColour (page.getViewTab (StepEffects::stepsView)), juce::Colours::darkgrey);
     EXPECT_FALSE (page.getViewport().isVisible());
     EXPECT_FALSE (page.getViewTab (StepEffects::clockView).isVisible());

@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "editor/WindowPalette.h"
 #include "stepfx/StepEffects.h"
 #include "stepfx/StepFxLookAndFeels.h"
@@ -74,7 +75,7 @@ struct PageOnScreen
 
 bool isTabBlue (juce::Colour c)
 {
-    return coloursClose (c, juce::Colours::cornflowerblue, 40);
+    return coloursClose (c, LitColours::cornflower, 40);
 }
 
 // The pixel a row-area point lands on, in the page.

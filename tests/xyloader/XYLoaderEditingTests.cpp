@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
@@ -653,7 +654,7 @@ TEST (XYLoaderEditing, AKeyReleasedWithCtrlHeldStillReachesTheWindowsKeyboard)
 
 TEST (XYLoaderEditingScreenshots, DrawingResizingAndSwitchingOff)
 {
-    const juce::Colour lit (0xff4d8dff);
+    const juce::Colour lit = LitColours::toolbarBlue;
     const auto shoot = [] (XYLoader& xy, const char* name)
     {
         OnScreen screen (xy, 903, 140);
@@ -720,7 +721,7 @@ TEST (XYLoaderEditingScreenshots, TheRenameDialog)
     saveScreenshot (image, "xyloader/rename-dialog.png");
     const auto origin = xy.getScreenPosition() - area.getPosition();
     const auto select = xy.getSelectButtonBounds() + origin;
-    EXPECT_TRUE (coloursClose (pixelAt (image, select.getX() + 2, select.getY() + 1), juce::Colour (0xff4d8dff), 6))
+    EXPECT_TRUE (coloursClose (pixelAt (image, select.getX() + 2, select.getY() + 1), LitColours::toolbarBlue, 6))
         << "Select is lit";
     EXPECT_TRUE (coloursClose (pixelAt (image, origin.x + 100, origin.y + 14 + 2 + 4),
                                juce::Colour (0xff161717).overlaidWith (juce::Colour (0xff3d7a88).withAlpha (0.75f))))

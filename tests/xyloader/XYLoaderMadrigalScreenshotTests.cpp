@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/MadrigalEdits.h"
@@ -11,7 +12,7 @@ using namespace velmo::test;
 namespace
 {
 const juce::Colour kSlotFill{0xff25282b};
-const juce::Colour kLit{0xff4d8dff};
+const juce::Colour kLit = LitColours::toolbarBlue;
 
 struct Shot
 {

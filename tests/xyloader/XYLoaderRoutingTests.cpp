@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/Screenshots.h"
@@ -525,7 +526,7 @@ TEST (XYLoaderViewSwitching, OneViewAtATimeAndToolsReturnToTheLanes)
         {{io, pools, matrix, io, io}, -1},
     };
 
-    const juce::Colour lit (0xff4d8dff);
+    const juce::Colour lit = LitColours::toolbarBlue;
     for (const auto& sequence : sequences)
     {
         xy.setToolMode (XYLoader::ToolMode::Select);

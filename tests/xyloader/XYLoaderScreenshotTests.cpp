@@ -1,3 +1,4 @@
+#include "controls/LitColours.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -115,7 +116,7 @@ TEST (XYLoaderScreenshots, TheInitBarSpansTheKeyboard)
     EXPECT_GT (inkInside (image, {8, 17, 200, 20}), 40) << "the label";
     EXPECT_GT (inkInside (image, shot.loader->getPatternTypeButtonBounds (init)), 20) << "\"Intervals\"";
     EXPECT_TRUE (coloursClose (pixelAt (image, 450, 125), juce::Colour (0xff202124))) << "the toolbar";
-    EXPECT_TRUE (coloursClose (pixelAt (image, 10, 122), juce::Colour (0xff4d8dff), 6)) << "Select is lit";
+    EXPECT_TRUE (coloursClose (pixelAt (image, 10, 122), LitColours::toolbarBlue, 6)) << "Select is lit";
     EXPECT_TRUE (coloursClose (pixelAt (image, 44, 122), juce::Colour (0xff2d2f33), 6)) << "Draw is not";
 }
 

@@ -127,6 +127,25 @@ inline std::vector<DrawnGlyph> glyphsWithin (const DrawnText& drawn, juce::Recta
     return inside;
 }
 
+// The glyphs less those drawn as a shadow: a glyph that another of its size, drawn after it in another colour, covers
+// but for a pixel or so. What a reader reads is the glyph on top.
+inline std::vector<DrawnGlyph> withoutShadows (const std::vector<DrawnGlyph>& glyphs)
+{
+    const auto covers = [] (const DrawnGlyph& above, const DrawnGlyph& below)
+    {
+        return std::abs (above.height - below.height) < 0.01f && above.colour != below.colour &&
+               std::abs (above.box.getWidth() - below.box.getWidth()) < 0.5f &&
+               std::abs (above.box.getHeight() - below.box.getHeight()) < 0.5f &&
+               above.box.getCentre().getDistanceFrom (below.box.getCentre()) <= 1.5f;
+    };
+    std::vector<DrawnGlyph> read;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (std::none_of (glyphs.begin() + (long) i + 1, glyphs.end(),
+                          [&] (const DrawnGlyph& later) { return covers (later, glyphs[i]); }))
+            read.push_back (glyphs[i]);
+    return read;
+}
+
 // How an icon stands out: the contrast of its pixels against what the window shows there without it. A button is
 // painted in place, within the root's painting, once as it is and once made transparent; of the pixels the button
 // changes, the strongest fifth (the icon's body rather than its soft edges) sets the figure. 0 when the button changes
