@@ -4,6 +4,7 @@
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/WindowShooter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,44 +31,6 @@ std::unique_ptr<DeviceState> makeCrowdedPreset()
     }
     return preset;
 }
-
-class Shooter
-{
-public:
-    explicit Shooter (VelmoAudioProcessorEditor& e) : editor (e) {}
-
-    void setTopBand (int topBand, const juce::String& name)
-    {
-        editor.topBandHeight = topBand;
-        editor.rightColumnWidth = WindowLayout::kDefaultRightColumnWidth;
-        editor.resized();
-        pumpMessages (10);
-        prefix = name;
-    }
-
-    void shoot (const juce::String& name)
-    {
-        pumpMessages (5);
-        window = renderComponent (editor);
-        EXPECT_FALSE (isUniform (window)) << name;
-        saveScreenshot (window, "crowded/" + prefix + "-" + name + ".png");
-    }
-
-    void closeUp (juce::Component& part, const juce::String& name, juce::Rectangle<int> area = {})
-    {
-        if (area.isEmpty())
-            area = part.getLocalBounds();
-        const auto inWindow = editor.getLocalArea (&part, area).getIntersection (editor.getLocalBounds());
-        if (!part.isShowing() || inWindow.isEmpty())
-            return;
-        saveScreenshot (enlarged (window.getClippedImage (inWindow), 3), "crowded/" + prefix + "-" + name + "-x3.png");
-    }
-
-private:
-    VelmoAudioProcessorEditor& editor;
-    juce::String prefix;
-    juce::Image window;
-};
 } // namespace
 
 TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
@@ -81,7 +44,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
     pumpMessages (30);
     ASSERT_EQ (editor.getWidth(), 937);
     ASSERT_EQ (editor.getHeight(), 659);
-    Shooter shooter (editor);
+    WindowShooter shooter (editor, "crowded");
     auto& xy = editor.xyLoader;
     auto& page = editor.intervalInput;
 
@@ -89,7 +52,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
         {WindowLayout::kDefaultTopBandHeight, "default-937x659"}, {400, "top-band-400"}, {10000, "top-band-max"}};
     for (const auto& [band, bandName] : bands)
     {
-        shooter.setTopBand (band, bandName);
+        shooter.setSplit (band, WindowLayout::kDefaultRightColumnWidth, bandName);
 
         // The dynamic display with its keys visited seven times, and the StepFX tabs with "Intervals" lit.
         editor.stepEffects.switchView (StepEffects::intervalsView);
@@ -121,7 +84,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
         page.addInterval();
     for (const auto& [band, bandName] : bands)
     {
-        shooter.setTopBand (band, bandName);
+        shooter.setSplit (band, WindowLayout::kDefaultRightColumnWidth, bandName);
         page.getViewport().setViewPosition (0, 0);
         shooter.shoot ("intervals-8-rows");
         shooter.closeUp (page, "intervals-8-rows");
@@ -138,7 +101,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
     xy.globalMatrixRows[0].destinationId = 51000;
     for (const auto& [band, bandName] : bands)
     {
-        shooter.setTopBand (band, bandName);
+        shooter.setSplit (band, WindowLayout::kDefaultRightColumnWidth, bandName);
         xy.toggleGlobalMatrixView();
         shooter.shoot ("global-matrix");
         shooter.closeUp (xy, "global-matrix-lanes", xy.getLaneAreaBounds());
@@ -149,7 +112,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
     // The madrigal's tab lit.
     for (const auto& [band, bandName] : bands)
     {
-        shooter.setTopBand (band, bandName);
+        shooter.setSplit (band, WindowLayout::kDefaultRightColumnWidth, bandName);
         xy.showMadrigalView (0);
         shooter.shoot ("madrigal");
         shooter.closeUp (xy, "madrigal-toolbar", xy.getToolbarBounds());

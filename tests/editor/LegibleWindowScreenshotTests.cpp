@@ -4,6 +4,7 @@
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/WindowShooter.h"
 
 #include <gtest/gtest.h>
 
@@ -92,45 +93,6 @@ const Split kSplits[] = {
     {"default-937x659", WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth},
     {"top-band-max", 10000, WindowLayout::kDefaultRightColumnWidth},
     {"right-column-max", WindowLayout::kDefaultTopBandHeight, 10000}};
-
-class Shooter
-{
-public:
-    explicit Shooter (VelmoAudioProcessorEditor& e) : editor (e) {}
-
-    void setSplit (const Split& split)
-    {
-        editor.topBandHeight = split.topBand;
-        editor.rightColumnWidth = split.rightColumn;
-        editor.resized();
-        pumpMessages (10);
-        prefix = split.name;
-    }
-
-    juce::Image shoot (const juce::String& name)
-    {
-        pumpMessages (5);
-        window = renderComponent (editor);
-        EXPECT_FALSE (isUniform (window)) << name;
-        saveScreenshot (window, "legible/" + prefix + "-" + name + ".png");
-        return window;
-    }
-
-    void closeUp (juce::Component& part, const juce::String& name, juce::Rectangle<int> area = {})
-    {
-        if (area.isEmpty())
-            area = part.getLocalBounds();
-        const auto inWindow = editor.getLocalArea (&part, area).getIntersection (editor.getLocalBounds());
-        if (!part.isShowing() || inWindow.isEmpty())
-            return;
-        saveScreenshot (enlarged (window.getClippedImage (inWindow), 3), "legible/" + prefix + "-" + name + "-x3.png");
-    }
-
-private:
-    VelmoAudioProcessorEditor& editor;
-    juce::String prefix;
-    juce::Image window;
-};
 } // namespace
 
 TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
@@ -146,11 +108,11 @@ TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
     ASSERT_EQ (editor.getHeight(), 659);
     auto& xy = editor.xyLoader;
     fillGlobalMatrix (xy);
-    Shooter shooter (editor);
+    WindowShooter shooter (editor, "legible");
 
     for (const auto& split : kSplits)
     {
-        shooter.setSplit (split);
+        shooter.setSplit (split.topBand, split.rightColumn, split.name);
 
         // Items 5 and 6: the toggles off, the pages' names and rows, the bars.
         editor.stepEffects.switchView (StepEffects::intervalsView);
@@ -202,7 +164,7 @@ TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
     xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true);
     for (const auto& split : kSplits)
     {
-        shooter.setSplit (split);
+        shooter.setSplit (split.topBand, split.rightColumn, split.name);
         xy.showMadrigalView (0);
         shooter.shoot ("madrigal");
         shooter.closeUp (xy, "madrigal-members");

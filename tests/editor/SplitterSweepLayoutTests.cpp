@@ -100,16 +100,27 @@ bool showsTextWhole (juce::ComboBox& box, juce::String& shown)
 }
 } // namespace
 
+// The standalone's window on screen, the pointer outside it.
+class SplitterSweep : public ::testing::Test
+{
+protected:
+    SplitterSweep()
+    {
+        juce::Desktop::setMousePosition ({0, 0});
+        pumpMessages (30);
+    }
+
+    TemporaryHome home;
+    EditorRig rig{EditorRig::standalone()};
+    VelmoAudioProcessorEditor& editor = rig.open();
+    OnScreen screen{editor, editor.getWidth(), editor.getHeight()};
+};
+
 // The splitters over their range: the top band from its minimum to its maximum and the right column from its narrowest
 // (with the identity strip) to wide. The settings pane and the Matrix rows keep every control whole and reachable,
 // nothing anywhere gets a negative size, and the Matrix rows' knobs and boxes show their texts whole.
-TEST (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
+TEST_F (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
     editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
     editor.stepEffects.switchView (StepEffects::patternMatrixView);
     pumpMessages (30);
@@ -149,15 +160,10 @@ TEST (SplitterSweep, ThePagesAndPanesKeepEveryControlWholeAndReachable)
 // in every view of the StepFX page: every control the pages and panes show keeps a size a pointer can hit and lies
 // within what its scrolled area reaches, every box and knob shows its text whole (a knob may show the short form of
 // its value), and so does every plain label and text button.
-TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
+TEST_F (SplitterSweep, NoControlLosesItsSizeOrItsText)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    pumpMessages (30);
     std::set<juce::String> reported;
-    const auto report = [&reported, &editor] (juce::Component& control, const juce::String& fault)
+    const auto report = [&reported, this] (juce::Component& control, const juce::String& fault)
     {
         if (reported.insert (describe (control) + fault).second)
             ADD_FAILURE() << "top band " << editor.topBandHeight << ", right column " << editor.rightColumnWidth << ": "
@@ -217,14 +223,8 @@ TEST (SplitterSweep, NoControlLosesItsSizeOrItsText)
 
 // The views with a sequence panel, lane column or Matrix rows at the default size and at the splitters' extremes, for
 // a reader to look at; a blank render fails.
-TEST (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
+TEST_F (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
     const std::pair<StepEffects::View, const char*> views[] = {{StepEffects::stepsView, "steps"},
                                                                {StepEffects::stacksView, "stacks"},
                                                                {StepEffects::midiView, "midi"},
@@ -281,14 +281,8 @@ void expectFirstRowWhole (juce::Viewport& port, const juce::String& where)
 // The top band dragged as far as it goes, in every view, with the right column closed, narrow, at its default and
 // wide, and with the settings pane among the shown panes or not: the lower area still shows one whole row of the
 // current view and the settings pane its tab row and two whole lines; a band stored beyond the limit opens at it.
-TEST (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLinesOfSettings)
+TEST_F (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLinesOfSettings)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
 
     using Flags = WindowLayout::PaneFlags;
     const std::pair<Flags, const char*> paneSets[] = {{Flags{true, true, false, false}, "displays"},
@@ -415,14 +409,8 @@ void expectLegibleLayout (VelmoAudioProcessorEditor& editor, std::set<juce::Stri
 // Both splitters over their range in every view, with the panes' toggles as a new window has them (the comments and
 // settings panes hidden, the keyboard off) and then all on: no text the window draws is under 8 px, and no icon stands
 // less than 3 times apart from what is behind it.
-TEST (SplitterSweep, NoTextUnderEightPixelsAndNoFaintIcon)
+TEST_F (SplitterSweep, NoTextUnderEightPixelsAndNoFaintIcon)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
     std::set<juce::String> reported;
 
     const int rightColumns[] = {0, 200, WindowLayout::kDefaultRightColumnWidth, 600, 10000};
@@ -472,14 +460,8 @@ std::vector<std::pair<int, juce::Rectangle<int>>> intervalRowControls (IntervalI
 // With 8 and with 32 Intervals rows, the top band from its least height to its tallest and the right column at its
 // default and widest: no two rows' controls overlap, every row lies whole within the scrolled area, and the wheel over
 // the rows brings the last row whole into view.
-TEST (SplitterSweep, IntervalRowsStayApartAndTheWheelBringsTheLastRowIntoView)
+TEST_F (SplitterSweep, IntervalRowsStayApartAndTheWheelBringsTheLastRowIntoView)
 {
-    TemporaryHome home;
-    EditorRig rig (EditorRig::standalone());
-    auto& editor = rig.open();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
     editor.stepEffects.switchView (StepEffects::intervalsView);
     auto& page = editor.intervalInput;
     auto& port = page.getViewport();
