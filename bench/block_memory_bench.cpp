@@ -62,7 +62,7 @@ void BM_RetiredBlock (benchmark::State& state)
             processor->removeBlock (last);
         }
         state.counters["KiB/block"] = kibPerBlock (before, velmo::test::heapBytesInUse());
-        state.counters["retired"] = (double) processor->retiredEngines.size();
+        state.counters["retired"] = (double) processor->retiredBlocks.size();
     }
 }
 BENCHMARK (BM_RetiredBlock)->Iterations (1)->Unit (benchmark::kMillisecond);

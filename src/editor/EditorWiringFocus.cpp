@@ -28,6 +28,7 @@ void EditorWiring::enterNoPatternState()
     editor.kbDisplayPiano.allMidiInputNotesOff();
     heldInputNotes.clear();
     editor.refreshPianoOtherPatternOverlays();
+    editor.userComments.showNoPattern();
     const VelmoAudioProcessor::ScopedModelEdit edit (processor);
     processor.currentPatternName = {};
     processor.currentPatternUuid = {};

@@ -228,6 +228,12 @@ void EditorWiring::handleBlockAdded (int index, std::uint64_t id, int lowNote, i
     if (index < 0)
         return;
 
+    // The last block deleted stays in the processor out of sight, and an undo record may still bring it back as it
+    // was: the drawing does not take it over. It retires as any deleted block does, and the drawing gets its own.
+    if (const auto* left = blockAt (index);
+        left != nullptr && left->state.blockId != id && editor.xyLoader.getBlockIndexForId (left->state.blockId) < 0)
+        processor.removeBlock (index);
+
     while ((int) processor.blocks.size() <= index)
         processor.addBlock (lowNote, highNote);
 
@@ -272,7 +278,6 @@ void EditorWiring::handleBlockDeleted (int index)
     if (block == nullptr)
         return;
 
-    const auto id = block->state.blockId;
     processor.stopPatternPlayback (index);
 
     // Nothing of the dying block may reach the window any more.
@@ -312,8 +317,9 @@ void EditorWiring::handleBlockDeleted (int index)
         return;
     }
 
+    // Its id stays among the loaded patterns: an undo brings the block back with the edits made since its file was
+    // read, which a second reading would overwrite.
     processor.removeBlock (index);
-    loadedPatternBlockIds.erase (id);
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         processor.focusedBlockIndex = -1;

@@ -152,7 +152,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
 
     intervalInput.setVisible (!isVoid);
     sequenceControls.setVisible (!isVoid);
-    userComments.setCommentText (velmoProcessor.getBlockUserComment (blockIndex));
+    userComments.showPatternComment (velmoProcessor.getBlockUserComment (blockIndex));
 
     velmoProcessor.focusedBlockIndex = blockIndex;
     velmoProcessor.currentPatternName = state.name.isNotEmpty() ? state.name : state.blockName;
@@ -527,12 +527,18 @@ void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
     // The arrangement's blocks, zones, madrigals and Global Matrix rows are the XY Loader's; the processor follows.
     // Zones, madrigals and rows are handed over only when they differ: taking them ends the madrigals' held notes
     // and restarts the round robins, which a resize or the window closing must not do.
+    const auto presentation = XYArrangement::presentationOf (xyLoader.blocks);
+    // The blocks the list adds (an undone deletion's among them) are made before the audio thread is kept waiting.
+    velmoProcessor.prepareBlocksFor (presentation);
     const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-    const bool changed =
-        velmoProcessor.synchronizePatternPresentation (XYArrangement::presentationOf (xyLoader.blocks));
+    const bool changed = velmoProcessor.synchronizePatternPresentation (presentation);
     // A deleted block waits retired for its undo; once no undo record can bring it back (an undone drawing, a deleted
     // madrigal's members, a record refused), it goes for good.
-    velmoProcessor.dropRetiredBlocksExcept (xyLoader.blockIdsUndoCanRestore());
+    const auto undoCanRestore = xyLoader.blockIdsUndoCanRestore();
+    velmoProcessor.dropRetiredBlocksExcept (undoCanRestore);
+    // A block's file is read once, and not again while the block may still come back with the edits made since.
+    std::erase_if (wiring.loadedPatternBlockIds, [this, &undoCanRestore] (std::uint64_t id)
+                   { return !undoCanRestore.contains (id) && velmoProcessor.blockIndexForId (id) < 0; });
     if (velmoProcessor.multiPatternBehaviours != xyLoader.multiPatternBehaviours)
         velmoProcessor.setMultiPatternBehaviours (xyLoader.multiPatternBehaviours);
     if (velmoProcessor.madrigals != xyLoader.madrigals)

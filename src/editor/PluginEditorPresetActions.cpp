@@ -198,6 +198,7 @@ void VelmoAudioProcessorEditor::showNoPatternState()
     sequenceControls.setVisible (false);
     stepEffects.setVoidPatternMode (false);
     stepEffects.setSelectedPatternInfo (kNoPatternTitle, {});
+    userComments.showNoPattern();
 }
 
 void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, const juce::File& presetFile)

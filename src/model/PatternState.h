@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/IntervalPattern.h"
+#include "model/OwnMidiRouting.h"
 #include "model/PatternRuntimeState.h"
 #include "model/SequenceSettings.h"
 #include "model/StepFxPattern.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The stored state of one pattern block, copied whole.
 struct PatternState
@@ -34,6 +36,8 @@ struct PatternState
     juce::String name;
     juce::String uuid;
     juce::String userComment;
+    // While the pattern is a madrigal member: its own MIDI In and Out from before the madrigal's routing took over.
+    std::optional<OwnMidiRouting> routingBeforeMadrigal;
 
     // All four bank layers become copies of the main settings and count as initialised.
     void resetStepFxBankSequenceLayersFromSequenceSettings();

@@ -128,6 +128,18 @@ void UserCommentsComponent::setCommentText (const juce::String& text)
     lastKnownText = textEditor.getText();
 }
 
+void UserCommentsComponent::showNoPattern()
+{
+    setCommentText ({});
+    textEditor.setReadOnly (true);
+}
+
+void UserCommentsComponent::showPatternComment (const juce::String& text)
+{
+    setCommentText (text);
+    textEditor.setReadOnly (false);
+}
+
 void UserCommentsComponent::clearCommentText()
 {
     textEditor.clear();

@@ -55,6 +55,10 @@ public:
     juce::String getCommentText() const { return textEditor.getText(); }
     void setCommentText (const juce::String& text);
     void clearCommentText();
+    // With no pattern shown the pane is empty and takes no typing: there is no pattern to keep what is typed.
+    void showNoPattern();
+    // A pattern's comment, editable.
+    void showPatternComment (const juce::String& text);
     static juce::StringArray extractHashtags (const juce::String& text) { return HashtagText::extractHashtags (text); }
 
     void applyEditorBounds (juce::Rectangle<int> bounds);

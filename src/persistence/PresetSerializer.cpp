@@ -153,6 +153,48 @@ void loadBankMidiInputOverrides (const juce::ValueTree& tree, StepFxPattern& ste
                          { loadBankMidiInputOverride (entry, stepFx.banks[index]); });
 }
 
+// A madrigal member's own routing from before the madrigal took it in, which it gets back when it leaves.
+template <typename Tree>
+Tree saveRoutingBeforeMadrigal (const OwnMidiRouting& routing)
+{
+    Tree tree (ID::RoutingBeforeMadrigal);
+    writeInt (tree, ID::midiInChannel, routing.midiInChannel);
+    writeId (tree, ID::internalSourceBlockId, routing.sourceBlockId);
+    writeInt (tree, ID::midiOutChannel, routing.midiOutChannel);
+    for (int i = 0; i < StepFxPattern::kBankCount; ++i)
+    {
+        const auto& bank = routing.banks[(std::size_t) i];
+        Tree entry (ID::BankRouting);
+        writeInt (entry, ID::index, i);
+        writeInt (entry, ID::midiInChannel, bank.midiInChannel);
+        writeBool (entry, ID::separateMidiInput, bank.separateMidiInput);
+        writeInt (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+        writeId (entry, ID::internalSourceBlockId, bank.sourceBlockId);
+        writeBool (entry, ID::separateMidiOutput, bank.separateMidiOutput);
+        tree.appendChild (entry, nullptr);
+    }
+    return tree;
+}
+
+OwnMidiRouting loadRoutingBeforeMadrigal (const juce::ValueTree& tree)
+{
+    OwnMidiRouting routing;
+    readInto (tree, ID::midiInChannel, routing.midiInChannel);
+    routing.sourceBlockId = readId (tree, ID::internalSourceBlockId);
+    readInto (tree, ID::midiOutChannel, routing.midiOutChannel);
+    forEachIndexedChild (tree, ID::BankRouting, ID::index, StepFxPattern::kBankCount,
+                         [&] (std::size_t index, const juce::ValueTree& entry)
+                         {
+                             auto& bank = routing.banks[index];
+                             readInto (entry, ID::midiInChannel, bank.midiInChannel);
+                             readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
+                             readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+                             bank.sourceBlockId = readId (entry, ID::internalSourceBlockId);
+                             readInto (entry, ID::separateMidiOutput, bank.separateMidiOutput);
+                         });
+    return routing;
+}
+
 template <typename Tree>
 void saveBlock (const PatternState& block, int index, Tree& parent)
 {
@@ -177,6 +219,8 @@ void saveBlock (const PatternState& block, int index, Tree& parent)
         TreeSavers::saveBankSequenceLayers<Tree> (block.bankSequenceLayers, block.stepFxBankSequenceLayersInitialised),
         nullptr);
     tree.appendChild (saveBankMidiInputOverrides<Tree> (block.stepFx), nullptr);
+    if (block.routingBeforeMadrigal.has_value())
+        tree.appendChild (saveRoutingBeforeMadrigal<Tree> (*block.routingBeforeMadrigal), nullptr);
 }
 
 PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
@@ -213,6 +257,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
 
     if (const auto overrides = tree.getChildWithName (ID::BankMidiInputOverrides); overrides.isValid())
         loadBankMidiInputOverrides (overrides, block.stepFx);
+    if (const auto routing = tree.getChildWithName (ID::RoutingBeforeMadrigal); routing.isValid())
+        block.routingBeforeMadrigal = loadRoutingBeforeMadrigal (routing);
 
     if (const auto layers = tree.getChildWithName (ID::StepFxBankSequenceLayers); layers.isValid())
     {

@@ -26,6 +26,8 @@ public:
         static inline const juce::Identifier StepFxBankSequenceLayers{"StepFxBankSequenceLayers"};
         static inline const juce::Identifier BankMidiInputOverrides{"BankMidiInputOverrides"};
         static inline const juce::Identifier BankMidiInputOverride{"BankMidiInputOverride"};
+        static inline const juce::Identifier RoutingBeforeMadrigal{"RoutingBeforeMadrigal"};
+        static inline const juce::Identifier BankRouting{"BankRouting"};
         static inline const juce::Identifier MultiPatternMap{"MultiPatternMap"};
         static inline const juce::Identifier Region{"Region"};
         static inline const juce::Identifier MidiPools{"MidiPools"};
@@ -59,6 +61,8 @@ public:
         static inline const juce::Identifier patternMidiInChannel{"patternMidiInChannel"};
         static inline const juce::Identifier separateMidiInput{"separateMidiInput"};
         static inline const juce::Identifier midiInOverrideChannel{"midiInOverrideChannel"};
+        // RoutingBeforeMadrigal and BankRouting also use midiInChannel, internalSourceBlockId and midiOutChannel
+        static inline const juce::Identifier separateMidiOutput{"separateMidiOutput"};
 
         // Region
         static inline const juce::Identifier regionKey{"regionKey"};

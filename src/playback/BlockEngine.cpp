@@ -52,28 +52,6 @@ void BlockEngine::prepareToPlay (double sampleRate, int blockSize)
     pushInternalMidiClockMultiplierToEngines();
 }
 
-void BlockEngine::releasePlayingStoresWhileRetired (std::vector<PlaybackEngine::PlayingStores>& released)
-{
-    forEachEngine (
-        [&released] (PlaybackEngine& each)
-        {
-            if (auto stores = each.releasePlayingStores(); !stores.empty())
-                released.push_back (std::move (stores));
-        });
-}
-
-void BlockEngine::restorePlayingStoresOnReturn()
-{
-    forEachEngine (
-        [this] (PlaybackEngine& each)
-        {
-            if (each.hasPlayingStores() || (&each != engine.get() && each.getStepCount() == 0))
-                return;
-            auto stores = PlaybackEngine::PlayingStores::allocate();
-            each.adoptPlayingStores (stores);
-        });
-}
-
 void BlockEngine::resetStepFxBankSequenceLayersFromSequenceSettings()
 {
     state.resetStepFxBankSequenceLayersFromSequenceSettings();

@@ -147,12 +147,6 @@ public:
 
     void prepareToPlay (double sampleRate, int blockSize);
 
-    // A block taken out of the list and kept for its return gives up its engines' playing stores while they rest
-    // (appended to `released`, for the caller to free without the lock); they come back with the block, for the main
-    // engine and for every bank engine that holds steps.
-    void releasePlayingStoresWhileRetired (std::vector<PlaybackEngine::PlayingStores>& released);
-    void restorePlayingStoresOnReturn();
-
     // All four bank layers become copies of the main settings.
     void resetStepFxBankSequenceLayersFromSequenceSettings();
     // Overlays layer `bank` (clamped to 0..3) on the main settings; Pattern Sync and the void fields stay.

@@ -121,17 +121,6 @@ int MidiNoteLedger::activeCount() const
     return count;
 }
 
-std::unique_ptr<MidiNoteLedger::Table> MidiNoteLedger::releaseTable()
-{
-    ScopedSpin lock (spinFlag);
-
-    for (int i = 0; i < usedSlots; ++i)
-        if ((*records)[(size_t) i].active)
-            return nullptr;
-    usedSlots = 0;
-    return std::move (records);
-}
-
 void MidiNoteLedger::adoptTable (std::unique_ptr<Table>& spare)
 {
     ScopedSpin lock (spinFlag);

@@ -77,11 +77,9 @@ public:
 
     int activeCount() const;
 
-    // Handing the table back and taking one again (message thread, while no audio block can use the ledger).
-    // releaseTable gives it up only when no record is active, and returns null otherwise; adoptTable takes `spare`
-    // only when the ledger has none.
+    // Taking a table later (message thread, while no audio block can use the ledger): adoptTable takes `spare` only
+    // when the ledger has none.
     bool hasTable() const { return records != nullptr; }
-    std::unique_ptr<Table> releaseTable();
     void adoptTable (std::unique_ptr<Table>& spare);
 
 private:

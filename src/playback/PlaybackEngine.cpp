@@ -80,20 +80,6 @@ void PlaybackEngine::adoptPlayingStores (PlayingStores& spare)
     ledger.adoptTable (spare.ledgerTable);
 }
 
-PlaybackEngine::PlayingStores PlaybackEngine::releasePlayingStores()
-{
-    PlayingStores released;
-    const bool atRest = !state.playing && pendingCount == 0 && immediateQueue.size() == 0 &&
-                        resolvedNoteOffQueue.size() == 0 && ledger.activeCount() == 0;
-    if (!atRest)
-        return released;
-
-    released.ledgerTable = ledger.releaseTable();
-    released.pendingQueue = std::move (pendingQueue);
-    released.resolvedNoteOffSlots = resolvedNoteOffQueue.releaseSlots();
-    return released;
-}
-
 void PlaybackEngine::enableMidiOutput (bool enabled)
 {
     midiOutputEnabled = enabled;

@@ -269,8 +269,7 @@ public:
 
     // The stores sized for the most an engine can have in flight while it plays (its pending queue, its resolved
     // note-off queue and its note ledger's table), four fifths of its memory. An engine that never plays does without
-    // them: a bank engine takes them with its first steps, and every engine of a deleted block kept for its undo hands
-    // them back until the block returns.
+    // them: a bank engine takes them with its first steps.
     struct PlayingStores
     {
         std::unique_ptr<PendingQueue> pendingQueue;
@@ -357,9 +356,6 @@ public:
     bool hasPlayingStores() const;
     // Takes from `spare` what the engine lacks; the rest stays in `spare`, for the caller to free without the lock.
     void adoptPlayingStores (PlayingStores& spare);
-    // Hands the stores back when the engine rests with nothing pending, queued or sounding; otherwise keeps them and
-    // returns none. Only while no audio block renders the engine (a block out of the list).
-    PlayingStores releasePlayingStores();
 
     //==================================================================================================================
     // Note input (message thread; triggerFromMatrix from any thread that holds the processor lock).

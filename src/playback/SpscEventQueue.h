@@ -52,14 +52,8 @@ public:
     int size() const { return positions.numReady(); }
     static constexpr int capacity() { return Capacity; }
 
-    // Giving the slots up and taking them back: only while neither side uses the queue (the processor lock), and
-    // giving up drops whatever waits. The caller frees what it gets back wherever it likes.
+    // Taking slots later: only while neither side uses the queue (the processor lock).
     bool hasSlots() const { return slots != nullptr; }
-    std::unique_ptr<Slots> releaseSlots()
-    {
-        positions.reset();
-        return std::move (slots);
-    }
     // Takes `spare` when the queue has no slots; otherwise `spare` stays with the caller.
     void adoptSlots (std::unique_ptr<Slots>& spare)
     {

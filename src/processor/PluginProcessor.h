@@ -324,11 +324,14 @@ public:
     void createDefaultBlock();
     // Appends a block with the Init pattern named "New Pattern " and the new block count; returns its index.
     int addBlock (int noteMin, int noteMax);
-    // Takes the block out of the list and keeps it retired under its id, together with the blocks it fed and was
-    // fed by, so that the arrangement's undo can bring it back. Callers stop its playback first; the note-offs that
-    // stop queued go out with the next audio block, and the resting engines give up their playing stores until the
-    // block returns.
+    // Takes the block out of the list and keeps its state retired under its id, together with the links to the blocks
+    // it fed and was fed by, so that the arrangement's undo can bring it back. It is stopped within the same edit, so
+    // nothing can start it again before it leaves, and the note-offs of what it sounded go out with the next audio
+    // block. Its engines go (after the lock): a retired block is its state alone, and comes back with new engines.
     void removeBlock (int index);
+    // Makes, without the processor lock, the blocks the list will add: retired blocks it brings back (their state
+    // copied into new engines) and ids it names for the first time. The sync that follows only puts them in place.
+    void prepareBlocksFor (const std::vector<PatternPresentation>& list);
     // Destroys the retired blocks whose ids are not among those that can still return (the arrangement's undo
     // records), with the links kept for them: nothing could ever bring them back. What is kept per block id of blocks
     // neither in the list nor retired goes too.
@@ -344,9 +347,10 @@ public:
     void resetBlockToInitPattern (int index);
 
     // Makes the block list match the editor's arrangement, block by block id: blocks move with their engines and
-    // state, retired blocks come back, unknown ids give new blocks, blocks left out are destroyed, and links by index
-    // follow their blocks. True when the list was rebuilt; for an empty list (the MIDI-through state), whether the
-    // list held pattern blocks before.
+    // state, retired blocks come back (silent, with new engines compiled from their state), unknown ids give new
+    // blocks, blocks left out are destroyed, and links by index follow their blocks. The blocks it adds are taken from
+    // prepareBlocksFor when it was called with the list; made here otherwise. True when the list was rebuilt; for an
+    // empty list (the MIDI-through state), whether the list held pattern blocks before.
     bool synchronizePatternPresentation (const std::vector<PatternPresentation>& list);
 
     //==================================================================================================================
@@ -496,16 +500,16 @@ public:
     MadrigalHeldTargets madrigalHeldTargets;
     std::unique_ptr<PlaybackCoordinator> coordinator;
     bool hasPatternBlocks = true;
-    // Blocks taken out by removeBlock, kept whole under their ids until their id comes back or a preset replaces
-    // everything, and the MIDI input links whose source block is not in the list: block id -> id of the source, and
-    // (block id, bank) -> id of the source of that bank's own input.
-    std::map<std::uint64_t, std::unique_ptr<BlockEngine>> retiredEngines;
+    // The states of the blocks taken out by removeBlock, kept under their ids until their id comes back, no undo can
+    // bring them back any more, or a preset replaces everything; and the MIDI input links whose source block is not in
+    // the list: block id -> id of the source, and (block id, bank) -> id of the source of that bank's own input.
+    std::map<std::uint64_t, PatternState> retiredBlocks;
     std::map<std::uint64_t, std::uint64_t> retiredInternalMidiSources;
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
-    // Blocks, and the playing stores of retired blocks, the model let go of under the processor lock, freed after it
-    // (model lock held).
+    // Blocks made without the processor lock for the next sync, by id (prepareBlocksFor); what the sync leaves goes.
+    std::map<std::uint64_t, std::unique_ptr<BlockEngine>> blocksReadyToAdd;
+    // Blocks the model let go of under the processor lock, freed after it (model lock held).
     std::vector<std::unique_ptr<BlockEngine>> blocksToFree;
-    std::vector<PlaybackEngine::PlayingStores> storesToFree;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
 
@@ -625,6 +629,11 @@ private:
     // rate, in its MIDI output mode and at its tempo.
     std::unique_ptr<BlockEngine> makeLiveBlock();
     void prepareBlockForPlayback (BlockEngine& block);
+    // The block the sync adds for an id: the one prepareBlocksFor made, else one made now; a retired block's state
+    // goes into it, and it is prepared for playback.
+    std::unique_ptr<BlockEngine> takeBlockToAdd (std::uint64_t id);
+    // A block back from retirement has new engines: they get its settings and its compiled pattern.
+    void compileRevivedBlock (std::uint64_t id);
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
     // destroying it leaves no note hanging.
     void silenceBlockBeforeDestruction (int index);

@@ -79,6 +79,10 @@ void VelmoAudioProcessor::removeBlock (int index)
     if (!validIndex (blocks, index))
         return;
 
+    // Stopped within this edit: between a stop of its own and the removal the lock is free, and a Global Matrix route
+    // on the audio thread could start it again.
+    silenceBlockBeforeDestruction (index);
+
     const int count = (int) blocks.size();
     const auto& removed = blocks[(size_t) index]->state;
     const auto removedId = removed.blockId;
@@ -99,17 +103,10 @@ void VelmoAudioProcessor::removeBlock (int index)
             retiredBankInternalMidiSources.erase ({removedId, bank});
     }
 
-    // One engine per id: an older one under the same id goes, after the lock.
-    auto& retiredSlot = retiredEngines[removedId];
-    if (retiredSlot != nullptr)
-        blocksToFree.push_back (std::move (retiredSlot));
-    retiredSlot = std::move (blocks[(size_t) index]);
+    // Only its state waits for an undo (one per id); its engines go, after the lock, and a return makes new ones.
+    retiredBlocks.insert_or_assign (removedId, std::move (blocks[(size_t) index]->state));
+    blocksToFree.push_back (std::move (blocks[(size_t) index]));
     blocks.erase (blocks.begin() + index);
-
-    // Out of the list, no audio block renders it: what its stop queued goes out through the processor, and while it
-    // waits for an undo it keeps its state and steps but not the stores sized for playing.
-    handQueuedNoteOffsToOutput (*retiredSlot);
-    retiredSlot->releasePlayingStoresWhileRetired (storesToFree);
 
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
     for (auto& block : blocks)
@@ -296,8 +293,9 @@ void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>
 {
     const ScopedModelEdit edit (*this);
 
+    // A retired block has no engines, so nothing of it still sounds.
     std::set<std::uint64_t> dropped;
-    for (auto retired = retiredEngines.begin(); retired != retiredEngines.end();)
+    for (auto retired = retiredBlocks.begin(); retired != retiredBlocks.end();)
     {
         if (idsThatCanReturn.count (retired->first) != 0)
         {
@@ -305,8 +303,7 @@ void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>
             continue;
         }
         dropped.insert (retired->first);
-        blocksToFree.push_back (std::move (retired->second));
-        retired = retiredEngines.erase (retired);
+        retired = retiredBlocks.erase (retired);
     }
 
     // A link of a dropped block, or to one, can never be resolved again.
@@ -322,7 +319,7 @@ void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>
     for (const auto& block : blocks)
         if (block != nullptr)
             present.insert (block->state.blockId);
-    for (const auto& [id, retired] : retiredEngines)
+    for (const auto& [id, retired] : retiredBlocks)
         present.insert (id);
     const auto gone = [&present] (const auto& entry) { return present.count (entry.first) == 0; };
     std::erase_if (patternRandomRuntimes, gone);
@@ -362,10 +359,8 @@ void VelmoAudioProcessor::publishBlockAudioViews()
 void VelmoAudioProcessor::freeBlocksLetGoOf()
 {
     // Under the lock still (a hold further out, or a plain lock of a caller), they wait for the outermost edit.
-    if ((blocksToFree.empty() && storesToFree.empty()) || processorLock.isHeldThroughScopedHold())
+    if (blocksToFree.empty() || processorLock.isHeldThroughScopedHold())
         return;
     auto letGo = std::move (blocksToFree);
     blocksToFree.clear();
-    auto storesLetGo = std::move (storesToFree);
-    storesToFree.clear();
 }

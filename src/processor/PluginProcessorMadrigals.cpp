@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "model/MidiCodes.h"
+#include "processor/MadrigalMemberOwnRouting.h"
 #include "processor/MadrigalNormalisation.h"
 
 #include <algorithm>
@@ -30,16 +31,25 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
         blockIds.push_back (block != nullptr ? block->state.blockId : 0);
 
     auto normalised = normaliseMadrigalStates (list, blockIds, midiPools);
+    // The members' own routing is kept before the madrigals write theirs, and given back to the blocks that left.
+    keepMembersOwnRouting (normalised, madrigals, blocks);
     rewriteMadrigalMemberInputs (normalised, blocks);
+    for (const auto& link : giveOwnRoutingBackToNonMembers (normalised, blocks))
+    {
+        if (link.bank < 0)
+            retiredInternalMidiSources[link.blockId] = link.sourceId;
+        else
+            retiredBankInternalMidiSources[{link.blockId, link.bank}] = link.sourceId;
+    }
     madrigals = std::move (normalised);
     madrigalRoundRobinCursors.fill (0);
     modulatedMadrigalToggleIndices.fill (-1);
     madrigalHeldTargets.clear();
     applyMadrigalMemberOutputs (madrigals, blocks);
 
-    // A member's input changed, and with it the clock multiplier its engines run at.
+    // Members' and former members' inputs changed, and with them the clock multipliers their engines run at.
     for (auto& block : blocks)
-        if (block != nullptr && madrigalIndexForBlockId (block->state.blockId) >= 0)
+        if (block != nullptr)
             block->pushInternalMidiClockMultiplierToEngines();
 
     if (coordinator != nullptr)

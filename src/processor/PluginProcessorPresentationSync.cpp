@@ -167,6 +167,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
 
     const bool rebuild = !sameBlocksInSameOrder (blocks, list);
     std::vector<int> newIndexOfOldBlock;
+    std::vector<std::uint64_t> revivedIds;
     if (rebuild)
     {
         const auto sourceValuesById = rememberSourceValues (blocks, sourceValues);
@@ -182,36 +183,23 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
         rebuilt.reserve (list.size());
         for (std::size_t position = 0; position < list.size(); ++position)
         {
-            const auto id = list[position].blockId;
             if (claims[position] >= 0)
             {
                 rebuilt.push_back (std::move (blocks[(std::size_t) claims[position]]));
                 continue;
             }
-
-            if (auto retired = retiredEngines.find (id); id != kInvalidBlockId && retired != retiredEngines.end())
-            {
-                // Revived with everything it had; the host may have changed the rate while it was away.
-                auto revived = std::move (retired->second);
-                retiredEngines.erase (retired);
-                revived->restorePlayingStoresOnReturn();
-                prepareBlockForPlayback (*revived);
-                rebuilt.push_back (std::move (revived));
-                continue;
-            }
-
-            auto created = makeLiveBlock();
-            if (id != kInvalidBlockId)
-            {
-                created->state.blockId = id;
-                raiseIdCounterPast (blockIdCounter(), id);
-            }
-            rebuilt.push_back (std::move (created));
+            const auto id = list[position].blockId;
+            if (retiredBlocks.contains (id))
+                revivedIds.push_back (id);
+            rebuilt.push_back (takeBlockToAdd (id));
         }
 
-        // What is left of the old list (already silenced) goes with it.
+        // What is left of the old list (already silenced) goes after the lock.
         const auto oldCount = blocks.size();
         blocks.swap (rebuilt);
+        for (auto& left : rebuilt)
+            if (left != nullptr)
+                blocksToFree.push_back (std::move (left));
         rebuilt.clear();
         newIndexOfOldBlock.assign (oldCount, -1);
         for (std::size_t position = 0; position < claims.size(); ++position)
@@ -295,5 +283,72 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     // A key's release is routed by the block's type: what a retyped block sounds under its old type would never end.
     for (const int index : retypedBlocks)
         stopPatternPlayback (index);
+
+    // Blocks made for an earlier list are not used for a later one: their state may have changed meanwhile.
+    for (auto& [id, ready] : blocksReadyToAdd)
+        blocksToFree.push_back (std::move (ready));
+    blocksReadyToAdd.clear();
+
+    // A block back from retirement plays again as a loaded preset's block does: settings applied, pattern compiled.
+    for (const auto id : revivedIds)
+        compileRevivedBlock (id);
     return rebuild;
+}
+
+void VelmoAudioProcessor::prepareBlocksFor (const std::vector<PatternPresentation>& list)
+{
+    // The model lock keeps other writers of the list and the retired states out; the audio thread only reads the
+    // list, and none of this is visible to it before the sync puts it in place.
+    const juce::ScopedLock model (modelLock);
+    for (const auto& record : list)
+    {
+        const auto id = record.blockId;
+        if (blocksReadyToAdd.contains (id) || BlockEngine::indexOfId (blocks, id) >= 0)
+            continue;
+        auto block = std::make_unique<BlockEngine>();
+        if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
+            block->state = retired->second;
+        else if (id != kInvalidBlockId)
+            block->state.blockId = id;
+        blocksReadyToAdd[id] = std::move (block);
+    }
+}
+
+std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t id)
+{
+    std::unique_ptr<BlockEngine> block;
+    if (const auto ready = blocksReadyToAdd.find (id); ready != blocksReadyToAdd.end())
+    {
+        block = std::move (ready->second);
+        blocksReadyToAdd.erase (ready);
+    }
+    else
+    {
+        // Not prepared: made under the lock.
+        block = std::make_unique<BlockEngine>();
+        if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
+            block->state = std::move (retired->second);
+        else if (id != kInvalidBlockId)
+            block->state.blockId = id;
+    }
+
+    retiredBlocks.erase (id);
+    if (id != kInvalidBlockId)
+        raiseIdCounterPast (blockIdCounter(), id);
+    // The host may have changed the rate while it was away.
+    prepareBlockForPlayback (*block);
+    return block;
+}
+
+void VelmoAudioProcessor::compileRevivedBlock (std::uint64_t id)
+{
+    const int index = blockIndexForId (id);
+    if (index < 0 || coordinator == nullptr)
+        return;
+
+    // Compiled as it was last compiled; the window's next push of the focused pattern brings in what its pages set.
+    const auto& kept = coordinator->getCompileOptionsByBlockId();
+    const auto options = kept.contains (id) ? kept.at (id) : PatternCompileOptions{};
+    coordinator->applySettingsToPatternEngines (index);
+    coordinator->rebuildPattern (index, false, options, nullptr, false);
 }

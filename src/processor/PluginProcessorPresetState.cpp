@@ -117,13 +117,16 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
             addedBlocks.push_back (std::make_unique<BlockEngine>());
         incoming = preparePresetPatterns (state);
     }
+    // Nothing of the old preset can come back: its retired blocks go, after the lock.
+    std::map<std::uint64_t, PatternState> retiredLetGo;
 
     const ScopedModelEdit edit (*this);
 
     releaseAllMidiPools();
-    for (auto& [id, retired] : retiredEngines)
-        blocksToFree.push_back (std::move (retired));
-    retiredEngines.clear();
+    retiredLetGo.swap (retiredBlocks);
+    for (auto& [id, ready] : blocksReadyToAdd)
+        blocksToFree.push_back (std::move (ready));
+    blocksReadyToAdd.clear();
     retiredInternalMidiSources.clear();
     retiredBankInternalMidiSources.clear();
 
@@ -139,7 +142,9 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         midiPools = state.midiPools;
         for (auto& runtime : midiPoolRuntimes)
             runtime.reset();
-        // Normalised against the blocks now in place; the old madrigals end the notes they hold first.
+        // Normalised against the blocks now in place; the old madrigals end the notes they hold first. They wrote
+        // the routing of the old blocks, not of these: nothing here was set under them.
+        madrigals.clear();
         setMadrigalStates (state.madrigals);
     };
     const auto takeTempo = [this, bpm]

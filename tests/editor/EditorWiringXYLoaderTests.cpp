@@ -123,19 +123,13 @@ TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
     selectBlock (2);
     ASSERT_EQ (processor().focusedBlockIndex, 2);
     const auto id = stateOf (2).blockId;
-    auto& engine = engineOf (2);
-    ASSERT_TRUE (hasListener (engine, &editor().kbDisplayPiano));
+    ASSERT_TRUE (hasListener (engineOf (2), &editor().kbDisplayPiano));
 
     xy().blocks.erase (xy().blocks.begin() + 2);
     xy().onBlockDeleted (2);
 
     ASSERT_EQ (processor().blocks.size(), 2u);
-    ASSERT_TRUE (processor().retiredEngines.contains (id)) << "kept for undo";
-    EXPECT_FALSE (hasListener (engine, &editor().kbDisplayPiano));
-    EXPECT_FALSE (engine.onNoteStart);
-    EXPECT_FALSE (engine.onNoteStartEarly);
-    EXPECT_FALSE (engine.onLoopOffFinished);
-    EXPECT_FALSE (engine.onStepFired);
+    ASSERT_TRUE (processor().retiredBlocks.contains (id)) << "its state kept for undo, its engines gone";
     EXPECT_EQ (processor().focusedBlockIndex, 1);
     EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (1).stepFx);
 
@@ -143,6 +137,18 @@ TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
     xy().blocks.erase (xy().blocks.begin());
     xy().onBlockDeleted (0);
     EXPECT_EQ (processor().focusedBlockIndex, 0);
+
+    // The last block stays in the processor, out of sight, with its engine: nothing of it reaches the window.
+    auto& engine = engineOf (0);
+    ASSERT_TRUE (hasListener (engine, &editor().kbDisplayPiano));
+    xy().blocks.clear();
+    xy().onBlockDeleted (0);
+    ASSERT_EQ (processor().blocks.size(), 1u);
+    EXPECT_FALSE (hasListener (engine, &editor().kbDisplayPiano));
+    EXPECT_FALSE (engine.onNoteStart);
+    EXPECT_FALSE (engine.onNoteStartEarly);
+    EXPECT_FALSE (engine.onLoopOffFinished);
+    EXPECT_FALSE (engine.onStepFired);
 }
 
 // A deleted block waits retired only while an undo record can bring it back: an undone drawing and a deleted
@@ -155,17 +161,17 @@ TEST_F (XYWiring, OnlyBlocksAnUndoCanBringBackStayRetired)
         ASSERT_EQ (processor().blocks.size(), 2u);
         xy().undoLastBlockAction();
         ASSERT_EQ (processor().blocks.size(), 1u);
-        EXPECT_TRUE (processor().retiredEngines.empty()) << "round " << round;
+        EXPECT_TRUE (processor().retiredBlocks.empty()) << "round " << round;
     }
 
     drawBlockByHand (xy(), 60, 72);
     const auto id = xy().blocks.back().id;
     xy().deleteSelectedBlock();
-    EXPECT_TRUE (processor().retiredEngines.contains (id)) << "its undo record can bring it back";
+    EXPECT_TRUE (processor().retiredBlocks.contains (id)) << "its undo record can bring it back";
     xy().undoLastBlockAction();
-    EXPECT_EQ (processor().blockIndexForId (id), 1) << "back, with its engine";
+    EXPECT_EQ (processor().blockIndexForId (id), 1) << "back";
     xy().undoLastBlockAction();
-    EXPECT_TRUE (processor().retiredEngines.empty()) << "the drawing undone";
+    EXPECT_TRUE (processor().retiredBlocks.empty()) << "the drawing undone";
 
     xy().warnBeforeDeletingMadrigal = false;
     for (int round = 0; round < 10; ++round)
@@ -174,7 +180,7 @@ TEST_F (XYWiring, OnlyBlocksAnUndoCanBringBackStayRetired)
         ASSERT_EQ (processor().blocks.size(), 5u);
         xy().removeSelectedMadrigal();
         ASSERT_EQ (processor().blocks.size(), 1u);
-        EXPECT_TRUE (processor().retiredEngines.empty()) << "round " << round;
+        EXPECT_TRUE (processor().retiredBlocks.empty()) << "round " << round;
     }
 }
 

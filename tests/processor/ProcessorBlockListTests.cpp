@@ -116,14 +116,15 @@ TEST_F (ProcessorBlockList, RemovingABlockRetiresItAndRenumbersTheLinksThatFollo
 
     const std::array<std::uint64_t, 5> ids{idOf (processor, 0), idOf (processor, 1), idOf (processor, 2),
                                            idOf (processor, 3), idOf (processor, 4)};
-    const auto* removed = processor.blocks[1].get();
+    processor.blocks[1]->state.userComment = "kept";
+    const auto removed = processor.blocks[1]->state;
 
     processor.removeBlock (1);
 
     ASSERT_EQ (processor.blocks.size(), 4u);
     EXPECT_EQ (idOf (processor, 1), ids[2]);
-    ASSERT_EQ (processor.retiredEngines.count (ids[1]), 1u);
-    EXPECT_EQ (processor.retiredEngines.at (ids[1]).get(), removed) << "retired whole, engines included";
+    ASSERT_EQ (processor.retiredBlocks.count (ids[1]), 1u);
+    EXPECT_EQ (processor.retiredBlocks.at (ids[1]), removed) << "its state retired whole";
 
     const auto& third = rig.block (2).state; // was block 3, fed by the removed block
     EXPECT_EQ (third.stepFx.internalMidiSourceBlock, -1);
@@ -152,7 +153,7 @@ TEST_F (ProcessorBlockList, RemovingTheOnlyBlockLeavesTheMidiThroughState)
     EXPECT_TRUE (processor.blocks.empty());
     EXPECT_FALSE (processor.hasPatternBlocks);
     EXPECT_EQ (processor.focusedBlockIndex, 0);
-    EXPECT_EQ (processor.retiredEngines.size(), 1u);
+    EXPECT_EQ (processor.retiredBlocks.size(), 1u);
     rig.renderBlocks (2); // an empty list still renders
 }
 
@@ -213,7 +214,7 @@ TEST_F (ProcessorBlockList, AnIndexOutsideTheListChangesNothing)
     const auto after = std::make_unique<DeviceState>();
     processor.captureDeviceState (*after);
     EXPECT_EQ (*after, *before);
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
 }
 
 TEST_F (ProcessorBlockList, ResettingToInitKeepsWhatPlacesAndNamesTheBlock)

@@ -154,29 +154,55 @@ TEST_F (PresentationSync, ARemovedBlockComesBackWholeWithTheLinksToAndFromIt)
     ASSERT_EQ (processor.blocks.size(), 2u);
     EXPECT_EQ (sourceOf (1), -1);
     EXPECT_FALSE (processor.synchronizePatternPresentation (arrangement())) << "the editor's next sync";
-    EXPECT_EQ (processor.retiredEngines.size(), 1u);
+    EXPECT_EQ (processor.retiredBlocks.size(), 1u);
 
-    // The undo puts it back first.
+    // The undo puts it back first, with new engines that play its pattern.
     auto list = arrangement();
     list.insert (list.begin(), recordFor (ids[1]));
     EXPECT_TRUE (processor.synchronizePatternPresentation (list));
 
     ASSERT_EQ (processor.blocks.size(), 3u);
-    EXPECT_EQ (processor.blocks[0].get(), engines[1]);
+    EXPECT_EQ (block (0).state.blockId, ids[1]);
+    EXPECT_GT (block (0).engine->getStepCount(), 0) << "compiled";
+    EXPECT_FALSE (block (0).engine->isPlaying()) << "silent until a key starts it";
     EXPECT_EQ (block (0).state.userComment, "removed");
     EXPECT_EQ (block (0).state.intervalPattern.rows.size(), 4u);
     EXPECT_EQ (sourceOf (0), 1) << "its own input: the old block 0, now at 1";
     EXPECT_EQ (sourceOf (2), 0) << "the block it fed listens to it again";
     EXPECT_EQ (block (1).state.stepFx.banks[2].internalMidiSourceBlock, 0);
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
     EXPECT_TRUE (processor.retiredInternalMidiSources.empty());
     EXPECT_TRUE (processor.retiredBankInternalMidiSources.empty());
     EXPECT_TRUE (block (0).engine->isMidiOutputEnabled());
 
     // Removed once more, it is retired once.
     processor.removeBlock (0);
-    EXPECT_EQ (processor.retiredEngines.size(), 1u);
-    EXPECT_EQ (processor.retiredEngines.at (ids[1]).get(), engines[1]);
+    EXPECT_EQ (processor.retiredBlocks.size(), 1u);
+    EXPECT_EQ (processor.retiredBlocks.at (ids[1]).userComment, "removed");
+}
+
+// The blocks a sync adds are made before it, without the processor lock; the sync only puts them in place. What the
+// sync does not use is not kept for a later one.
+TEST_F (PresentationSync, BlocksPreparedForTheListAreTheOnesItAdds)
+{
+    block (1).state.userComment = "removed";
+    processor.removeBlock (1);
+    auto list = arrangement();
+    list.push_back (recordFor (ids[1]));
+    list.push_back (recordFor (blockIdCounter().load() + 100));
+
+    processor.prepareBlocksFor (list);
+    ASSERT_EQ (processor.blocksReadyToAdd.size(), 2u);
+    const auto* revived = processor.blocksReadyToAdd.at (ids[1]).get();
+    EXPECT_EQ (revived->state.userComment, "removed");
+    EXPECT_TRUE (processor.retiredBlocks.contains (ids[1])) << "retired until the sync takes it";
+
+    auto shorter = list;
+    shorter.pop_back();
+    EXPECT_TRUE (processor.synchronizePatternPresentation (shorter));
+    EXPECT_EQ (processor.blocks.back().get(), revived);
+    EXPECT_TRUE (processor.retiredBlocks.empty());
+    EXPECT_TRUE (processor.blocksReadyToAdd.empty()) << "the block made for the id left out is not kept";
 }
 
 TEST_F (PresentationSync, IdZeroMakesABlockWithAFreshIdAndTheConstructedPattern)
@@ -212,7 +238,7 @@ TEST_F (PresentationSync, ABlockLeftOutIsDestroyedAndItsIdLaterMakesAFreshBlock)
     list.erase (list.begin() + 1);
     EXPECT_TRUE (processor.synchronizePatternPresentation (list));
     ASSERT_EQ (processor.blocks.size(), 2u);
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
     EXPECT_EQ (sourceOf (1), -1);
     EXPECT_TRUE (processor.retiredInternalMidiSources.empty()) << "a link to a destroyed block is lost for good";
 
@@ -255,18 +281,18 @@ TEST_F (PresentationSync, AnEmptyArrangementEntersTheMidiThroughStateAndKeepsThe
     EXPECT_TRUE (processor.synchronizePatternPresentation ({recordFor (ids[0])}));
     EXPECT_TRUE (processor.hasPatternBlocks);
     EXPECT_EQ (processor.focusedBlockIndex, 0);
-    EXPECT_EQ (processor.blocks[0].get(), engines[0]) << "revived";
+    EXPECT_EQ (block (0).state.blockId, ids[0]) << "revived";
 }
 
 TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANewOne)
 {
-    // Blocks 0 and 1 share an id; a retired engine waits under it too; block 2 listens to block 0.
+    // Blocks 0 and 1 share an id; a retired block waits under it too; block 2 listens to block 0.
     const auto shared = ids[0];
     block (1).state.blockId = shared;
-    auto retired = std::make_unique<BlockEngine>();
-    retired->state.userComment = "retired";
-    const auto* retiredEngine = retired.get();
-    processor.retiredEngines[shared] = std::move (retired);
+    PatternState retired;
+    retired.blockId = shared;
+    retired.userComment = "retired";
+    processor.retiredBlocks[shared] = retired;
     feedFrom (2, 0);
 
     std::vector<PatternPresentation> list (4, recordFor (shared));
@@ -276,8 +302,9 @@ TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANew
     ASSERT_EQ (processor.blocks.size(), 5u);
     EXPECT_EQ (processor.blocks[0].get(), engines[0]);
     EXPECT_EQ (processor.blocks[1].get(), engines[1]);
-    EXPECT_EQ (processor.blocks[2].get(), retiredEngine);
+    EXPECT_EQ (block (2).state.userComment, "retired");
     EXPECT_EQ (block (3).state.blockId, shared);
+    EXPECT_EQ (block (3).state.userComment, "");
     EXPECT_EQ (processor.blocks[4].get(), engines[2]);
     EXPECT_EQ (sourceOf (4), 3) << "a link to a repeated id resolves to its last block";
 }

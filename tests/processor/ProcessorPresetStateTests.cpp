@@ -238,7 +238,7 @@ TEST_F (PresetState, ApplyingStartsFromFreshRuntimeStateLayersAndPools)
     state->blocks[1].stepFxBankSequenceLayersInitialised = false;
     processor.midiPoolRuntimes[3].selectedSource = 5;
     processor.removeBlock (2);
-    ASSERT_FALSE (processor.retiredEngines.empty());
+    ASSERT_FALSE (processor.retiredBlocks.empty());
 
     processor.applyPresetData (*state);
 
@@ -248,7 +248,7 @@ TEST_F (PresetState, ApplyingStartsFromFreshRuntimeStateLayersAndPools)
     EXPECT_EQ (stateOf (1).bankSequenceLayers[2].midiOctaveShift, -1) << "layers derived from the settings";
     EXPECT_TRUE (stateOf (1).stepFxBankSequenceLayersInitialised);
     EXPECT_EQ (processor.midiPoolRuntimes[3].selectedSource, -1);
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
 }
 
 TEST_F (PresetState, TheFocusIsClampedToThePatternsAndTheRestoreIsAnnouncedOnce)

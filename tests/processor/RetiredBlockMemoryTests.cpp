@@ -129,7 +129,7 @@ TEST_F (RetiredBlockMemory, DrawingAndUndoingABlockTwoHundredTimesKeepsNothing)
             settled = bytesInUse();
     }
 
-    EXPECT_TRUE (processor.retiredEngines.empty()) << "no undo record can bring them back";
+    EXPECT_TRUE (processor.retiredBlocks.empty()) << "no undo record can bring them back";
     EXPECT_TRUE (processor.retiredInternalMidiSources.empty());
     EXPECT_LT (bytesInUse() - settled, kMiB) << "190 rounds kept what less than one block holds";
     EXPECT_EQ (processor.blocks.size(), 1u);
@@ -154,33 +154,51 @@ TEST_F (RetiredBlockMemory, AddingAndDeletingAMadrigalFiftyTimesKeepsNothing)
             settled = bytesInUse();
     }
 
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
     EXPECT_LT (bytesInUse() - settled, kMiB) << "45 rounds of four blocks kept what less than one block holds";
 }
 
-TEST_F (RetiredBlockMemory, ABlockKeptForItsUndoCostsAFractionOfALiveOne)
+// Two hundred deletions, each kept for its undo, cost a retired block's state each; undone, every block plays again.
+TEST_F (RetiredBlockMemory, ABlockKeptForItsUndoCostsItsStateAlone)
 {
-    constexpr int kCount = 50;
+    constexpr int kCount = 200;
     const auto beforeDrawing = bytesInUse();
     std::vector<std::uint64_t> drawn;
     for (int index = 0; index < kCount; ++index)
-        drawn.push_back (arrangement.draw (60, 72));
+        drawn.push_back (arrangement.draw (60 + index % 12, 72));
     const auto live = (bytesInUse() - beforeDrawing) / kCount;
 
     for (const auto id : drawn)
         arrangement.remove (id, true);
     const auto retired = (bytesInUse() - beforeDrawing) / kCount;
 
-    EXPECT_EQ (processor.retiredEngines.size(), (size_t) kCount) << "every one of them can come back";
-    EXPECT_LT (retired, 512 * 1024) << "a retired block keeps its state and steps, not the stores sized for playing";
-    EXPECT_GT (live - retired, 200 * 1024) << "at least the main engine's playing stores are given up";
-    EXPECT_LT (live, kMiB) << "bank engines that never played hold no stores either";
+    EXPECT_EQ (processor.retiredBlocks.size(), (size_t) kCount) << "every one of them can come back";
+    EXPECT_LT (retired, 128 * 1024) << "a retired block keeps its state, not its engines";
+    EXPECT_LT (live, kMiB) << "bank engines that never played hold no stores";
     RecordProperty ("liveBlockBytes", std::to_string (live));
     RecordProperty ("retiredBlockBytes", std::to_string (retired));
+
+    // The last one deleted comes back first and plays its pattern for a held key.
+    arrangement.undoDelete (drawn.back());
+    const int index = processor.blockIndexForId (drawn.back());
+    ASSERT_EQ (index, 1);
+    EXPECT_GT (rig.block (index).engine->getStepCount(), 0) << "compiled again";
+    rig.renderBlocks (2);
+    rig.send (juce::MidiMessage::noteOn (1, 72, (juce::uint8) kVelocity));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (4);
+    rig.send (juce::MidiMessage::noteOff (1, 72));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (2);
+    const auto notes = eventsOfKind (rig.events(), {HostEvent::Kind::noteOn});
+    ASSERT_FALSE (notes.empty()) << "the revived block plays";
+    EXPECT_EQ (notes.front().data1, 72);
 }
 
-// A polyphonic block whose banks A and B played is deleted with an undo record and brought back: its banks play
-// again from the steps they kept, and bank C, which never played, takes its stores with its first steps.
+// A polyphonic block whose banks A and B played is deleted with an undo record and brought back: its new engines play
+// every bank again, each taking its stores with its first steps.
 TEST_F (RetiredBlockMemory, AnUndoneDeletionBringsTheBlockBackPlayingOnEveryBank)
 {
     const auto id = arrangement.draw (60, 72);
@@ -210,14 +228,12 @@ TEST_F (RetiredBlockMemory, AnUndoneDeletionBringsTheBlockBackPlayingOnEveryBank
 
     playChord ({60, 64});
     arrangement.remove (id, true);
-    ASSERT_EQ (processor.retiredEngines.count (id), 1u);
-    auto& retired = *processor.retiredEngines.at (id);
-    retired.forEachEngine ([] (PlaybackEngine& engine) { EXPECT_FALSE (engine.hasPlayingStores()); });
-    EXPECT_GT (retired.bankEngines[1]->getStepCount(), 0) << "the steps stay with the block";
+    ASSERT_EQ (processor.retiredBlocks.count (id), 1u);
+    EXPECT_EQ (processor.retiredBlocks.at (id).stepFx.midiInputHandling, 1);
 
     arrangement.undoDelete (id);
     ASSERT_EQ (processor.blockIndexForId (id), 1);
-    EXPECT_TRUE (processor.retiredEngines.empty());
+    EXPECT_TRUE (processor.retiredBlocks.empty());
     playChord ({60, 64, 67});
 }
 } // namespace

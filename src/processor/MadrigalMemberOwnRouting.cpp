@@ -1,0 +1,139 @@
+#include "processor/MadrigalMemberOwnRouting.h"
+
+#include "model/IdCounters.h"
+#include "model/MidiCodes.h"
+#include "processor/BlockInputLinks.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kMadrigalInputOff = -1;
+
+std::uint64_t idAt (const BlockList& blocks, int index)
+{
+    return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr
+               ? blocks[(size_t) index]->state.blockId
+               : kInvalidBlockId;
+}
+
+const MadrigalState* madrigalOf (const std::vector<MadrigalState>& madrigals, std::uint64_t id)
+{
+    for (const auto& madrigal : madrigals)
+        if (std::find (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(), id) !=
+            madrigal.memberBlockIds.end())
+            return &madrigal;
+    return nullptr;
+}
+
+OwnMidiRouting::Bank ownBank (const StepFxBankData& bank, const BlockList& blocks)
+{
+    OwnMidiRouting::Bank own;
+    own.midiInChannel = bank.midiInChannel;
+    own.separateMidiInput = bank.separateMidiInput;
+    own.midiInOverrideChannel = bank.midiInOverrideChannel;
+    own.sourceBlockId = bankTakesOwnPatternInput (bank) ? idAt (blocks, bank.internalMidiSourceBlock) : 0;
+    own.separateMidiOutput = bank.separateMidiOutput;
+    return own;
+}
+
+OwnMidiRouting ownRouting (const PatternState& state, const BlockList& blocks)
+{
+    const auto& stepFx = state.stepFx;
+    OwnMidiRouting own;
+    own.midiInChannel = stepFx.midiInChannel;
+    own.sourceBlockId =
+        stepFx.midiInChannel == MidiCodes::otherPattern ? idAt (blocks, stepFx.internalMidiSourceBlock) : 0;
+    own.midiOutChannel = stepFx.midiOutChannel;
+    for (size_t bank = 0; bank < own.banks.size(); ++bank)
+        own.banks[bank] = ownBank (stepFx.banks[bank], blocks);
+    return own;
+}
+
+// The member's routing differs from what its madrigal wrote: whatever differs was set since, and is its own now.
+void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const MadrigalState& madrigal,
+                          const BlockList& blocks)
+{
+    const auto& stepFx = state.stepFx;
+    // The madrigal leaves an input off, or on a fellow member; an input that names a pattern stays madrigal routing.
+    if (stepFx.midiInChannel != kMadrigalInputOff && stepFx.midiInChannel != MidiCodes::otherPattern)
+    {
+        own.midiInChannel = stepFx.midiInChannel;
+        own.sourceBlockId = 0;
+    }
+
+    const auto& notUsingOutput = madrigal.membersNotUsingOutput;
+    const bool usesOutput =
+        std::find (notUsingOutput.begin(), notUsingOutput.end(), state.blockId) == notUsingOutput.end();
+    if (stepFx.midiOutChannel != (usesOutput ? madrigal.midiOutChannel : MidiCodes::noOutput))
+        own.midiOutChannel = stepFx.midiOutChannel;
+
+    for (size_t bank = 0; bank < own.banks.size(); ++bank)
+    {
+        const auto& data = stepFx.banks[bank];
+        if (data.separateMidiInput || data.separateMidiOutput || data.midiInChannel != kMadrigalInputOff)
+            own.banks[bank] = ownBank (data, blocks);
+    }
+}
+} // namespace
+
+void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const std::vector<MadrigalState>& previous,
+                            BlockList& blocks)
+{
+    for (auto& block : blocks)
+    {
+        if (block == nullptr)
+            continue;
+        auto& state = block->state;
+        if (state.routingBeforeMadrigal.has_value())
+        {
+            if (const auto* ruling = madrigalOf (previous, state.blockId))
+                takeWhatWasSetSince (*state.routingBeforeMadrigal, state, *ruling, blocks);
+        }
+        else if (madrigalOf (madrigals, state.blockId) != nullptr)
+        {
+            state.routingBeforeMadrigal = ownRouting (state, blocks);
+        }
+    }
+}
+
+std::vector<UnresolvedSourceLink> giveOwnRoutingBackToNonMembers (const std::vector<MadrigalState>& madrigals,
+                                                                  BlockList& blocks)
+{
+    std::vector<UnresolvedSourceLink> unresolved;
+    const auto resolve = [&] (std::uint64_t blockId, int bank, std::uint64_t sourceId)
+    {
+        const int source = sourceId != kInvalidBlockId ? BlockEngine::indexOfId (blocks, sourceId) : -1;
+        if (source < 0 && sourceId != kInvalidBlockId)
+            unresolved.push_back ({blockId, bank, sourceId});
+        return source;
+    };
+
+    for (auto& block : blocks)
+    {
+        if (block == nullptr || !block->state.routingBeforeMadrigal.has_value() ||
+            madrigalOf (madrigals, block->state.blockId) != nullptr)
+            continue;
+
+        auto& state = block->state;
+        const auto own = *std::exchange (state.routingBeforeMadrigal, std::nullopt);
+        auto& stepFx = state.stepFx;
+        stepFx.midiInChannel = own.midiInChannel;
+        setPatternInputSourceBlock (
+            state, own.midiInChannel == MidiCodes::otherPattern ? resolve (state.blockId, -1, own.sourceBlockId) : -1);
+        stepFx.midiOutChannel = own.midiOutChannel;
+        for (int bank = 0; bank < (int) own.banks.size(); ++bank)
+        {
+            const auto& kept = own.banks[(size_t) bank];
+            auto& data = stepFx.banks[(size_t) bank];
+            data.midiInChannel = kept.midiInChannel;
+            data.separateMidiInput = kept.separateMidiInput;
+            data.midiInOverrideChannel = kept.midiInOverrideChannel;
+            data.separateMidiOutput = kept.separateMidiOutput;
+            if (bankTakesOwnPatternInput (data))
+                data.internalMidiSourceBlock = resolve (state.blockId, bank, kept.sourceBlockId);
+        }
+        block->markChanged();
+    }
+    return unresolved;
+}
