@@ -22,6 +22,8 @@ include("${PROJECT_SOURCE_DIR}/cmake/MendedVst3Wrapper.cmake")
 velmo_mend_vst3_wrapper(Velmo_VST3)
 include("${PROJECT_SOURCE_DIR}/cmake/MendedJuceGui.cmake")
 velmo_mend_juce_gui_basics()
+include("${PROJECT_SOURCE_DIR}/cmake/MendedStandaloneWindow.cmake")
+velmo_mend_standalone_window(Velmo_Standalone)
 
 file(GLOB_RECURSE VELMO_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*.cpp")
 file(GLOB_RECURSE VELMO_HEADERS CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*.h")

@@ -112,6 +112,7 @@ public:
         unsigned int bankToken = 0;
         bool copiesForRouteBanks = false;
         bool engineLacksStores = false; // a bank engine's first steps: its stores are allocated with the compile
+        std::array<bool, BlockEngine::kBankCount> routeBankLacksStores{}; // the same for the route's bank copies
         PatternRuntimeState runtimeState;
         // Made by the compile; after the install the step lists hold what the engines played before.
         CompiledPattern compiled;
@@ -119,6 +120,7 @@ public:
         PlaybackSequence engineSteps;
         std::array<PlaybackSequence, BlockEngine::kBankCount> routeBankSteps;
         PlaybackEngine::PlayingStores stores;
+        std::array<PlaybackEngine::PlayingStores, BlockEngine::kBankCount> routeBankStores;
     };
 
     template <typename InstallStep>

@@ -64,6 +64,12 @@ bool PlaybackCoordinator::prepareCompile (CompileJob& job)
     job.copiesForRouteBanks = job.request.feedsRouteBanks && blockEngine->isPolyphonic() &&
                               blockEngine->anyActiveBankTakesGlobalMatrixRoute();
     job.engineLacksStores = !engine->hasPlayingStores();
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        const auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();
+        job.routeBankLacksStores[(size_t) bank] =
+            job.copiesForRouteBanks && bankEngine != nullptr && !bankEngine->hasPlayingStores();
+    }
     // The audio thread writes the played root (the Global Matrix route); everything else in the state belongs to the
     // holder of the model lock, and the compile reads it in place.
     job.runtimeState = blockEngine->state.runtimeState;
@@ -91,6 +97,9 @@ void PlaybackCoordinator::runCompileWithoutLock (CompileJob& job)
 
     if (job.engineLacksStores && job.stores.empty())
         job.stores = PlaybackEngine::PlayingStores::allocate();
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        if (job.routeBankLacksStores[(size_t) bank] && job.routeBankStores[(size_t) bank].empty())
+            job.routeBankStores[(size_t) bank] = PlaybackEngine::PlayingStores::allocate();
 }
 
 PlaybackCoordinator::Freshness PlaybackCoordinator::checkCompile (CompileJob& job) const
@@ -130,10 +139,12 @@ void PlaybackCoordinator::freeReplacedSteps (CompileJob& job, bool alsoTheResult
 void PlaybackCoordinator::releaseJob (CompileJob& job) const
 {
     freeReplacedSteps (job, true);
-    if (job.stores.empty())
+    const auto unused = [] (const PlaybackEngine::PlayingStores& stores) { return !stores.empty(); };
+    if (!unused (job.stores) && std::none_of (job.routeBankStores.begin(), job.routeBankStores.end(), unused))
         return;
-    const ProcessorLock::ScopedRelease unlocked (processorLock); // what the engine did not need after all
+    const ProcessorLock::ScopedRelease unlocked (processorLock); // what the engines did not need after all
     job.stores = {};
+    job.routeBankStores = {};
 }
 
 void PlaybackCoordinator::installCompiledSteps (PlaybackEngine& engine, CompileJob& job, int clockMultiplier,
@@ -203,6 +214,8 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
                 auto& steps = compiledJob.routeBankSteps[(size_t) bank];
                 if (!compiledJob.copiesForRouteBanks)
                     steps = engine.getSequence(); // the route was switched on unseen: copied here, once
+                // Stores made with the copy, without the lock; setSequence makes them itself only when none came.
+                bankEngine->adoptPlayingStores (compiledJob.routeBankStores[(size_t) bank]);
                 bankEngine->setSequence (std::move (steps), true);
                 applySettingsToEngine (*bankEngine, compiledJob.compiled.settings, multiplier,
                                        &compiledJob.compiled.runtimeState, kNoteLength);

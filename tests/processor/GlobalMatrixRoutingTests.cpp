@@ -155,6 +155,73 @@ TEST_F (GlobalMatrixRouting, ARouteFollowsItsSourceOutOfTheListAndBackByItsId)
     EXPECT_TRUE (processor().getMatrixMidiRouteTable()->feeds (movedA, b));
 }
 
+// A block the route keeps starting is deleted: between the window's stop and the removal the lock is free, and the
+// route on the audio thread starts it again. Whether the deletion's undo record is then dropped or undone, every note
+// it sounded ends, and brought back it plays nothing until something starts it.
+TEST_F (GlobalMatrixRouting, ARouteRestartingADeletedBlockLeavesNoNoteSounding)
+{
+    const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
+    const int destination = rig.addPatternBlock (kGlobalRoute, 2); // monophonic: the route starts its main engine
+    routeAnyNote (0, source, destination);
+    applyRows();
+    const auto destinationId = rig.block (destination).state.blockId;
+
+    std::vector<PatternPresentation> arrangement;
+    for (const auto& block : processor().blocks)
+    {
+        PatternPresentation shown;
+        shown.blockId = block->state.blockId;
+        shown.noteMin = block->state.noteMin;
+        shown.noteMax = block->state.noteMax;
+        arrangement.push_back (shown);
+    }
+
+    // Renders until the destination starts a note; false when it does not within a few seconds.
+    const auto renderUntilDestinationStarts = [this]
+    {
+        for (int block = 0; block < 400; ++block)
+        {
+            const auto before = rig.host.events().size();
+            rig.host.renderBlock();
+            rig.host.runAsyncWork();
+            const auto& all = rig.host.events();
+            if (!noteOnsOn (HostEvents (all.begin() + (std::ptrdiff_t) before, all.end()), 2).empty())
+                return true;
+        }
+        return false;
+    };
+
+    for (const bool undone : {true, false})
+    {
+        SCOPED_TRACE (undone ? "undone" : "dropped");
+        const auto start = rig.host.events().size();
+        rig.host.sendAndRoute (juce::MidiMessage::noteOn (kChannelOne, 40, (juce::uint8) 100));
+        ASSERT_TRUE (renderUntilDestinationStarts()) << "the route plays the destination";
+
+        processor().stopPatternPlayback (destination);
+        ASSERT_TRUE (renderUntilDestinationStarts()) << "the route starts it again after the window's stop";
+        processor().removeBlock (destination);
+        if (!undone)
+            processor().dropRetiredBlocksExcept ({});
+
+        rig.host.sendAndRoute (juce::MidiMessage::noteOff (kChannelOne, 40));
+        rig.host.renderBlocks (45);
+        if (undone)
+        {
+            const auto undoneAt = rig.host.events().size();
+            ASSERT_TRUE (processor().synchronizePatternPresentation (arrangement));
+            ASSERT_EQ (processor().blockIndexForId (destinationId), destination);
+            rig.host.renderBlocks (45);
+            const auto& all = rig.host.events();
+            EXPECT_TRUE (noteOnsOn (HostEvents (all.begin() + (std::ptrdiff_t) undoneAt, all.end()), 2).empty())
+                << "brought back, it waits for a trigger";
+        }
+
+        const auto& all = rig.host.events();
+        EXPECT_TRUE (soundingNotes (HostEvents (all.begin() + (std::ptrdiff_t) start, all.end())).empty());
+    }
+}
+
 TEST_F (GlobalMatrixRouting, ARowNamingNoBlockRoutesNothingAndRangesAndPortsDescribeTheBlocks)
 {
     const int source = rig.addPatternBlock (kChannelOne, kGlobalRoute);
