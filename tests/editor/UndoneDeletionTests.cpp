@@ -1,0 +1,339 @@
+#include "editor/FileActionsRig.h"
+
+#include "persistence/PresetSerializer.h"
+#include "support/gui/XYLoaderGestures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace velmo::test;
+
+// Deleting pattern blocks in the XY Loader and undoing it, in any order with drawing in between, brings every
+// deleted block back as the host would have saved it before the deletion, and playing: its pattern, steps, play mode,
+// MIDI In and Out, comment and pattern file, with nothing read from disk over it.
+
+namespace
+{
+constexpr int kOutChannel = 5;
+constexpr int kTrigRefresh = 2;
+constexpr int kTrigRefreshMenuIndex = 2;
+
+// What the musician made of a block, as the host's saved state holds it.
+struct SavedBlock
+{
+    bool found = false;
+    juce::String name;
+    int noteMin = 0;
+    int noteMax = 0;
+    int midiIn = 0;
+    int midiOut = 0;
+    int playMode = 0;
+    std::vector<int> intervals;
+    std::vector<int> stepVelocities;
+    juce::String comment;
+    juce::String patchFile;
+
+    bool operator== (const SavedBlock&) const = default;
+};
+
+std::ostream& operator<< (std::ostream& out, const SavedBlock& block)
+{
+    out << (block.found ? "" : "(missing) ") << block.name << " " << block.noteMin << ".." << block.noteMax << " in "
+        << block.midiIn << " out " << block.midiOut << " mode " << block.playMode << " intervals";
+    for (const int interval : block.intervals)
+        out << " " << interval;
+    out << " velocities";
+    for (const int velocity : block.stepVelocities)
+        out << " " << velocity;
+    return out << " comment \"" << block.comment << "\" file \"" << block.patchFile << "\"";
+}
+
+class UndoneDeletion : public ::testing::Test
+{
+public:
+    VelmoAudioProcessorEditor& editor() { return files.editor(); }
+    VelmoAudioProcessor& processor() { return files.processor(); }
+    XYLoader& xy() { return editor().xyLoader; }
+
+    std::uint64_t idAt (int xyIndex) { return xy().blocks[(size_t) xyIndex].id; }
+
+    // The block a musician has worked on: MIDI Out 5, Trig Refresh, three interval rows, step velocities 80 and 88
+    // and a comment, written into the model and shown by the pages as selecting it shows them.
+    void shapeBlock (std::uint64_t id, int firstInterval, int outChannel = kOutChannel)
+    {
+        xy().selectBlock (xy().getBlockIndexForId (id));
+        const int index = processor().blockIndexForId (id);
+        ASSERT_GE (index, 0);
+        xy().onSetPatternMidiOut (index, outChannel);
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+            auto& state = processor().blocks[(size_t) index]->state;
+            state.intervalPattern.rows.resize (3);
+            for (int row = 0; row < 3; ++row)
+                state.intervalPattern.rows[(size_t) row].semitones = firstInterval + row;
+            processor().blocks[(size_t) index]->markChanged();
+        }
+        processor().setBlockUserComment (index, "comment " + juce::String (firstInterval));
+        editor().focusBlock (index, true);
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+            auto& entries = processor().blocks[(size_t) index]->state.stepFx.banks[0].patternEntries;
+            ASSERT_GE (entries.size(), 2u) << "the pages built the steps";
+            entries[0].velocity = 80;
+            entries[1].velocity = 88;
+            processor().blocks[(size_t) index]->markChanged();
+        }
+        editor().focusBlock (index, true);
+        editor().sequenceControls.setSustainModeIndex (kTrigRefreshMenuIndex);
+    }
+
+    // The block as the host's saved state holds it.
+    SavedBlock saved (std::uint64_t id)
+    {
+        juce::MemoryBlock data;
+        processor().getStateInformation (data);
+        DeviceState state;
+        SavedBlock block;
+        if (!PresetSerializer::loadPresetOrMidiThroughState (
+                PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
+            return block;
+        for (const auto& pattern : state.blocks)
+        {
+            if (pattern.blockId != id)
+                continue;
+            block.found = true;
+            block.name = pattern.name;
+            block.noteMin = pattern.noteMin;
+            block.noteMax = pattern.noteMax;
+            block.midiIn = pattern.stepFx.midiInChannel;
+            block.midiOut = pattern.stepFx.midiOutChannel;
+            block.playMode = pattern.sequenceSettings.sustainState;
+            for (const auto& row : pattern.intervalPattern.rows)
+                block.intervals.push_back (row.semitones);
+            for (const auto& entry : pattern.stepFx.banks[0].patternEntries)
+                block.stepVelocities.push_back (entry.velocity);
+            block.comment = pattern.userComment;
+            block.patchFile = pattern.patchFile;
+        }
+        return block;
+    }
+
+    // A host key inside the block's range: the block's first notes come out on its MIDI Out channel.
+    std::vector<int> notesPlayedFor (int key)
+    {
+        auto& host = files.rig.host;
+        const auto start = host.events().size();
+        host.sendAndRoute (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
+        host.renderBlocks (40);
+        host.sendAndRoute (juce::MidiMessage::noteOff (1, key));
+        host.renderBlocks (4);
+        std::vector<int> notes;
+        const auto& all = host.events();
+        for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
+            if (event->kind == HostEvent::Kind::noteOn && event->channel == kOutChannel)
+                notes.push_back (event->data1);
+        return notes;
+    }
+
+    void pressDelete() { xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); }
+    void pressUndo() { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); }
+
+    FileActionsRig files;
+};
+
+struct GestureCase
+{
+    const char* what;
+    int blocks; // shaped blocks before the gestures: 1 or 2
+    std::function<void (UndoneDeletion&)> gestures;
+};
+} // namespace
+
+TEST_F (UndoneDeletion, EveryDeletedBlockComesBackAsSavedAndPlaying)
+{
+    const auto draw = [] (UndoneDeletion& t) { drawBlockByHand (t.xy(), 90, 100); };
+    const auto deleteBlock = [] (UndoneDeletion& t, int xyIndex)
+    {
+        t.xy().selectBlock (xyIndex);
+        t.pressDelete();
+    };
+    const std::vector<GestureCase> cases{
+        {"delete, undo", 2,
+         [&] (UndoneDeletion& t)
+         {
+             deleteBlock (t, 1);
+             t.pressUndo();
+         }},
+        {"only block: delete, draw, undo twice", 1,
+         [&] (UndoneDeletion& t)
+         {
+             deleteBlock (t, 0);
+             draw (t);
+             t.pressUndo();
+             t.pressUndo();
+         }},
+        {"grid emptied from two: delete B, delete A, draw, undo three times", 2,
+         [&] (UndoneDeletion& t)
+         {
+             deleteBlock (t, 1);
+             deleteBlock (t, 0);
+             draw (t);
+             t.pressUndo();
+             t.pressUndo();
+             t.pressUndo();
+         }},
+        {"grid emptied, undo, delete again, draw, undo twice", 1,
+         [&] (UndoneDeletion& t)
+         {
+             deleteBlock (t, 0);
+             t.pressUndo();
+             deleteBlock (t, 0);
+             draw (t);
+             t.pressUndo();
+             t.pressUndo();
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        files.loadThreeBlocks();
+        // Two blocks over the lower keys, as many as the case shapes; the third goes.
+        xy().selectBlock (2);
+        xy().deleteBlock (2, false);
+        if (c.blocks == 1)
+            xy().deleteBlock (1, false);
+        std::vector<std::uint64_t> ids;
+        std::vector<SavedBlock> before;
+        for (int index = 0; index < c.blocks; ++index)
+        {
+            ids.push_back (idAt (index));
+            shapeBlock (ids.back(), 2 + index);
+            before.push_back (saved (ids.back()));
+            ASSERT_TRUE (before.back().found);
+            ASSERT_EQ (before.back().playMode, kTrigRefresh);
+        }
+
+        c.gestures (*this);
+
+        ASSERT_EQ (xy().blocks.size(), (size_t) c.blocks);
+        for (int index = 0; index < c.blocks; ++index)
+        {
+            EXPECT_EQ (saved (ids[(size_t) index]), before[(size_t) index]) << "block " << index;
+            EXPECT_EQ (processor().blockIndexForId (ids[(size_t) index]), index);
+        }
+        EXPECT_FALSE (editor().noPatternSelected);
+        EXPECT_EQ (editor().userComments.getCommentText(), before[(size_t) c.blocks - 1].comment)
+            << "the pages show the block brought back last";
+        const auto played = notesPlayedFor (30);
+        ASSERT_FALSE (played.empty()) << "block 0 plays its pattern for a held key";
+        EXPECT_EQ (played.front(), 30);
+    }
+}
+
+// A block linked to a pattern file and edited since is brought back with its edits: the file is not read over it.
+TEST_F (UndoneDeletion, ABlockWithAPatternFileComesBackWithItsEditsNotTheFile)
+{
+    for (const bool savedFromTheBlock : {true, false})
+    {
+        SCOPED_TRACE (savedFromTheBlock ? "file saved from the block" : "file loaded into the block");
+        files.loadThreeBlocks();
+        xy().selectBlock (1);
+        const auto file = files.patterns.getChildFile (savedFromTheBlock ? "Saved.vlm" : "Loaded.vlm");
+        if (savedFromTheBlock)
+        {
+            files.answer = file;
+            editor().savePatternToFile();
+        }
+        else
+        {
+            writePatternFile (file, makePatternTree ("Loaded"));
+            editor().loadPatternFromFile (file);
+        }
+        ASSERT_EQ (xy().blocks[1].patternFile, file);
+        const auto id = idAt (1);
+        shapeBlock (id, 9);
+        const auto before = saved (id);
+        ASSERT_EQ (before.patchFile, file.getFullPathName());
+
+        xy().selectBlock (1);
+        pressDelete();
+        pressUndo();
+
+        EXPECT_EQ (saved (id), before);
+        EXPECT_EQ (xy().blocks[1].patternFile, file) << "still linked";
+        EXPECT_EQ (editor().userComments.getCommentText(), "comment 9");
+        EXPECT_EQ (onlyAlert(), "");
+    }
+}
+
+// A madrigal member deleted from its slot comes back as an ordinary block with the MIDI In and Out it had before it
+// joined, and plays for a key in its range.
+TEST_F (UndoneDeletion, AMadrigalMemberComesBackWithItsOwnMidiInAndOut)
+{
+    files.loadThreeBlocks();
+    // Two overlapping blocks make a zone: A over 21..60 on its own Out 7, B over 40..80.
+    shapeBlock (idAt (0), 2, 7);
+    shapeBlock (idAt (1), 4, 8);
+    xy().blocks[0].highNote = 60;
+    xy().blocks[1].lowNote = 40;
+    xy().assignLanes();
+    xy().rebuildMultiPatternRegions();
+    xy().onStateChanged();
+    const auto id = idAt (0);
+    const auto own = saved (id);
+    ASSERT_EQ (own.midiIn, 0);
+    ASSERT_EQ (own.midiOut, 7);
+    ASSERT_FALSE (xy().multiPatternRegions.empty());
+
+    xy().extrapolateZoneToMadrigal (0);
+    ASSERT_EQ (xy().madrigals.size(), 1u);
+    xy().madrigals[0].midiOutChannel = 9; // what the members send while they are members
+    xy().onMadrigalsChanged (xy().madrigals);
+    ASSERT_EQ (saved (id).midiIn, -1) << "the madrigal routes its members";
+    ASSERT_EQ (saved (id).midiOut, 9);
+
+    xy().deleteBlock (xy().getBlockIndexForId (id), true); // "Delete Pattern" on its slot
+    pressUndo();
+
+    ASSERT_GE (xy().getBlockIndexForId (id), 0);
+    EXPECT_TRUE (xy().madrigals.empty() || xy().madrigals[0].memberBlockIds.size() == 1u)
+        << "membership is not restored";
+    const auto back = saved (id);
+    EXPECT_EQ (back.midiIn, own.midiIn);
+    EXPECT_EQ (back.midiOut, own.midiOut);
+
+    auto& host = files.rig.host;
+    const auto start = host.events().size();
+    host.sendAndRoute (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
+    host.renderBlocks (20);
+    std::vector<int> played;
+    const auto& all = host.events();
+    for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
+        if (event->kind == HostEvent::Kind::noteOn && event->channel == 7)
+            played.push_back (event->data1);
+    ASSERT_FALSE (played.empty()) << "it plays on its own Out 7 for a key in its range";
+    EXPECT_EQ (played.front(), 30);
+}
+
+// With no pattern selected the comments pane shows no pattern's comment and takes no typing.
+TEST_F (UndoneDeletion, TheCommentsPaneIsEmptyWhileNoPatternIsSelected)
+{
+    files.loadThreeBlocks();
+    for (int index = 2; index > 0; --index)
+        xy().deleteBlock (index, true);
+    ASSERT_EQ (editor().userComments.getCommentText(), "comment A");
+
+    pressDelete();
+
+    EXPECT_TRUE (editor().noPatternSelected);
+    EXPECT_EQ (editor().userComments.getCommentText(), "");
+    EXPECT_TRUE (editor().userComments.getTextEditor().isReadOnly());
+
+    pressUndo();
+    EXPECT_EQ (editor().userComments.getCommentText(), "comment A");
+    EXPECT_FALSE (editor().userComments.getTextEditor().isReadOnly());
+}
