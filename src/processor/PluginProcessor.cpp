@@ -62,6 +62,9 @@ void VelmoAudioProcessor::installCoordinatorCallbacks()
     coordinator->setExcludedFromXYResolver (
         [this] (int block)
         {
+            // The MIDI-through state keeps the last deleted block out of sight: no key plays it.
+            if (!hasPatternBlocks)
+                return true;
             if (block < 0 || block >= (int) blocks.size() || blocks[(size_t) block] == nullptr)
                 return false;
             const auto id = blocks[(size_t) block]->state.blockId;

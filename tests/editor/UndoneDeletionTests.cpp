@@ -319,21 +319,28 @@ TEST_F (UndoneDeletion, AMadrigalMemberComesBackWithItsOwnMidiInAndOut)
     EXPECT_EQ (played.front(), 30);
 }
 
-// With no pattern selected the comments pane shows no pattern's comment and takes no typing.
-TEST_F (UndoneDeletion, TheCommentsPaneIsEmptyWhileNoPatternIsSelected)
+// With no pattern selected the block the processor keeps out of sight plays nothing for a key, and the comments pane
+// shows no pattern's comment and takes no typing. The undo brings both back.
+TEST_F (UndoneDeletion, WhileNoPatternIsSelectedTheDeletedBlockIsNeitherHeardNorShown)
 {
     files.loadThreeBlocks();
+    shapeBlock (idAt (0), 2);
     for (int index = 2; index > 0; --index)
         xy().deleteBlock (index, true);
-    ASSERT_EQ (editor().userComments.getCommentText(), "comment A");
+    ASSERT_EQ (editor().userComments.getCommentText(), "comment 2");
 
+    xy().selectBlock (0);
     pressDelete();
 
     EXPECT_TRUE (editor().noPatternSelected);
+    EXPECT_TRUE (notesPlayedFor (30).empty()) << "no key plays the deleted block";
     EXPECT_EQ (editor().userComments.getCommentText(), "");
     EXPECT_TRUE (editor().userComments.getTextEditor().isReadOnly());
 
     pressUndo();
-    EXPECT_EQ (editor().userComments.getCommentText(), "comment A");
+    EXPECT_EQ (editor().userComments.getCommentText(), "comment 2");
     EXPECT_FALSE (editor().userComments.getTextEditor().isReadOnly());
+    const auto played = notesPlayedFor (30);
+    ASSERT_FALSE (played.empty());
+    EXPECT_EQ (played.front(), 30);
 }
