@@ -626,6 +626,29 @@ void PresetSerializer::saveCompressedState (const DeviceState& state, juce::Memo
     CompressedTreeStream::write (preset, destination);
 }
 
+void PresetSerializer::saveCompressedBlock (const PatternState& block, juce::MemoryBlock& destination)
+{
+    FlatTree preset;
+    {
+        const FlatTree::Scope scope (preset);
+        FlatTree::Node root (ID::PresetRoot);
+        writeInt (root, ID::version, kCurrentVersion);
+        saveBlock (block, 0, root);
+    }
+    CompressedTreeStream::write (preset, destination);
+}
+
+bool PresetSerializer::loadCompressedBlock (const void* data, int size, PatternState& block)
+{
+    auto preset = presetFromMemoryBlock (data, size);
+    StateMigration::migratePresetInPlace (preset, kCurrentVersion);
+    const auto stored = preset.hasType (ID::PresetRoot) ? preset.getChildWithName (ID::Block) : juce::ValueTree();
+    if (!stored.isValid())
+        return false;
+    block = loadBlock (stored, 0);
+    return true;
+}
+
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)
 {
     juce::ValueTree tree;

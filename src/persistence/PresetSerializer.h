@@ -141,6 +141,13 @@ public:
     // presetToCompressedMemoryBlock (savePreset (state)), byte for byte, without building the value tree.
     static void saveCompressedState (const DeviceState& state, juce::MemoryBlock& destination);
 
+    // One block as a preset keeps it, in a Preset of its own, compressed as the plug-in state is. The block's content
+    // is replaced.
+    static void saveCompressedBlock (const PatternState& block, juce::MemoryBlock& destination);
+    // Reads such a block back as a preset load reads each of its blocks (migrated first); false, with the block
+    // unchanged, for bytes that hold no block.
+    static bool loadCompressedBlock (const void* data, int size, PatternState& block);
+
     // Reads either container: an invalid tree when the bytes are neither one whole value-tree stream nor an
     // undamaged compressed one.
     static juce::ValueTree presetFromMemoryBlock (const void* data, int size);

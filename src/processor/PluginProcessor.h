@@ -26,6 +26,7 @@
 #include "processor/OrderedInternalEventSorter.h"
 #include "processor/PatternPresentation.h"
 #include "processor/ProcessorHandOver.h"
+#include "processor/RetiredBlock.h"
 #include "processor/StandaloneSampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -327,14 +328,15 @@ public:
     // Takes the block out of the list and keeps its state retired under its id, together with the links to the blocks
     // it fed and was fed by, so that the arrangement's undo can bring it back. It is stopped within the same edit, so
     // nothing can start it again before it leaves, and the note-offs of what it sounded go out with the next audio
-    // block. Its engines go (after the lock): a retired block is its state alone, and comes back with new engines.
+    // block. Its engines go (after the lock): a retired block is its state as a preset keeps it, written after the
+    // lock, and comes back with new engines.
     void removeBlock (int index);
     // Makes, without the processor lock, the blocks the list will add: retired blocks it brings back (their state
     // copied into new engines) and ids it names for the first time. The sync that follows only puts them in place.
     void prepareBlocksFor (const std::vector<PatternPresentation>& list);
     // Destroys the retired blocks whose ids are not among those that can still return (the arrangement's undo
-    // records), with the links kept for them: nothing could ever bring them back. What is kept per block id of blocks
-    // neither in the list nor retired goes too.
+    // records), with the links kept for them: nothing could ever bring them back. The playing state kept per block id
+    // (random holds, step resets) goes for every block out of the list; compile options for those that cannot return.
     void dropRetiredBlocksExcept (const std::set<std::uint64_t>& idsThatCanReturn);
     // Stores the range as given: the arrangement owns its ordering.
     void setBlockRange (int index, int noteMin, int noteMax);
@@ -500,10 +502,11 @@ public:
     MadrigalHeldTargets madrigalHeldTargets;
     std::unique_ptr<PlaybackCoordinator> coordinator;
     bool hasPatternBlocks = true;
-    // The states of the blocks taken out by removeBlock, kept under their ids until their id comes back, no undo can
-    // bring them back any more, or a preset replaces everything; and the MIDI input links whose source block is not in
-    // the list: block id -> id of the source, and (block id, bank) -> id of the source of that bank's own input.
-    std::map<std::uint64_t, PatternState> retiredBlocks;
+    // The blocks taken out by removeBlock, kept as a preset keeps them under their ids until their id comes back, no
+    // undo can bring them back any more, or a preset replaces everything; and the MIDI input links whose source block
+    // is not in the list: block id -> id of the source, and (block id, bank) -> id of the source of that bank's own
+    // input.
+    std::map<std::uint64_t, RetiredBlock> retiredBlocks;
     std::map<std::uint64_t, std::uint64_t> retiredInternalMidiSources;
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
     // Blocks made without the processor lock for the next sync, by id (prepareBlocksFor); what the sync leaves goes.
@@ -625,6 +628,8 @@ private:
     PlayedNoteSource stampPlayedNote (int blockIndex, int stopCount) const;
     bool playedBeforeItsSourceStopped (const PlayedNoteSource& played, int indexWhenPlayed, int stopCount) const;
     void emptyTransposedNoteStacks (BlockEngine& block);
+    // removeBlock's edit: the block stopped, its links kept by id, and the block out of the list into `removedBlock`.
+    void takeBlockOutOfTheList (int index, std::unique_ptr<BlockEngine>& removedBlock);
     // A block made for the running processor, and a block that comes back into the list: prepared at the processor's
     // rate, in its MIDI output mode and at its tempo.
     std::unique_ptr<BlockEngine> makeLiveBlock();

@@ -75,6 +75,20 @@ int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 
 void VelmoAudioProcessor::removeBlock (int index)
 {
+    const juce::ScopedLock model (modelLock);
+    std::unique_ptr<BlockEngine> removed;
+    takeBlockOutOfTheList (index, removed);
+    if (removed == nullptr)
+        return;
+
+    // Kept for its undo as a preset keeps it (one per id), written without the processor lock; its engines go.
+    retiredBlocks.insert_or_assign (removed->state.blockId, RetiredBlock (removed->state));
+    blocksToFree.push_back (std::move (removed));
+    freeBlocksLetGoOf();
+}
+
+void VelmoAudioProcessor::takeBlockOutOfTheList (int index, std::unique_ptr<BlockEngine>& removedBlock)
+{
     const ScopedModelEdit edit (*this);
     if (!validIndex (blocks, index))
         return;
@@ -103,9 +117,7 @@ void VelmoAudioProcessor::removeBlock (int index)
             retiredBankInternalMidiSources.erase ({removedId, bank});
     }
 
-    // Only its state waits for an undo (one per id); its engines go, after the lock, and a return makes new ones.
-    retiredBlocks.insert_or_assign (removedId, std::move (blocks[(size_t) index]->state));
-    blocksToFree.push_back (std::move (blocks[(size_t) index]));
+    removedBlock = std::move (blocks[(size_t) index]);
     blocks.erase (blocks.begin() + index);
 
     // The links of the others follow the blocks that moved up; a link to the removed block waits for it, retired.
@@ -313,19 +325,21 @@ void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>
     std::erase_if (retiredBankInternalMidiSources,
                    [&] (const auto& link) { return namesDropped (link.first.first) || namesDropped (link.second); });
 
-    // What is kept per block id beside the blocks (the random holds' lanes, the step reset states, the compile
-    // options) goes with every block that is neither in the list nor retired, however it left.
-    std::set<std::uint64_t> present;
+    // What is kept per block id beside the blocks goes with every block that left the list, however it left: the
+    // random holds' lanes and the step reset states are playing state, which a block brought back starts afresh, as
+    // a loaded one does. Its compile options stay while it may come back.
+    std::set<std::uint64_t> live;
     for (const auto& block : blocks)
         if (block != nullptr)
-            present.insert (block->state.blockId);
-    for (const auto& [id, retired] : retiredBlocks)
-        present.insert (id);
-    const auto gone = [&present] (const auto& entry) { return present.count (entry.first) == 0; };
+            live.insert (block->state.blockId);
+    const auto gone = [&live] (const auto& entry) { return live.count (entry.first) == 0; };
     std::erase_if (patternRandomRuntimes, gone);
     std::erase_if (patternStepResetStates, gone);
+    auto mayReturn = live;
+    for (const auto& [id, retired] : retiredBlocks)
+        mayReturn.insert (id);
     if (coordinator != nullptr)
-        coordinator->keepCompileOptionsOnlyOf (present);
+        coordinator->keepCompileOptionsOnlyOf (mayReturn);
 }
 
 void VelmoAudioProcessor::destroyBlocksBeyond (std::size_t count)

@@ -307,7 +307,7 @@ void VelmoAudioProcessor::prepareBlocksFor (const std::vector<PatternPresentatio
             continue;
         auto block = std::make_unique<BlockEngine>();
         if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
-            block->state = retired->second;
+            block->state = retired->second.restore();
         else if (id != kInvalidBlockId)
             block->state.blockId = id;
         blocksReadyToAdd[id] = std::move (block);
@@ -327,7 +327,7 @@ std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t 
         // Not prepared: made under the lock.
         block = std::make_unique<BlockEngine>();
         if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
-            block->state = std::move (retired->second);
+            block->state = retired->second.restore();
         else if (id != kInvalidBlockId)
             block->state.blockId = id;
     }

@@ -8,6 +8,7 @@
 #include "persistence/PresetSerializer.h"
 #include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
+#include "processor/PresetPatternLive.h"
 #include "processor/PresetTempo.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@
 namespace
 {
 constexpr int kMinimumStateBytes = 4;
-
-// A stored link that names no block of the preset would point at whatever block later moves into its index.
-int sourceWithinPreset (int source, int blockCount)
-{
-    return source >= 0 && source < blockCount ? source : -1;
-}
 } // namespace
 
 void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
@@ -81,24 +76,7 @@ std::vector<PatternState> VelmoAudioProcessor::preparePresetPatterns (const Devi
         else
             raiseIdCounterPast (blockIdCounter(), pattern.blockId);
 
-        pattern.runtimeState = PatternRuntimeState{};
-
-        if (pattern.stepFxBankSequenceLayersInitialised)
-            overlayBankSequenceLayer (
-                pattern.sequenceSettings,
-                pattern.bankSequenceLayers[(std::size_t) std::clamp (pattern.stepFx.cueBank, 0, 3)]);
-        else
-            pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
-
-        const int source = sourceWithinPreset (pattern.internalMidiSourceBlock, count);
-        const int storedMultiplier = pattern.internalMidiClockMultiplier;
-        setPatternInputSourceBlock (pattern, source);
-        pattern.stepFx.internalMidiClockMultiplier = normaliseClockMultiplier (storedMultiplier);
-        if (source >= 0)
-            pattern.stepFx.midiInChannel = MidiCodes::otherPattern;
-        for (auto& bank : pattern.stepFx.banks)
-            if (bankTakesOwnPatternInput (bank))
-                bank.internalMidiSourceBlock = sourceWithinPreset (bank.internalMidiSourceBlock, count);
+        makePresetPatternLive (pattern, count);
     }
     return prepared;
 }
@@ -118,7 +96,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         incoming = preparePresetPatterns (state);
     }
     // Nothing of the old preset can come back: its retired blocks go, after the lock.
-    std::map<std::uint64_t, PatternState> retiredLetGo;
+    std::map<std::uint64_t, RetiredBlock> retiredLetGo;
 
     const ScopedModelEdit edit (*this);
 

@@ -218,6 +218,77 @@ TEST_F (Madrigals, MembersKeepARouteToAFellowMemberAndOtherwiseTakeTheSharedInpu
     EXPECT_EQ (processor.madrigalIndexForBlockId (0), -1);
 }
 
+// What a madrigal rewrites of its members' own MIDI In and Out is kept on each member and given back when it leaves:
+// also after the state went through the host's save and load, and with a MIDI Out set on the member while it was one
+// (as a pattern loaded into it brings) winning over the one kept.
+TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
+{
+    auto& processor = rig.processor();
+    const int outsider = rig.addPatternBlock (RoutingRig::kInputOff, 1);
+    {
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
+        auto& first = rig.block (members[0]).state.stepFx;
+        first.midiInChannel = RoutingRig::kPatternInput;
+        first.internalMidiSourceBlock = outsider;
+        first.midiOutChannel = 7;
+        auto& second = rig.block (members[1]).state.stepFx;
+        second.midiInChannel = 3;
+        second.midiOutChannel = 8;
+        second.cueBank = 2;
+        second.banks[2].separateMidiInput = true;
+        second.banks[2].midiInOverrideChannel = RoutingRig::kPatternInput;
+        second.banks[2].internalMidiSourceBlock = outsider;
+        second.banks[2].separateMidiOutput = true;
+        second.banks[1].midiInChannel = 5;
+    }
+    const auto ownFirst = rig.block (members[0]).state.stepFx;
+    const auto ownSecond = rig.block (members[1]).state.stepFx;
+    const auto expectOwnRouting = [&] (int member, const StepFxPattern& own, int outChannel)
+    {
+        const auto& stepFx = rig.block (members[(size_t) member]).state.stepFx;
+        EXPECT_EQ (stepFx.midiInChannel, own.midiInChannel) << "member " << member;
+        EXPECT_EQ (stepFx.internalMidiSourceBlock, own.internalMidiSourceBlock) << "member " << member;
+        EXPECT_EQ (stepFx.midiOutChannel, outChannel) << "member " << member;
+        for (size_t bank = 0; bank < stepFx.banks.size(); ++bank)
+        {
+            EXPECT_EQ (stepFx.banks[bank].separateMidiInput, own.banks[bank].separateMidiInput) << bank;
+            EXPECT_EQ (stepFx.banks[bank].midiInOverrideChannel, own.banks[bank].midiInOverrideChannel) << bank;
+            EXPECT_EQ (stepFx.banks[bank].separateMidiOutput, own.banks[bank].separateMidiOutput) << bank;
+            EXPECT_EQ (stepFx.banks[bank].midiInChannel, own.banks[bank].midiInChannel) << bank;
+        }
+        EXPECT_FALSE (rig.block (members[(size_t) member]).state.routingBeforeMadrigal.has_value());
+    };
+    const auto madrigal = madrigalOf ({idOf (members[0]), idOf (members[1])}, kCombine);
+
+    setMadrigals ({madrigal});
+    ASSERT_EQ (rig.block (members[0]).state.stepFx.midiInChannel, -1);
+    ASSERT_EQ (rig.block (members[1]).state.stepFx.midiOutChannel, 4);
+    setMadrigals ({});
+    expectOwnRouting (0, ownFirst, 7);
+    expectOwnRouting (1, ownSecond, 8);
+
+    // Through the host's save and load.
+    setMadrigals ({madrigal});
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_EQ (processor.madrigals.size(), 1u);
+    ASSERT_EQ (rig.block (members[0]).state.stepFx.midiOutChannel, 4);
+    setMadrigals ({});
+    expectOwnRouting (0, ownFirst, 7);
+    expectOwnRouting (1, ownSecond, 8);
+
+    // A MIDI Out set on a member while it is one stays when it leaves.
+    setMadrigals ({madrigal});
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+        rig.block (members[0]).state.stepFx.midiOutChannel = 9;
+    }
+    setMadrigals ({});
+    expectOwnRouting (0, ownFirst, 9);
+    expectOwnRouting (1, ownSecond, 8);
+}
+
 TEST_F (Madrigals, RoundRobinTakesTheEligibleMembersInTurnAndEachNoteOffFollowsItsNoteOn)
 {
     setMadrigals ({madrigalOf ({idOf (members[0]), idOf (members[1]), idOf (members[2])}, kRoundRobin)});

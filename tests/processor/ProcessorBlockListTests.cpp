@@ -117,14 +117,17 @@ TEST_F (ProcessorBlockList, RemovingABlockRetiresItAndRenumbersTheLinksThatFollo
     const std::array<std::uint64_t, 5> ids{idOf (processor, 0), idOf (processor, 1), idOf (processor, 2),
                                            idOf (processor, 3), idOf (processor, 4)};
     processor.blocks[1]->state.userComment = "kept";
-    const auto removed = processor.blocks[1]->state;
+    processor.blocks[1]->state.intervalPattern.rows.resize (5);
 
     processor.removeBlock (1);
 
     ASSERT_EQ (processor.blocks.size(), 4u);
     EXPECT_EQ (idOf (processor, 1), ids[2]);
     ASSERT_EQ (processor.retiredBlocks.count (ids[1]), 1u);
-    EXPECT_EQ (processor.retiredBlocks.at (ids[1]), removed) << "its state retired whole";
+    const auto retired = processor.retiredBlocks.at (ids[1]).restore();
+    EXPECT_EQ (retired.blockId, ids[1]);
+    EXPECT_EQ (retired.userComment, "kept");
+    EXPECT_EQ (retired.intervalPattern.rows.size(), 5u);
 
     const auto& third = rig.block (2).state; // was block 3, fed by the removed block
     EXPECT_EQ (third.stepFx.internalMidiSourceBlock, -1);

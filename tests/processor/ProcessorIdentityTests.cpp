@@ -33,13 +33,15 @@ TEST (ProcessorIdentity, DefaultBusesAreInactiveStereo)
 TEST (ProcessorIdentity, AcceptsDisabledMonoOrStereoMainOutputOnly)
 {
     VelmoAudioProcessor processor;
-    struct Case { juce::AudioChannelSet output; bool supported; };
+    struct Case
+    {
+        juce::AudioChannelSet output;
+        bool supported;
+    };
     const Case cases[] = {
-        { juce::AudioChannelSet::disabled(), true },
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::quadraphonic(), false },
-        { juce::AudioChannelSet::create5point1(), false },
+        {juce::AudioChannelSet::disabled(), true},       {juce::AudioChannelSet::mono(), true},
+        {juce::AudioChannelSet::stereo(), true},         {juce::AudioChannelSet::quadraphonic(), false},
+        {juce::AudioChannelSet::create5point1(), false},
     };
     for (const auto& c : cases)
     {

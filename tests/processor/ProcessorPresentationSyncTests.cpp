@@ -178,7 +178,7 @@ TEST_F (PresentationSync, ARemovedBlockComesBackWholeWithTheLinksToAndFromIt)
     // Removed once more, it is retired once.
     processor.removeBlock (0);
     EXPECT_EQ (processor.retiredBlocks.size(), 1u);
-    EXPECT_EQ (processor.retiredBlocks.at (ids[1]).userComment, "removed");
+    EXPECT_EQ (processor.retiredBlocks.at (ids[1]).restore().userComment, "removed");
 }
 
 // The blocks a sync adds are made before it, without the processor lock; the sync only puts them in place. What the
@@ -292,7 +292,7 @@ TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANew
     PatternState retired;
     retired.blockId = shared;
     retired.userComment = "retired";
-    processor.retiredBlocks[shared] = retired;
+    processor.retiredBlocks.insert_or_assign (shared, RetiredBlock (retired));
     feedFrom (2, 0);
 
     std::vector<PatternPresentation> list (4, recordFor (shared));

@@ -158,7 +158,7 @@ TEST_F (RetiredBlockMemory, AddingAndDeletingAMadrigalFiftyTimesKeepsNothing)
     EXPECT_LT (bytesInUse() - settled, kMiB) << "45 rounds of four blocks kept what less than one block holds";
 }
 
-// Two hundred deletions, each kept for its undo, cost a retired block's state each; undone, every block plays again.
+// Two hundred deletions, each kept for its undo, cost a few kilobytes each; undone, a block plays again.
 TEST_F (RetiredBlockMemory, ABlockKeptForItsUndoCostsItsStateAlone)
 {
     constexpr int kCount = 200;
@@ -173,7 +173,7 @@ TEST_F (RetiredBlockMemory, ABlockKeptForItsUndoCostsItsStateAlone)
     const auto retired = (bytesInUse() - beforeDrawing) / kCount;
 
     EXPECT_EQ (processor.retiredBlocks.size(), (size_t) kCount) << "every one of them can come back";
-    EXPECT_LT (retired, 128 * 1024) << "a retired block keeps its state, not its engines";
+    EXPECT_LT (retired, 16 * 1024) << "a retired block keeps its state as a preset keeps it, not its engines";
     EXPECT_LT (live, kMiB) << "bank engines that never played hold no stores";
     RecordProperty ("liveBlockBytes", std::to_string (live));
     RecordProperty ("retiredBlockBytes", std::to_string (retired));
@@ -229,7 +229,7 @@ TEST_F (RetiredBlockMemory, AnUndoneDeletionBringsTheBlockBackPlayingOnEveryBank
     playChord ({60, 64});
     arrangement.remove (id, true);
     ASSERT_EQ (processor.retiredBlocks.count (id), 1u);
-    EXPECT_EQ (processor.retiredBlocks.at (id).stepFx.midiInputHandling, 1);
+    EXPECT_EQ (processor.retiredBlocks.at (id).restore().stepFx.midiInputHandling, 1);
 
     arrangement.undoDelete (id);
     ASSERT_EQ (processor.blockIndexForId (id), 1);
