@@ -637,6 +637,8 @@ private:
     // The block the sync adds for an id: the one prepareBlocksFor made, else one made now; a retired block's state
     // goes into it, and it is prepared for playback.
     std::unique_ptr<BlockEngine> takeBlockToAdd (std::uint64_t id);
+    // A new block for the id: the retired block's state when one waits under it, else a fresh state with the id.
+    std::unique_ptr<BlockEngine> makeBlockFor (std::uint64_t id) const;
     // A block back from retirement has new engines: they get its settings and its compiled pattern.
     void compileRevivedBlock (std::uint64_t id);
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that

@@ -303,15 +303,19 @@ void VelmoAudioProcessor::prepareBlocksFor (const std::vector<PatternPresentatio
     for (const auto& record : list)
     {
         const auto id = record.blockId;
-        if (blocksReadyToAdd.contains (id) || BlockEngine::indexOfId (blocks, id) >= 0)
-            continue;
-        auto block = std::make_unique<BlockEngine>();
-        if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
-            block->state = retired->second.restore();
-        else if (id != kInvalidBlockId)
-            block->state.blockId = id;
-        blocksReadyToAdd[id] = std::move (block);
+        if (!blocksReadyToAdd.contains (id) && BlockEngine::indexOfId (blocks, id) < 0)
+            blocksReadyToAdd[id] = makeBlockFor (id);
     }
+}
+
+std::unique_ptr<BlockEngine> VelmoAudioProcessor::makeBlockFor (std::uint64_t id) const
+{
+    auto block = std::make_unique<BlockEngine>();
+    if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
+        block->state = retired->second.restore();
+    else if (id != kInvalidBlockId)
+        block->state.blockId = id;
+    return block;
 }
 
 std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t id)
@@ -324,12 +328,7 @@ std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t 
     }
     else
     {
-        // Not prepared: made under the lock.
-        block = std::make_unique<BlockEngine>();
-        if (const auto retired = retiredBlocks.find (id); retired != retiredBlocks.end())
-            block->state = retired->second.restore();
-        else if (id != kInvalidBlockId)
-            block->state.blockId = id;
+        block = makeBlockFor (id); // not prepared: made under the lock
     }
 
     retiredBlocks.erase (id);
