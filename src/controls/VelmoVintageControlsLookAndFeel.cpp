@@ -183,7 +183,9 @@ juce::Font VelmoVintageControlsLookAndFeel::getLabelFont (juce::Label& label)
 
 void VelmoVintageControlsLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (2, 1, std::max (box.getWidth(), 15) - 14, std::max (box.getHeight(), 3) - 2);
+    // A box too small to show its arrow gives the text the arrow's room too.
+    const int arrowRoom = comboArrowWidth (box.getWidth(), box.getHeight()) > 0.0f ? 14 : 4;
+    label.setBounds (2, 1, std::max (box.getWidth() - arrowRoom, 1), std::max (box.getHeight(), 3) - 2);
     label.setFont (getComboBoxFont (box));
     label.setJustificationType (juce::Justification::centred);
     // Below the 8 px floor (see getLabelFont) the text may narrow this far before it would lose letters.
