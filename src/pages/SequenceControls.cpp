@@ -744,6 +744,7 @@ void SequenceControls::repaintDirectionBankButtons()
         b.setColour (juce::TextButton::buttonOnColourId, face);
         b.setColour (juce::TextButton::textColourOffId, text);
         b.setColour (juce::TextButton::textColourOnId, text);
+        b.setLit (k == global || k == selected);
     }
     repaint();
 }

@@ -250,5 +250,5 @@ void SequenceBankButton::mouseDoubleClick (const juce::MouseEvent& e)
     if (onDoubleClick)
         onDoubleClick();
     else
-        juce::TextButton::mouseDoubleClick (e);
+        LitButton::mouseDoubleClick (e);
 }
