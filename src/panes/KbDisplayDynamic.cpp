@@ -1,5 +1,6 @@
 #include "panes/KbDisplayDynamic.h"
 
+#include "controls/ReadingInk.h"
 #include "model/IntervalSequence.h"
 
 using namespace DynamicDisplayLayout;
@@ -10,6 +11,7 @@ const juce::Colour kBackground (0xff555555);
 const juce::Colour kFirstOrLast (0xff6495ed);
 const juce::Colour kVisited (0xffff0000);
 const juce::Colour kBlackOutline (0xff808080);
+const juce::Colour kDarkLabel (0xff000000);
 } // namespace
 
 KbDisplayDynamic::KbDisplayDynamic()
@@ -135,9 +137,11 @@ void KbDisplayDynamic::paintKey (juce::Graphics& g, Note note) const
     // counts the visits left out.
     const auto labels = keyLabels (visits->second, absoluteNoteCount, key.getHeight());
     const float slot = key.getHeight() / (float) labels.size();
+    // The keys keep their colours; the labels take the ink that reads on them: dark on the bright cornflower and red
+    // of a white key, white on a black key's darkened ones.
+    const auto ink = ReadingInk::inkOn (colour, kDarkLabel, juce::Colours::white);
     for (size_t i = 0; i < labels.size(); ++i)
-        drawFittedBottomLabel (g, labels[i], {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot},
-                               juce::Colours::white);
+        drawFittedBottomLabel (g, labels[i], {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot}, ink);
     g.setColour (juce::Colours::black.withAlpha (black ? 0.5f : 0.4f));
     for (size_t i = 1; i < labels.size(); ++i)
         g.fillRect (key.getX(), key.getY() + (float) i * slot, key.getWidth(), 1.0f);
