@@ -95,15 +95,16 @@ void KbDisplayDynamic::rebuildAbsoluteNotes()
 
 void KbDisplayDynamic::updateLayout()
 {
-    layout = computeLayout (absoluteNotes, displayWidth);
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const int rowHeight = viewport != nullptr ? rowHeightForPane (viewport->getHeight()) : kRowHeight;
+    layout = computeLayout (absoluteNotes, displayWidth, rowHeight);
     int width = displayWidth;
     // Rows taller than the pane bring the viewport's scroll bar: the keys make room for it, so it never covers
     // the labels of the rightmost keys.
-    if (auto* viewport = findParentComponentOfClass<juce::Viewport>();
-        viewport != nullptr && layout.height > viewport->getHeight())
+    if (viewport != nullptr && layout.height > viewport->getHeight())
     {
         width = std::max (0, displayWidth - viewport->getScrollBarThickness());
-        layout = computeLayout (absoluteNotes, width);
+        layout = computeLayout (absoluteNotes, width, rowHeight);
     }
     setSize (std::max (width, 0), layout.height);
     ++repaintCount;
