@@ -19,6 +19,13 @@ constexpr juce::juce_wchar kAugmentationDot = 0x1D16D;
 // A figure's height as a share of the font's height (ascent and descent).
 constexpr float kFigureHeight = 0.65f;
 
+// Steel blue, teal and violet a shade deeper than their named colours, so that a white value on them reads 4.5 times
+// over.
+const juce::Colour kSteelBlueFace (0xff3c709e);
+const juce::Colour kTealFace (0xff007a7a);
+const juce::Colour kVioletFace (0xff6e44ee);
+const juce::Colour kStoneFace (0xffc7c2b7);
+
 juce::Colour faceColour (int ringStyle, bool toggled)
 {
     switch (ringStyle)
@@ -28,14 +35,20 @@ juce::Colour faceColour (int ringStyle, bool toggled)
     case 2:
         return juce::Colours::dimgrey.withAlpha (0.7f);
     case 3:
-        return juce::Colour (0xffc7c2b7).withAlpha (0.9f);
+        return kStoneFace.withAlpha (0.9f);
     case 4:
-        return juce::Colour (0xff008c8c).withAlpha (0.88f);
+        return kTealFace.withAlpha (0.88f);
     case 5:
-        return juce::Colour (0xff7b4dff).withAlpha (0.88f);
+        return kVioletFace.withAlpha (0.88f);
     default:
-        return (toggled ? juce::Colours::firebrick : juce::Colours::steelblue).withAlpha (0.85f);
+        return (toggled ? juce::Colours::firebrick : kSteelBlueFace).withAlpha (0.85f);
     }
+}
+
+// The ink of a value written on the face: white, but dark on the light stone face, where white would barely show.
+juce::Colour valueInkOnFace (int ringStyle)
+{
+    return ringStyle == 3 ? juce::Colour (0xff201d19) : juce::Colours::white;
 }
 
 // Rounds halves to the even neighbour (the default floating-point rounding mode).
@@ -447,13 +460,12 @@ void CircleKnob::paintText (juce::Graphics& g, const FaceState& state, juce::Rec
         return;
     const int width = state.width;
     const float di = inner.getWidth();
-    g.setColour (juce::Colours::white);
+    g.setColour (valueInkOnFace (state.ringStyle));
 
     if (state.placement != ValuePlacement::onFace && text[0] < 0x10000)
     {
         // Off the face the veil of an inactive knob does not reach the value, so the value is dimmed itself.
-        if (!state.interactive)
-            g.setColour (juce::Colours::white.withAlpha (0.45f));
+        g.setColour (juce::Colours::white.withAlpha (state.interactive ? 1.0f : 0.45f));
         const auto area = offFaceTextBounds (state.width, state.height, state.placement);
         if (text == "-")
         {

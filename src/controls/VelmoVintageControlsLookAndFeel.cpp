@@ -6,6 +6,10 @@ namespace
 const juce::Colour kDarkBase (0xff24211d);
 const juce::Colour kParchmentLine (0xfffff1cf);
 constexpr float kComboTextMinimumScale = 0.6f;
+// The face brightens towards its top only a little, and its sheen stays above the text, so that a light text reads
+// 4.5 times over to its letters' tops.
+constexpr float kSheenShare = 0.26f;
+constexpr float kSheenAlpha = 0.14f;
 const juce::Colour kDefaultText (0xfff2ead7);
 } // namespace
 
@@ -22,12 +26,12 @@ std::pair<juce::Colour, juce::Colour> VelmoVintageControlsLookAndFeel::buttonGra
     juce::Colour top, bottom;
     if (toggled)
     {
-        top = base.brighter (0.34f).interpolatedWith (juce::Colour (0xffb8995a), 0.30f);
+        top = base.brighter (0.16f).interpolatedWith (juce::Colour (0xffb8995a), 0.22f);
         bottom = base.darker (0.18f).interpolatedWith (juce::Colour (0xff6f5328), 0.24f);
     }
     else
     {
-        top = base.brighter (0.20f);
+        top = base.brighter (0.12f);
         bottom = base.darker (0.34f);
     }
     if (down)
@@ -90,8 +94,8 @@ void VelmoVintageControlsLookAndFeel::drawButtonBackground (juce::Graphics& g, j
     g.setColour (kParchmentLine.withAlpha (down ? 0.10f : 0.18f));
     g.drawRoundedRectangle (inset, std::max (corner - 1.5f, 1.0f), 0.7f);
 
-    const float sheen = std::min (inset.getHeight(), std::max (0.36f * r.getHeight(), 2.0f));
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.18f), 0.0f, inset.getY(),
+    const float sheen = std::min (inset.getHeight(), std::max (kSheenShare * r.getHeight(), 2.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (kSheenAlpha), 0.0f, inset.getY(),
                                              juce::Colours::white.withAlpha (0.0f), 0.0f, inset.getY() + sheen, false));
     g.fillRoundedRectangle (inset.withHeight (sheen), std::max (corner - 2.0f, 1.0f));
 
@@ -183,7 +187,9 @@ juce::Font VelmoVintageControlsLookAndFeel::getLabelFont (juce::Label& label)
 
 void VelmoVintageControlsLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (2, 1, std::max (box.getWidth(), 15) - 14, std::max (box.getHeight(), 3) - 2);
+    // A box too small to show its arrow gives the text the arrow's room too.
+    const int arrowRoom = comboArrowWidth (box.getWidth(), box.getHeight()) > 0.0f ? 14 : 4;
+    label.setBounds (2, 1, std::max (box.getWidth() - arrowRoom, 1), std::max (box.getHeight(), 3) - 2);
     label.setFont (getComboBoxFont (box));
     label.setJustificationType (juce::Justification::centred);
     // Below the 8 px floor (see getLabelFont) the text may narrow this far before it would lose letters.

@@ -287,6 +287,7 @@ void SequenceControls::buildColumn1()
 
     setSlider (startingOctaveKnob.slider, 0, 9, 9);
     startingOctaveKnob.setTooltip ("Starting Octave");
+    startingOctaveKnob.valuePlacement = CircleKnob::ValuePlacement::beside; // "MIDI" does not fit on its face
     addAndMakeVisible (startingOctaveKnob);
 
     for (int d = 0; d < SequencePanelWorkingCopy::kDegreeCount; ++d)
@@ -743,6 +744,7 @@ void SequenceControls::repaintDirectionBankButtons()
         b.setColour (juce::TextButton::buttonOnColourId, face);
         b.setColour (juce::TextButton::textColourOffId, text);
         b.setColour (juce::TextButton::textColourOnId, text);
+        b.setLit (k == global || k == selected);
     }
     repaint();
 }

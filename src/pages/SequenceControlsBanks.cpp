@@ -17,7 +17,7 @@ void setSliderQuietly (juce::Slider& slider, double minimum, double maximum, dou
     slider.setValue (std::clamp (value, minimum, maximum), juce::dontSendNotification);
 }
 
-void colourBankButton (juce::TextButton& b, int state)
+void colourBankButton (SequenceBankButton& b, int state)
 {
     // state: 2 global, 1 selected, 0 other
     const auto face = state == 2   ? LitColours::cornflower
@@ -29,6 +29,7 @@ void colourBankButton (juce::TextButton& b, int state)
     b.setColour (juce::TextButton::buttonOnColourId, face);
     b.setColour (juce::TextButton::textColourOffId, text);
     b.setColour (juce::TextButton::textColourOnId, text);
+    b.setLit (state != 0);
 }
 } // namespace
 

@@ -153,17 +153,20 @@ void SequenceControls::drawRoutingKeyboard (juce::Graphics& g, juce::Rectangle<i
         g.setColour (key.black ? juce::Colours::grey : juce::Colours::black);
         g.drawRect (r, 1.0f);
 
-        const auto labelArea = r.toNearestInt().reduced (1);
+        auto labelArea = r.toNearestInt().reduced (1);
+        if (isRoot)
+        {
+            // The root's frame lies at the key's edge and its letters inside it: on a narrow black key a frame
+            // crossing the letters would leave them white on cornflower, too faint to read.
+            const auto frame = r.toNearestInt();
+            g.setColour (juce::Colours::cornflowerblue.withAlpha (0.85f));
+            g.drawRect (frame, 2);
+            labelArea = frame.reduced (2);
+        }
         const auto text = keyDisplayText (pc);
         g.setColour (key.black ? juce::Colours::white.withAlpha (0.92f) : juce::Colours::black.withAlpha (0.8f));
         g.setFont (font);
         drawKeyLabel (g, labelArea, kNoteNames[pc], text);
-
-        if (isRoot)
-        {
-            g.setColour (juce::Colours::cornflowerblue.withAlpha (0.85f));
-            g.drawRect (labelArea, 2);
-        }
         if (bank)
         {
             g.setColour (kBankOutline.withAlpha (0.95f));

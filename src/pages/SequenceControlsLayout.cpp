@@ -10,6 +10,10 @@ using Box = juce::Rectangle<int>;
 
 // The Stack section's Arp and Gate knobs: room for a caption and a value, each 8 px or more.
 constexpr int kStackTopKnobSide = 24;
+// The Starting Octave knob writes its value beside its circle, where "MIDI" keeps 9 px: its face is too small for it.
+constexpr int kStartingOctaveKnobWidth = 36;
+// The Method button of the unified column, narrow enough to leave the Fixed row its box, its button and that knob.
+constexpr int kUnifiedMethodWidth = 32;
 
 Box box (int x, int y, int w, int h)
 {
@@ -47,12 +51,13 @@ void layOutColumn1 (SequencePanelGeometry& g, const SequencePanelLayoutInput& in
     }
     else if (rowH > 0)
     {
-        const int bw = std::max (0, std::min (w, std::max ((w - rowH - 12) / 2, 24)));
+        const int knobW = kStartingOctaveKnobWidth;
+        const int bw = std::max (0, std::min (w, std::max ((w - knobW - 12) / 2, 24)));
         g.midiTransposeButton = box (x, rowY, bw, rowH);
         const int rowRest = std::max (0, w - bw - 4);
-        const int fw = std::clamp (rowRest - rowH - 4, 0, rowRest);
+        const int fw = std::clamp (rowRest - knobW - 4, 0, rowRest);
         g.fundamentalBox = box (x + bw + 4, rowY, fw, rowH);
-        g.startingOctaveKnob = box (x + bw + 4 + fw + 4, rowY, rowH, rowH);
+        g.startingOctaveKnob = box (x + bw + 4 + fw + 4, rowY, widthWithin (x + bw + 4 + fw + 4, knobW, x + w), rowH);
         g.startingOctaveShown = true;
     }
 
@@ -169,7 +174,7 @@ void layOutUnified (SequencePanelGeometry& g, const SequencePanelLayoutInput& in
     const int restH = h - k - gap;
     const int rh = std::max (0, std::min (restH, 20));
 
-    const int methodW = std::min (w, w < 128 ? 32 : std::min (w / 4, 40));
+    const int methodW = std::min (w, kUnifiedMethodWidth);
     g.methodButton = box (x, rowY, methodW, rh);
     const int slotX = x + methodW + 3;
     const int slot = std::max (0, std::min (right - slotX, 21));
@@ -187,13 +192,14 @@ void layOutUnified (SequencePanelGeometry& g, const SequencePanelLayoutInput& in
     }
     else
     {
-        const int bw = std::max (0, std::min (rest, rest < 90 ? 30 : std::min (rest / 3, 38)));
+        // The knob takes its slot at the row's end; the box keeps 28 px for "C#" and the button what is left.
+        const int knobW = std::min (rest, kStartingOctaveKnobWidth);
+        const int left = std::max (0, rest - knobW - 3);
+        const int fw = std::min (left, 28);
+        const int bw = std::max (0, std::min (left - fw - 3, 38));
         g.midiTransposeButton = box (restX, rowY, bw, rh);
-        const int amount = rest - lastSlot - bw;
-        const int q = amount < 34 ? 28 : amount < 42 ? amount - 6 : 36;
-        const int left = std::max (0, rest - bw - 3);
-        g.fundamentalBox = box (restX + bw + 3, rowY, std::min (left, q), rh);
-        g.startingOctaveKnob = centredSquare (lastX, rowY, lastSlot, rh, std::min (rh, lastSlot));
+        g.fundamentalBox = box (restX + bw + 3, rowY, fw, rh);
+        g.startingOctaveKnob = knobW < 6 ? Box() : box (right - knobW, rowY, knobW, rh);
         g.startingOctaveShown = true;
     }
 

@@ -46,7 +46,10 @@ void passWheel (juce::Component& owner, juce::Slider& slider, const juce::MouseE
         owner.Component::mouseWheelMove (e, wheel);
 }
 
-const juce::Colour kTextColour = juce::Colours::white.withAlpha (0.9f);
+// Opaque, so that a caption or value reads 4.5 times over on the grey face.
+const juce::Colour kTextColour = juce::Colours::white;
+// The teal of a knob showing a direction bank, deep enough for its white letter.
+const juce::Colour kBankModeFace (0xff007a7a);
 // No text under 8 px, and none squeezed so far that its figures run together.
 constexpr float kSmallestTextHeight = 8.0f;
 constexpr float kLeastSquash = 0.85f;
@@ -211,7 +214,7 @@ void SequenceGreyCircleKnob::paint (juce::Graphics& g)
     const auto square = drawingSquare (*this);
     const float d = square.getWidth();
     if (bankMode)
-        g.setColour (juce::Colour (0xff008c8c).withAlpha (0.88f));
+        g.setColour (kBankModeFace.withAlpha (0.88f));
     else if (highlighted)
         g.setColour (juce::Colours::lightgrey.withAlpha (0.92f));
     else
@@ -250,5 +253,5 @@ void SequenceBankButton::mouseDoubleClick (const juce::MouseEvent& e)
     if (onDoubleClick)
         onDoubleClick();
     else
-        juce::TextButton::mouseDoubleClick (e);
+        LitButton::mouseDoubleClick (e);
 }

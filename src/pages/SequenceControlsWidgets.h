@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/LitButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -83,11 +85,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceGreyCircleKnob)
 };
 
-// A text button that also reports double-clicks.
-class SequenceBankButton : public juce::TextButton
+// A bank button that also reports double-clicks; the global and the selected bank are lit.
+class SequenceBankButton : public LitButton
 {
 public:
-    using juce::TextButton::TextButton;
+    using LitButton::LitButton;
     ~SequenceBankButton() override;
 
     void mouseDoubleClick (const juce::MouseEvent& e) override;

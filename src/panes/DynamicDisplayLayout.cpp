@@ -59,10 +59,17 @@ Note whiteIndex (Note note)
     return 7 * floorDiv (note, 12) + kWhitesBelow[pitchClassOf (note)];
 }
 
-Layout computeLayout (const std::vector<Note>& notes, int displayWidth)
+int rowHeightForPane (int paneHeight)
+{
+    return std::clamp (paneHeight, kSmallestRowHeight, kRowHeight);
+}
+
+Layout computeLayout (const std::vector<Note>& notes, int displayWidth, int rowHeight)
 {
     Layout layout;
     layout.keyWidth = (float) std::max (displayWidth, 0) / (float) kWhiteKeysPerRow;
+    layout.rowHeight = std::clamp (rowHeight, kSmallestRowHeight, kRowHeight);
+    layout.height = layout.rowHeight;
     if (notes.empty())
         return layout;
     const auto [lo, hi] = std::minmax_element (notes.begin(), notes.end());
@@ -71,7 +78,7 @@ Layout computeLayout (const std::vector<Note>& notes, int displayWidth)
     layout.start = 12 * floorDiv (*lo, 12);
     layout.end = 12 * ceilDiv (*hi + 1, 12);
     layout.base = 7 * floorDiv (*lo, 12);
-    layout.height = (int) std::min<Note> (layout.rows * kRowHeight, kMaxHeight);
+    layout.height = (int) std::min<Note> (layout.rows * layout.rowHeight, kMaxHeight);
     return layout;
 }
 
@@ -81,17 +88,17 @@ juce::Rectangle<float> Layout::keyBounds (Note note) const
     const Note r = whiteIndex (note) - base - (black ? 1 : 0);
     const Note row = floorDiv (r, kWhiteKeysPerRow);
     const Note column = r - kWhiteKeysPerRow * row;
-    const float y = (float) (row * kRowHeight);
+    const float y = (float) (row * rowHeight);
     if (black)
         return {(float) (column + 1) * keyWidth - 0.5f * kBlackWidthRatio * keyWidth, y, kBlackWidthRatio * keyWidth,
-                kBlackHeightRatio * kRowHeight};
-    return {(float) column * keyWidth, y, keyWidth, (float) kRowHeight};
+                kBlackHeightRatio * (float) rowHeight};
+    return {(float) column * keyWidth, y, keyWidth, (float) rowHeight};
 }
 
 juce::Range<Note> Layout::rowsMeeting (float top, float bottom) const
 {
-    const Note first = std::clamp<Note> ((Note) std::floor (top / kRowHeight), 0, rows);
-    const Note last = std::clamp<Note> ((Note) std::ceil (bottom / kRowHeight), 0, rows);
+    const Note first = std::clamp<Note> ((Note) std::floor (top / (float) rowHeight), 0, rows);
+    const Note last = std::clamp<Note> ((Note) std::ceil (bottom / (float) rowHeight), 0, rows);
     return {first, std::max (first, last)};
 }
 

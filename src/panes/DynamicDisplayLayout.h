@@ -11,6 +11,8 @@
 namespace DynamicDisplayLayout
 {
 constexpr int kRowHeight = 54;
+// A pane lower than a row shows its rows at the pane's height, down to this, so that the labels stay in sight.
+constexpr int kSmallestRowHeight = 28;
 constexpr int kWhiteKeysPerRow = 14;
 constexpr int kMaxHeight = 1 << 22; // a pane taller than this would be no use and costly to lay out
 constexpr float kBlackWidthRatio = 0.6f;
@@ -37,6 +39,7 @@ struct Layout
     Note base = 0;  // white index of `start`
     Note rows = 1;
     float keyWidth = 0.0f;
+    int rowHeight = kRowHeight;
     int height = kRowHeight;
 
     // The key's rectangle on the pane.
@@ -47,8 +50,13 @@ struct Layout
     juce::Range<Note> notesOfRow (Note row) const;
 };
 
-// Rows, keys and height for the notes at a display width. With no notes: one empty row.
-Layout computeLayout (const std::vector<Note>& notes, int displayWidth);
+// Rows, keys and height for the notes at a display width and a row height (clamped to kSmallestRowHeight ..
+// kRowHeight). With no notes: one empty row.
+Layout computeLayout (const std::vector<Note>& notes, int displayWidth, int rowHeight = kRowHeight);
+
+// The row height for a pane: the full row when it holds one, else the pane's own height, so that a low pane shows
+// its keys whole, labels included, instead of their tops.
+int rowHeightForPane (int paneHeight);
 
 // For every visited pitch, the orders (from 1) at which the walk reaches it, in visiting order.
 std::map<Note, std::vector<int>> ordersByNote (const std::vector<Note>& notes);

@@ -1,5 +1,6 @@
 #include "panes/KbDisplayDynamic.h"
 
+#include "controls/ReadingInk.h"
 #include "model/IntervalSequence.h"
 
 using namespace DynamicDisplayLayout;
@@ -10,6 +11,7 @@ const juce::Colour kBackground (0xff555555);
 const juce::Colour kFirstOrLast (0xff6495ed);
 const juce::Colour kVisited (0xffff0000);
 const juce::Colour kBlackOutline (0xff808080);
+const juce::Colour kDarkLabel (0xff000000);
 } // namespace
 
 KbDisplayDynamic::KbDisplayDynamic()
@@ -93,15 +95,16 @@ void KbDisplayDynamic::rebuildAbsoluteNotes()
 
 void KbDisplayDynamic::updateLayout()
 {
-    layout = computeLayout (absoluteNotes, displayWidth);
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    const int rowHeight = viewport != nullptr ? rowHeightForPane (viewport->getHeight()) : kRowHeight;
+    layout = computeLayout (absoluteNotes, displayWidth, rowHeight);
     int width = displayWidth;
     // Rows taller than the pane bring the viewport's scroll bar: the keys make room for it, so it never covers
     // the labels of the rightmost keys.
-    if (auto* viewport = findParentComponentOfClass<juce::Viewport>();
-        viewport != nullptr && layout.height > viewport->getHeight())
+    if (viewport != nullptr && layout.height > viewport->getHeight())
     {
         width = std::max (0, displayWidth - viewport->getScrollBarThickness());
-        layout = computeLayout (absoluteNotes, width);
+        layout = computeLayout (absoluteNotes, width, rowHeight);
     }
     setSize (std::max (width, 0), layout.height);
     ++repaintCount;
@@ -135,9 +138,11 @@ void KbDisplayDynamic::paintKey (juce::Graphics& g, Note note) const
     // counts the visits left out.
     const auto labels = keyLabels (visits->second, absoluteNoteCount, key.getHeight());
     const float slot = key.getHeight() / (float) labels.size();
+    // The keys keep their colours; the labels take the ink that reads on them: dark on the bright cornflower and red
+    // of a white key, white on a black key's darkened ones.
+    const auto ink = ReadingInk::inkOn (colour, kDarkLabel, juce::Colours::white);
     for (size_t i = 0; i < labels.size(); ++i)
-        drawFittedBottomLabel (g, labels[i], {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot},
-                               juce::Colours::white);
+        drawFittedBottomLabel (g, labels[i], {key.getX(), key.getY() + (float) i * slot, key.getWidth(), slot}, ink);
     g.setColour (juce::Colours::black.withAlpha (black ? 0.5f : 0.4f));
     for (size_t i = 1; i < labels.size(); ++i)
         g.fillRect (key.getX(), key.getY() + (float) i * slot, key.getWidth(), 1.0f);

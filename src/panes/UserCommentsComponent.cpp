@@ -107,7 +107,8 @@ UserCommentsComponent::UserCommentsComponent()
     textEditor.setSyntaxColours (kNormalText, kHashtag);
     textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     textEditor.onTextChange = [this] { handleTextChange(); };
-    textEditor.setTextToShowWhenEmpty ("Enter comments...", juce::Colour (0xff808080));
+    // A lighter grey than the framework's, so that the hint reads on the dark pane; still dimmer than a comment.
+    textEditor.setTextToShowWhenEmpty ("Enter comments...", juce::Colour (0xffa0a0a0));
 }
 
 void UserCommentsComponent::handleTextChange()

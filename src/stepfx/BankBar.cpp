@@ -25,6 +25,7 @@ std::array<BankButtonLook, 4> bankButtonLooks (const StepFxPattern& pattern, int
         const bool cue = pattern.cueBank == b;
         const bool prime = pattern.primeBank == b;
         look.text = (poly && !active ? letter (b).toLowerCase() : letter (b)) + (prime ? "*" : "");
+        look.lit = live || cue;
 
         if (poly && !active)
         {
@@ -35,12 +36,12 @@ std::array<BankButtonLook, 4> bankButtonLooks (const StepFxPattern& pattern, int
         const bool holdsNote = poly && (midiActiveBankMask & (1 << b)) != 0;
         // The lit faces are the deepened ones, shaded against each other as the brighter ones were.
         if (live && cue)
-            look = {look.text, holdsNote ? LitColours::skyBlue : LitColours::cornflower, C::white};
+            look = {look.text, holdsNote ? LitColours::skyBlue : LitColours::cornflower, C::white, true};
         else if (live)
             look = {look.text, holdsNote ? LitColours::skyBlue.darker (0.25f) : LitColours::cornflower.darker (0.4f),
-                    holdsNote ? C::white : C::lightblue};
+                    holdsNote ? C::white : C::lightblue, true};
         else if (cue)
-            look = {look.text, holdsNote ? LitColours::orange : LitColours::goldenrod, C::white};
+            look = {look.text, holdsNote ? LitColours::orange : LitColours::goldenrod, C::white, true};
         else
             look = {look.text, holdsNote ? LitColours::cornflower.darker (0.15f) : C::darkgrey,
                     holdsNote ? C::white : C::lightgrey};

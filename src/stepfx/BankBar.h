@@ -16,6 +16,7 @@ struct BankButtonLook
     juce::String text;
     juce::Colour background;
     juce::Colour textColour;
+    bool lit = false; // the bank plays or is edited
 
     bool operator== (const BankButtonLook&) const = default;
 };

@@ -1468,7 +1468,7 @@ void StepEffects::switchView (View newView)
         onViewChanged();
 }
 
-juce::Button& StepEffects::getViewTab (View v)
+LitButton& StepEffects::getViewTab (View v)
 {
     switch (v)
     {
@@ -1496,6 +1496,7 @@ void StepEffects::updateViewButtonAppearance()
         const bool current = v == view;
         tab.setColour (juce::TextButton::buttonColourId, current ? LitColours::cornflower : juce::Colours::darkgrey);
         tab.setColour (juce::TextButton::textColourOffId, current ? juce::Colours::white : juce::Colours::lightgrey);
+        tab.setLit (current);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "controls/CircleKnob.h"
 #include "controls/HoverFadingScrollBars.h"
 #include "controls/IconActionButton.h"
+#include "controls/LitButton.h"
 #include "controls/VelmoVintageControlsLookAndFeel.h"
 #include "header/VelmoFileBrowser.h"
 #include "matrix/PatternMatrixView.h"
@@ -68,7 +69,7 @@ public:
 
     // A pattern bank's button: a click cues the bank, a double click makes it play, and a popup click (right click
     // or Ctrl-click) opens its menu without pressing the button.
-    class BankButton : public juce::TextButton
+    class BankButton : public LitButton
     {
     public:
         ~BankButton() override = default;
@@ -246,7 +247,7 @@ public:
     ColLayout computeLayout() const;
     juce::Viewport& getViewport() { return viewport; }
     juce::Component& getRowArea() { return rowContent; }
-    juce::Button& getViewTab (View v);
+    LitButton& getViewTab (View v);
     BankButton& getBankButton (int bank) { return bankButtons[(size_t) std::clamp (bank, 0, 3)]; }
     CircleKnob& getCutKnob() { return cutKnob; }
     CircleKnob& getFoldKnob() { return foldKnob; }
@@ -443,8 +444,8 @@ private:
     std::atomic<int> activePlaybackStep{-1};
     std::atomic<int> postedPlaybackRepaints{0};
 
-    juce::TextButton intervalsTab{"Intervals"}, stepsTab{"Steps"}, clockTab{"Clock"}, stacksTab{"Stacks"},
-        midiTab{"Midi"}, matrixTab{"Matrix"};
+    LitButton intervalsTab{"Intervals"}, stepsTab{"Steps"}, clockTab{"Clock"}, stacksTab{"Stacks"}, midiTab{"Midi"},
+        matrixTab{"Matrix"};
     juce::Label tabSeparator{{}, "|"};
     // The title bar.
     VelmoFileBrowser patternBrowser;

@@ -60,6 +60,7 @@ void StepEffects::updateBankButtonAppearance()
         button.setColour (juce::TextButton::buttonOnColourId, looks[b].background);
         button.setColour (juce::TextButton::textColourOffId, looks[b].textColour);
         button.setColour (juce::TextButton::textColourOnId, looks[b].textColour);
+        button.setLit (looks[b].lit);
     }
 }
 

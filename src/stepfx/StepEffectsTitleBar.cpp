@@ -17,6 +17,10 @@ namespace
 const juce::String kNoPatternSelected ("No Pattern Selected");
 const juce::String kPatternWildcard ("*.vlm");
 constexpr int kPatternMatrixBankDestination = 3;
+// On, a blue deep enough under the toggled brass sheen for its white name.
+const juce::Colour kVelocityThroughOnFace (0xff2a5686);
+const juce::Colour kVelocityThroughOffFace (0xff2a2a2a);
+constexpr float kVelocityThroughOffNameAlpha = 0.62f;
 
 void fillCombo (juce::ComboBox& combo, const RoutingItems& items)
 {
@@ -316,13 +320,14 @@ void StepEffects::refreshPermanentSequenceControlsFromModel()
 
     const bool on = state.velocityThrough;
     velocityThroughButton.setToggleState (on, juce::dontSendNotification);
-    const auto face = on ? juce::Colour (0xff2f5f8f) : juce::Colour (0xff3a3a3a);
+    // Off is a darker face and a dimmer name, not the faded look of a control that cannot be used: the musician
+    // still reads what a click would switch on.
+    const auto face = on ? kVelocityThroughOnFace : kVelocityThroughOffFace;
     velocityThroughButton.setColour (juce::TextButton::buttonColourId, face);
     velocityThroughButton.setColour (juce::TextButton::buttonOnColourId, face);
     velocityThroughButton.setColour (juce::TextButton::textColourOffId,
-                                     juce::Colours::white.withAlpha (on ? 0.92f : 0.46f));
-    velocityThroughButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white.withAlpha (0.92f));
-    velocityThroughButton.setAlpha (on ? 1.0f : 0.65f);
+                                     juce::Colours::white.withAlpha (on ? 1.0f : kVelocityThroughOffNameAlpha));
+    velocityThroughButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 
     patternSyncCombo.setSelectedId (patternSyncItemId (state.patternSyncMode), juce::dontSendNotification);
 }

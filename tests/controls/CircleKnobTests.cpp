@@ -2,6 +2,7 @@
 #include "controls/KnobTextShortening.h"
 #include "controls/WholeText.h"
 #include "editor/TooltipManager.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -560,4 +561,80 @@ TEST (CircleKnob, APaintShowsTheKnobAsItIsNowWhateverChangedSinceTheLastOne)
         EXPECT_TRUE (samePixels (renderComponent (*knob, 2.0f), renderComponent (*fresh, 2.0f))) << "twice the scale";
     }
     EXPECT_FALSE (samePixels (first, renderComponent (*knob)));
+}
+
+namespace
+{
+// A knob on an opaque ground of the window's brown, as the pages show it.
+struct GroundedKnob : juce::Component
+{
+    explicit GroundedKnob (int side)
+    {
+        knob.slider.setRange (0.0, 100.0, 1.0);
+        knob.slider.setValue (48.0, juce::dontSendNotification);
+        addAndMakeVisible (knob);
+        setSize (side, side);
+        knob.setBounds (getLocalBounds());
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff3a2f26)); }
+
+    CircleKnob knob{"Value", [] (int v) { return juce::String (v); }};
+};
+
+// The faintest part of the knob's value against its face, from the pixels drawn: each glyph's strongest ink pixel
+// against the middling colour of each third of its box on the knob painted without its value.
+double faintestValueContrast (GroundedKnob& grounded)
+{
+    auto& knob = grounded.knob;
+    const auto glyphs = knob.textGlyphs();
+    const auto withValue = renderComponent (grounded);
+    const auto label = knob.valueLabel;
+    knob.valueLabel = [] (int) { return juce::String(); };
+    const auto face = renderComponent (grounded);
+    knob.valueLabel = label;
+
+    double faintest = 21.0;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        const auto box =
+            glyphs.getBoundingBox (i, 1, true).getSmallestIntegerContainer().getIntersection (face.getBounds());
+        if (box.isEmpty())
+            continue;
+        juce::Colour ink;
+        double strongest = -1.0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (const double d = std::abs (relativeLuminance (withValue.getPixelAt (x, y)) -
+                                               relativeLuminance (face.getPixelAt (x, y)));
+                    d > strongest)
+                    strongest = d, ink = withValue.getPixelAt (x, y);
+        for (int third = 0; third < 3; ++third)
+        {
+            const int top = box.getY() + third * box.getHeight() / 3;
+            const int bottom = box.getY() + (third + 1) * box.getHeight() / 3;
+            if (bottom > top)
+                faintest = std::min (faintest,
+                                     contrastRatio (ink, medianColour (face, box.withTop (top).withBottom (bottom))));
+        }
+    }
+    return faintest;
+}
+} // namespace
+
+// A value on the face reads 4.5 times over against it, to the tops of its figures, on every face colour and at the
+// sizes the pages give their knobs: the bank bar's Fold badge, the sequence panel's knobs, the step grid and the
+// Playback tab's envelope.
+TEST (CircleKnob, AValueReadsOnEveryFace)
+{
+    for (int style = 0; style <= 5; ++style)
+        for (bool toggled : {false, true})
+            for (int side : {20, 22, 26, 38})
+            {
+                GroundedKnob grounded (side);
+                grounded.knob.ringStyle = style;
+                grounded.knob.toggled = toggled;
+                ASSERT_GT (grounded.knob.textGlyphs().getNumGlyphs(), 0);
+                EXPECT_GE (faintestValueContrast (grounded), 4.5)
+                    << "style " << style << (toggled ? " toggled" : "") << ", " << side << " px";
+            }
 }

@@ -46,10 +46,10 @@ TEST (VintageLook, GivesAToggledButtonTheBrassGradient)
 {
     const juce::Colour base (0xff24211d);
     auto [top, bottom] = LF::buttonGradient (base, true, false, false);
-    EXPECT_EQ (top, base.brighter (0.34f).interpolatedWith (juce::Colour (0xffb8995a), 0.30f));
+    EXPECT_EQ (top, base.brighter (0.16f).interpolatedWith (juce::Colour (0xffb8995a), 0.22f));
     EXPECT_EQ (bottom, base.darker (0.18f).interpolatedWith (juce::Colour (0xff6f5328), 0.24f));
     auto plain = LF::buttonGradient (base, false, false, false);
-    EXPECT_EQ (plain.first, base.brighter (0.20f));
+    EXPECT_EQ (plain.first, base.brighter (0.12f));
     EXPECT_EQ (plain.second, base.darker (0.34f));
     // Pressed darkens both ends; hover lightens the top only.
     auto down = LF::buttonGradient (base, true, true, true);
@@ -66,7 +66,7 @@ TEST (VintageLook, GivesAToggledButtonTheBrassGradient)
     button.setToggleState (true, juce::dontSendNotification);
     auto pixel = paintButtonBackground (lf, button).getPixelAt (30, 12);
     EXPECT_TRUE (coloursClose (pixel, gradientAtRow ({top, bottom}, 12, 24), 4)) << pixel.toString();
-    EXPECT_GT (pixel.getRed(), pixel.getBlue() + 25) << pixel.toString();
+    EXPECT_GT (pixel.getRed(), pixel.getBlue() + 15) << pixel.toString();
 }
 
 TEST (VintageLook, SizesItsFontsByHeight)

@@ -170,3 +170,84 @@ TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
         shooter.closeUp (xy, "madrigal-members");
     }
 }
+
+namespace
+{
+// The arranged preset with the focused "High" pattern in Fixed mode on D, a gold (selected) direction bank "b" beside
+// the global "a", Velocity Through off and six rows, so that the dynamic display lights keys of both kinds.
+std::unique_ptr<DeviceState> makeFixedModePreset()
+{
+    auto preset = makeArrangedPreset();
+    auto& high = preset->blocks[2];
+    auto& settings = high.sequenceSettings;
+    settings.midiTransposeActive = false;
+    settings.fundamentalPC = 2;
+    settings.midiVelocityEnabled = false;
+    settings.selectedDirBank = 1;
+    high.intervalPattern.rows.clear();
+    for (int semitones : {4, 3, 5, -2, 7, 1})
+    {
+        IntervalPatternRow row;
+        row.semitones = semitones;
+        high.intervalPattern.rows.push_back (row);
+    }
+    return preset;
+}
+} // namespace
+
+// The toggles, lit tabs and banks, knob values and keyboard labels of the Steps view with every pane shown, in colour
+// and in greyscale: Velocity Through off and on, the Starting Octave's "MIDI" in Fixed mode, the chosen view and the
+// live and cued banks, the dynamic display's labels, the comments' hint and the Playback tab's knobs. Each at the
+// default size and with a splitter at its end.
+TEST (LegibleWindow, ScreenshotsOfTheTogglesBanksKnobsAndKeyLabels)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    rig.processor().applyPresetData (*makeFixedModePreset());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    ASSERT_EQ (editor.getWidth(), 937);
+    ASSERT_EQ (editor.getHeight(), 659);
+    auto& page = editor.stepEffects;
+    page.switchView (StepEffects::stepsView);
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::comments);
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+    editor.patternSettings.setCurrentTab (PatternSettings::Tab::Playback);
+    auto& model = *page.getModel();
+    model.liveBank = 1;
+    model.cueBank = 0;
+    page.updateBankButtonAppearance();
+    WindowShooter shooter (editor, "legible-toggles");
+
+    const juce::Rectangle<int> tabRow (0, 40, page.getWidth(), 30);
+    for (const auto& split : kSplits)
+    {
+        shooter.setSplit (split.topBand, split.rightColumn, split.name);
+        shooter.shoot ("steps");
+        shooter.saveGreyscale ("steps");
+        shooter.closeUp (page, "title-bar", {0, 0, page.getWidth(), 40});
+        shooter.closeUp (page, "tabs-and-banks", tabRow);
+        shooter.closeUp (page, "tabs-and-banks", tabRow, true);
+        shooter.closeUp (editor.sequenceControls, "sequence-panel");
+        shooter.closeUp (editor.sequenceControls, "sequence-panel", {}, true);
+        shooter.closeUp (editor.dynamicDisplayViewport, "dynamic-display");
+        shooter.closeUp (editor.userComments, "comments");
+        shooter.closeUp (editor.patternSettings, "playback");
+    }
+
+    // Velocity Through on, the pattern in MIDI Transpose mode and on a black key's root in Fixed mode.
+    shooter.setSplit (WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth, kSplits[0].name);
+    page.getVelocityThroughButton().triggerClick();
+    editor.sequenceControls.midiTransposeButton.triggerClick();
+    pumpMessages (10);
+    shooter.shoot ("velocity-through-on-midi-transpose");
+    shooter.closeUp (page, "title-bar-velocity-through-on", {0, 0, page.getWidth(), 40});
+    shooter.closeUp (editor.sequenceControls, "sequence-panel-midi-transpose");
+    editor.sequenceControls.midiTransposeButton.triggerClick();
+    editor.sequenceControls.fundamentalBox.setSelectedId (2, juce::sendNotificationSync);
+    pumpMessages (10);
+    shooter.shoot ("fixed-on-c-sharp");
+    shooter.closeUp (editor.sequenceControls, "sequence-panel-fixed-on-c-sharp");
+}

@@ -1,3 +1,4 @@
+#include "editor/WindowLayout.h"
 #include "support/ArrangedPreset.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/DrawnText.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace velmo::test;
@@ -232,9 +234,206 @@ TEST (ReadingTextContrast, LitButtonsAndTabsReadOnTheirDeepenedFaces)
     expectBanksReadable (panel.directionBankButtons, "direction banks");
     expectBanksReadable (panel.stackBankButtons, "stack banks");
     expectBanksReadable (panel.clockBankButtons, "clock banks");
+    // A selected bank beside the global one: gold, its ascender reaching the face's lighter top.
+    panel.directionBankButtons[1].triggerClick();
+    expectBanksReadable (panel.directionBankButtons, "direction banks, \"b\" selected");
 
     // A madrigal's tab, lit while its view shows (its members take the focus, so it comes last).
     xy.addMadrigal();
     xy.showMadrigalView (0);
     window.expectReadable (xy, xy.getToolbarBounds(), "XY toolbar, Madrigal 1 lit");
+}
+
+// Velocity Through is a toggle a musician clicks in either state: off, a darker face and a dimmer name than on, but
+// read 4.5 times over like any name, not faded like a control that cannot be used.
+TEST (ReadingTextContrast, VelocityThroughReadsOffAndOn)
+{
+    Window window;
+    auto& page = window.editor->stepEffects;
+    auto& vel = page.getVelocityThroughButton();
+    ASSERT_TRUE (vel.isEnabled());
+    std::map<bool, std::pair<double, juce::uint8>> faceAndName; // luminance of the face, alpha of the name
+    for (bool on : {true, false})
+    {
+        if (vel.getToggleState() != on)
+            vel.triggerClick();
+        pumpMessages (5);
+        ASSERT_EQ (vel.getToggleState(), on);
+        window.expectReadable (page, vel.getBounds(), on ? "Velocity Through on" : "Velocity Through off");
+        const auto drawn = textDrawnBy (*window.editor);
+        const auto area = window.editor->getLocalArea (&page, vel.getBounds());
+        const auto glyphs = withoutShadows (glyphsWithin (drawn, area));
+        ASSERT_FALSE (glyphs.empty());
+        faceAndName[on] = {relativeLuminance (medianColour (drawn.background, area.reduced (3))),
+                           glyphs.front().colour.getAlpha()};
+    }
+    EXPECT_GE ((faceAndName[true].first + 0.05) / (faceAndName[false].first + 0.05), 1.5) << "faces";
+    EXPECT_LT (faceAndName[false].second, faceAndName[true].second) << "names";
+}
+
+namespace
+{
+// What stands out of a button beyond its text for a reader who does not tell hues apart: the pixels of the window,
+// painted without its text and in greyscale, that stand 3 times apart from the button's middling grey.
+int markPixels (const juce::Image& greyWithoutText, juce::Rectangle<int> button)
+{
+    const auto area = button.reduced (1);
+    const auto face = medianColour (greyWithoutText, area);
+    int marks = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (contrastRatio (greyWithoutText.getPixelAt (x, y), face) >= 3.0)
+                ++marks;
+    return marks;
+}
+
+// Each lit button carries a mark of 20 pixels and more that no unlit one has.
+void expectLitOnesMarked (VelmoAudioProcessorEditor& editor, const std::vector<std::pair<juce::Button*, bool>>& buttons,
+                          const juce::String& where)
+{
+    pumpMessages (5);
+    const auto grey = inGreyscale (textDrawnBy (editor).background);
+    for (const auto& [button, lit] : buttons)
+    {
+        const int marks = markPixels (grey, editor.getLocalArea (button->getParentComponent(), button->getBounds()));
+        if (lit)
+            EXPECT_GE (marks, 20) << where << ": \"" << button->getButtonText() << "\" is lit but unmarked";
+        else
+            EXPECT_LE (marks, 2) << where << ": \"" << button->getButtonText() << "\" is not lit but marked";
+    }
+}
+} // namespace
+
+// The chosen view, the playing and the edited bank and the sequence panel's global and selected banks can be told
+// without their hues: in greyscale each lit one wears a mark (its light ring) that the unlit ones lack.
+TEST (ReadingTextContrast, LitViewsAndBanksStandOutInGreyscale)
+{
+    Window window;
+    auto& editor = *window.editor;
+    auto& page = editor.stepEffects;
+    const StepEffects::View views[] = {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                                       StepEffects::midiView, StepEffects::patternMatrixView};
+    for (auto view : views)
+    {
+        page.switchView (view);
+        std::vector<std::pair<juce::Button*, bool>> tabs;
+        for (auto other : views)
+            tabs.emplace_back (&page.getViewTab (other), other == view);
+        expectLitOnesMarked (editor, tabs, "view " + juce::String ((int) view));
+    }
+
+    struct BankState
+    {
+        int handling, live, cue, mask;
+    };
+    auto& pattern = *page.getModel();
+    for (const auto& state : {BankState{0, 0, 0, 0}, BankState{0, 1, 2, 0}, BankState{1, 3, 0, 0b1001}})
+    {
+        pattern.midiInputHandling = state.handling;
+        pattern.liveBank = state.live;
+        pattern.cueBank = state.cue;
+        page.setMidiActiveBankMask (state.mask);
+        page.updateBankButtonAppearance();
+        std::vector<std::pair<juce::Button*, bool>> banks;
+        for (int b = 0; b < 4; ++b)
+            banks.emplace_back (&page.getBankButton (b), b == state.live || b == state.cue);
+        expectLitOnesMarked (editor, banks,
+                             "bank bar, live " + juce::String (state.live) + " cue " + juce::String (state.cue));
+    }
+
+    // The direction banks: "a" global, then "c" selected beside it.
+    page.switchView (StepEffects::stepsView);
+    auto& directionBanks = editor.sequenceControls.directionBankButtons;
+    for (int selected : {0, 2})
+    {
+        directionBanks[(size_t) selected].triggerClick();
+        std::vector<std::pair<juce::Button*, bool>> banks;
+        for (int b = 0; b < 4; ++b)
+            banks.emplace_back (&directionBanks[(size_t) b], b == 0 || b == selected);
+        expectLitOnesMarked (editor, banks, "direction banks, selected " + juce::String (selected));
+    }
+}
+
+namespace
+{
+// The share of the pixels behind a glyph's box that stand less than 4.5 times from its ink: a letter drawn across a
+// line of another colour, which its box's middling colour does not show.
+double faintShare (const DrawnText& drawn, const DrawnGlyph& glyph)
+{
+    const auto box = glyph.box.getSmallestIntegerContainer().getIntersection (drawn.background.getBounds());
+    int faint = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            if (contrastRatio (glyph.colour, drawn.background.getPixelAt (x, y)) < kReadingContrast)
+                ++faint;
+    return box.isEmpty() ? 0.0 : (double) faint / (double) (box.getWidth() * box.getHeight());
+}
+} // namespace
+
+// The sequence panel's small texts on coloured grounds: the Offset Keyboard's letters in Fixed mode whatever key is
+// the root (a black root's letters inside its frame, not across it), the MIDI Transpose / Fixed button in either
+// state, and the Stack section's captions and values.
+TEST (ReadingTextContrast, TheSequencePanelsKeysButtonsAndCaptionsRead)
+{
+    Window window;
+    auto& editor = *window.editor;
+    editor.stepEffects.switchView (StepEffects::stepsView);
+    auto& panel = editor.sequenceControls;
+    for (bool transpose : {true, false})
+    {
+        if (panel.midiTransposeButton.getToggleState() != transpose)
+            panel.midiTransposeButton.triggerClick();
+        pumpMessages (5);
+        ASSERT_EQ (panel.midiTransposeButton.getToggleState(), transpose);
+        window.expectReadable (panel, panel.midiTransposeButton.getBounds(), panel.midiTransposeButton.getButtonText());
+    }
+    for (int root = 0; root < 12; ++root)
+    {
+        panel.fundamentalBox.setSelectedId (root + 1, juce::sendNotificationSync);
+        const auto where = "Offset Keyboard, Fixed on " + juce::String (root);
+        window.expectReadable (panel, panel.getKeyboardArea(), where);
+        const auto drawn = textDrawnBy (editor);
+        for (const auto& glyph : glyphsWithin (drawn, editor.getLocalArea (&panel, panel.getKeyboardArea())))
+            EXPECT_LT (faintShare (drawn, glyph), 0.1) << where << ": a letter at " << glyph.box.toString();
+    }
+    editor.stepEffects.switchView (StepEffects::stacksView);
+    window.expectReadable (panel, panel.getLocalBounds(), "Stack section");
+}
+
+// The right column's panes with all four shown: the dynamic display's order labels read on their keys (dark on the
+// bright cornflower and red, white on the darkened black keys) and show whole even where the pane is lower than a key
+// row, at the default size and at the tallest top band; the comments' hint reads on the empty pane.
+TEST (ReadingTextContrast, ThePanesLabelsAndHintRead)
+{
+    Window window;
+    auto& editor = *window.editor;
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::comments);
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+    editor.userComments.setCommentText ({});
+    auto& viewport = editor.dynamicDisplayViewport;
+    auto& display = editor.kbDisplayDynamic;
+    for (int topBand : {WindowLayout::kDefaultTopBandHeight, 10000})
+    {
+        editor.topBandHeight = topBand;
+        editor.resized();
+        pumpMessages (5);
+        const auto where =
+            "top band " + juce::String (editor.topBandHeight) + ", pane " + juce::String (viewport.getHeight()) + " px";
+        window.expectReadable (viewport, viewport.getLocalBounds(), "dynamic display, " + where);
+
+        // The first row's labels lie within what the pane shows.
+        const float rowHeight = (float) display.getLayout().rowHeight;
+        const auto shown =
+            juce::Rectangle<float> (0.0f, 0.0f, (float) display.getWidth(), (float) viewport.getHeight());
+        int labels = 0;
+        for (const auto& glyph : textDrawnBy (display).glyphs)
+            if (glyph.box.getCentreY() < rowHeight)
+            {
+                ++labels;
+                EXPECT_TRUE (shown.contains (glyph.box)) << where << ": a label at " << glyph.box.toString();
+                EXPECT_GE (glyph.height, 8.0f) << where;
+            }
+        EXPECT_GT (labels, 0) << where;
+    }
+    window.expectReadable (editor.userComments, editor.userComments.getLocalBounds(), "comments' hint");
 }

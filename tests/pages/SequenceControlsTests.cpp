@@ -3,6 +3,7 @@
 #include "pages/SequenceControls.h"
 #include "pages/SequencePanelLayout.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -469,7 +470,7 @@ TEST (SequencePanelLayout, UnifiedColumnAtTheEmbeddedSize)
     PanelRig rig (SequenceControls::MidiUnified, 170, 277);
     auto& p = rig.panel;
     EXPECT_EQ (p.getKeyboardArea(), at (6, 7, 158, 28));
-    EXPECT_EQ (p.methodButton.getBounds(), at (6, 39, 39, 20));
+    EXPECT_EQ (p.methodButton.getBounds(), at (6, 39, 32, 20));
     EXPECT_EQ (p.directionReadButton.getBounds(), at (6, 62, 70, 20));
     EXPECT_EQ (p.removeDirectionStepButton.getPosition(), juce::Point<int> (80, 62));
     EXPECT_EQ (p.addDirectionStepButton.getPosition(), juce::Point<int> (104, 62));
@@ -497,9 +498,9 @@ TEST (SequencePanelLayout, StackColumnOneAndAll)
         EXPECT_EQ (stack.stackNoteKnobs[(size_t) i], at (6 + (i % 4) * 40, 58 + (i / 4) * 40, 36, 36)) << i;
 
     const auto fixed = layOut (1, 212, 132, false);
-    EXPECT_EQ (fixed.midiTransposeButton, at (6, 30, 84, 20));
-    EXPECT_EQ (fixed.fundamentalBox, at (94, 30, 88, 20));
-    EXPECT_EQ (fixed.startingOctaveKnob, at (186, 30, 20, 20));
+    EXPECT_EQ (fixed.midiTransposeButton, at (6, 30, 76, 20));
+    EXPECT_EQ (fixed.fundamentalBox, at (86, 30, 80, 20));
+    EXPECT_EQ (fixed.startingOctaveKnob, at (170, 30, 36, 20));
     EXPECT_EQ (fixed.keyboardArea, at (6, 83, 200, 42));
     EXPECT_TRUE (fixed.startingOctaveShown);
     const auto transpose = layOut (1, 212, 132, true);
@@ -671,4 +672,44 @@ TEST (SequencePanelLayout, AShortPanelIsLaidOutAtTheHeightItsControlsNeed)
                         EXPECT_LE (b.getBottom(), needed) << where << " " << b.toString();
                 }
         }
+}
+
+// In Fixed mode the Starting Octave knob writes its value beside its circle, where "MIDI" keeps 8 px and more and is
+// squeezed to 0.85 at most, in every layout that shows it: the unified column the StepFX views embed, column 1 alone
+// and all columns. The Fundamental box beside it still shows "C#" whole, and nothing of the row overlaps.
+TEST (SequencePanelLayout, TheStartingOctaveWritesMidiWholeBesideItsCircle)
+{
+    struct Case
+    {
+        SequenceControls::PanelMode mode;
+        int width, height;
+    };
+    for (const auto& c : {Case{SequenceControls::MidiUnified, 170, 277}, Case{SequenceControls::Column1, 212, 132},
+                          Case{SequenceControls::All, 640, 200}})
+    {
+        PanelRig rig (c.mode, c.width, c.height);
+        auto settings = rig.settings;
+        settings.midiTransposeActive = false;
+        settings.fundamentalPC = 1;
+        settings.savedStartingOctave = 9;
+        rig.load (settings);
+        auto& p = rig.panel;
+        auto& knob = p.startingOctaveKnob;
+        const auto where = "mode " + juce::String ((int) c.mode);
+        ASSERT_TRUE (knob.isVisible()) << where;
+        auto glyphs = knob.textGlyphs();
+        ASSERT_EQ (WholeText::spelledText (glyphs), "MIDI") << where;
+        const float height = glyphs.getGlyph (0).getBounds().getHeight(); // a glyph's box is as tall as its font
+        EXPECT_GE (height, WholeText::kSmallestHeight) << where;
+        EXPECT_GE (glyphs.getBoundingBox (0, -1, false).getWidth(),
+                   0.85f * juce::Font (height, juce::Font::bold).getStringWidthFloat ("MIDI") - 0.5f)
+            << where << ": squeezed";
+        EXPECT_EQ (offFaceFault (knob), "") << where;
+        EXPECT_GE (CircleKnob::circleBounds (knob.getWidth(), knob.getHeight(), knob.valuePlacement).getWidth(), 14.0f)
+            << where;
+        const auto box = shownText (p.fundamentalBox);
+        EXPECT_TRUE (box.whole()) << where << ": \"" << box.asked << "\" shown as \"" << box.spelled << "\"";
+        EXPECT_FALSE (knob.getBounds().intersects (p.fundamentalBox.getBounds())) << where;
+        EXPECT_FALSE (p.fundamentalBox.getBounds().intersects (p.midiTransposeButton.getBounds())) << where;
+    }
 }

@@ -1,6 +1,7 @@
 #include "panes/KbDisplayDynamic.h"
 
 #include "model/IntervalSequence.h"
+#include "support/gui/DrawnText.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,42 @@ TEST (DynamicDisplay, KeysMakeRoomForTheScrollBar)
     rows.display.setDisplayWidth (328);
     rows.display.setIntervals ({1}, 0); // one row now: the whole width again, without a new width from the pane
     EXPECT_EQ (rows.display.getWidth(), 328);
+}
+
+// A pane lower than a key row shows its rows at its own height, down to 28 px, so that the keys and their labels show
+// whole where the pane would otherwise cut them: every label of the first row lies within the pane, 8 px or more.
+TEST (DynamicDisplay, APaneLowerThanARowShowsItsKeysAndLabelsWhole)
+{
+    Dynamic rows (5);
+    rows.display.setIntervals ({4, 3, 5, -2}, 2); // keys of both kinds visited, on two rows
+    juce::Viewport viewport;
+    viewport.setScrollBarsShown (true, false, false, false);
+    viewport.setViewedComponent (&rows.display, false);
+    struct Case
+    {
+        int paneHeight, rowHeight;
+    };
+    for (const auto& c : {Case{20, 28}, Case{28, 28}, Case{40, 40}, Case{54, 54}, Case{200, 54}})
+    {
+        viewport.setBounds (0, 0, 328, c.paneHeight);
+        rows.display.setDisplayWidth (328);
+        ASSERT_EQ (rows.display.getLayout().rowHeight, c.rowHeight) << c.paneHeight;
+        EXPECT_EQ (rows.display.getHeight(), (int) rows.display.getLayout().rows * c.rowHeight) << c.paneHeight;
+
+        const juce::Rectangle<float> shown (0.0f, 0.0f, 328.0f, (float) std::max (c.paneHeight, c.rowHeight));
+        int labels = 0;
+        for (const auto& glyph : textDrawnBy (rows.display).glyphs)
+            if (glyph.box.getCentreY() < (float) c.rowHeight)
+            {
+                ++labels;
+                EXPECT_TRUE (shown.contains (glyph.box)) << c.paneHeight << ": " << glyph.box.toString();
+                EXPECT_GE (glyph.height, 8.0f) << c.paneHeight;
+            }
+        EXPECT_GE (labels, 4) << c.paneHeight;
+    }
+    viewport.setBounds (0, 0, 328, 30);
+    rows.display.setDisplayWidth (328);
+    rows.shoot ("dynamic-display-30px-pane.png");
 }
 
 TEST (DynamicDisplay, EmptyInputShowsTheBackgroundOnly)

@@ -95,7 +95,7 @@ TEST (StepEffectsScreens, StepsViewWithTheThirdRowPlaying)
     const auto image = screen.save ("steps-12-rows.png");
 
     const auto tab = screen.page.getViewTab (StepEffects::stepsView).getBounds();
-    EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 4, tab.getY() + 3)));
+    EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 6, tab.getCentreY())));
     // Row 0's stripe is lighter than row 1's gap; row 2 carries the playing-row fill.
     const auto stripe = inPage (screen.page, 60, getRowY (0) + 2);
     const auto plain = inPage (screen.page, 60, getRowY (1) + 29);
@@ -133,13 +133,13 @@ TEST (StepEffectsScreens, EveryViewRenders)
         PageOnScreen screen (6, StepEffects::intervalsView);
         const auto image = screen.save ("intervals-view.png");
         const auto tab = screen.page.getViewTab (StepEffects::intervalsView).getBounds();
-        EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 4, tab.getY() + 3)));
+        EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 6, tab.getCentreY())));
     }
     {
         PageOnScreen screen (6, StepEffects::patternMatrixView);
         const auto image = screen.save ("matrix-view-empty.png");
         const auto tab = screen.page.getViewTab (StepEffects::patternMatrixView).getBounds();
-        EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 4, tab.getY() + 3)));
+        EXPECT_TRUE (isTabBlue (pixelAt (image, tab.getX() + 6, tab.getCentreY())));
     }
 }
 

@@ -152,8 +152,9 @@ TEST (StepEffectsTitleBar, ControlsShowWhatTheProviderReports)
     EXPECT_TRUE (knob.toggled);
     auto& vel = page.getVelocityThroughButton();
     EXPECT_FALSE (vel.getToggleState());
-    EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a3a3a));
-    EXPECT_NEAR (vel.getAlpha(), 0.65f, 0.01f);
+    // Off is a darker face, not a faded control.
+    EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2a2a2a));
+    EXPECT_NEAR (vel.getAlpha(), 1.0f, 0.01f);
     EXPECT_EQ (page.getPatternSyncCombo().getText(), "Sync: Bar");
 
     rig.pattern.midiInChannel = 3;
@@ -168,7 +169,7 @@ TEST (StepEffectsTitleBar, ControlsShowWhatTheProviderReports)
     EXPECT_EQ (knob.slider.getMinimum(), -2.0);
     EXPECT_EQ (knob.slider.getValue(), -2.0);
     EXPECT_EQ (page.getPatternSyncCombo().getSelectedId(), 1);
-    EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2f5f8f));
+    EXPECT_EQ (vel.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2a5686));
     EXPECT_NEAR (vel.getAlpha(), 1.0f, 0.01f);
     rig.state.patternSyncMode = 7;
     page.refreshPermanentSequenceControlsFromModel();

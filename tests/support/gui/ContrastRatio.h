@@ -36,6 +36,22 @@ inline double contrastRatio (juce::Colour foreground, juce::Colour background)
     return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
 }
 
+// The image as a reader who does not tell hues apart sees it: each pixel a grey of the same relative luminance, so
+// that contrasts measured on it are those of the colours.
+inline juce::Image inGreyscale (const juce::Image& image)
+{
+    juce::Image grey (juce::Image::RGB, image.getWidth(), image.getHeight(), false);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const double l = relativeLuminance (image.getPixelAt (x, y).withAlpha (1.0f));
+            const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow (l, 1.0 / 2.4) - 0.055;
+            const auto level = (juce::uint8) std::lround (std::clamp (v, 0.0, 1.0) * 255.0);
+            grey.setPixelAt (x, y, juce::Colour (level, level, level));
+        }
+    return grey;
+}
+
 // The colour of middling luminance within the area: behind small text on a textured or graded ground, what the eye
 // takes for the background.
 inline juce::Colour medianColour (const juce::Image& image, juce::Rectangle<int> area)

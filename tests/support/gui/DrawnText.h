@@ -95,10 +95,23 @@ struct DrawnText
     std::vector<DrawnGlyph> glyphs;
     juce::Image background;
 
-    // The glyph's contrast against what lies behind it: the median luminance of the background under its box.
+    // The glyph's contrast against what lies behind it: the median luminance of the background under each third of
+    // its box, the faintest third counting. On a graded face the tops of the letters may stand on a lighter shade
+    // than their middles.
     double contrastOf (const DrawnGlyph& glyph) const
     {
-        return contrastRatio (glyph.colour, medianColour (background, glyph.box.getSmallestIntegerContainer()));
+        const auto box = glyph.box.getSmallestIntegerContainer();
+        double faintest = contrastRatio (glyph.colour, medianColour (background, box));
+        for (int third = 0; third < 3; ++third)
+        {
+            const int top = box.getY() + third * box.getHeight() / 3;
+            const int bottom = box.getY() + (third + 1) * box.getHeight() / 3;
+            if (bottom > top)
+                faintest = std::min (
+                    faintest,
+                    contrastRatio (glyph.colour, medianColour (background, box.withTop (top).withBottom (bottom))));
+        }
+        return faintest;
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
+#include "support/gui/ContrastRatio.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -36,16 +37,24 @@ public:
         return window;
     }
 
-    // The part (or an area of it) as the last shot drew it; nothing when it is not on screen.
-    void closeUp (juce::Component& part, const juce::String& name, juce::Rectangle<int> area = {})
+    // The last shot as a reader who does not tell hues apart sees it, as "<split>-<name>-grey.png".
+    void saveGreyscale (const juce::String& name)
+    {
+        saveScreenshot (inGreyscale (window), folder + "/" + prefix + "-" + name + "-grey.png");
+    }
+
+    // The part (or an area of it) as the last shot drew it, in colour or in greyscale; nothing when it is not on
+    // screen.
+    void closeUp (juce::Component& part, const juce::String& name, juce::Rectangle<int> area = {}, bool grey = false)
     {
         if (area.isEmpty())
             area = part.getLocalBounds();
         const auto inWindow = editor.getLocalArea (&part, area).getIntersection (editor.getLocalBounds());
         if (!part.isShowing() || inWindow.isEmpty())
             return;
-        saveScreenshot (enlarged (window.getClippedImage (inWindow), 3),
-                        folder + "/" + prefix + "-" + name + "-x3.png");
+        const auto image = window.getClippedImage (inWindow);
+        saveScreenshot (enlarged (grey ? inGreyscale (image) : image, 3),
+                        folder + "/" + prefix + "-" + name + (grey ? "-grey" : "") + "-x3.png");
     }
 
 private:
