@@ -391,7 +391,7 @@ TEST_F (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLi
                                    juce::String (editor.topBandHeight);
 
                 const auto tallest = editor.computeWindowRegions().tallestTopBand;
-                EXPECT_EQ (editor.topBandHeight, tallest) << where << ": a stored band opens at the limit";
+                EXPECT_EQ (editor.topBandHeight, 10000) << where << ": the chosen height is kept";
                 EXPECT_EQ (editor.topBandBounds.getHeight(), tallest) << where;
                 EXPECT_GE (tallest, 340) << where << ": the band keeps most of its range";
 
