@@ -451,6 +451,8 @@ private:
     // The title bar.
     VelmoFileBrowser patternBrowser;
     juce::Label keyRangeLabel;
+    // The key range whole; the label shows it or its short form, as the title's width allows.
+    juce::String keyRangeText;
     juce::Label voidPatternLabel{{}, "Void Pattern"};
     IconActionButton loadPatternButton, savePatternButton;
     // Cycles the window's right panes: its state is the pane the next click shows or hides.

@@ -9,6 +9,7 @@
 #include "stepfx/TitleBarLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace stepfx;
 
@@ -153,6 +154,7 @@ void StepEffects::setVoidPatternMode (bool isVoid)
 void StepEffects::setSelectedPatternInfo (const juce::String& name, const juce::String& rangeText)
 {
     patternBrowser.selectName (name.trim().isEmpty() ? kNoPatternSelected : name, juce::dontSendNotification);
+    keyRangeText = rangeText;
     keyRangeLabel.setText (rangeText, juce::dontSendNotification);
     resized();
     repaint();
@@ -188,11 +190,14 @@ void StepEffects::selectPatternByFile (const juce::File& file)
         patternBrowser.selectFile (file, juce::dontSendNotification);
     else
         patternBrowser.selectName (file.getFileNameWithoutExtension(), juce::dontSendNotification);
+    // The name's width decides whether the key range keeps its room.
+    resized();
 }
 
 void StepEffects::selectPatternByName (const juce::String& name)
 {
     patternBrowser.selectName (name.trim().isEmpty() ? kNoPatternSelected : name, juce::dontSendNotification);
+    resized();
 }
 
 namespace
@@ -240,7 +245,14 @@ void StepEffects::layoutPatternTitleControls (juce::Rectangle<int> area)
 {
     refreshPermanentSequenceControlsFromModel();
     const bool multiplier = !voidPatternMode && getEffectiveMidiInput().isFromPattern();
-    const auto l = computeTitleBarLayout (area, voidPatternMode, multiplier);
+    const auto shortRange = shortKeyRangeText (keyRangeText);
+    const auto rangeFont = keyRangeLabel.getFont();
+    const TitleTextWidths texts{
+        StepFxPatternTitleBrowserLookAndFeel::nameWidth (patternBrowser.getButton().getButtonText()),
+        (int) std::ceil (rangeFont.getStringWidthFloat (keyRangeText)),
+        (int) std::ceil (rangeFont.getStringWidthFloat (shortRange))};
+    const auto l = computeTitleBarLayout (area, voidPatternMode, multiplier, texts);
+    keyRangeLabel.setText (l.keyRangeShort ? shortRange : keyRangeText, juce::dontSendNotification);
     playModeCombo.setBounds (l.playMode);
     stepResetButton.setBounds (l.stepReset);
     clockMultiplierCombo.setBounds (l.clockMultiplier);
