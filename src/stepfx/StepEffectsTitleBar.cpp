@@ -2,6 +2,7 @@
 // routing controls. Routing choices edit the bound pattern; the choices that live in the sequence settings are only
 // reported, and the window's provider says what to show.
 #include "controls/EmbeddedImages.h"
+#include "controls/WindowAlerts.h"
 #include "persistence/VelmoPaths.h"
 #include "stepfx/CcLaneRules.h"
 #include "stepfx/StepEffects.h"
@@ -75,8 +76,12 @@ void StepEffects::buildTitleBar()
         if (onLoadPatternRequested)
             onLoadPatternRequested();
         else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Load Pattern",
-                                                    "Pattern loading window placeholder.");
+            WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                         .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                         .withTitle ("Load Pattern")
+                                         .withMessage ("Pattern loading window placeholder.")
+                                         .withButton ("OK")
+                                         .withAssociatedComponent (this));
     };
     savePatternButton.setIcon (loadEmbeddedImage ("save_icon.png"));
     savePatternButton.setTooltip ("Save Pattern");
