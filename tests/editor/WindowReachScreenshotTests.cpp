@@ -1,4 +1,5 @@
 #include "editor/OpenAlerts.h"
+#include "editor/TooltipManager.h"
 #include "editor/WindowLayout.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
@@ -12,7 +13,8 @@ using namespace velmo::test;
 
 // The places of the window that a narrow left area or a dialog used to cover or cut, for a reader to judge by eye under
 // screenshots/reach/: the Matrix view with its bank bar on a second row, the StepFX title's name and key range as the
-// vertical splitter narrows the page, and the "Delete Madrigal?" and "About Velmo" boxes over the window. Each at the
+// vertical splitter narrows the page, the text pane explaining the header's controls, and the "Delete Madrigal?" and
+// "About Velmo" boxes over the window. Each at the
 // default size and at the splitter positions where it used to fail; a blank render fails.
 namespace
 {
@@ -55,8 +57,9 @@ TEST (WindowReach, ScreenshotsOfTheMatrixTheTitleAndTheDialogs)
         shooter.setSplit (WindowLayout::kDefaultTopBandHeight, rightColumnForSplitterAt (x),
                           "splitter-x" + juce::String (x));
         shooter.shoot ("matrix");
-        shooter.closeUp (editor.stepEffects, "matrix-page",
-                         editor.stepEffects.getLocalBounds().withHeight (std::min (editor.stepEffects.getHeight(), 140)));
+        shooter.closeUp (
+            editor.stepEffects, "matrix-page",
+            editor.stepEffects.getLocalBounds().withHeight (std::min (editor.stepEffects.getHeight(), 140)));
     }
 
     // The title: the key range gives way before the name, the name before the icons.
@@ -67,9 +70,23 @@ TEST (WindowReach, ScreenshotsOfTheMatrixTheTitleAndTheDialogs)
         shooter.setSplit (WindowLayout::kDefaultTopBandHeight, rightColumnForSplitterAt (x),
                           "splitter-x" + juce::String (x));
         shooter.shoot ("title");
-        shooter.closeUp (editor.stepEffects, "title",
-                         editor.stepEffects.getLocalBounds().withHeight (std::min (editor.stepEffects.getHeight(), 48)));
+        shooter.closeUp (
+            editor.stepEffects, "title",
+            editor.stepEffects.getLocalBounds().withHeight (std::min (editor.stepEffects.getHeight(), 48)));
     }
+
+    // The header's controls explained in the text pane, as a rest on each shows them.
+    shooter.setSplit (WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth, "default-937x659");
+    for (const char* tooltip : {"Tempo", "Computer Keyboard Input", "Stop All Notes", "Load Preset"})
+    {
+        TooltipManager::ManualEntry entry;
+        ASSERT_TRUE (TooltipManager::getManualEntryForTooltip (tooltip, entry)) << tooltip;
+        editor.textDisplayPattern.showManualText (entry.title, entry.text);
+        shooter.shoot ("manual-" + juce::String (tooltip).removeCharacters (" ").toLowerCase());
+        shooter.closeUp (editor.textDisplayPattern,
+                         "manual-" + juce::String (tooltip).removeCharacters (" ").toLowerCase());
+    }
+    editor.textDisplayPattern.clearManualText();
 
     // The dialogs over the window, at the default size and at the splitters' ends.
     const Split splits[] = {
