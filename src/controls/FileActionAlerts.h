@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/WindowAlerts.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,39 +11,37 @@ namespace FileActionAlerts
 {
 inline void warn (const juce::String& title, const juce::String& text)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (text)
-                                      .withButton ("OK"),
-                                  nullptr);
+    WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                 .withTitle (title)
+                                 .withMessage (text)
+                                 .withButton ("OK"));
 }
 
 inline void inform (const juce::String& title, const juce::String& text)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle (title)
-                                      .withMessage (text)
-                                      .withButton ("OK"),
-                                  nullptr);
+    WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                 .withTitle (title)
+                                 .withMessage (text)
+                                 .withButton ("OK"));
 }
 
 // "Replace Pattern" / "Replace Preset": runs `replace` only on "Replace".
 inline void confirmReplace (const juce::String& kind, const juce::String& folderName, const juce::File& existing,
                             std::function<void()> replace)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Replace " + kind)
-                                      .withMessage ("A file named " + existing.getFileName() +
-                                                    " already exists in the " + folderName + " folder. Replace it?")
-                                      .withButton ("Replace")
-                                      .withButton ("Cancel"),
-                                  [replace = std::move (replace)] (int result)
-                                  {
-                                      if (result == 1)
-                                          replace();
-                                  });
+    WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                 .withTitle ("Replace " + kind)
+                                 .withMessage ("A file named " + existing.getFileName() + " already exists in the " +
+                                               folderName + " folder. Replace it?")
+                                 .withButton ("Replace")
+                                 .withButton ("Cancel"),
+                             [replace = std::move (replace)] (int result)
+                             {
+                                 if (result == 1)
+                                     replace();
+                             });
 }
 } // namespace FileActionAlerts

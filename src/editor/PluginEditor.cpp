@@ -203,7 +203,8 @@ PatternState& VelmoAudioProcessorEditor::modelForPages()
 
 void VelmoAudioProcessorEditor::installSplitterHandlers()
 {
-    horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = topBandHeight; };
+    // A drag moves the band from where it is seen, which may be below the height chosen in another view.
+    horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = computeWindowRegions().topBandHeight; };
     horizontalSplitter.onDrag = [this] (int distance)
     {
         const int snapped =

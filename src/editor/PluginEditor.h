@@ -278,6 +278,7 @@ public:
 
     NaturalSizeSnapConstrainer snapConstrainer;
 
+    // The top band's height as the musician chose it; each layout shows it clamped to what its view allows.
     int topBandHeight = WindowLayout::kDefaultTopBandHeight;
     int rightColumnWidth = WindowLayout::kDefaultRightColumnWidth;
     int topBandHeightAtDragStart = WindowLayout::kDefaultTopBandHeight;

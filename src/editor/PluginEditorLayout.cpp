@@ -44,7 +44,8 @@ WindowLayout::Regions VelmoAudioProcessorEditor::computeWindowRegions() const
 void VelmoAudioProcessorEditor::resized()
 {
     const auto regions = computeWindowRegions();
-    topBandHeight = regions.topBandHeight;
+    // The band keeps the height the musician chose: a view with a lower limit shows it clamped, and the next view
+    // with room for it shows it whole again.
     rightColumnWidth = regions.rightColumnWidth;
 
     presetHeader.setBounds (regions.header);

@@ -1,4 +1,5 @@
 #include "controls/FileActionAlerts.h"
+#include "controls/WindowAlerts.h"
 #include "editor/PatternFileRules.h"
 #include "editor/PluginEditor.h"
 #include "editor/RaisedPageFlags.h"
@@ -369,13 +370,14 @@ void VelmoAudioProcessorEditor::resetBlockFromXYMenu (int blockIndex)
         return;
     // The list may change while the question is open: the answer goes to the block asked about, wherever it is.
     const auto blockId = velmoProcessor.blocks[(size_t) blockIndex]->state.blockId;
-    juce::AlertWindow::showAsync (
+    WindowAlerts::showAsync (
         juce::MessageBoxOptions()
             .withIconType (juce::MessageBoxIconType::WarningIcon)
             .withTitle ("Reset Pattern")
             .withMessage ("Reset this pattern to Init? This cannot be undone.")
             .withButton ("Reset")
-            .withButton ("Cancel"),
+            .withButton ("Cancel")
+            .withAssociatedComponent (this),
         [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), blockId] (int result)
         {
             if (result != 1 || safeThis == nullptr)

@@ -43,7 +43,7 @@ int smallestPaneAreaHeight (const PaneFlags& visible);
 // show is marked hidden and has empty bounds.
 struct Regions
 {
-    int topBandHeight = kDefaultTopBandHeight;       // the stored value after clamping
+    int topBandHeight = kDefaultTopBandHeight;       // the band's height as shown: the chosen one, clamped
     int rightColumnWidth = kDefaultRightColumnWidth; // likewise
     int tallestTopBand = 0;                          // where the top band's range stops
 

@@ -1,6 +1,7 @@
 #include "header/PresetHeader.h"
 
 #include "controls/EmbeddedImages.h"
+#include "controls/WindowAlerts.h"
 #include "header/BrandingArtwork.h"
 #include "header/ExternalQuoteFile.h"
 #include "persistence/VelmoPaths.h"
@@ -227,13 +228,14 @@ void PresetHeader::requestInitializePreset()
                              .withTitle ("Initialize Preset")
                              .withMessage ("Initialize preset? All current blocks and settings will be cleared.")
                              .withButton ("Initialize")
-                             .withButton ("Cancel");
-    juce::AlertWindow::showAsync (options,
-                                  [safeThis = juce::Component::SafePointer<PresetHeader> (this)] (int result)
-                                  {
-                                      if (result == 1 && safeThis != nullptr && safeThis->onInitializePreset)
-                                          safeThis->onInitializePreset();
-                                  });
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (this);
+    WindowAlerts::showAsync (options,
+                             [safeThis = juce::Component::SafePointer<PresetHeader> (this)] (int result)
+                             {
+                                 if (result == 1 && safeThis != nullptr && safeThis->onInitializePreset)
+                                     safeThis->onInitializePreset();
+                             });
 }
 
 //======================================================================================================================
@@ -293,13 +295,12 @@ void PresetHeader::showRandomExternalQuote()
         while (index == lastQuoteIndex);
     lastQuoteIndex = index;
 
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Warning")
-                                      .withMessage (quotes[index])
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  static_cast<juce::ModalComponentManager::Callback*> (nullptr));
+    WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                 .withTitle ("Warning")
+                                 .withMessage (quotes[index])
+                                 .withButton ("OK")
+                                 .withAssociatedComponent (this));
 }
 
 //======================================================================================================================

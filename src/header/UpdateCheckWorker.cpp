@@ -1,5 +1,6 @@
 #include "header/UpdateCheckWorker.h"
 
+#include "controls/WindowAlerts.h"
 #include "header/UpdateVersions.h"
 #include "persistence/AtomicFileWriter.h"
 
@@ -32,9 +33,14 @@ UpdateCheckSettings UpdateCheckSettings::withSystemActions (juce::String documen
     settings.stateFolder = std::move (stateFolder);
     settings.showAlert = [] (juce::Component& parent, const UpdateNotice& notice, std::function<void (int)> onResult)
     {
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::InfoIcon, notice.title, notice.message,
-                                            notice.confirmButton, notice.declineButton, &parent,
-                                            juce::ModalCallbackFunction::create (std::move (onResult)));
+        WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                     .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                     .withTitle (notice.title)
+                                     .withMessage (notice.message)
+                                     .withButton (notice.confirmButton)
+                                     .withButton (notice.declineButton)
+                                     .withAssociatedComponent (&parent),
+                                 std::move (onResult));
     };
     settings.openLink = [] (const juce::String& link) { juce::URL (link).launchInDefaultBrowser(); };
     return settings;

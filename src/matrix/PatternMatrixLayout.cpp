@@ -6,7 +6,8 @@ namespace patternmatrix
 {
 namespace
 {
-constexpr int kTop = 76;
+// The rows start 2 px below the page's body.
+constexpr int kBelowBodyTop = 2;
 constexpr int kLeft = 6;
 constexpr int kSideColumn = 182; // the side panel's 170 px, its gap and the page's margins
 constexpr int kMaxStripWidth = 524;
@@ -31,16 +32,22 @@ int stripWidth (int pageWidth)
     return std::max (roomForStrips (pageWidth), kSmallestStripWidth);
 }
 
-int stripHeight (int pageHeight)
+int rowsTop (Page page)
 {
-    const int available = pageHeight - 82;
+    return page.bodyTop + kBelowBodyTop;
+}
+
+// What the page gives the strips below their top: all but its 4 px bottom margin and 2 px below the strips.
+int stripHeight (Page page)
+{
+    const int available = page.height - rowsTop (page) - 6;
     return std::clamp ((available - 7 * kStripGap) / 8, kSmallestStripHeight, kStripHeight);
 }
 
-juce::Rectangle<int> stripBounds (int pageWidth, int pageHeight, int row)
+juce::Rectangle<int> stripBounds (Page page, int row)
 {
-    const int height = stripHeight (pageHeight);
-    return {kLeft, kTop + row * (height + kStripGap), stripWidth (pageWidth), height};
+    const int height = stripHeight (page);
+    return {kLeft, rowsTop (page) + row * (height + kStripGap), stripWidth (page.width), height};
 }
 
 // A combo box or button fills the strip's height but one pixel above and below; a knob sits one pixel inside that.
@@ -56,10 +63,10 @@ juce::Rectangle<int> knobIn (juce::Rectangle<int> strip, juce::Rectangle<int> ce
 }
 } // namespace
 
-RowLayout rowLayout (int pageWidth, int pageHeight, int row, bool cadenceModeShown, bool bankTargetShown)
+RowLayout rowLayout (Page page, int row, bool cadenceModeShown, bool bankTargetShown)
 {
     RowLayout layout;
-    layout.strip = stripBounds (pageWidth, pageHeight, std::clamp (row, 0, 7));
+    layout.strip = stripBounds (page, std::clamp (row, 0, 7));
     auto inner = layout.strip.reduced (3, 0);
     const auto gap = [&inner] (int width) { inner.removeFromLeft (width); };
 
@@ -94,17 +101,18 @@ RowLayout rowLayout (int pageWidth, int pageHeight, int row, bool cadenceModeSho
     return layout;
 }
 
-int rowsHeight (int pageHeight)
+int rowsHeight (Page page)
 {
-    return 8 * stripHeight (pageHeight) + 7 * kStripGap;
+    return 8 * stripHeight (page) + 7 * kStripGap;
 }
 
-juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarThickness)
+juce::Rectangle<int> rowsViewport (Page page, int scrollBarThickness)
 {
     // The strips, a margin and room for the scroll bar right of them, never over the side panel.
     const int width =
-        std::min (std::max (0, pageWidth - 4), kLeft + roomForStrips (pageWidth) + 2 + scrollBarThickness);
-    return {0, kTop, std::max (0, width), std::max (0, pageHeight - kTop - 4)};
+        std::min (std::max (0, page.width - 4), kLeft + roomForStrips (page.width) + 2 + scrollBarThickness);
+    const int top = rowsTop (page);
+    return {0, top, std::max (0, width), std::max (0, page.height - top - 4)};
 }
 
 int rowsWidth (int pageWidth)
@@ -112,16 +120,18 @@ int rowsWidth (int pageWidth)
     return kLeft + stripWidth (pageWidth) + 2;
 }
 
-int smallestPageHeightShowingOneRow (int pageWidth, int scrollBarThickness)
+int smallestPageHeightShowingOneRow (Page page, int scrollBarThickness)
 {
     // So short a page scrolls its rows downwards, and that bar takes the width from the strips.
-    const auto port = rowsViewport (pageWidth, 10000, scrollBarThickness);
-    const bool sideways = rowsWidth (pageWidth) > port.getWidth() - scrollBarThickness;
-    return kTop + kSmallestStripHeight + kStripGap + (sideways ? scrollBarThickness : 0) + 4;
+    page.height = 10000;
+    const auto port = rowsViewport (page, scrollBarThickness);
+    const bool sideways = rowsWidth (page.width) > port.getWidth() - scrollBarThickness;
+    return rowsTop (page) + kSmallestStripHeight + kStripGap + (sideways ? scrollBarThickness : 0) + 4;
 }
 
-juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight)
+juce::Rectangle<int> panelBounds (Page page)
 {
-    return {4, kTop, std::max (0, pageWidth - 8), std::max (0, pageHeight - kTop - 4)};
+    const int top = rowsTop (page);
+    return {4, top, std::max (0, page.width - 8), std::max (0, page.height - top - 4)};
 }
 } // namespace patternmatrix

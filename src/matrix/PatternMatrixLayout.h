@@ -14,17 +14,27 @@ struct RowLayout
         rangeMax, choose;
 };
 
-// Row 0..7 on a page of the given size; the cadence mode and bank target get empty bounds when not shown.
-RowLayout rowLayout (int pageWidth, int pageHeight, int row, bool cadenceModeShown, bool bankTargetShown);
+// The page the rows lie on: its size and the top of its body, below its title and tab rows. A narrow page sets its
+// bank bar on a second tab row, and the body, with the rows, starts lower.
+struct Page
+{
+    int width = 0;
+    int height = 0;
+    int bodyTop = 0;
+};
+
+// Row 0..7 on the page; the cadence mode and bank target get empty bounds when not shown.
+RowLayout rowLayout (Page page, int row, bool cadenceModeShown, bool bankTargetShown);
 
 // The scrolled area the rows lie in (on the page), and the height of the eight strips with the gaps between them.
-juce::Rectangle<int> rowsViewport (int pageWidth, int pageHeight, int scrollBarThickness);
-int rowsHeight (int pageHeight);
+juce::Rectangle<int> rowsViewport (Page page, int scrollBarThickness);
+int rowsHeight (Page page);
 // The width of the strips with their margins; on a narrow page the strips keep a floor and the area scrolls sideways.
 int rowsWidth (int pageWidth);
-// The least page height at a width that shows the first strip whole (with the sideways bar a narrow page needs).
-int smallestPageHeightShowingOneRow (int pageWidth, int scrollBarThickness);
+// The least page height at the page's width and body top that shows the first strip whole (with the sideways bar a
+// narrow page needs); the page's own height does not count.
+int smallestPageHeightShowingOneRow (Page page, int scrollBarThickness);
 
 // The dark panel behind the rows.
-juce::Rectangle<int> panelBounds (int pageWidth, int pageHeight);
+juce::Rectangle<int> panelBounds (Page page);
 } // namespace patternmatrix

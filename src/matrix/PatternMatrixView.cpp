@@ -506,14 +506,13 @@ void PatternMatrixView::handleRowMenuResult (int row, int result)
 
 // ---- Layout and painting -----------------------------------------------------------------------------------------
 
-void PatternMatrixView::layOut (int newPageWidth, int newPageHeight)
+void PatternMatrixView::layOut (patternmatrix::Page newPage)
 {
-    pageWidth = newPageWidth;
-    pageHeight = newPageHeight;
+    page = newPage;
     // The rows lie in a scrolled area; their layout is in page coordinates as if it were not scrolled.
     const int thickness = getScrollBarThickness();
-    const auto port = rowsViewport (pageWidth, pageHeight, thickness);
-    const int neededHeight = rowsHeight (pageHeight) + 2, neededWidth = rowsWidth (pageWidth);
+    const auto port = rowsViewport (page, thickness);
+    const int neededHeight = rowsHeight (page) + 2, neededWidth = rowsWidth (page.width);
     bool sideways = neededWidth > port.getWidth();
     const bool scrolls = neededHeight > port.getHeight() - (sideways ? thickness : 0);
     sideways = neededWidth > port.getWidth() - (scrolls ? thickness : 0);
@@ -529,7 +528,7 @@ void PatternMatrixView::layOut (int newPageWidth, int newPageHeight)
     {
         const auto r = (size_t) row;
         const auto visible = rowVisibility (faces[r]);
-        const auto layout = rowLayout (pageWidth, pageHeight, row, visible.cadenceMode, visible.bankTarget);
+        const auto layout = rowLayout (page, row, visible.cadenceMode, visible.bankTarget);
         place (rowMenuButtons[r], layout.menuButton);
         place (sourceBoxes[r], layout.source);
         place (cadenceModeBoxes[r], layout.cadenceMode);
@@ -550,7 +549,7 @@ void PatternMatrixView::paintStrips (juce::Graphics& g)
     g.setFont (juce::Font (8.5f, juce::Font::bold));
     for (int row = 0; row < kRowCount; ++row)
     {
-        const auto strip = rowLayout (pageWidth, pageHeight, row, false, false).strip - origin;
+        const auto strip = rowLayout (page, row, false, false).strip - origin;
         if (strip.isEmpty())
             continue;
         g.setColour (kCardColour.withAlpha (0.88f));
@@ -574,6 +573,5 @@ void PatternMatrixView::repaintOwner()
 
 void PatternMatrixView::relayOut()
 {
-    if (auto* page = getParentComponent())
-        layOut (page->getWidth(), page->getHeight());
+    layOut (page);
 }

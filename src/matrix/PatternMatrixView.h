@@ -2,6 +2,7 @@
 
 #include "controls/CircleKnob.h"
 #include "controls/HoverFadingScrollBars.h"
+#include "matrix/PatternMatrixLayout.h"
 #include "matrix/PatternMatrixRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,8 +45,8 @@ public:
     void syncFromModel();
     // Shows or hides the rows (the view itself with them).
     void setRowsShown (bool shown);
-    // Places the view on a page of the given size and its rows within it.
-    void layOut (int pageWidth, int pageHeight);
+    // Places the view on the page and its rows within it.
+    void layOut (patternmatrix::Page page);
 
     void captureRow (int row);
     void clearRow (int row);
@@ -92,7 +93,7 @@ private:
     patternmatrix::PatternMatrixContext currentContext() const;
     ModMatrixRow* modelRow (int row) const;
     void endLearnFor (int row);
-    // After a row changed its shown controls: lays the rows out again on the page's present size.
+    // After a row changed its shown controls: lays the rows out again on the page last given.
     void relayOut();
     void repaintOwner();
     void onSourceChanged (int row);
@@ -109,7 +110,7 @@ private:
     juce::LookAndFeel& rowMenuButtonLook;
     int generation = 0;
     bool awaitingReload = false;
-    int pageWidth = 0, pageHeight = 0;
+    patternmatrix::Page page;
     std::array<patternmatrix::PatternMatrixRowFace, patternmatrix::kRowCount> faces;
     // What the widgets were last given, so a resync refills only the lists that changed.
     std::array<patternmatrix::PatternMatrixRowFace, patternmatrix::kRowCount> shownFaces;

@@ -1,6 +1,7 @@
 #include "panes/PatternSettings.h"
 
 #include "controls/FileActionAlerts.h"
+#include "controls/WindowAlerts.h"
 #include "panes/FolderPathText.h"
 #include "panes/PatternSettingsLayout.h"
 #include "persistence/VelmoPaths.h"
@@ -261,13 +262,12 @@ juce::String PatternSettings::aboutText()
 
 void PatternSettings::showAboutBox()
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle ("About Velmo")
-                                      .withMessage (aboutText())
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                 .withTitle ("About Velmo")
+                                 .withMessage (aboutText())
+                                 .withButton ("OK")
+                                 .withAssociatedComponent (this));
 }
 
 //======================================================================================================================

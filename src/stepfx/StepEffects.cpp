@@ -1514,7 +1514,8 @@ juce::Rectangle<int> StepEffects::getEmbeddedControlsBoundsInParent() const
 int StepEffects::smallestHeightShowingOneRow (int pageWidth) const
 {
     if (view == patternMatrixView)
-        return patternmatrix::smallestPageHeightShowingOneRow (pageWidth, patternMatrix.getScrollBarThickness());
+        return patternmatrix::smallestPageHeightShowingOneRow (patternMatrixPage (pageWidth, 10000),
+                                                               patternMatrix.getScrollBarThickness());
     if (view < stepsView || view > midiView)
         return pageHeightForBody ((int) view, pageWidth, 0);
 

@@ -301,6 +301,8 @@ public:
     void handlePatternMatrixRowMenuResult (int row, int result);
     // Where the rows lie on the page; empty rectangles for a page too small to hold them.
     juce::Rectangle<int> getPatternMatrixRowBounds (int row) const;
+    // The page as the Matrix rows lie on it, at a size: the rows follow the body down when the tab row grows.
+    static patternmatrix::Page patternMatrixPage (int width, int height);
     // The Matrix view's rows lie in this; it scrolls them on a page too short for all eight.
     juce::Viewport& getPatternMatrixViewport() { return patternMatrix; }
     // Bumped by setModel: an asynchronous menu result from before it belongs to another pattern.
@@ -450,6 +452,8 @@ private:
     // The title bar.
     VelmoFileBrowser patternBrowser;
     juce::Label keyRangeLabel;
+    // The key range whole; the label shows it or its short form, as the title's width allows.
+    juce::String keyRangeText;
     juce::Label voidPatternLabel{{}, "Void Pattern"};
     IconActionButton loadPatternButton, savePatternButton;
     // Cycles the window's right panes: its state is the pane the next click shows or hides.

@@ -1,5 +1,6 @@
 #include "matrix/PatternMatrixLayout.h"
 #include "stepfx/StepEffects.h"
+#include "stepfx/StepFxLayout.h"
 
 // The StepFX page's side of its Matrix view: the view's place among the page's views, its row menus through the
 // page's menus, and the panel behind its rows.
@@ -80,19 +81,25 @@ void StepEffects::handlePatternMatrixRowMenuResult (int row, int result)
 
 // ---- Layout and painting -----------------------------------------------------------------------------------------
 
+patternmatrix::Page StepEffects::patternMatrixPage (int width, int height)
+{
+    const auto body = stepfx::computePageLayout ({0, 0, width, height}, patternMatrixView).body;
+    return {width, height, body.getY()};
+}
+
 juce::Rectangle<int> StepEffects::getPatternMatrixRowBounds (int row) const
 {
-    return patternmatrix::rowLayout (getWidth(), getHeight(), row, false, false).strip;
+    return patternmatrix::rowLayout (patternMatrixPage (getWidth(), getHeight()), row, false, false).strip;
 }
 
 void StepEffects::layoutPatternMatrixRows()
 {
-    patternMatrix.layOut (getWidth(), getHeight());
+    patternMatrix.layOut (patternMatrixPage (getWidth(), getHeight()));
 }
 
 void StepEffects::paintPatternMatrix (juce::Graphics& g)
 {
-    const auto panel = patternmatrix::panelBounds (getWidth(), getHeight());
+    const auto panel = patternmatrix::panelBounds (patternMatrixPage (getWidth(), getHeight()));
     if (panel.isEmpty())
         return;
     g.setColour (juce::Colours::black.withAlpha (0.42f));

@@ -2,6 +2,7 @@
 // routing controls. Routing choices edit the bound pattern; the choices that live in the sequence settings are only
 // reported, and the window's provider says what to show.
 #include "controls/EmbeddedImages.h"
+#include "controls/WindowAlerts.h"
 #include "persistence/VelmoPaths.h"
 #include "stepfx/CcLaneRules.h"
 #include "stepfx/StepEffects.h"
@@ -9,6 +10,7 @@
 #include "stepfx/TitleBarLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace stepfx;
 
@@ -78,8 +80,12 @@ void StepEffects::buildTitleBar()
         if (onLoadPatternRequested)
             onLoadPatternRequested();
         else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Load Pattern",
-                                                    "Pattern loading window placeholder.");
+            WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                         .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                         .withTitle ("Load Pattern")
+                                         .withMessage ("Pattern loading window placeholder.")
+                                         .withButton ("OK")
+                                         .withAssociatedComponent (this));
     };
     savePatternButton.setIcon (loadEmbeddedImage ("save_icon.png"));
     savePatternButton.setTooltip ("Save Pattern");
@@ -157,6 +163,7 @@ void StepEffects::setVoidPatternMode (bool isVoid)
 void StepEffects::setSelectedPatternInfo (const juce::String& name, const juce::String& rangeText)
 {
     patternBrowser.selectName (name.trim().isEmpty() ? kNoPatternSelected : name, juce::dontSendNotification);
+    keyRangeText = rangeText;
     keyRangeLabel.setText (rangeText, juce::dontSendNotification);
     resized();
     repaint();
@@ -192,11 +199,14 @@ void StepEffects::selectPatternByFile (const juce::File& file)
         patternBrowser.selectFile (file, juce::dontSendNotification);
     else
         patternBrowser.selectName (file.getFileNameWithoutExtension(), juce::dontSendNotification);
+    // The name's width decides whether the key range keeps its room.
+    resized();
 }
 
 void StepEffects::selectPatternByName (const juce::String& name)
 {
     patternBrowser.selectName (name.trim().isEmpty() ? kNoPatternSelected : name, juce::dontSendNotification);
+    resized();
 }
 
 namespace
@@ -244,7 +254,14 @@ void StepEffects::layoutPatternTitleControls (juce::Rectangle<int> area)
 {
     refreshPermanentSequenceControlsFromModel();
     const bool multiplier = !voidPatternMode && getEffectiveMidiInput().isFromPattern();
-    const auto l = computeTitleBarLayout (area, voidPatternMode, multiplier);
+    const auto shortRange = shortKeyRangeText (keyRangeText);
+    const auto rangeFont = keyRangeLabel.getFont();
+    const TitleTextWidths texts{
+        StepFxPatternTitleBrowserLookAndFeel::nameWidth (patternBrowser.getButton().getButtonText()),
+        (int) std::ceil (rangeFont.getStringWidthFloat (keyRangeText)),
+        (int) std::ceil (rangeFont.getStringWidthFloat (shortRange))};
+    const auto l = computeTitleBarLayout (area, voidPatternMode, multiplier, texts);
+    keyRangeLabel.setText (l.keyRangeShort ? shortRange : keyRangeText, juce::dontSendNotification);
     playModeCombo.setBounds (l.playMode);
     stepResetButton.setBounds (l.stepReset);
     clockMultiplierCombo.setBounds (l.clockMultiplier);

@@ -2,8 +2,10 @@
 
 #include "controls/VelmoFonts.h"
 #include "controls/WholeText.h"
+#include "stepfx/TitleBarLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -42,16 +44,29 @@ void StepFxNoArrowComboLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& l
     WholeText::drawLabel (g, label);
 }
 
+namespace
+{
+juce::Font patternNameFont()
+{
+    return juce::Font (14.0f, juce::Font::bold);
+}
+} // namespace
+
+int StepFxPatternTitleBrowserLookAndFeel::nameWidth (const juce::String& name)
+{
+    return (int) std::ceil (patternNameFont().getStringWidthFloat (name));
+}
+
 void StepFxPatternTitleBrowserLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setColour (juce::Colours::white.withAlpha (button.isEnabled() ? 0.94f : 0.42f));
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    auto area = button.getLocalBounds();
-    area = area.withTrimmedLeft (std::min (12, area.getWidth()));
-    area = area.withTrimmedRight (std::min (12, area.getWidth()));
+    const auto text = button.getButtonText();
+    const int padding = std::clamp ((button.getWidth() - nameWidth (text)) / 2, 2, stepfx::kPatternNamePadding);
+    const auto area = button.getLocalBounds().reduced (padding, 0);
     if (area.getWidth() <= 0)
         return;
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centredLeft, 1, 0.0f);
+    WholeText::arrange (text, patternNameFont(), area.toFloat(), area.toFloat(), juce::Justification::centredLeft)
+        .draw (g);
 }
 
 StepFxNoArrowComboLookAndFeel& stepFxNoArrowComboLF()

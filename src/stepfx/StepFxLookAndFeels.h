@@ -29,13 +29,16 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
 };
 
-// The title bar's pattern browser button: bare bold left-aligned text on one line, never wrapped.
+// The title bar's pattern browser button: bare bold left-aligned text on one line, never wrapped. On a narrow button
+// the room beside the name goes first, then the name is squeezed, made smaller and at last cut.
 class StepFxPatternTitleBrowserLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     ~StepFxPatternTitleBrowserLookAndFeel() override = default;
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+    // The name's width at the button's font.
+    static int nameWidth (const juce::String& name);
 };
 
 // Popup menus whose items begin with a notation glyph (the ratchet delay's note values): the glyph is drawn from the

@@ -37,7 +37,8 @@ juce::Rectangle<int> titleAreaForPage (juce::Rectangle<int> local)
     return area.withHeight (std::min (std::max (area.getHeight(), 0), 40));
 }
 
-TitleBarLayout computeTitleBarLayout (juce::Rectangle<int> area, bool voidMode, bool clockMultiplierShown)
+TitleBarLayout computeTitleBarLayout (juce::Rectangle<int> area, bool voidMode, bool clockMultiplierShown,
+                                      TitleTextWidths texts)
 {
     TitleBarLayout out;
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
@@ -100,12 +101,17 @@ TitleBarLayout computeTitleBarLayout (juce::Rectangle<int> area, bool voidMode, 
     cluster.gap (4);
     out.load = placed (cluster.take (26), y + 5, clusterHeight);
     cluster.gap (4);
+    // The key range takes what the whole name leaves, at most 90 px with its 8 px insets, right-aligned before the
+    // icons; it shows whole, or short, or not at all.
     const int k = cluster.remaining();
-    if (k >= 95)
+    const int labelW = std::min (k - (texts.name + 2 * kPatternNamePadding) - 4, 90);
+    const int rangeRoom = labelW - 16;
+    const int shortest = texts.shortRange > 0 ? std::min (texts.range, texts.shortRange) : texts.range;
+    const bool rangeShown = texts.range > 0 && rangeRoom >= shortest;
+    if (rangeShown)
     {
-        const int labelW = std::min (k - 94, 90);
-        if (labelW > 16)
-            out.keyRange = {left + k - labelW + 8, y + 5, labelW - 16, clusterHeight};
+        out.keyRangeShort = rangeRoom < texts.range;
+        out.keyRange = {left + k - labelW + 8, y + 5, rangeRoom, clusterHeight};
         out.browser = placed ({left, k - labelW - 4}, y + 5, clusterHeight);
     }
     else
@@ -113,5 +119,10 @@ TitleBarLayout computeTitleBarLayout (juce::Rectangle<int> area, bool voidMode, 
         out.browser = placed ({left, k}, y + 5, clusterHeight);
     }
     return out;
+}
+
+juce::String shortKeyRangeText (const juce::String& range)
+{
+    return range.removeCharacters (" ");
 }
 } // namespace stepfx

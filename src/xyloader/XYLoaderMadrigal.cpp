@@ -1,6 +1,7 @@
 #include "xyloader/XYLoader.h"
 
 #include "controls/PopupClick.h"
+#include "controls/WindowAlerts.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "model/IdCounters.h"
 #include "xyloader/MadrigalEdits.h"
@@ -296,7 +297,7 @@ void XYLoader::presentAlert (const AlertRequest& request, std::function<void (in
     for (const auto& button : request.buttons)
         options = options.withButton (button);
     // With two buttons the first answers 1 and the second 0.
-    juce::AlertWindow::showAsync (options, std::move (onResult));
+    WindowAlerts::showAsync (options, std::move (onResult));
 }
 
 //======================================================================================================================

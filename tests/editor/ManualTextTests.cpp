@@ -213,12 +213,72 @@ TEST (ManualText, TheShippedManualHasEveryTitleOnceWithABody)
                                      "Settings",
                                      "XY Loader"};
     ASSERT_EQ (expected.size(), 111);
-    EXPECT_EQ (shippedTitlesInOrder(), expected);
+    // Then a section for every other control with a tooltip: the header, the Intervals rows, the matrices' row
+    // controls, the madrigals, the pools and the settings pane.
+    const juce::StringArray added{
+        "Tempo",
+        "Transpose",
+        "Save Preset",
+        "Load Preset",
+        "Previous Preset",
+        "Next Preset",
+        "Stop All Notes",
+        "Computer Keyboard Input",
+        "Interval",
+        "Direction",
+        "Rhythm",
+        "Matrix Row Menu",
+        "Source Detail 1",
+        "Source Detail 2",
+        "Destination Pattern Bank",
+        "Choose semitone transpositions from -24 through +24; 0 remains neutral",
+        "Target",
+        "Specify Pattern / Zone / Madrigal",
+        "Source Detail 1: Cadence Mode",
+        "Source Detail 2: Quantity",
+        "Key / Listen For",
+        "Source Detail 2: Fixed, Random, Round Robin, or Toggle",
+        "Fixed: the Pattern-note event affects the checked steps",
+        "Amount: highest Alternate value",
+        "Amount: signed chromatic depth from 0 through the values enabled in Choose",
+        "Source Amount: choose one of the values in Choose",
+        "Choose which steps' Alternate knobs are affected",
+        "Specify a Pattern with active Alternates (local Random/RR must be Off)",
+        "Choose the semitone transpositions this Pattern Matrix route may visit; 0 is always neutral",
+        "Choose exact semitone transpositions from -24 through +24",
+        "Choose destination values. Drag a value label to set its probability; drag the top-right value for Soft, "
+        "Sticky, or 1-16 trigger persistence.",
+        "Drag: Soft, Sticky, or 1-16 subsequent source note triggers",
+        "Inactive route: the source Pattern's MIDI Out must be \"Matrix\" for its notes to reach this MIDI In",
+        "Madrigal MIDI In",
+        "Madrigal Mode",
+        "Toggle Pattern selector",
+        "Madrigal MIDI Out",
+        "Pool sources - click to add/remove Patterns or external MIDI channels",
+        "Input Rule",
+        "Toggle source selector",
+        "Output Behaviour",
+        "Evaluation: Held or Event",
+        "Pool external MIDI Out",
+        "About Velmo",
+        "Warn before deleting a Madrigal and all Patterns inside it",
+        "Use full-key overlap shading instead of fixed A-D quarter sections",
+        "Choose the folder used to save and load .vlm Pattern files",
+        "Choose the folder used to save and load .vlmp Preset files",
+        "Reset Pattern and Preset directory locations to Documents/Brenvalia/Velmo",
+        "Maximum voices for the selected standalone sound source",
+        "Attack",
+        "Decay",
+        "Sustain",
+        "Release"};
+    auto all = expected;
+    all.addArray (added);
+    EXPECT_EQ (shippedTitlesInOrder(), all);
 
     const auto& manual = TooltipManager::getManualEntries();
-    EXPECT_EQ (manual.size(), 111u) << "every title gives its own key and has a body";
+    EXPECT_EQ (manual.size(), (size_t) all.size()) << "every title gives its own key and has a body";
     std::set<juce::String> keys;
-    for (const auto& title : expected)
+    for (const auto& title : all)
     {
         TooltipManager::ManualEntry entry;
         ASSERT_TRUE (TooltipManager::getManualEntryForTooltip (title, entry)) << title;
@@ -226,7 +286,7 @@ TEST (ManualText, TheShippedManualHasEveryTitleOnceWithABody)
         EXPECT_TRUE (entry.text.trim().isNotEmpty()) << title;
         keys.insert (TooltipManager::normaliseManualKey (title));
     }
-    EXPECT_EQ (keys.size(), 111u);
+    EXPECT_EQ (keys.size(), (size_t) all.size());
 }
 
 TEST (ManualText, TooltipsFindTheirSections)
@@ -243,12 +303,14 @@ TEST (ManualText, TooltipsFindTheirSections)
         {"Save", "Save"},
         {"Load", "Load"},
         {"Clear this matrix row", "Clear Matrix Row"},
-        {"Sustain", "Play Mode"},
+        {"Sustain", "Sustain"},
+        {"Play Mode", "Play Mode"},
         {"  fixed  ", "MIDI Transpose / Fixed"},
-        {"Direction", "(none)"},
+        {"Direction", "Direction"},
+        {"Save Preset", "Save Preset"},
         {"/ - : #", "(none)"},
         {"", "(none)"},
-        {"Computer Keyboard Input", "(none)"},
+        {"Computer Keyboard Input", "Computer Keyboard Input"},
     };
     const auto& manual = TooltipManager::getManualEntries();
     for (const auto& [tooltip, title] : cases)

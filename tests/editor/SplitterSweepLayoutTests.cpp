@@ -251,6 +251,92 @@ TEST_F (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
 
 namespace
 {
+// What of the control a person sees in the window: its bounds cut by every parent's, in the window's coordinates.
+juce::Rectangle<int> visibleArea (juce::Component& control, juce::Component& window)
+{
+    auto area = window.getLocalArea (&control, control.getLocalBounds());
+    for (auto* parent = control.getParentComponent(); parent != nullptr && parent != &window;
+         parent = parent->getParentComponent())
+        area = area.getIntersection (window.getLocalArea (parent, parent->getLocalBounds()));
+    return area.getIntersection (window.getLocalBounds());
+}
+
+// No control or label the window shows lies over another, and a click at the middle of what is seen of a control
+// reaches that control. Each fault is reported once.
+void expectNothingCovered (VelmoAudioProcessorEditor& editor, const juce::String& where,
+                           std::set<juce::String>& reported)
+{
+    // Once per pair of controls, at the first layout where it happens.
+    const auto report = [&reported, &where] (const juce::String& fault, const juce::String& detail)
+    {
+        if (reported.insert (fault).second)
+            ADD_FAILURE() << where << ": " << fault << detail;
+    };
+
+    std::vector<juce::Component*> controls;
+    collectShownControls (editor, controls);
+    std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> seen;
+    for (auto* control : controls)
+        if (const auto area = visibleArea (*control, editor); !area.isEmpty())
+            seen.emplace_back (control, area);
+
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        auto& [control, area] = seen[i];
+        for (size_t j = i + 1; j < seen.size(); ++j)
+            if (const auto overlap = area.getIntersection (seen[j].second); !overlap.isEmpty())
+                report (describe (*control) + " and " + describe (*seen[j].first) + " overlap",
+                        " at " + overlap.toString());
+
+        // Only what takes clicks, itself or through its parts, and whose parents pass clicks on to it.
+        bool clickable = true;
+        for (auto* c = control; c != nullptr && c != &editor; c = c->getParentComponent())
+        {
+            bool self = false, children = false;
+            c->getInterceptsMouseClicks (self, children);
+            clickable = clickable && (c == control ? self || children : children);
+        }
+        if (!clickable)
+            continue;
+        auto* hit = editor.getComponentAt (area.getCentre());
+        if (hit != nullptr && hit != control && !control->isParentOf (hit) && !hit->isParentOf (control))
+            report (describe (*control) + " is covered by " + describe (*hit), " at " + area.toString());
+    }
+}
+} // namespace
+
+// The vertical splitter over its whole range in every view, the top band at its least, its default and its tallest:
+// no control or label lies over another, and a click on a control reaches it. A row of the bank bar that moves under
+// the tabs must take the Matrix rows down with it.
+TEST_F (SplitterSweep, NoControlIsCoveredAtAnySplitterPosition)
+{
+    std::set<juce::String> reported;
+    std::vector<int> rightColumns{0};
+    for (int x = WindowLayout::kNaturalWidth - 10; x >= 0; x -= 20)
+        rightColumns.push_back (WindowLayout::kNaturalWidth - 10 - x);
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+    for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                      StepEffects::midiView, StepEffects::patternMatrixView})
+    {
+        editor.stepEffects.switchView (view);
+        for (int topBand : {84, WindowLayout::kDefaultTopBandHeight, 10000})
+            for (int rightColumn : rightColumns)
+            {
+                editor.rightColumnWidth = rightColumn;
+                editor.topBandHeight = topBand;
+                editor.resized();
+                pumpMessages (1);
+                expectNothingCovered (editor,
+                                      "view " + juce::String ((int) view) + ", vertical splitter at x " +
+                                          juce::String (editor.verticalSplitter.getX() + 4) + ", top band " +
+                                          juce::String (editor.topBandBounds.getHeight()),
+                                      reported);
+            }
+    }
+}
+
+namespace
+{
 // The controls of the first row a scrolled area shows, scrolled to its top, lie whole inside what it shows.
 void expectFirstRowWhole (juce::Viewport& port, const juce::String& where)
 {
@@ -305,7 +391,7 @@ TEST_F (SplitterSweep, AtTheTallestTopBandTheLowerAreaShowsARowOfTheViewAndTwoLi
                                    juce::String (editor.topBandHeight);
 
                 const auto tallest = editor.computeWindowRegions().tallestTopBand;
-                EXPECT_EQ (editor.topBandHeight, tallest) << where << ": a stored band opens at the limit";
+                EXPECT_EQ (editor.topBandHeight, 10000) << where << ": the chosen height is kept";
                 EXPECT_EQ (editor.topBandBounds.getHeight(), tallest) << where;
                 EXPECT_GE (tallest, 340) << where << ": the band keeps most of its range";
 

@@ -176,6 +176,57 @@ TEST_F (WindowLayoutTest, TheTopBandSnapsToItsNaturalHeightItsMinimumAndItsMaxim
     }
 }
 
+// The top band dragged to its tallest in one view keeps that height through a visit to any view with a lower limit, or
+// to the settings pane, which raise the lower area's floor: each shows the band at its own limit, and back in the first
+// view the band is as tall as it was dragged. A drag in the other view starts from the band as shown there.
+TEST_F (WindowLayoutTest, ABandSetInOneViewSurvivesAVisitToAnother)
+{
+    const StepEffects::View views[] = {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::stacksView,
+                                       StepEffects::midiView, StepEffects::patternMatrixView};
+    const auto shownIn = [this] (StepEffects::View view)
+    {
+        editor.stepEffects.switchView (view);
+        pumpMessages (2);
+        return editor.topBandBounds.getHeight();
+    };
+    const auto tallestIn = [&shownIn, this] (StepEffects::View view)
+    {
+        shownIn (view);
+        return editor.computeWindowRegions().tallestTopBand;
+    };
+
+    int visitsBelowTheLimit = 0;
+    for (auto home : views)
+    {
+        editor.stepEffects.switchView (home);
+        dragSplitter (editor.horizontalSplitter, 1000);
+        const int chosen = editor.topBandBounds.getHeight();
+        ASSERT_EQ (chosen, tallestIn (home)) << "view " << (int) home << ": dragged to its tallest";
+        for (auto visited : views)
+        {
+            const int limit = tallestIn (visited);
+            EXPECT_EQ (shownIn (visited), std::min (chosen, limit)) << "view " << (int) home << " in " << (int) visited;
+            visitsBelowTheLimit += limit < chosen ? 1 : 0;
+            EXPECT_EQ (shownIn (home), chosen) << "view " << (int) home << " back from " << (int) visited;
+        }
+        editor.toggleRightDisplayPane (Pane::settings);
+        EXPECT_LT (editor.topBandBounds.getHeight(), chosen) << "view " << (int) home << " with the settings pane";
+        editor.toggleRightDisplayPane (Pane::settings);
+        EXPECT_EQ (editor.topBandBounds.getHeight(), chosen) << "view " << (int) home << " without it again";
+    }
+    EXPECT_GT (visitsBelowTheLimit, 0) << "some view must have a lower limit than another";
+
+    // Dragged in the Intervals view, the band moves from where it is seen there, and that height is the new choice.
+    editor.stepEffects.switchView (StepEffects::patternMatrixView);
+    dragSplitter (editor.horizontalSplitter, 1000);
+    const int intervalsTallest = tallestIn (StepEffects::intervalsView);
+    ASSERT_LT (intervalsTallest, tallestIn (StepEffects::patternMatrixView));
+    shownIn (StepEffects::intervalsView);
+    dragSplitter (editor.horizontalSplitter, -40);
+    EXPECT_EQ (editor.topBandBounds.getHeight(), intervalsTallest - 40);
+    EXPECT_EQ (shownIn (StepEffects::patternMatrixView), intervalsTallest - 40);
+}
+
 // The top band's range stops where the lower area keeps one whole row of the page's view and the shown panes at their
 // floors, the settings pane with two lines of its controls (100 px with its inset); nothing asked keeps the old 120 px.
 TEST (WindowLayoutTallestTopBand, StopsWhereTheLowerAreaKeepsARowOfTheViewAndThePanesFloors)

@@ -111,7 +111,7 @@ TEST (PatternMatrixPage, RowsAreLaidOutInTheColumnBesideTheSidePanel)
                     ASSERT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << w << " x " << h;
             for (int r = 0; r < kRowCount; ++r)
             {
-                const auto layout = rowLayout (w, h, r, r % 2 == 0, r % 3 == 0);
+                const auto layout = rowLayout (StepEffects::patternMatrixPage (w, h), r, r % 2 == 0, r % 3 == 0);
                 for (auto part : {layout.strip, layout.source, layout.cadenceMode, layout.amount, layout.destination,
                                   layout.bankTarget, layout.choose})
                     ASSERT_TRUE (part.getWidth() >= 0 && part.getHeight() >= 0) << w << " x " << h;

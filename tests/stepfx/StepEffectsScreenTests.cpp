@@ -185,7 +185,7 @@ TEST (StepEffectsScreens, LookAndFeels)
     menu.onClick = [&menuClicks] { ++menuClicks; };
     title.setButtonText ("A Rather Long Pattern Name That Will Not Fit");
     titleDisabled.setButtonText ("Disabled Pattern");
-    narrow.setButtonText ("Hidden");
+    narrow.setButtonText ("Narrow");
     titleDisabled.setEnabled (false);
     for (auto* b : {&title, &titleDisabled, &narrow})
     {
@@ -214,7 +214,8 @@ TEST (StepEffectsScreens, LookAndFeels)
     EXPECT_TRUE (isUniform (menuArea()));
     mouse.release ({9.0f, 10.0f});
     EXPECT_EQ (menuClicks, 1);
-    // The title: bright text enabled, dimmed disabled, nothing at 24 px, one line.
+    // The title: bright text enabled, dimmed disabled, still something of the name at 24 px (its room beside the name
+    // goes first), one line.
     auto brightest = [&] (juce::Rectangle<int> area)
     {
         float best = 0.0f;
@@ -227,7 +228,7 @@ TEST (StepEffectsScreens, LookAndFeels)
     EXPECT_GT (brightest (title.getBounds()), 0.85f);
     EXPECT_LT (brightest (titleDisabled.getBounds()), 0.6f);
     EXPECT_GT (brightest (titleDisabled.getBounds()), 0.25f);
-    EXPECT_TRUE (isUniform (image.getClippedImage (narrow.getBounds())));
+    EXPECT_FALSE (isUniform (image.getClippedImage (narrow.getBounds())));
     EXPECT_TRUE (isUniform (image.getClippedImage (title.getBounds().withTrimmedTop (24))))
         << "the long name stays on one line";
 

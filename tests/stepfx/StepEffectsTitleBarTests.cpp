@@ -84,8 +84,8 @@ TEST (StepEffectsTitleBar, TheRowFollowsTheInputAndVoidMode)
     EXPECT_EQ (page.getPlayModeCombo().getBounds(), Rect (216, 7, 82, 16));
     EXPECT_EQ (page.getMidiOutCombo().getBounds(), Rect (322, 25, 68, 16));
     EXPECT_EQ (page.getVelocityThroughButton().getBounds(), Rect (228, 25, 26, 16));
-    EXPECT_EQ (page.getPatternBrowser().getBounds(), Rect (10, 9, 90, 30));
-    EXPECT_EQ (page.getKeyRangeLabel().getBounds(), Rect (112, 9, 6, 30));
+    EXPECT_EQ (page.getPatternBrowser().getBounds(), Rect (10, 9, 116, 30)) << "\"No Pattern Selected\" takes it all";
+    EXPECT_TRUE (page.getKeyRangeLabel().getBounds().isEmpty());
     EXPECT_EQ (page.getSavePatternButton().getBounds(), Rect (160, 9, 26, 30));
     EXPECT_EQ (page.getRightPanelButton().getBounds(), Rect (190, 9, 26, 30));
     EXPECT_EQ (page.getPatternTitleBarBounds(), Rect (10, 9, 206, 30));

@@ -1,0 +1,108 @@
+#include "controls/WindowAlerts.h"
+#include "editor/OpenAlerts.h"
+#include "editor/WindowLayout.h"
+#include "support/TemporaryHome.h"
+#include "support/gui/ContrastRatio.h"
+#include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo::test;
+
+namespace
+{
+// The box on screen as a person sees it: it lies whole inside the window, its icon is drawn whole in the icon's column
+// with no text over it, and the icon stands 3 times apart from the box's background.
+void expectWholeInsideTheWindow (juce::AlertWindow& box, VelmoAudioProcessorEditor& editor, juce::Colour iconColour,
+                                 const juce::String& where)
+{
+    const auto window = editor.getTopLevelComponent()->getScreenBounds();
+    EXPECT_TRUE (window.contains (box.getScreenBounds()))
+        << where << ": the box " << box.getScreenBounds().toString() << " leaves the window " << window.toString();
+
+    const auto image = renderComponent (box);
+    const auto textColour = box.findColour (juce::AlertWindow::textColourId);
+    const auto icon = WindowAlerts::iconArea (box.getLocalBounds());
+    juce::Rectangle<int> inked, textInColumn;
+    for (int y = 2; y < image.getHeight() - 2; ++y)
+        for (int x = 2; x < WindowAlerts::kTextLeft; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const auto point = juce::Rectangle<int> (x, y, 1, 1);
+            if (coloursClose (pixel, iconColour, 24))
+                inked = inked.isEmpty() ? point : inked.getUnion (point);
+            if (coloursClose (pixel, textColour, 24))
+                textInColumn = textInColumn.isEmpty() ? point : textInColumn.getUnion (point);
+        }
+    EXPECT_GT (inked.getHeight(), icon.getHeight() * 3 / 4) << where << ": the icon is drawn whole";
+    EXPECT_TRUE (icon.contains (inked)) << where << ": the icon " << inked.toString() << " stays in "
+                                        << icon.toString();
+    EXPECT_TRUE (textInColumn.isEmpty()) << where << ": text at " << textInColumn.toString() << " in the icon's column";
+    EXPECT_GE (contrastRatio (iconColour, commonestColour (image, image.getBounds())), 3.0) << where;
+}
+} // namespace
+
+// "Delete Madrigal?" from the XY Loader's "-" and "About Velmo" from the settings pane, at the natural size and with
+// either splitter at its ends: each box sits whole inside the window with its icon whole beside its text.
+TEST (DialogsInTheWindow, TheMadrigalWarningAndTheAboutBoxSitWholeInsideTheWindow)
+{
+    TemporaryHome home;
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+    editor.xyLoader.warnBeforeDeletingMadrigal = true;
+    editor.xyLoader.addMadrigal();
+    pumpMessages (30);
+
+    struct Split
+    {
+        const char* name;
+        int topBand, rightColumn; // a size past a splitter's range is clamped to its end
+    };
+    const Split splits[] = {{"937 x 659", WindowLayout::kDefaultTopBandHeight, WindowLayout::kDefaultRightColumnWidth},
+                            {"right column widest", WindowLayout::kDefaultTopBandHeight, 10000},
+                            {"right column narrow", WindowLayout::kDefaultTopBandHeight, 200},
+                            {"right column closed", WindowLayout::kDefaultTopBandHeight, 0},
+                            {"top band tallest", 10000, WindowLayout::kDefaultRightColumnWidth},
+                            {"top band least", 84, 10000},
+                            {"both at their ends", 10000, 10000}};
+    for (const auto& split : splits)
+    {
+        editor.topBandHeight = split.topBand;
+        editor.rightColumnWidth = split.rightColumn;
+        editor.resized();
+        pumpMessages (5);
+
+        // The least top band leaves no room for the XY Loader.
+        if (editor.xyLoader.isShowing())
+        {
+            clickOnScreen (editor, editor.xyLoader.localPointToGlobal (
+                                       editor.xyLoader.getMadrigalMinusButtonBounds().getCentre()));
+            pumpMessages (30);
+            ASSERT_EQ (openAlerts().size(), 1u) << split.name;
+            EXPECT_EQ (openAlerts().front()->getName(), "Delete Madrigal?");
+            expectWholeInsideTheWindow (*openAlerts().front(), editor, juce::Colour (WindowAlerts::kWarningColour),
+                                        juce::String (split.name) + ", Delete Madrigal?");
+            answerAlert ("Cancel");
+            ASSERT_EQ (editor.xyLoader.madrigals.size(), 1u);
+        }
+
+        if (!editor.patternSettings.isShowing())
+            continue;
+        auto& about = editor.patternSettings.aboutButton;
+        auto& scroller = editor.patternSettings.getScroller();
+        scroller.setViewPosition (0, about.getBottom() - scroller.getMaximumVisibleHeight());
+        clickOnScreen (editor, about.getScreenBounds().getCentre());
+        pumpMessages (30);
+        ASSERT_EQ (openAlerts().size(), 1u) << split.name;
+        EXPECT_EQ (openAlerts().front()->getName(), "About Velmo");
+        expectWholeInsideTheWindow (*openAlerts().front(), editor, juce::Colour (WindowAlerts::kInfoColour),
+                                    juce::String (split.name) + ", About Velmo");
+        answerAlert ("OK");
+    }
+    closeAllAlerts();
+}
