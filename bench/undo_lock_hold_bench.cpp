@@ -72,14 +72,20 @@ private:
     std::thread watcher;
 };
 
-void makeFocusedBlockPolyphonic (VelmoAudioProcessor& processor, int index)
+// A polyphonic block whose four banks have each played a note, so that every bank engine holds steps.
+void makeBlockPolyphonicAndPlayEveryBank (VelmoAudioProcessor& processor, int index)
 {
     const VelmoAudioProcessor::ScopedModelEdit edit (processor);
     processor.blocks[(size_t) index]->state.stepFx.midiInputHandling = 1;
     processor.blocks[(size_t) index]->markChanged();
+    for (const int note : {60, 62, 64, 65})
+        processor.handleExternalNoteOn (note, 100, 1);
+    for (const int note : {60, 62, 64, 65})
+        processor.handleExternalNoteOff (note, 1);
 }
 
-// Delete a drawn block, then measure its undo. Argument: 0 a monophonic block, 1 a polyphonic one.
+// Delete a drawn block, then measure its undo. Argument: 0 a monophonic block, 1 a polyphonic one whose four banks
+// have played.
 void revivalOfADeletedBlock (benchmark::State& state)
 {
     VelmoAudioProcessor processor (VelmoAudioProcessor::RunMode::plugin);
@@ -96,9 +102,9 @@ void revivalOfADeletedBlock (benchmark::State& state)
     xy.assignLanes();
     xy.onBlockAdded (1, drawn.id, 60, 72);
     xy.selectBlock (1);
-    if (state.range (0) == kPolyphonic)
-        makeFocusedBlockPolyphonic (processor, 1);
     processor.rebuildPattern (1, false, {}, nullptr, false);
+    if (state.range (0) == kPolyphonic)
+        makeBlockPolyphonicAndPlayEveryBank (processor, 1);
 
     std::vector<double> holds;
     LockHoldWatch watch (processor.processorLock);

@@ -235,9 +235,18 @@ MatrixMidiRouteRows resolveMatrixMidiRouteRows (const GlobalMatrixRows& rows, st
 
 MatrixMidiRouteTable buildMatrixMidiRouteTable (const MatrixMidiRouteRows& routeRows)
 {
-    constexpr int kNotes = MatrixMidiRouteTable::kKeyNoteCount;
     MatrixMidiRouteTable table;
+    buildMatrixMidiRouteTable (routeRows, table);
+    return table;
+}
+
+void buildMatrixMidiRouteTable (const MatrixMidiRouteRows& routeRows, MatrixMidiRouteTable& table)
+{
+    constexpr int kNotes = MatrixMidiRouteTable::kKeyNoteCount;
     auto& starts = table.listStarts;
+    starts.fill (0);
+    table.destinationMasks.fill (0);
+    table.routeList.clear();
 
     // Count the routes of each list one place ahead, then sum the counts into the lists' starts.
     for (const auto& routeRow : routeRows)
@@ -247,21 +256,26 @@ MatrixMidiRouteTable buildMatrixMidiRouteTable (const MatrixMidiRouteRows& route
                     ++starts[(std::size_t) MatrixMidiRouteTable::listIndex (routeRow.sourceBlock, note) + 1];
     for (std::size_t list = 1; list < starts.size(); ++list)
         starts[list] += starts[list - 1];
+    if (starts.back() == 0)
+        return; // no row routes anything, as in most presets
 
+    // Each list's start serves as its cursor while the routes are placed; the cursors then stand at the next list's
+    // start, one place along.
     table.routeList.resize (starts.back());
-    std::vector<std::uint32_t> next (starts.begin(), starts.end() - 1);
     for (const auto& routeRow : routeRows)
     {
         if (!routeRow.addsRoutes())
             continue;
         for (int note = 0; note < kNotes; ++note)
             if (routeRow.admits (note))
-                table.routeList[next[(std::size_t) MatrixMidiRouteTable::listIndex (routeRow.sourceBlock, note)]++] =
+                table.routeList[starts[(std::size_t) MatrixMidiRouteTable::listIndex (routeRow.sourceBlock, note)]++] =
                     routeRow.route;
         table.destinationMasks[(std::size_t) routeRow.sourceBlock] |= std::uint64_t{1}
                                                                       << routeRow.route.destinationBlockIndex;
     }
-    return table;
+    for (std::size_t list = starts.size() - 1; list > 0; --list)
+        starts[list] = starts[list - 1];
+    starts[0] = 0;
 }
 
 MatrixMidiRouteTable buildMatrixMidiRouteTable (const GlobalMatrixRows& rows, std::span<const ModMatrixPatternRange>,

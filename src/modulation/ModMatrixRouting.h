@@ -90,6 +90,8 @@ MatrixMidiRouteRows resolveMatrixMidiRouteRows (const GlobalMatrixRows& rows, st
 
 // The route table: for every source block and admitted note, the routes in row order.
 MatrixMidiRouteTable buildMatrixMidiRouteTable (const MatrixMidiRouteRows& routeRows);
+// The same written over a table that held earlier routes, reusing its memory.
+void buildMatrixMidiRouteTable (const MatrixMidiRouteRows& routeRows, MatrixMidiRouteTable& table);
 // The same from the rows themselves; the ranges are not consulted.
 MatrixMidiRouteTable buildMatrixMidiRouteTable (const GlobalMatrixRows& rows,
                                                 std::span<const ModMatrixPatternRange> ranges,

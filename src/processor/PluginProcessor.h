@@ -469,6 +469,9 @@ public:
 
     // Atomic loads and stores only; replaced under the processor lock.
     std::shared_ptr<const MatrixMidiRouteTable> matrixMidiRouteTable;
+    // The last table replaced that no reader held, kept to build the next one into (processor lock): a new table's
+    // memory, fresh from the system, cost the waiting audio thread more than building it.
+    std::shared_ptr<MatrixMidiRouteTable> spareMatrixMidiRouteTable;
     // The model lock: held by every message-side change of the model (and by a state restore on a host thread), always
     // taken before the processor lock, never by the audio thread. A compile holds it while it lets go of the processor
     // lock, so the audio thread waits for no compile and a restore waits at most for one.
@@ -511,8 +514,9 @@ public:
     std::map<std::pair<std::uint64_t, int>, std::uint64_t> retiredBankInternalMidiSources;
     // Blocks made without the processor lock for the next sync, by id (prepareBlocksFor); what the sync leaves goes.
     std::map<std::uint64_t, std::unique_ptr<BlockEngine>> blocksReadyToAdd;
-    // Blocks the model let go of under the processor lock, freed after it (model lock held).
+    // Blocks and retired blocks the model let go of under the processor lock, freed after it (model lock held).
     std::vector<std::unique_ptr<BlockEngine>> blocksToFree;
+    std::vector<std::map<std::uint64_t, RetiredBlock>::node_type> retiredBlocksToFree;
     std::array<MidiPoolRuntime, kMidiPoolCount> midiPoolRuntimes;
     bool inMidiPoolEventBatch = false;
 
@@ -610,12 +614,13 @@ private:
     {
         MatrixMidiRouteRows routeRows;
         std::uint64_t revision = 0;
+        std::shared_ptr<MatrixMidiRouteTable> table; // the spare table, when there was one, to build into
     };
     // The ids of the block slots in order, 0 for an empty slot.
     std::vector<std::uint64_t> collectBlockIds() const;
     // Lock held by the caller since it collected the ids.
     MatrixRouteCapture captureMatrixRoutes (std::span<const std::uint64_t> ids);
-    void publishCapturedMatrixRoutes (const MatrixRouteCapture& capture);
+    void publishCapturedMatrixRoutes (MatrixRouteCapture&& capture);
     void publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
     // After a change of the block list: the rows' pattern references follow their blocks by id and the route
     // table is republished; nothing else of the rows is reset.

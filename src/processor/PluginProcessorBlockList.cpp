@@ -305,18 +305,13 @@ void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>
 {
     const ScopedModelEdit edit (*this);
 
-    // A retired block has no engines, so nothing of it still sounds.
+    // A retired block has no engines, so nothing of it still sounds. It goes after the lock.
     std::set<std::uint64_t> dropped;
-    for (auto retired = retiredBlocks.begin(); retired != retiredBlocks.end();)
-    {
-        if (idsThatCanReturn.count (retired->first) != 0)
-        {
-            ++retired;
-            continue;
-        }
-        dropped.insert (retired->first);
-        retired = retiredBlocks.erase (retired);
-    }
+    for (const auto& [id, retired] : retiredBlocks)
+        if (idsThatCanReturn.count (id) == 0)
+            dropped.insert (id);
+    for (const auto id : dropped)
+        retiredBlocksToFree.push_back (retiredBlocks.extract (id));
 
     // A link of a dropped block, or to one, can never be resolved again.
     const auto namesDropped = [&dropped] (std::uint64_t id) { return dropped.count (id) != 0; };
@@ -373,8 +368,10 @@ void VelmoAudioProcessor::publishBlockAudioViews()
 void VelmoAudioProcessor::freeBlocksLetGoOf()
 {
     // Under the lock still (a hold further out, or a plain lock of a caller), they wait for the outermost edit.
-    if (blocksToFree.empty() || processorLock.isHeldThroughScopedHold())
+    if ((blocksToFree.empty() && retiredBlocksToFree.empty()) || processorLock.isHeldThroughScopedHold())
         return;
     auto letGo = std::move (blocksToFree);
     blocksToFree.clear();
+    auto retiredLetGo = std::move (retiredBlocksToFree);
+    retiredBlocksToFree.clear();
 }

@@ -27,13 +27,15 @@ std::vector<std::uint64_t> VelmoAudioProcessor::collectBlockIds() const
 VelmoAudioProcessor::MatrixRouteCapture VelmoAudioProcessor::captureMatrixRoutes (std::span<const std::uint64_t> ids)
 {
     // The caller holds the lock from collecting the ids to here, so the rows, the ids and the revision agree.
-    return {resolveMatrixMidiRouteRows (globalModMatrixRows, ids), ++matrixRouteRevision};
+    return {resolveMatrixMidiRouteRows (globalModMatrixRows, ids), ++matrixRouteRevision,
+            std::exchange (spareMatrixMidiRouteTable, nullptr)};
 }
 
-void VelmoAudioProcessor::publishCapturedMatrixRoutes (const MatrixRouteCapture& capture)
+void VelmoAudioProcessor::publishCapturedMatrixRoutes (MatrixRouteCapture&& capture)
 {
-    publishMatrixMidiRouteTable (
-        std::make_shared<const MatrixMidiRouteTable> (buildMatrixMidiRouteTable (capture.routeRows)), capture.revision);
+    auto table = capture.table != nullptr ? std::move (capture.table) : std::make_shared<MatrixMidiRouteTable>();
+    buildMatrixMidiRouteTable (capture.routeRows, *table);
+    publishMatrixMidiRouteTable (std::move (table), capture.revision);
 }
 
 void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
@@ -43,7 +45,7 @@ void VelmoAudioProcessor::refreshMatrixRouteDestinationMask()
         const ProcessorLock::ScopedLockType lock (processorLock);
         capture = captureMatrixRoutes (collectBlockIds());
     }
-    publishCapturedMatrixRoutes (capture);
+    publishCapturedMatrixRoutes (std::move (capture));
 }
 
 void VelmoAudioProcessor::updateMatrixMidiRouteTable (MatrixMidiRouteTable table)
@@ -76,6 +78,10 @@ void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const Mat
             publishedMatrixRouteRevision = revision;
             retired = std::atomic_exchange (&matrixMidiRouteTable, std::move (table));
         }
+
+        // A reader can only take the table that is published now, so one that no reader holds stays unread.
+        if (retired != nullptr && retired.use_count() == 1 && spareMatrixMidiRouteTable == nullptr)
+            spareMatrixMidiRouteTable = std::const_pointer_cast<MatrixMidiRouteTable> (std::move (retired));
     }
     // `retired` goes here, outside the lock.
 }
@@ -100,7 +106,7 @@ void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow,
             coordinator->clearRoundRobinCounters();
         capture = captureMatrixRoutes (ids);
     }
-    publishCapturedMatrixRoutes (capture);
+    publishCapturedMatrixRoutes (std::move (capture));
 }
 
 void VelmoAudioProcessor::followBlockListWithGlobalMatrixRoutes()
@@ -112,7 +118,7 @@ void VelmoAudioProcessor::followBlockListWithGlobalMatrixRoutes()
         remapDynamicPatternRouteIds (globalModMatrixRows, ids, true);
         capture = captureMatrixRoutes (ids);
     }
-    publishCapturedMatrixRoutes (capture);
+    publishCapturedMatrixRoutes (std::move (capture));
 }
 
 void VelmoAudioProcessor::refreshMidiRoutingState()

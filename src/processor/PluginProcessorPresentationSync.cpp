@@ -331,7 +331,9 @@ std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t 
         block = makeBlockFor (id); // not prepared: made under the lock
     }
 
-    retiredBlocks.erase (id);
+    // Freed after the lock: a free can give memory back to the system, which takes longer than the audio thread waits.
+    if (auto retired = retiredBlocks.extract (id); !retired.empty())
+        retiredBlocksToFree.push_back (std::move (retired));
     if (id != kInvalidBlockId)
         raiseIdCounterPast (blockIdCounter(), id);
     // The host may have changed the rate while it was away.

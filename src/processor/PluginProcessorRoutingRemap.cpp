@@ -21,6 +21,20 @@ struct LeftSource
     std::set<int> ids;
     bool held = false;
 };
+
+// A source's delivered notes are always among its set of delivered ids, which only a release of the pool empties
+// after their note-offs: an empty set stands for a source that delivered nothing.
+bool holdsAnythingOfPatternSources (const MidiPoolRuntime& runtime)
+{
+    for (int source = 0; source < kPatternSourceCount; ++source)
+    {
+        const auto s = (size_t) source;
+        if (runtime.heldSources[s] || runtime.heldNoteCounts[s] != 0 || runtime.eventSources[s] ||
+            !runtime.deliveredSourceIdSets[s].empty())
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>& newIndexOfOldBlock)
@@ -102,6 +116,23 @@ void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>
 void VelmoAudioProcessor::remapMidiPoolRuntime (int pool, const std::function<int (int)>& newSourceOf)
 {
     auto& runtime = midiPoolRuntimes[(size_t) pool];
+    const auto remapSource = [&newSourceOf] (int source)
+    { return source >= 0 && source < kPatternSourceCount ? newSourceOf (source) : source; };
+    const auto remapCursors = [&runtime, &remapSource] (const MidiPoolRuntime& old)
+    {
+        runtime.selectedSource = remapSource (old.selectedSource);
+        runtime.lastOutputSource = remapSource (old.lastOutputSource);
+        runtime.roundRobinCursor = remapSource (old.roundRobinCursor);
+    };
+
+    // A pool that holds nothing of its pattern sources (as most do, most of the time) only follows them with its
+    // cursors: copying its tables, tens of kilobytes, would keep the audio thread waiting for nothing.
+    if (!holdsAnythingOfPatternSources (runtime))
+    {
+        remapCursors (runtime);
+        return;
+    }
+
     const auto old = runtime;
 
     std::vector<LeftSource> left;
@@ -139,11 +170,7 @@ void VelmoAudioProcessor::remapMidiPoolRuntime (int pool, const std::function<in
         lastOutputLeft = lastOutputLeft || old.lastOutputSource == source;
     }
 
-    const auto remapSource = [&newSourceOf] (int source)
-    { return source >= 0 && source < kPatternSourceCount ? newSourceOf (source) : source; };
-    runtime.selectedSource = remapSource (old.selectedSource);
-    runtime.lastOutputSource = remapSource (old.lastOutputSource);
-    runtime.roundRobinCursor = remapSource (old.roundRobinCursor);
+    remapCursors (old);
 
     if (left.empty())
         return;

@@ -191,7 +191,10 @@ TEST (RoutingRealTime, TheGlobalMatrixRouteAllocatesAndFreesNothingWhileTheMessa
     }
     republishing = false;
     audio.join();
-    setRows (0); // retires the last recorded table
+    // Retires the last recorded table; a replaced table no reader holds is kept to build the next one into, so the
+    // recorded tables still alive that way are let go of too.
+    processor.publishMatrixMidiRouteTable (std::make_shared<const MatrixMidiRouteTable>());
+    processor.spareMatrixMidiRouteTable.reset();
 
     EXPECT_GE (audioBlocks.load(), 200);
     EXPECT_EQ (audioAllocations.load(), 0);
