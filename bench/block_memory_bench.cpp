@@ -4,12 +4,13 @@
 #include "VelmoBenchMain.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 // What a pattern block costs in memory: a live block (drawn, compiled, monophonic, as most are), and a block deleted
-// with an undo record, kept retired under its id until the undo brings it back. Sixteen blocks are added, then
-// removed as the window removes them (stopped first); "KiB/block" is the allocator's bytes in use per block, read
-// from glibc, with the processor's own memory before the first block taken off.
+// with an undo record, kept retired under its id (as a preset keeps it) until the undo brings it back. Sixteen blocks
+// are added, then removed as the window removes them (stopped first); "KiB/block" is the allocator's bytes in use per
+// block, read from glibc, with the processor's own memory before the first block taken off.
 
 namespace
 {
@@ -55,11 +56,14 @@ void BM_RetiredBlock (benchmark::State& state)
         auto processor = preparedProcessor();
         const auto before = velmo::test::heapBytesInUse();
         addCompiledBlocks (*processor);
+        std::set<std::uint64_t> undoRecords;
         while (processor->blocks.size() > 1)
         {
             const int last = (int) processor->blocks.size() - 1;
+            undoRecords.insert (processor->blocks[(size_t) last]->state.blockId);
             processor->stopPatternPlayback (last);
             processor->removeBlock (last);
+            processor->dropRetiredBlocksExcept (undoRecords); // what the window's sync does next
         }
         state.counters["KiB/block"] = kibPerBlock (before, velmo::test::heapBytesInUse());
         state.counters["retired"] = (double) processor->retiredBlocks.size();
