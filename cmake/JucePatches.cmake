@@ -87,3 +87,25 @@ function(velmo_copy_patched_juce)
   file(REMOVE_RECURSE "${work_root}")
   file(WRITE "${stamp_file}" "${stamp}")
 endfunction()
+
+# velmo_compile_plugin_client_from_copy(FORMAT <VST3|Standalone> COPY <folder> TARGET <target>)
+#   Compiles a format's wrapper from a patched copy of juce_audio_plugin_client (made whole by
+#   velmo_copy_patched_juce): the format's interface library, which only that format's target links, has its source
+#   entry pointed at the copy, and the copy goes first on the target's include path, so that every header of the
+#   module (the wrapper also includes them as <juce_audio_plugin_client/...>) is found there once.
+function(velmo_compile_plugin_client_from_copy)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "FORMAT;COPY;TARGET" "")
+  set(client juce_audio_plugin_client_${arg_FORMAT})
+  get_target_property(modules_root juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+  get_target_property(sources ${client} INTERFACE_SOURCES)
+  set(installed "${modules_root}/juce_audio_plugin_client/${client}.cpp")
+  list(FIND sources "${installed}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "Cannot compile JUCE's ${arg_FORMAT} wrapper from ${arg_COPY}: ${client} does not list "
+                        "${installed}.")
+  endif()
+  list(REMOVE_AT sources ${index})
+  list(INSERT sources ${index} "${arg_COPY}/juce_audio_plugin_client/${client}.cpp")
+  set_property(TARGET ${client} PROPERTY INTERFACE_SOURCES ${sources})
+  target_include_directories(${arg_TARGET} BEFORE PRIVATE "${arg_COPY}")
+endfunction()

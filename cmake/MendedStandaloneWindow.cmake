@@ -11,24 +11,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake")
 
 function(velmo_mend_standalone_window standalone_target)
   set(mended_root "${CMAKE_BINARY_DIR}/juce-mended-standalone")
-  get_target_property(modules_root juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
   velmo_copy_patched_juce(
     PATCH "${PROJECT_SOURCE_DIR}/cmake/patches/juce-7.0.5-standalone-menu.patch"
     DESTINATION "${mended_root}"
     WHOLE_MODULES juce_audio_plugin_client)
 
-  get_target_property(wrapper_sources juce_audio_plugin_client_Standalone INTERFACE_SOURCES)
-  set(installed_wrapper "${modules_root}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp")
-  list(FIND wrapper_sources "${installed_wrapper}" index)
-  if(index EQUAL -1)
-    message(FATAL_ERROR "Cannot mend JUCE's standalone window: juce_audio_plugin_client_Standalone does not list "
-                        "${installed_wrapper}.")
-  endif()
-  list(REMOVE_AT wrapper_sources ${index})
-  list(INSERT wrapper_sources ${index}
-       "${mended_root}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp")
-  set_property(TARGET juce_audio_plugin_client_Standalone PROPERTY INTERFACE_SOURCES ${wrapper_sources})
-
-  # The wrapper also includes its module's headers as <juce_audio_plugin_client/...>: they must be found in the copy.
-  target_include_directories(${standalone_target} BEFORE PRIVATE "${mended_root}")
+  velmo_compile_plugin_client_from_copy(FORMAT Standalone COPY "${mended_root}" TARGET ${standalone_target})
 endfunction()

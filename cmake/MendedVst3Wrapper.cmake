@@ -17,7 +17,6 @@ include("${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake")
 
 function(velmo_mend_vst3_wrapper vst3_target)
   set(mended_root "${CMAKE_BINARY_DIR}/juce-mended")
-  get_target_property(modules_root juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
   # The wrapper's module is copied whole: its files include each other by relative paths, and each of its headers
   # must be found once, in the copy. Of the other modules only the patched files are copied.
   velmo_copy_patched_juce(
@@ -25,16 +24,5 @@ function(velmo_mend_vst3_wrapper vst3_target)
     DESTINATION "${mended_root}"
     WHOLE_MODULES juce_audio_plugin_client)
 
-  get_target_property(wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-  set(installed_wrapper "${modules_root}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-  list(FIND wrapper_sources "${installed_wrapper}" index)
-  if(index EQUAL -1)
-    message(FATAL_ERROR "Cannot mend JUCE's VST3 wrapper: juce_audio_plugin_client_VST3 does not list "
-                        "${installed_wrapper}.")
-  endif()
-  list(REMOVE_AT wrapper_sources ${index})
-  list(INSERT wrapper_sources ${index} "${mended_root}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp")
-  set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${wrapper_sources})
-
-  target_include_directories(${vst3_target} BEFORE PRIVATE "${mended_root}")
+  velmo_compile_plugin_client_from_copy(FORMAT VST3 COPY "${mended_root}" TARGET ${vst3_target})
 endfunction()
