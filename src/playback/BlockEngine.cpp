@@ -152,6 +152,13 @@ int BlockEngine::indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blo
     return -1;
 }
 
+std::uint64_t BlockEngine::idAt (const std::vector<std::unique_ptr<BlockEngine>>& blocks, int index)
+{
+    return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr
+               ? blocks[(size_t) index]->state.blockId
+               : kInvalidBlockId;
+}
+
 bool BlockEngine::anyActiveBankTakesGlobalMatrixRoute() const
 {
     for (int bank = 0; bank < kBankCount; ++bank)

@@ -176,6 +176,8 @@ public:
 
     // The index of the first block in the list with the id, or -1.
     static int indexOfId (const std::vector<std::unique_ptr<BlockEngine>>& blocks, std::uint64_t id);
+    // The id of the block at the index, or 0 when no block is there.
+    static std::uint64_t idAt (const std::vector<std::unique_ptr<BlockEngine>>& blocks, int index);
 
     // Call under the processor lock after changing the state outside the block's own operations.
     void markChanged() { ++generation; }

@@ -8,14 +8,8 @@
 
 namespace
 {
+using MemberBlocks = std::vector<std::unique_ptr<BlockEngine>>;
 constexpr int kMadrigalInputOff = -1;
-
-std::uint64_t idAt (const BlockList& blocks, int index)
-{
-    return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr
-               ? blocks[(size_t) index]->state.blockId
-               : kInvalidBlockId;
-}
 
 const MadrigalState* madrigalOf (const std::vector<MadrigalState>& madrigals, std::uint64_t id)
 {
@@ -26,24 +20,25 @@ const MadrigalState* madrigalOf (const std::vector<MadrigalState>& madrigals, st
     return nullptr;
 }
 
-OwnMidiRouting::Bank ownBank (const StepFxBankData& bank, const BlockList& blocks)
+OwnMidiRouting::Bank ownBank (const StepFxBankData& bank, const MemberBlocks& blocks)
 {
     OwnMidiRouting::Bank own;
     own.midiInChannel = bank.midiInChannel;
     own.separateMidiInput = bank.separateMidiInput;
     own.midiInOverrideChannel = bank.midiInOverrideChannel;
-    own.sourceBlockId = bankTakesOwnPatternInput (bank) ? idAt (blocks, bank.internalMidiSourceBlock) : 0;
+    own.sourceBlockId = bankTakesOwnPatternInput (bank) ? BlockEngine::idAt (blocks, bank.internalMidiSourceBlock) : 0;
     own.separateMidiOutput = bank.separateMidiOutput;
     return own;
 }
 
-OwnMidiRouting ownRouting (const PatternState& state, const BlockList& blocks)
+OwnMidiRouting ownRouting (const PatternState& state, const MemberBlocks& blocks)
 {
     const auto& stepFx = state.stepFx;
     OwnMidiRouting own;
     own.midiInChannel = stepFx.midiInChannel;
-    own.sourceBlockId =
-        stepFx.midiInChannel == MidiCodes::otherPattern ? idAt (blocks, stepFx.internalMidiSourceBlock) : 0;
+    own.sourceBlockId = stepFx.midiInChannel == MidiCodes::otherPattern
+                            ? BlockEngine::idAt (blocks, stepFx.internalMidiSourceBlock)
+                            : 0;
     own.midiOutChannel = stepFx.midiOutChannel;
     for (size_t bank = 0; bank < own.banks.size(); ++bank)
         own.banks[bank] = ownBank (stepFx.banks[bank], blocks);
@@ -52,7 +47,7 @@ OwnMidiRouting ownRouting (const PatternState& state, const BlockList& blocks)
 
 // The member's routing differs from what its madrigal wrote: whatever differs was set since, and is its own now.
 void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const MadrigalState& madrigal,
-                          const BlockList& blocks)
+                          const MemberBlocks& blocks)
 {
     const auto& stepFx = state.stepFx;
     // The madrigal leaves an input off, or on a fellow member; an input that names a pattern stays madrigal routing.
@@ -78,7 +73,7 @@ void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const 
 } // namespace
 
 void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const std::vector<MadrigalState>& previous,
-                            BlockList& blocks)
+                            MemberBlocks& blocks)
 {
     for (auto& block : blocks)
     {
@@ -98,7 +93,7 @@ void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const s
 }
 
 std::vector<UnresolvedSourceLink> giveOwnRoutingBackToNonMembers (const std::vector<MadrigalState>& madrigals,
-                                                                  BlockList& blocks)
+                                                                  MemberBlocks& blocks)
 {
     std::vector<UnresolvedSourceLink> unresolved;
     const auto resolve = [&] (std::uint64_t blockId, int bank, std::uint64_t sourceId)

@@ -11,13 +11,11 @@
 // state meanwhile (`PatternState::routingBeforeMadrigal`) and given back when they leave, so that a pattern taken out
 // of a madrigal (its slot emptied, the madrigal deleted, the block deleted and brought back) plays as before.
 
-using BlockList = std::vector<std::unique_ptr<BlockEngine>>;
-
 // Before the madrigals' routing is written into their members. A member without kept routing keeps its own now. A
 // block that has it and was a member of `previous` (the madrigals in force until now) takes into it what was set on
 // it since those wrote its routing: a pattern loaded or pasted into a member brings a MIDI In or Out of its own.
 void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const std::vector<MadrigalState>& previous,
-                            BlockList& blocks);
+                            std::vector<std::unique_ptr<BlockEngine>>& blocks);
 
 // An input link whose source block is not in the list: the caller keeps it with the retired links, so that it comes
 // back with its source.
@@ -31,4 +29,4 @@ struct UnresolvedSourceLink
 // Every block that is no member of the madrigals and has kept routing gets it back. Returns the links whose source is
 // not in the list.
 std::vector<UnresolvedSourceLink> giveOwnRoutingBackToNonMembers (const std::vector<MadrigalState>& madrigals,
-                                                                  BlockList& blocks);
+                                                                  std::vector<std::unique_ptr<BlockEngine>>& blocks);

@@ -17,12 +17,6 @@ bool validIndex (const VelmoAudioProcessor::BlockList& blocks, int index)
     return index >= 0 && index < (int) blocks.size() && blocks[(size_t) index] != nullptr;
 }
 
-// The id of the block at `index`, or 0 when no block is there.
-std::uint64_t blockIdAt (const VelmoAudioProcessor::BlockList& blocks, int index)
-{
-    return validIndex (blocks, index) ? blocks[(size_t) index]->state.blockId : kInvalidBlockId;
-}
-
 // A link of a remaining block after block `removed` left the list: records it as retired when it named that block.
 int renumberLinkAfterRemoval (int source, int removed, bool& pointedAtRemoved)
 {
@@ -103,7 +97,7 @@ void VelmoAudioProcessor::takeBlockOutOfTheList (int index, std::unique_ptr<Bloc
 
     // The removed block's own links, kept by id so that they come back with it.
     if (const int source = removed.stepFx.internalMidiSourceBlock; source >= 0 && source < count)
-        retiredInternalMidiSources[removedId] = blockIdAt (blocks, source);
+        retiredInternalMidiSources[removedId] = BlockEngine::idAt (blocks, source);
     else
         retiredInternalMidiSources.erase (removedId);
 
@@ -112,7 +106,7 @@ void VelmoAudioProcessor::takeBlockOutOfTheList (int index, std::unique_ptr<Bloc
         const auto& bankData = removed.stepFx.banks[(size_t) bank];
         const int source = bankData.internalMidiSourceBlock;
         if (bankTakesOwnPatternInput (bankData) && source >= 0 && source < count)
-            retiredBankInternalMidiSources[{removedId, bank}] = blockIdAt (blocks, source);
+            retiredBankInternalMidiSources[{removedId, bank}] = BlockEngine::idAt (blocks, source);
         else
             retiredBankInternalMidiSources.erase ({removedId, bank});
     }
@@ -217,7 +211,7 @@ int VelmoAudioProcessor::blockIndexForId (std::uint64_t id) const
         return -1;
 
     for (int index = 0; index < (int) blocks.size(); ++index)
-        if (blockIdAt (blocks, index) == id)
+        if (BlockEngine::idAt (blocks, index) == id)
             return index;
     return -1;
 }

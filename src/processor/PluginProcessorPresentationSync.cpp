@@ -113,13 +113,7 @@ InputLinksById collectInputLinks (const BlockList& blocks, const std::map<std::u
                                   const std::map<BankKey, std::uint64_t>& retiredBanks)
 {
     InputLinksById links;
-    const int count = (int) blocks.size();
-    const auto idAt = [&blocks, count] (int index) -> std::uint64_t
-    {
-        return index >= 0 && index < count && blocks[(std::size_t) index] != nullptr
-                   ? blocks[(std::size_t) index]->state.blockId
-                   : kInvalidBlockId;
-    };
+    const auto idAt = [&blocks] (int index) { return BlockEngine::idAt (blocks, index); };
 
     for (const auto& block : blocks)
     {
