@@ -1,21 +1,22 @@
 #include "editor/PluginEditor.h"
-#include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"
+#include "support/gui/XYLoaderGestures.h"
 
 #include "VelmoBenchMain.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
-// How long the message thread holds the processor lock, at the longest stretch, while the window brings a deleted
-// block back (Ctrl+Z in the XY Loader: the arrangement's sync revives the block and compiles it), and while a first
-// compile copies the pattern onto the bank engines of a polyphonic block that the Global Matrix route feeds. A thread
-// of its own plays the audio thread's part: it takes the lock over and over, and each time it finds the lock held
-// it times how long until it has it; the longest wait is the longest hold. Figures in microseconds; the audio thread
-// waits as long as these are.
+// How long the message thread holds the processor lock, at the longest stretch, during each gesture of the XY Loader
+// (the pencil drawing a block, Delete on a block or on the only one, Ctrl+Z after either), and while a first compile
+// copies the pattern onto the bank engines of a polyphonic block that the Global Matrix route feeds. Two clocks:
+// "held" times each stretch on the holding thread itself; "seen" is a thread of its own playing the audio thread's
+// part, which takes the lock over and over and, each time it finds it held, times how long until it has it. Figures
+// in microseconds; the audio thread waits as long as these are.
 
 namespace
 {
@@ -72,6 +73,38 @@ private:
     std::thread watcher;
 };
 
+// Times, on the holding thread itself, each stretch the message side holds the lock through its edits (a compile
+// that lets go of the lock meanwhile ends one stretch and starts another).
+class HoldingThreadClock
+{
+public:
+    explicit HoldingThreadClock (ProcessorLock& lockToTime) : lock (lockToTime)
+    {
+        lock.onOutermostHoldChanged = [this] (bool held) { held ? begin() : end(); };
+        lock.onReleaseChanged = [this] (bool released) { released ? end() : begin(); };
+    }
+    ~HoldingThreadClock()
+    {
+        lock.onOutermostHoldChanged = nullptr;
+        lock.onReleaseChanged = nullptr;
+    }
+
+    void reset() { longestMicroseconds = 0.0; }
+    double longest() const { return longestMicroseconds; }
+
+private:
+    void begin() { since = Clock::now(); }
+    void end()
+    {
+        longestMicroseconds =
+            std::max (longestMicroseconds, std::chrono::duration<double, std::micro> (Clock::now() - since).count());
+    }
+
+    ProcessorLock& lock;
+    Clock::time_point since;
+    double longestMicroseconds = 0.0;
+};
+
 // A polyphonic block whose four banks have each played a note, so that every bank engine holds steps.
 void makeBlockPolyphonicAndPlayEveryBank (VelmoAudioProcessor& processor, int index)
 {
@@ -84,51 +117,76 @@ void makeBlockPolyphonicAndPlayEveryBank (VelmoAudioProcessor& processor, int in
         processor.handleExternalNoteOff (note, 1);
 }
 
+// A window over a prepared processor, its XY Loader driven by the keys and the pencil as a musician drives it, and
+// both clocks on the lock. Each round sets up untimed, then times one gesture.
+class GestureRig
+{
+public:
+    // Prepared before the window opens on it, as a host does.
+    GestureRig() : editor ((processor.prepareToPlay (44100.0, 64), processor)) { editor.framePacer.stop(); }
+
+    XYLoader& xy() { return editor.xyLoader; }
+
+    void draw (int low, int high) { velmo::test::drawBlockByHand (xy(), low, high); }
+    void deleteBlock (int index)
+    {
+        xy().selectBlock (index);
+        xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    }
+    void undo() { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); }
+
+    void run (benchmark::State& state, const std::function<void()>& setUp, const std::function<void()>& gesture,
+              const std::function<void()>& tearDown)
+    {
+        std::vector<double> held;
+        std::vector<double> seen;
+        HoldingThreadClock holding (processor.processorLock);
+        LockHoldWatch watch (processor.processorLock);
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            setUp();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            watch.reset();
+            holding.reset();
+            state.ResumeTiming();
+
+            gesture();
+
+            state.PauseTiming();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            held.push_back (holding.longest());
+            seen.push_back (watch.longest());
+            tearDown();
+            state.ResumeTiming();
+        }
+
+        std::sort (held.begin(), held.end());
+        std::sort (seen.begin(), seen.end());
+        state.counters["held_p50_us"] = held[held.size() / 2];
+        state.counters["held_max_us"] = held.back();
+        state.counters["seen_p50_us"] = seen[seen.size() / 2];
+        state.counters["seen_max_us"] = seen.back();
+    }
+
+    VelmoAudioProcessor processor{VelmoAudioProcessor::RunMode::plugin};
+    VelmoAudioProcessorEditor editor;
+};
+
 // Delete a drawn block, then measure its undo. Argument: 0 a monophonic block, 1 a polyphonic one whose four banks
 // have played.
 void revivalOfADeletedBlock (benchmark::State& state)
 {
-    VelmoAudioProcessor processor (VelmoAudioProcessor::RunMode::plugin);
-    processor.prepareToPlay (44100.0, 64);
-    VelmoAudioProcessorEditor editor (processor);
-    editor.framePacer.stop();
-    auto& xy = editor.xyLoader;
-
-    XYPatternBlock drawn;
-    drawn.lowNote = 60;
-    drawn.highNote = 72;
-    drawn.id = takeNextId (blockIdCounter());
-    xy.blocks.push_back (drawn);
-    xy.assignLanes();
-    xy.onBlockAdded (1, drawn.id, 60, 72);
-    xy.selectBlock (1);
-    processor.rebuildPattern (1, false, {}, nullptr, false);
+    GestureRig rig;
+    rig.draw (60, 72);
+    const auto id = rig.xy().blocks[1].id;
+    rig.processor.rebuildPattern (1, false, {}, nullptr, false);
     if (state.range (0) == kPolyphonic)
-        makeBlockPolyphonicAndPlayEveryBank (processor, 1);
+        makeBlockPolyphonicAndPlayEveryBank (rig.processor, 1);
 
-    std::vector<double> holds;
-    LockHoldWatch watch (processor.processorLock);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        xy.selectBlock (1);
-        xy.deleteSelectedBlock();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        watch.reset();
-        state.ResumeTiming();
-
-        xy.undoLastBlockAction();
-
-        state.PauseTiming();
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        holds.push_back (watch.longest());
-        state.ResumeTiming();
-    }
-
-    std::sort (holds.begin(), holds.end());
-    state.counters["hold_p50_us"] = holds[holds.size() / 2];
-    state.counters["hold_max_us"] = holds.back();
-    state.counters["back"] = processor.blockIndexForId (drawn.id) == 1 ? 1.0 : 0.0;
+    rig.run (
+        state, [&] { rig.deleteBlock (1); }, [&] { rig.undo(); }, [] {});
+    state.counters["back"] = rig.processor.blockIndexForId (id) == 1 ? 1.0 : 0.0;
 }
 BENCHMARK (revivalOfADeletedBlock)
     ->ArgName ("polyphonic")
@@ -136,6 +194,71 @@ BENCHMARK (revivalOfADeletedBlock)
     ->Arg (1)
     ->Iterations (200)
     ->Unit (benchmark::kMicrosecond);
+
+// The pencil draws a block beside the one there is; the undo of the drawing removes it again.
+void drawingABlock (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.run (
+        state, [] {}, [&] { rig.draw (60, 72); }, [&] { rig.undo(); });
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (drawingABlock)->Iterations (200)->Unit (benchmark::kMicrosecond);
+
+void undoOfADrawing (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.run (
+        state, [&] { rig.draw (60, 72); }, [&] { rig.undo(); }, [] {});
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (undoOfADrawing)->Iterations (200)->Unit (benchmark::kMicrosecond);
+
+// Delete with another block left; the undo (untimed) brings it back.
+void deletingABlock (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.draw (60, 72);
+    rig.run (
+        state, [] {}, [&] { rig.deleteBlock (1); }, [&] { rig.undo(); });
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (deletingABlock)->Iterations (200)->Unit (benchmark::kMicrosecond);
+
+// The only block deleted: the window shows no pattern and the processor keeps the block out of sight.
+void deletingTheOnlyBlock (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.run (
+        state, [] {}, [&] { rig.deleteBlock (0); }, [&] { rig.undo(); });
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (deletingTheOnlyBlock)->Iterations (200)->Unit (benchmark::kMicrosecond);
+
+void undoOfDeletingTheOnlyBlock (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.run (
+        state, [&] { rig.deleteBlock (0); }, [&] { rig.undo(); }, [] {});
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (undoOfDeletingTheOnlyBlock)->Iterations (200)->Unit (benchmark::kMicrosecond);
+
+// With no pattern selected the pencil draws a block over the one kept out of sight, which retires for its undo; two
+// undos (untimed) bring the grid back as it was.
+void drawingWithNoPatternSelected (benchmark::State& state)
+{
+    GestureRig rig;
+    rig.run (
+        state, [&] { rig.deleteBlock (0); }, [&] { rig.draw (60, 72); },
+        [&]
+        {
+            rig.undo();
+            rig.undo();
+        });
+    state.counters["blocks"] = (double) rig.processor.blocks.size();
+}
+BENCHMARK (drawingWithNoPatternSelected)->Iterations (200)->Unit (benchmark::kMicrosecond);
 
 // The first compile of a polyphonic block fed by the Global Matrix route: the pattern is copied onto its bank
 // engines, which have never played.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // A pattern's own MIDI In and Out, kept aside while a madrigal's routing rules the pattern and given back when it
 // leaves the madrigal. Source patterns are named by block id: list indexes move meanwhile.
@@ -22,6 +23,9 @@ struct OwnMidiRouting
 
     int midiInChannel = 0;
     std::uint64_t sourceBlockId = 0;
+    // The clock of the source pattern's notes. A saved project keeps it nowhere else while the madrigal rules the
+    // input; a file from before it was kept has none, and the pattern's own then stands.
+    std::optional<int> clockMultiplier;
     int midiOutChannel = 1;
     std::array<Bank, StepFxPattern::kBankCount> banks{};
 

@@ -54,6 +54,22 @@ void writeId (Tree& tree, const juce::Identifier& key, std::uint64_t id)
     writeInt64 (tree, key, (std::int64_t) id);
 }
 
+// A MIDI In code a block keeps: the pattern file's codes, and beside them another pattern and the MIDI pools, which
+// only a preset can keep. Any other number falls back as the pattern file's reader takes it.
+int storedBlockMidiInCode (int code)
+{
+    if (code == MidiCodes::otherPattern ||
+        (code >= MidiCodes::firstPool && code < MidiCodes::firstPool + MidiPoolState::kPoolCount))
+        return code;
+    return PatternSerializer::storedMidiInCode (code);
+}
+
+std::uint64_t readUsableId (const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    const auto id = readInt64 (tree, key, 0);
+    return isUsableStoredId (id) ? (std::uint64_t) id : kInvalidBlockId;
+}
+
 // Only channels 1 to 16 send; every other code sends nothing.
 int readOutputChannel (const juce::ValueTree& tree, int fallback)
 {
@@ -140,7 +156,8 @@ Tree saveBankMidiInputOverrides (const StepFxPattern& stepFx)
 void loadBankMidiInputOverride (const juce::ValueTree& entry, StepFxBankData& bank)
 {
     readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
-    readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
+    if (isStored (entry, ID::midiInOverrideChannel))
+        bank.midiInOverrideChannel = storedBlockMidiInCode (readInt (entry, ID::midiInOverrideChannel, 0));
     bank.internalMidiSourceBlock =
         bank.midiInOverrideChannel == MidiCodes::otherPattern ? readInt (entry, ID::internalMidiSourceBlock, -1) : -1;
     bank.internalMidiClockMultiplier = normaliseClockMultiplier (readInt (entry, ID::internalMidiClockMultiplier, 1));
@@ -160,6 +177,8 @@ Tree saveRoutingBeforeMadrigal (const OwnMidiRouting& routing)
     Tree tree (ID::RoutingBeforeMadrigal);
     writeInt (tree, ID::midiInChannel, routing.midiInChannel);
     writeId (tree, ID::internalSourceBlockId, routing.sourceBlockId);
+    if (routing.clockMultiplier.has_value())
+        writeInt (tree, ID::internalMidiClockMultiplier, normaliseClockMultiplier (*routing.clockMultiplier));
     writeInt (tree, ID::midiOutChannel, routing.midiOutChannel);
     for (int i = 0; i < StepFxPattern::kBankCount; ++i)
     {
@@ -176,20 +195,30 @@ Tree saveRoutingBeforeMadrigal (const OwnMidiRouting& routing)
     return tree;
 }
 
-OwnMidiRouting loadRoutingBeforeMadrigal (const juce::ValueTree& tree)
+// Read by the rules of the block's own routing: codes outside their ranges fall back, a source is a usable id and
+// only where the code names another pattern. Without its In and Out the child keeps nothing.
+std::optional<OwnMidiRouting> loadRoutingBeforeMadrigal (const juce::ValueTree& tree)
 {
+    if (!isStored (tree, ID::midiInChannel) || !isStored (tree, ID::midiOutChannel))
+        return std::nullopt;
+
     OwnMidiRouting routing;
-    readInto (tree, ID::midiInChannel, routing.midiInChannel);
-    routing.sourceBlockId = readId (tree, ID::internalSourceBlockId);
-    readInto (tree, ID::midiOutChannel, routing.midiOutChannel);
+    routing.midiInChannel = storedBlockMidiInCode (readInt (tree, ID::midiInChannel, 0));
+    if (routing.midiInChannel == MidiCodes::otherPattern)
+        routing.sourceBlockId = readUsableId (tree, ID::internalSourceBlockId);
+    if (isStored (tree, ID::internalMidiClockMultiplier))
+        routing.clockMultiplier = normaliseClockMultiplier (readInt (tree, ID::internalMidiClockMultiplier, 1));
+    routing.midiOutChannel = PatternSerializer::storedMidiOutCode (readInt (tree, ID::midiOutChannel, 1));
     forEachIndexedChild (tree, ID::BankRouting, ID::index, StepFxPattern::kBankCount,
                          [&] (std::size_t index, const juce::ValueTree& entry)
                          {
                              auto& bank = routing.banks[index];
-                             readInto (entry, ID::midiInChannel, bank.midiInChannel);
+                             bank.midiInChannel = storedBlockMidiInCode (readInt (entry, ID::midiInChannel, 0));
                              readInto (entry, ID::separateMidiInput, bank.separateMidiInput);
-                             readInto (entry, ID::midiInOverrideChannel, bank.midiInOverrideChannel);
-                             bank.sourceBlockId = readId (entry, ID::internalSourceBlockId);
+                             bank.midiInOverrideChannel =
+                                 storedBlockMidiInCode (readInt (entry, ID::midiInOverrideChannel, 0));
+                             if (bank.midiInOverrideChannel == MidiCodes::otherPattern)
+                                 bank.sourceBlockId = readUsableId (entry, ID::internalSourceBlockId);
                              readInto (entry, ID::separateMidiOutput, bank.separateMidiOutput);
                          });
     return routing;
@@ -253,7 +282,8 @@ PatternState loadBlock (const juce::ValueTree& tree, int blocksAlreadyRead)
     }
 
     // The codes a pattern file cannot keep (another pattern, the MIDI pools) live on the block.
-    readInto (tree, ID::patternMidiInChannel, block.stepFx.midiInChannel);
+    if (isStored (tree, ID::patternMidiInChannel))
+        block.stepFx.midiInChannel = storedBlockMidiInCode (readInt (tree, ID::patternMidiInChannel, 0));
 
     if (const auto overrides = tree.getChildWithName (ID::BankMidiInputOverrides); overrides.isValid())
         loadBankMidiInputOverrides (overrides, block.stepFx);
@@ -453,6 +483,37 @@ void loadZoneMap (const juce::ValueTree& tree, std::map<std::string, int>& zones
     }
 }
 
+// A member's own routing is kept only while a madrigal names the block, and names sources among the preset's blocks:
+// elsewhere it would replace the block's own routing, or wait for a block that a later drawing may happen to get.
+void keepRoutingBeforeMadrigalOnlyOfMembers (DeviceState& state)
+{
+    std::set<std::uint64_t> members;
+    for (const auto& madrigal : state.madrigals)
+        members.insert (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end());
+    std::set<std::uint64_t> blockIds;
+    for (const auto& block : state.blocks)
+        blockIds.insert (block.blockId);
+    const auto keepIfInPreset = [&blockIds] (std::uint64_t& id)
+    {
+        if (blockIds.count (id) == 0)
+            id = kInvalidBlockId;
+    };
+
+    for (auto& block : state.blocks)
+    {
+        if (!block.routingBeforeMadrigal.has_value())
+            continue;
+        if (members.count (block.blockId) == 0)
+        {
+            block.routingBeforeMadrigal.reset();
+            continue;
+        }
+        keepIfInPreset (block.routingBeforeMadrigal->sourceBlockId);
+        for (auto& bank : block.routingBeforeMadrigal->banks)
+            keepIfInPreset (bank.sourceBlockId);
+    }
+}
+
 void readPreset (const juce::ValueTree& preset, DeviceState& state)
 {
     readInto (preset, ID::name, state.name);
@@ -473,6 +534,7 @@ void readPreset (const juce::ValueTree& preset, DeviceState& state)
 
     if (const auto madrigals = preset.getChildWithName (ID::Madrigals); madrigals.isValid())
         loadMadrigals (madrigals, state.madrigals);
+    keepRoutingBeforeMadrigalOnlyOfMembers (state);
 
     if (const auto matrix = preset.getChildWithName (ID::GlobalModMatrix); matrix.isValid())
     {

@@ -42,6 +42,11 @@ void PlaybackCoordinator::setExcludedFromXYResolver (std::function<bool (int)> r
     excludedFromXYResolver = std::move (resolver);
 }
 
+void PlaybackCoordinator::setListOutOfSight (std::function<bool()> outOfSight)
+{
+    listOutOfSight = std::move (outOfSight);
+}
+
 void PlaybackCoordinator::wireEngineCallbacks (int block)
 {
     auto* blockEngine = blockAt (block);

@@ -63,6 +63,9 @@ public:
     const PatternCompileHooks& getCompileHooks() const { return compileHooks; }
     void setLayerChoiceResolver (std::function<int (int note, int candidateCount)> resolver);
     void setExcludedFromXYResolver (std::function<bool (int blockIndex)> resolver);
+    // True while the whole list is kept out of sight (no pattern selected): no note, whoever plays it, starts any of
+    // its blocks then. Releases still reach them.
+    void setListOutOfSight (std::function<bool()> outOfSight);
     // Compiles and the zones' Random choice draw from this source; the system generator until a caller sets one.
     void setRandomSource (juce::Random& source) { random = &source; }
     // The lock a compile lets go of while it runs; without one (a coordinator on its own) nothing is let go of.
@@ -313,11 +316,14 @@ private:
     PlaybackEngine* targetEngine (const BlockEngine& block, const CompileRequest& request) const;
     void freeReplacedSteps (CompileJob& job, bool alsoTheResult) const;
 
+    bool takesNoteOns() const { return !(listOutOfSight && listOutOfSight()); }
+
     BlockList& blocks;
     ZoneBehaviours& multiPatternBehaviours;
     PatternCompileHooks compileHooks;
     std::function<int (int note, int candidateCount)> layerChoiceResolver;
     std::function<bool (int blockIndex)> excludedFromXYResolver;
+    std::function<bool()> listOutOfSight;
     std::map<std::uint64_t, PatternCompileOptions> compileOptionsByBlockId;
     std::map<std::string, int> roundRobinCounters;
     std::map<int, std::vector<int>> heldVoidNoteBlocks;

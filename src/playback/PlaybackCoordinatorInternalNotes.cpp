@@ -37,7 +37,7 @@ void PlaybackCoordinator::handleInternalPatternNoteImpl (int destination, int so
                                                          bool isNoteOn, int note, int velocity, bool authorised)
 {
     auto* blockEngine = blockAt (destination);
-    if (blockEngine == nullptr)
+    if (blockEngine == nullptr || (isNoteOn && !takesNoteOns()))
         return;
 
     note = std::clamp (note, 0, 127);
@@ -168,7 +168,7 @@ void PlaybackCoordinator::handleSeparatedInternalPatternBankNote (int destinatio
                                                                   int velocity)
 {
     auto* blockEngine = blockAt (destination);
-    if (blockEngine == nullptr || blockEngine->isVoidPattern())
+    if (blockEngine == nullptr || blockEngine->isVoidPattern() || (isNoteOn && !takesNoteOns()))
         return;
 
     bank = std::clamp (bank, 0, kBankCount - 1);

@@ -214,7 +214,7 @@ void PlaybackCoordinator::startPolyphonicBankForExternalNote (int block, int not
 void PlaybackCoordinator::handleMatrixPolyNote (int block, bool isNoteOn, int note, int velocity)
 {
     auto* blockEngine = blockAt (block);
-    if (blockEngine == nullptr)
+    if (blockEngine == nullptr || (isNoteOn && !takesNoteOns()))
         return;
 
     note = std::clamp (note, 0, 127);

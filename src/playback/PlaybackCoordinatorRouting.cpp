@@ -309,7 +309,7 @@ void PlaybackCoordinator::handleDirectExternalPatternNote (int block, bool isNot
 {
     // A block switched off takes no new notes, but still ends the ones it took while it was on.
     auto* blockEngine = blockAt (block);
-    if (blockEngine == nullptr || (isNoteOn && !blockEngine->state.active))
+    if (blockEngine == nullptr || (isNoteOn && (!blockEngine->state.active || !takesNoteOns())))
         return;
 
     note = clampNote (note);

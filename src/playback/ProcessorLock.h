@@ -24,12 +24,20 @@ public:
         {
             lock.enter();
             if (lock.releasableDepth++ == 0)
+            {
                 lock.holder.store (currentThreadTag());
+                if (lock.onOutermostHoldChanged)
+                    lock.onOutermostHoldChanged (true);
+            }
         }
         ~ScopedHold()
         {
             if (--lock.releasableDepth == 0)
+            {
+                if (lock.onOutermostHoldChanged)
+                    lock.onOutermostHoldChanged (false);
                 lock.holder.store (nullptr);
+            }
             lock.exit();
         }
         ScopedHold (const ScopedHold&) = delete;
@@ -84,6 +92,9 @@ public:
     // Told on the releasing thread when a ScopedRelease has let go of the lock (true) and when it holds it again
     // (false), for instruments that measure what a thread does while it holds the lock. Set it while no one holds it.
     std::function<void (bool released)> onReleaseChanged;
+    // Told on the holding thread when its outermost ScopedHold begins (true) and ends (false), for instruments that
+    // time how long the message side keeps the audio thread waiting. Set it while no one holds it.
+    std::function<void (bool held)> onOutermostHoldChanged;
 
 private:
     // Written only by the thread that holds the lock; `holder` tells other threads it is not theirs.

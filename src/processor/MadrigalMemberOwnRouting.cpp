@@ -39,6 +39,7 @@ OwnMidiRouting ownRouting (const PatternState& state, const MemberBlocks& blocks
     own.sourceBlockId = stepFx.midiInChannel == MidiCodes::otherPattern
                             ? BlockEngine::idAt (blocks, stepFx.internalMidiSourceBlock)
                             : 0;
+    own.clockMultiplier = stepFx.internalMidiClockMultiplier;
     own.midiOutChannel = stepFx.midiOutChannel;
     for (size_t bank = 0; bank < own.banks.size(); ++bank)
         own.banks[bank] = ownBank (stepFx.banks[bank], blocks);
@@ -116,6 +117,8 @@ std::vector<UnresolvedSourceLink> giveOwnRoutingBackToNonMembers (const std::vec
         stepFx.midiInChannel = own.midiInChannel;
         setPatternInputSourceBlock (
             state, own.midiInChannel == MidiCodes::otherPattern ? resolve (state.blockId, -1, own.sourceBlockId) : -1);
+        if (own.clockMultiplier.has_value())
+            stepFx.internalMidiClockMultiplier = *own.clockMultiplier;
         stepFx.midiOutChannel = own.midiOutChannel;
         for (int bank = 0; bank < (int) own.banks.size(); ++bank)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <set>
 
 // What one MIDI pool remembers while notes pass through it: which of its 80 sources (blocks 0..63, external
@@ -36,9 +37,29 @@ struct MidiPoolRuntime
         for (auto& ids : deliveredSourceIdSets)
             ids.clear();
         retiredSourceIds.clear();
+        resetChoices();
+    }
+
+    // Only the output choice and the cursors back to a fresh runtime's.
+    void resetChoices()
+    {
         selectedSource = -1;
         lastOutputSource = -1;
         roundRobinCursor = -1;
         modulatedToggleSourceIndex = -1;
+    }
+
+    // Whether any source is held or struck, or any note was passed on. A note passed on is always among its source's
+    // delivered ids, which only a release of the pool empties after the note-offs: without any, the table of
+    // delivered notes is as fresh, and a stop need not walk or refill its 40 kilobytes.
+    bool holdsAnything() const
+    {
+        for (int source = 0; source < kSourceCount; ++source)
+        {
+            const auto s = (std::size_t) source;
+            if (heldSources[s] || heldNoteCounts[s] != 0 || eventSources[s] || !deliveredSourceIdSets[s].empty())
+                return true;
+        }
+        return !retiredSourceIds.empty();
     }
 };

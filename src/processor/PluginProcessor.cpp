@@ -59,10 +59,11 @@ VelmoAudioProcessor::~VelmoAudioProcessor()
 
 void VelmoAudioProcessor::installCoordinatorCallbacks()
 {
+    // The MIDI-through state keeps the last deleted block out of sight: no key, pool, madrigal or route plays it.
+    coordinator->setListOutOfSight ([this] { return !hasPatternBlocks; });
     coordinator->setExcludedFromXYResolver (
         [this] (int block)
         {
-            // The MIDI-through state keeps the last deleted block out of sight: no key plays it.
             if (!hasPatternBlocks)
                 return true;
             if (block < 0 || block >= (int) blocks.size() || blocks[(size_t) block] == nullptr)

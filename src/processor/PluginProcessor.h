@@ -638,6 +638,8 @@ private:
     // A block made for the running processor, and a block that comes back into the list: prepared at the processor's
     // rate, in its MIDI output mode and at its tempo.
     std::unique_ptr<BlockEngine> makeLiveBlock();
+    // The Init pattern written into a block, in the list or not yet.
+    static void writeInitPatternInto (BlockEngine& block);
     void prepareBlockForPlayback (BlockEngine& block);
     // The block the sync adds for an id: the one prepareBlocksFor made, else one made now; a retired block's state
     // goes into it, and it is prepared for playback.
@@ -645,7 +647,7 @@ private:
     // A new block for the id: the retired block's state when one waits under it, else a fresh state with the id.
     std::unique_ptr<BlockEngine> makeBlockFor (std::uint64_t id) const;
     // A block back from retirement has new engines: they get its settings and its compiled pattern.
-    void compileRevivedBlock (std::uint64_t id);
+    void compileRevivedBlock (int index);
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
     // destroying it leaves no note hanging.
     void silenceBlockBeforeDestruction (int index);

@@ -42,18 +42,20 @@ void VelmoAudioProcessor::createDefaultBlock()
 
 int VelmoAudioProcessor::addBlock (int noteMin, int noteMax)
 {
-    const ScopedModelEdit edit (*this);
-
-    auto block = makeLiveBlock();
+    // Made and given the Init pattern before the lock, as a block brought back by an undo is: its engines are hundreds
+    // of kilobytes, which the audio thread must not wait for.
+    auto block = std::make_unique<BlockEngine>();
     block->state.noteMin = noteMin;
     block->state.noteMax = noteMax;
+    writeInitPatternInto (*block);
+
+    const ScopedModelEdit edit (*this);
+    prepareBlockForPlayback (*block);
     blocks.push_back (std::move (block));
     hasPatternBlocks = true;
     wireMatrixCallbacks();
 
     const int count = (int) blocks.size();
-    resetBlockToInitPattern (count - 1);
-
     auto& state = blocks.back()->state;
     state.name = "New Pattern " + juce::String (count);
     state.blockName = state.name;
@@ -95,11 +97,10 @@ void VelmoAudioProcessor::takeBlockOutOfTheList (int index, std::unique_ptr<Bloc
     const auto& removed = blocks[(size_t) index]->state;
     const auto removedId = removed.blockId;
 
-    // The removed block's own links, kept by id so that they come back with it.
+    // The removed block's own links, kept by id so that they come back with it. A link that already waits for its
+    // source, deleted earlier, keeps waiting: both may come back, in either order.
     if (const int source = removed.stepFx.internalMidiSourceBlock; source >= 0 && source < count)
         retiredInternalMidiSources[removedId] = BlockEngine::idAt (blocks, source);
-    else
-        retiredInternalMidiSources.erase (removedId);
 
     for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
     {
@@ -107,8 +108,6 @@ void VelmoAudioProcessor::takeBlockOutOfTheList (int index, std::unique_ptr<Bloc
         const int source = bankData.internalMidiSourceBlock;
         if (bankTakesOwnPatternInput (bankData) && source >= 0 && source < count)
             retiredBankInternalMidiSources[{removedId, bank}] = BlockEngine::idAt (blocks, source);
-        else
-            retiredBankInternalMidiSources.erase ({removedId, bank});
     }
 
     removedBlock = std::move (blocks[(size_t) index]);
@@ -231,7 +230,11 @@ void VelmoAudioProcessor::resetBlockToInitPattern (int index)
     if (!validIndex (blocks, index))
         return;
 
-    auto& block = *blocks[(size_t) index];
+    writeInitPatternInto (*blocks[(size_t) index]);
+}
+
+void VelmoAudioProcessor::writeInitPatternInto (BlockEngine& block)
+{
     writeInitPattern (block.state);
     block.resetStepFxBankSequenceLayersFromSequenceSettings();
     block.refreshAudioView();

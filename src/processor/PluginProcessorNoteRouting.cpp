@@ -29,9 +29,6 @@ void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
 
 void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel)
 {
-    // Nor through a pool or a madrigal (a release still ends what an earlier key started).
-    if (isNoteOn && !hasPatternBlocks)
-        return;
     const int clampedChannel = std::clamp (channel, 1, 16);
     if (!inMidiPoolEventBatch)
     {

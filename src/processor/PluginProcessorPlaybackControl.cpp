@@ -109,8 +109,15 @@ void VelmoAudioProcessor::releaseAllMidiPools()
 {
     for (int pool = 0; pool < kMidiPoolCount; ++pool)
     {
+        // Most pools hold nothing; walking and refilling all eight tables kept the audio thread waiting on every stop.
+        auto& runtime = midiPoolRuntimes[(size_t) pool];
+        if (!runtime.holdsAnything())
+        {
+            runtime.resetChoices();
+            continue;
+        }
         releaseMidiPoolRuntimeVoices (pool);
-        midiPoolRuntimes[(size_t) pool].reset();
+        runtime.reset();
     }
 }
 

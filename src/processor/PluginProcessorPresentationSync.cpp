@@ -161,7 +161,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
 
     const bool rebuild = !sameBlocksInSameOrder (blocks, list);
     std::vector<int> newIndexOfOldBlock;
-    std::vector<std::uint64_t> revivedIds;
+    std::vector<int> revivedPositions;
     if (rebuild)
     {
         const auto sourceValuesById = rememberSourceValues (blocks, sourceValues);
@@ -184,7 +184,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
             }
             const auto id = list[position].blockId;
             if (retiredBlocks.contains (id))
-                revivedIds.push_back (id);
+                revivedPositions.push_back ((int) position);
             rebuilt.push_back (takeBlockToAdd (id));
         }
 
@@ -284,8 +284,9 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     blocksReadyToAdd.clear();
 
     // A block back from retirement plays again as a loaded preset's block does: settings applied, pattern compiled.
-    for (const auto id : revivedIds)
-        compileRevivedBlock (id);
+    // Found by its place: a crafted list may give a live block the same id.
+    for (const int position : revivedPositions)
+        compileRevivedBlock (position);
     return rebuild;
 }
 
@@ -335,11 +336,11 @@ std::unique_ptr<BlockEngine> VelmoAudioProcessor::takeBlockToAdd (std::uint64_t 
     return block;
 }
 
-void VelmoAudioProcessor::compileRevivedBlock (std::uint64_t id)
+void VelmoAudioProcessor::compileRevivedBlock (int index)
 {
-    const int index = blockIndexForId (id);
-    if (index < 0 || coordinator == nullptr)
+    if (index < 0 || index >= (int) blocks.size() || blocks[(std::size_t) index] == nullptr || coordinator == nullptr)
         return;
+    const auto id = blocks[(std::size_t) index]->state.blockId;
 
     // Compiled as it was last compiled; the window's next push of the focused pattern brings in what its pages set.
     const auto& kept = coordinator->getCompileOptionsByBlockId();

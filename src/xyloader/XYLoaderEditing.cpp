@@ -450,13 +450,15 @@ void XYLoader::undoDelete()
     if (undoStack.empty())
         return;
     const auto record = undoStack.back();
-    undoStack.pop_back();
 
+    // With no free lane over its keys the block cannot come back yet. Its record stays on top, so that the next
+    // Ctrl+Z tries it again once there is room instead of undoing something older past it.
     auto candidate = blocks;
     const int index = std::clamp (record.index, 0, (int) candidate.size());
     candidate.insert (candidate.begin() + index, record.block);
     if (!canAssignLanes (candidate))
         return;
+    undoStack.pop_back();
     blocks = std::move (candidate);
     selectedBlockIndex = index;
     for (int i = 0; i < (int) blocks.size(); ++i)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,19 +122,25 @@ public:
         return block;
     }
 
-    // A host key inside the block's range: the block's first notes come out on its MIDI Out channel.
-    std::vector<int> notesPlayedFor (int key)
+    // A host key inside the block's range: the block's first notes come out on its MIDI Out channel, and those of the
+    // blocks that listen to it on theirs.
+    std::vector<int> notesPlayedFor (int key, int outChannel = kOutChannel)
     {
         auto& host = files.rig.host;
         const auto start = host.events().size();
         host.sendAndRoute (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
-        host.renderBlocks (40);
+        // The message thread's work between the blocks carries one pattern's notes into the patterns that listen.
+        for (int block = 0; block < 40; ++block)
+        {
+            host.renderBlock();
+            host.runAsyncWork();
+        }
         host.sendAndRoute (juce::MidiMessage::noteOff (1, key));
         host.renderBlocks (4);
         std::vector<int> notes;
         const auto& all = host.events();
         for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
-            if (event->kind == HostEvent::Kind::noteOn && event->channel == kOutChannel)
+            if (event->kind == HostEvent::Kind::noteOn && event->channel == outChannel)
                 notes.push_back (event->data1);
         return notes;
     }
@@ -343,4 +350,112 @@ TEST_F (UndoneDeletion, WhileNoPatternIsSelectedTheDeletedBlockIsNeitherHeardNor
     const auto played = notesPlayedFor (30);
     ASSERT_FALSE (played.empty());
     EXPECT_EQ (played.front(), 30);
+}
+
+// A block that listens to another keeps listening however the two are deleted and brought back: the link of the
+// listener waits for its source while the listener itself is deleted too. For the pattern's own input and for a
+// bank's separate input, in both orders of deletion.
+TEST_F (UndoneDeletion, ALinkBetweenTwoDeletedBlocksComesBackWithBoth)
+{
+    struct LinkCase
+    {
+        const char* what;
+        bool bankInput;
+        bool sourceDeletedFirst;
+    };
+    const LinkCase cases[] = {{"pattern input, source deleted first", false, true},
+                              {"pattern input, listener deleted first", false, false},
+                              {"bank input, source deleted first", true, true},
+                              {"bank input, listener deleted first", true, false}};
+    constexpr int kListenerOut = 6;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        files.loadThreeBlocks();
+        const auto source = idAt (0);
+        const auto listener = idAt (1);
+        shapeBlock (source, 2);
+        shapeBlock (listener, 4, kListenerOut);
+        if (c.bankInput)
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+            processor().blocks[1]->markChanged();
+        }
+        xy().onSetPatternMidiIn (1, 1000, 0); // the listener's In: pattern A
+        const auto linkOfListener = [this, &c]
+        {
+            const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (idAt (1))]->state.stepFx;
+            return c.bankInput ? stepFx.banks[0].internalMidiSourceBlock : stepFx.internalMidiSourceBlock;
+        };
+        ASSERT_EQ (linkOfListener(), 0);
+        ASSERT_FALSE (notesPlayedFor (30, kListenerOut).empty()) << "A's notes play B";
+
+        for (const auto id : c.sourceDeletedFirst ? std::vector{source, listener} : std::vector{listener, source})
+        {
+            xy().selectBlock (xy().getBlockIndexForId (id));
+            pressDelete();
+        }
+        pressUndo();
+        pressUndo();
+
+        ASSERT_EQ (processor().blockIndexForId (source), 0);
+        ASSERT_EQ (processor().blockIndexForId (listener), 1);
+        EXPECT_EQ (linkOfListener(), 0) << "B listens to A again";
+        const auto played = notesPlayedFor (30, kListenerOut);
+        EXPECT_FALSE (played.empty()) << "A's notes play B again";
+    }
+}
+
+// An undo that cannot put its block back, for want of a free lane over its keys, changes nothing and keeps its
+// record on top: later presses do not reach past it, and once there is room the block comes back as it was deleted.
+TEST_F (UndoneDeletion, ARefusedUndoWaitsForRoomAndThenBringsItsBlockBack)
+{
+    files.loadThreeBlocks();
+    // Four blocks over 60..64 fill the four lanes there; a fifth lies elsewhere.
+    xy().deleteBlock (2, false);
+    xy().deleteBlock (1, false);
+    xy().blocks[0].highNote = 40;
+    xy().assignLanes();
+    xy().onStateChanged();
+    for (int lane = 0; lane < 4; ++lane)
+        drawBlockByHand (xy(), 60, 64, std::max (lane, 1));
+    ASSERT_EQ (xy().blocks.size(), 5u);
+    const auto deleted = idAt (4);
+    shapeBlock (deleted, 5, 12);
+    const auto before = saved (deleted);
+    const auto mover = idAt (0);
+    std::vector<SavedBlock> others;
+    for (int index = 1; index < 4; ++index)
+        others.push_back (saved (idAt (index)));
+
+    xy().selectBlock (4);
+    pressDelete();
+    // The block over 21..40 moves into the freed lane.
+    const auto moveMover = [this, mover] (int low, int high)
+    {
+        auto& block = xy().blocks[(size_t) xy().getBlockIndexForId (mover)];
+        block.lowNote = low;
+        block.highNote = high;
+        xy().assignLanes();
+        xy().onBlockRangeChanged (xy().getBlockIndexForId (mover), low, high);
+        xy().onStateChanged();
+    };
+    moveMover (60, 70);
+
+    const auto arrangement = xy().blocks;
+    pressUndo();
+    pressUndo();
+    EXPECT_EQ (xy().blocks.size(), arrangement.size()) << "nothing changes while there is no room";
+    EXPECT_LT (xy().getBlockIndexForId (deleted), 0);
+    EXPECT_TRUE (xy().blockIdsUndoCanRestore().contains (deleted)) << "its record stays";
+
+    moveMover (21, 40);
+    pressUndo();
+    ASSERT_GE (xy().getBlockIndexForId (deleted), 0) << "once there is room, it comes back";
+    EXPECT_EQ (saved (deleted), before);
+    for (int index = 1; index < 4; ++index)
+        EXPECT_EQ (saved (idAt (index)), others[(size_t) index - 1]) << "block " << index << " untouched";
+    EXPECT_EQ (xy().blocks.size(), 5u);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -306,6 +307,105 @@ TEST (PresetFile, Madrigals)
     many->madrigals.resize (6);
     const auto written = PresetSerializer::savePreset (*many).getChildWithName (ID::Madrigals);
     EXPECT_EQ (written.getNumChildren(), 4);
+}
+
+// A madrigal member's own routing, kept while the madrigal rules it, is read by the rules of the block's own: codes
+// outside their ranges fall back as a pattern's do, a source is a usable id of a block of the preset, named only by a
+// pattern input. A child without its In or Out keeps nothing, nor does one on a block that no madrigal names.
+TEST (PresetFile, RoutingBeforeMadrigal)
+{
+    struct Case
+    {
+        const char* child;
+        bool kept;
+        int in = 0;
+        std::uint64_t source = 0;
+        std::optional<int> clock;
+        int out = 1;
+    };
+    const Case cases[] = {
+        {R"(midiInChannel="1000" internalSourceBlockId="2" internalMidiClockMultiplier="4" midiOutChannel="6")", true,
+         1000, 2, 4, 6},
+        {R"(midiInChannel="1103" midiOutChannel="18")", true, 1103, 0, {}, 18},
+        {R"(midiInChannel="-1" midiOutChannel="17")", true, -1, 0, {}, 17},
+        {R"(midiInChannel="2147483647" midiOutChannel="99999")", true, 16, 0, {}, 16},
+        {R"(midiInChannel="1108" midiOutChannel="-4")", true, 16, 0, {}, 1},
+        {R"(midiInChannel="abc" midiOutChannel="x")", true, 0, 0, {}, 1},
+        {R"(midiInChannel="1000" internalSourceBlockId="77" internalMidiClockMultiplier="5" midiOutChannel="6")", true,
+         1000, 0, 4, 6},
+        {R"(midiInChannel="1000" internalSourceBlockId="-2" midiOutChannel="6")", true, 1000, 0, {}, 6},
+        {R"(midiInChannel="1000" internalSourceBlockId="9223372036854775807" midiOutChannel="6")",
+         true,
+         1000,
+         0,
+         {},
+         6},
+        {R"(midiInChannel="5" internalSourceBlockId="2" midiOutChannel="6")", true, 5, 0, {}, 6},
+        {R"(midiInChannel="5")", false, 0, 0, {}, 1},
+        {R"(midiOutChannel="6")", false, 0, 0, {}, 1},
+        {"", false, 0, 0, {}, 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.child);
+        // Block 1 is a member; block 3, with its own In 3 and Out 10, is none.
+        const juce::String child = "<RoutingBeforeMadrigal " + juce::String (c.child) + "/>";
+        const auto state = loadXml (R"(<Preset version="13">
+            <Block blockId="1">)" + child +
+                                    R"(</Block><Block blockId="2"/>
+            <Block blockId="3" patternMidiInChannel="3"><Patch><StepFx midiOutChannel="10"/></Patch>)" +
+                                    child + R"(</Block>
+            <Madrigals><Madrigal madrigalId="1"><MadrigalMember blockId="1"/></Madrigal></Madrigals></Preset>)");
+        ASSERT_EQ (state->blocks.size(), 3u);
+
+        const auto& kept = state->blocks[0].routingBeforeMadrigal;
+        ASSERT_EQ (kept.has_value(), c.kept);
+        if (c.kept)
+        {
+            EXPECT_EQ (kept->midiInChannel, c.in);
+            EXPECT_EQ (kept->sourceBlockId, c.source);
+            EXPECT_EQ (kept->clockMultiplier, c.clock);
+            EXPECT_EQ (kept->midiOutChannel, c.out);
+        }
+        const auto& outsider = state->blocks[2];
+        EXPECT_FALSE (outsider.routingBeforeMadrigal.has_value()) << "no madrigal names block 3";
+        EXPECT_EQ (outsider.stepFx.midiInChannel, 3);
+        EXPECT_EQ (outsider.stepFx.midiOutChannel, 10);
+    }
+
+    // A bank's kept routing follows the same rules; a whole child survives a save and a load.
+    const auto banks = loadXml (R"(<Preset version="13"><Block blockId="1"><RoutingBeforeMadrigal midiInChannel="0"
+        midiOutChannel="2"><BankRouting index="1" midiInChannel="70000" separateMidiInput="1"
+        midiInOverrideChannel="1000" internalSourceBlockId="2" separateMidiOutput="1"/><BankRouting index="2"
+        midiInOverrideChannel="5" internalSourceBlockId="2"/></RoutingBeforeMadrigal></Block><Block blockId="2"/>
+        <Madrigals><Madrigal madrigalId="1"><MadrigalMember blockId="1"/></Madrigal></Madrigals></Preset>)");
+    const auto& kept = *banks->blocks[0].routingBeforeMadrigal;
+    EXPECT_EQ (kept.banks[1].midiInChannel, 16);
+    EXPECT_TRUE (kept.banks[1].separateMidiInput);
+    EXPECT_EQ (kept.banks[1].midiInOverrideChannel, 1000);
+    EXPECT_EQ (kept.banks[1].sourceBlockId, 2u);
+    EXPECT_TRUE (kept.banks[1].separateMidiOutput);
+    EXPECT_EQ (kept.banks[2].sourceBlockId, 0u) << "a source only with a pattern input";
+
+    auto withClock = *banks;
+    withClock.blocks[0].routingBeforeMadrigal->clockMultiplier = 8;
+    const auto reloaded = loadTree (PresetSerializer::presetFromXml (xmlOf (withClock)));
+    EXPECT_TRUE (reloaded->blocks[0].routingBeforeMadrigal == withClock.blocks[0].routingBeforeMadrigal);
+}
+
+// The codes a block keeps of its own routing beside its pattern fall back as a pattern's do when out of range.
+TEST (PresetFile, ABlocksOwnMidiInCodesOutOfRangeFallBack)
+{
+    const auto state = loadXml (R"(<Preset version="13">
+        <Block blockId="1" patternMidiInChannel="2147483647"><BankMidiInputOverrides>
+          <BankMidiInputOverride index="0" separateMidiInput="1" midiInOverrideChannel="-7"/>
+          <BankMidiInputOverride index="1" separateMidiInput="1" midiInOverrideChannel="1107"/>
+        </BankMidiInputOverrides></Block></Preset>)");
+    const auto& stepFx = state->blocks[0].stepFx;
+    EXPECT_EQ (stepFx.midiInChannel, 16);
+    EXPECT_EQ (stepFx.banks[0].midiInOverrideChannel, 1);
+    EXPECT_EQ (stepFx.banks[1].midiInOverrideChannel, 1107);
 }
 
 TEST (PresetFile, GlobalMatrixRows)

@@ -218,9 +218,9 @@ TEST_F (Madrigals, MembersKeepARouteToAFellowMemberAndOtherwiseTakeTheSharedInpu
     EXPECT_EQ (processor.madrigalIndexForBlockId (0), -1);
 }
 
-// What a madrigal rewrites of its members' own MIDI In and Out is kept on each member and given back when it leaves:
-// also after the state went through the host's save and load, and with a MIDI Out set on the member while it was one
-// (as a pattern loaded into it brings) winning over the one kept.
+// What a madrigal rewrites of its members' own MIDI In and Out, a pattern input's clock included, is kept on each
+// member and given back when it leaves: also after the state went through the host's save and load, and with a MIDI Out
+// set on the member while it was one (as a pattern loaded into it brings) winning over the one kept.
 TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
 {
     auto& processor = rig.processor();
@@ -230,6 +230,7 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
         auto& first = rig.block (members[0]).state.stepFx;
         first.midiInChannel = RoutingRig::kPatternInput;
         first.internalMidiSourceBlock = outsider;
+        first.internalMidiClockMultiplier = 4;
         first.midiOutChannel = 7;
         auto& second = rig.block (members[1]).state.stepFx;
         second.midiInChannel = 3;
@@ -248,6 +249,7 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
         const auto& stepFx = rig.block (members[(size_t) member]).state.stepFx;
         EXPECT_EQ (stepFx.midiInChannel, own.midiInChannel) << "member " << member;
         EXPECT_EQ (stepFx.internalMidiSourceBlock, own.internalMidiSourceBlock) << "member " << member;
+        EXPECT_EQ (stepFx.internalMidiClockMultiplier, own.internalMidiClockMultiplier) << "member " << member;
         EXPECT_EQ (stepFx.midiOutChannel, outChannel) << "member " << member;
         for (size_t bank = 0; bank < stepFx.banks.size(); ++bank)
         {

@@ -274,6 +274,52 @@ TEST_F (MidiPools, APoolWithoutAnOutputChannelSendsNothingButItsListenersStillGe
     EXPECT_EQ (rig.block (listener).transposedNoteStacks[60].size(), 1u);
 }
 
+// With no pattern selected the processor keeps one block out of sight. A pool still sends what it passes on its own
+// channel, but nothing plays the hidden block: not the pool it listens to, nor a madrigal it is a member of.
+TEST_F (MidiPools, WithNoPatternSelectedAPoolStillSendsButNothingPlaysTheHiddenBlock)
+{
+    constexpr int kHiddenOut = 9;
+    constexpr int kMadrigalOut = 11;
+    setPool (0, poolOfChannels ({2}, 0, 0, 0));
+    auto& processor = rig.processor();
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+        auto& stepFx = rig.block (0).state.stepFx;
+        stepFx.midiInChannel = RoutingRig::kFirstPoolInput;
+        stepFx.midiOutChannel = kHiddenOut;
+    }
+    processor.synchronizePatternPresentation ({});
+    ASSERT_FALSE (processor.hasPatternBlocks);
+
+    const auto notesOverBlocks = [this] (int count)
+    {
+        HostEvents sent;
+        for (int block = 0; block < count; ++block)
+            for (const auto& event : rig.nextBlockNotes())
+                sent.push_back (event);
+        return sent;
+    };
+
+    rig.noteOn (60, 2);
+    auto sent = notesOverBlocks (8);
+    EXPECT_EQ (RoutingRig::noteOnNotes (RoutingRig::onChannel (sent, kOut)), (std::vector<int>{60}));
+    EXPECT_TRUE (RoutingRig::onChannel (sent, kHiddenOut).empty()) << "the pool plays no hidden block";
+    rig.noteOff (60, 2);
+    EXPECT_EQ (RoutingRig::noteOffNotes (rig.nextBlockNotesOn (kOut)), (std::vector<int>{60}));
+
+    // A madrigal taking channel 2, with the hidden block as its member.
+    MadrigalState madrigal;
+    madrigal.memberBlockIds = {rig.block (0).state.blockId};
+    madrigal.midiInChannel = 2;
+    madrigal.midiOutChannel = kMadrigalOut;
+    processor.setMadrigalStates ({madrigal});
+    rig.noteOn (62, 2);
+    sent = notesOverBlocks (8);
+    EXPECT_EQ (RoutingRig::noteOnNotes (RoutingRig::onChannel (sent, kOut)), (std::vector<int>{62}));
+    EXPECT_TRUE (RoutingRig::onChannel (sent, kMadrigalOut).empty()) << "the madrigal plays no hidden block";
+    rig.noteOff (62, 2);
+}
+
 //======================================================================================================================
 // Pattern sources, source indices and voice tokens
 

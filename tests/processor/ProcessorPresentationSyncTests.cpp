@@ -289,7 +289,7 @@ TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANew
     // Blocks 0 and 1 share an id; a retired block waits under it too; block 2 listens to block 0.
     const auto shared = ids[0];
     block (1).state.blockId = shared;
-    PatternState retired;
+    auto retired = block (0).state;
     retired.blockId = shared;
     retired.userComment = "retired";
     processor.retiredBlocks.insert_or_assign (shared, RetiredBlock (retired));
@@ -303,6 +303,7 @@ TEST_F (PresentationSync, ARepeatedIdTakesTheLiveBlocksThenTheRetiredOneThenANew
     EXPECT_EQ (processor.blocks[0].get(), engines[0]);
     EXPECT_EQ (processor.blocks[1].get(), engines[1]);
     EXPECT_EQ (block (2).state.userComment, "retired");
+    EXPECT_GT (block (2).engine->getStepCount(), 0) << "the revived block is compiled, not the first live one";
     EXPECT_EQ (block (3).state.blockId, shared);
     EXPECT_EQ (block (3).state.userComment, "");
     EXPECT_EQ (processor.blocks[4].get(), engines[2]);
