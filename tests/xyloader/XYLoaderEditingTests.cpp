@@ -456,7 +456,8 @@ TEST (XYLoaderEditing, UndoDuringADragIsUsedAndChangesNothing)
     rig.mouse.releaseHere();
 }
 
-TEST (XYLoaderEditing, ARestoreWithoutAFreeLaneUsesTheRecordUp)
+// Without a free lane the block cannot come back yet: nothing changes and its record stays on top until there is room.
+TEST (XYLoaderEditing, ARestoreWithoutAFreeLaneKeepsItsRecordUntilThereIsRoom)
 {
     Rig rig (presetOf ({{60, 60}}).get());
     auto& xy = rig.xy();
@@ -468,8 +469,14 @@ TEST (XYLoaderEditing, ARestoreWithoutAFreeLaneUsesTheRecordUp)
     }
     ASSERT_EQ (xy.blocks.size(), 4u);
     xy.undoStack.erase (xy.undoStack.begin() + 1, xy.undoStack.end()); // keep only the deletion
+    const auto deleted = xy.undoStack.front().block.id;
     rig.key (ctrlKey ('z'));
     EXPECT_EQ (xy.blocks.size(), 4u);
+    ASSERT_EQ (xy.undoStack.size(), 1u);
+
+    xy.deleteBlock (3, false);
+    rig.key (ctrlKey ('z'));
+    EXPECT_GE (xy.getBlockIndexForId (deleted), 0);
     EXPECT_TRUE (xy.undoStack.empty());
 }
 
