@@ -244,6 +244,24 @@ void buildMatrixMidiRouteTable (const MatrixMidiRouteRows& routeRows, MatrixMidi
 {
     constexpr int kNotes = MatrixMidiRouteTable::kKeyNoteCount;
     auto& starts = table.listStarts;
+
+    // Most presets route nothing, and a table that held nothing needs no clearing: its 32 kilobytes of list starts
+    // are rebuilt on every change of the block list, often with the processor lock held.
+    const auto routesSomething = [] (const MatrixMidiRouteRow& routeRow)
+    {
+        if (!routeRow.addsRoutes())
+            return false;
+        for (int note = 0; note < kNotes; ++note)
+            if (routeRow.admits (note))
+                return true;
+        return false;
+    };
+    if (std::none_of (routeRows.begin(), routeRows.end(), routesSomething) && starts.back() == 0)
+    {
+        table.routeList.clear();
+        return;
+    }
+
     starts.fill (0);
     table.destinationMasks.fill (0);
     table.routeList.clear();

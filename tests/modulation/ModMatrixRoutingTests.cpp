@@ -255,4 +255,20 @@ TEST (MatrixMidiRouteTableBuild, SkipsRowsThatRouteNowhereOrToTheirOwnBlock)
     for (const auto mask : table.destinationMasks)
         EXPECT_EQ (mask, 0u);
 }
+
+// A table is built again in place of the one it replaces: rows that route nothing leave no route of the old table.
+TEST (MatrixMidiRouteTableBuild, ATableBuiltAgainWithoutRoutesKeepsNoneOfItsOldOnes)
+{
+    const Ids ids{11, 22, 33, 44};
+    MatrixMidiRouteTable table;
+    buildMatrixMidiRouteTable (resolveMatrixMidiRouteRows (*rowsWith ({{3, routeRow (0, 1)}}), ids), table);
+    ASSERT_TRUE (table.feeds (0, 1));
+
+    buildMatrixMidiRouteTable (resolveMatrixMidiRouteRows (*rowsWith ({}), ids), table);
+    EXPECT_TRUE (table.routeList.empty());
+    EXPECT_FALSE (table.feeds (0, 1));
+    for (int note = 0; note < 128; ++note)
+        EXPECT_TRUE (table.routesFor (0, note).empty()) << note;
+    EXPECT_EQ (table.listStarts.back(), 0u);
+}
 } // namespace
