@@ -530,12 +530,18 @@ void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
     const auto presentation = XYArrangement::presentationOf (xyLoader.blocks);
     // The blocks the list adds (an undone deletion's among them) are made before the audio thread is kept waiting.
     velmoProcessor.prepareBlocksFor (presentation);
-    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-    const bool changed = velmoProcessor.synchronizePatternPresentation (presentation);
-    // A deleted block waits retired for its undo; once no undo record can bring it back (an undone drawing, a deleted
-    // madrigal's members, a record refused), it goes for good.
+    // The model lock keeps the processor's other writers out until the last part is handed over. The audio thread
+    // waits only while each part is written: comparing the 64 rows alone took it tens of microseconds.
+    const juce::ScopedLock model (velmoProcessor.modelLock);
+    bool changed = false;
     const auto undoCanRestore = xyLoader.blockIdsUndoCanRestore();
-    velmoProcessor.dropRetiredBlocksExcept (undoCanRestore);
+    {
+        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        changed = velmoProcessor.synchronizePatternPresentation (presentation);
+        // A deleted block waits retired for its undo; once no undo record can bring it back (an undone drawing, a
+        // deleted madrigal's members, a record refused), it goes for good.
+        velmoProcessor.dropRetiredBlocksExcept (undoCanRestore);
+    }
     // A block's file is read once, and not again while the block may still come back with the edits made since.
     std::erase_if (wiring.loadedPatternBlockIds, [this, &undoCanRestore] (std::uint64_t id)
                    { return !undoCanRestore.contains (id) && velmoProcessor.blockIndexForId (id) < 0; });
