@@ -98,6 +98,9 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
         return;
     const int old = velmoProcessor.focusedBlockIndex;
     const bool isVoid = target->isVoidPattern();
+    // The window places the Intervals page and the sequence panel by the kind of page shown (a void block has
+    // neither): it is laid out again when the kind changes, or they would keep the empty room of the other kind.
+    const bool kindChanges = stepEffects.isVoidPatternMode() != isVoid;
 
     if (blockIndex == old && !force)
     {
@@ -108,6 +111,8 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
         applySettingsToEngine (blockIndex);
         refreshFocusedPolyphonicPianoDisplayState();
         refreshFocusedPatternPlaybackIndicators (-1);
+        if (kindChanges)
+            resized();
         return;
     }
 
@@ -172,6 +177,8 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
     // The page flags have their earlier values back when the holds above end, after the push has had its chance.
     updateHiddenEasterEggState();
     refreshFocusedPatternPlaybackIndicators (-1);
+    if (kindChanges)
+        resized();
 }
 
 void VelmoAudioProcessorEditor::followBlockList()
