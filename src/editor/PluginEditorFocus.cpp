@@ -147,7 +147,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
 
     {
         const FlagHold updating (updatingFromModel);
-        boundBlockId = state.blockId;
+        setBoundBlockId (state.blockId);
         intervalInput.boundPattern = &state.intervalPattern;
         sequenceControls.setModel (state.sequenceSettings, state.runtimeState);
         sequenceControls.setMidiVelocityEnabled (state.sequenceSettings.midiVelocityEnabled, false);
@@ -207,8 +207,18 @@ void VelmoAudioProcessorEditor::bindPagesToPlaceholder()
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const FlagHold updating (updatingFromModel);
+    setBoundBlockId (kInvalidBlockId);
     detachPagesFromBlocks();
     stepEffects.setModel (placeholderPattern.stepFx);
+}
+
+void VelmoAudioProcessorEditor::setBoundBlockId (std::uint64_t blockId)
+{
+    // Only the focused block's steps reach the piano's playing marks: another block's would stay lit, with no step of
+    // its own left to clear them. The new block's next step lights its own.
+    if (blockId != boundBlockId)
+        kbDisplayPiano.playbackStepChanged (-1, -1);
+    boundBlockId = blockId;
 }
 
 void VelmoAudioProcessorEditor::detachPagesFromBlocks()
