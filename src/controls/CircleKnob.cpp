@@ -22,7 +22,7 @@ constexpr float kFigureHeight = 0.65f;
 // Steel blue, teal and violet a shade deeper than their named colours, so that a white value on them reads 4.5 times
 // over.
 const juce::Colour kSteelBlueFace (0xff3c709e);
-const juce::Colour kTealFace (0xff007a7a);
+const juce::Colour kTealFace (0xff007676);
 const juce::Colour kVioletFace (0xff6e44ee);
 const juce::Colour kStoneFace (0xffc7c2b7);
 
@@ -637,7 +637,11 @@ juce::GlyphArrangement CircleKnob::arrangeText (const juce::String& text, int wi
         const float radius = 0.5f * di;
         const float chord = 2.0f * std::sqrt (std::max (0.0f, radius * radius - halfFigure * halfFigure));
         const auto room = box.withSizeKeepingCentre (std::min (chord, box.getWidth()), box.getHeight());
-        const auto forms = KnobTextShortening::shortForms (text);
+        auto forms = KnobTextShortening::shortForms (text);
+        // A unit squeezed in with the figures ends on the face's shaded edge, by the rim, where it no longer reads: it
+        // goes first, before the figures are squeezed (the tooltip gives the whole value, the manual what it counts).
+        if (forms.size() > 1 && text.endsWithChar ('%') && font.getStringWidthFloat (text) > room.getWidth())
+            forms.erase (forms.begin());
         for (const float squash : {juce::Font::getDefaultMinimumHorizontalScaleFactor(), WholeText::kSmallestSquash})
             for (const auto& form : forms)
                 if (font.getStringWidthFloat (form) * squash <= room.getWidth())

@@ -232,7 +232,10 @@ void EditorWiring::handleBlockAdded (int index, std::uint64_t id, int lowNote, i
     // was: the drawing does not take it over. It retires as any deleted block does, and the drawing gets its own.
     if (const auto* left = blockAt (index);
         left != nullptr && left->state.blockId != id && editor.xyLoader.getBlockIndexForId (left->state.blockId) < 0)
+    {
         processor.removeBlock (index);
+        editor.forgetPlaybackOfBlockAt (index);
+    }
 
     while ((int) processor.blocks.size() <= index)
         processor.addBlock (lowNote, highNote);
@@ -320,6 +323,7 @@ void EditorWiring::handleBlockDeleted (int index)
     // Its id stays among the loaded patterns: an undo brings the block back with the edits made since its file was
     // read, which a second reading would overwrite.
     processor.removeBlock (index);
+    editor.forgetPlaybackOfBlockAt (index);
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         processor.focusedBlockIndex = -1;
@@ -477,13 +481,16 @@ std::vector<XYLoader::PatternIoRoute> EditorWiring::buildPatternIoRoutes() const
     for (int j = 0; j < (int) processor.blocks.size(); ++j)
     {
         const auto* block = processor.blocks[(size_t) j].get();
-        if (block == nullptr)
+        // Only the blocks the grid shows: the last one deleted stays in the processor, out of sight, and a route
+        // chosen for it would come back with it.
+        const int shown = block != nullptr ? editor.xyLoader.getBlockIndexForId (block->state.blockId) : -1;
+        if (shown < 0)
             continue;
         const auto& state = block->state;
         XYLoader::PatternIoRoute route;
         route.blockIndex = j;
         route.blockId = state.blockId;
-        route.displayName = j < (int) xyBlocks.size() ? xyBlocks[(size_t) j].displayName() : juce::String();
+        route.displayName = xyBlocks[(size_t) shown].displayName();
         if (route.displayName.isEmpty())
             route.displayName = "Pattern " + juce::String (j + 1);
 

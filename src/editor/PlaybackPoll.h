@@ -3,6 +3,7 @@
 #include "model/CompiledPattern.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -10,7 +11,7 @@
 #include <vector>
 
 // What the window last copied out of every engine's latest-step mailbox, by block position. The vectors grow with
-// the block list and never shrink: after a block leaves, the entries behind it are overwritten by the next reports.
+// the block list; a block that leaves takes its entries with it.
 struct PlaybackPoll
 {
     static constexpr int kBankCount = 4;
@@ -63,6 +64,29 @@ struct PlaybackPoll
             bankStepKind.resize (blockCount, BankValues{});
             bankStepFires.resize (blockCount);
         }
+    }
+
+    // A block left the list: its entries go, and those of the blocks behind it move down with them, so that no
+    // other block shows what it played last (its stop is never read now).
+    void forgetBlockAt (std::size_t block)
+    {
+        const auto erase = [block] (auto& entries)
+        {
+            if (block < entries.size())
+                entries.erase (entries.begin() + (std::ptrdiff_t) block);
+        };
+        erase (mainStepSequenceSeen);
+        erase (mainStepNote);
+        erase (mainStepSourceRow);
+        erase (mainStepClockTick);
+        erase (mainStepKind);
+        erase (mainStepFires);
+        erase (bankStepSequenceSeen);
+        erase (bankStepNote);
+        erase (bankStepSourceRow);
+        erase (bankStepClockTick);
+        erase (bankStepKind);
+        erase (bankStepFires);
     }
 
     bool covers (int block) const { return block >= 0 && block < (int) mainStepNote.size(); }

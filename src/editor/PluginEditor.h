@@ -224,6 +224,8 @@ public:
     // bank -1: the focused block's cue bank.
     void refreshFocusedPatternPlaybackIndicators (int bank);
     void runRecordedProcessorReports();
+    // A block left the list at this position: nothing it played stays lit on the piano.
+    void forgetPlaybackOfBlockAt (int blockIndex);
 
     //==================================================================================================================
     // Piano overlays and the auxiliary displays (PluginEditorOverlays.cpp).
@@ -292,8 +294,11 @@ public:
 
     // The model the editing pages are bound to while the processor has no focused block.
     PatternState placeholderPattern;
-    // Set wherever the pages are bound; read through pagesBlockId().
+    // Set wherever the pages are bound, through setBoundBlockId; read through pagesBlockId().
     std::uint64_t boundBlockId = 0;
+    // The pages are bound to this block now (kInvalidBlockId: the placeholder); the piano drops the playing marks of
+    // the block they leave.
+    void setBoundBlockId (std::uint64_t blockId);
 
     IntervalInputComponent intervalInput;
     StepEffects stepEffects;

@@ -98,6 +98,9 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
         return;
     const int old = velmoProcessor.focusedBlockIndex;
     const bool isVoid = target->isVoidPattern();
+    // The window places the Intervals page and the sequence panel by the kind of page shown (a void block has
+    // neither): it is laid out again when the kind changes, or they would keep the empty room of the other kind.
+    const bool kindChanges = stepEffects.isVoidPatternMode() != isVoid;
 
     if (blockIndex == old && !force)
     {
@@ -108,6 +111,8 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
         applySettingsToEngine (blockIndex);
         refreshFocusedPolyphonicPianoDisplayState();
         refreshFocusedPatternPlaybackIndicators (-1);
+        if (kindChanges)
+            resized();
         return;
     }
 
@@ -142,7 +147,7 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
 
     {
         const FlagHold updating (updatingFromModel);
-        boundBlockId = state.blockId;
+        setBoundBlockId (state.blockId);
         intervalInput.boundPattern = &state.intervalPattern;
         sequenceControls.setModel (state.sequenceSettings, state.runtimeState);
         sequenceControls.setMidiVelocityEnabled (state.sequenceSettings.midiVelocityEnabled, false);
@@ -172,6 +177,8 @@ void VelmoAudioProcessorEditor::focusBlock (int blockIndex, bool force)
     // The page flags have their earlier values back when the holds above end, after the push has had its chance.
     updateHiddenEasterEggState();
     refreshFocusedPatternPlaybackIndicators (-1);
+    if (kindChanges)
+        resized();
 }
 
 void VelmoAudioProcessorEditor::followBlockList()
@@ -200,8 +207,18 @@ void VelmoAudioProcessorEditor::bindPagesToPlaceholder()
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const FlagHold updating (updatingFromModel);
+    setBoundBlockId (kInvalidBlockId);
     detachPagesFromBlocks();
     stepEffects.setModel (placeholderPattern.stepFx);
+}
+
+void VelmoAudioProcessorEditor::setBoundBlockId (std::uint64_t blockId)
+{
+    // Only the focused block's steps reach the piano's playing marks: another block's would stay lit, with no step of
+    // its own left to clear them. The new block's next step lights its own.
+    if (blockId != boundBlockId)
+        kbDisplayPiano.playbackStepChanged (-1, -1);
+    boundBlockId = blockId;
 }
 
 void VelmoAudioProcessorEditor::detachPagesFromBlocks()

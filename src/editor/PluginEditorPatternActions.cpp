@@ -71,7 +71,7 @@ void VelmoAudioProcessorEditor::bindPagesToBlock (int blockIndex)
     if (!validBlock (velmoProcessor, blockIndex))
         return;
     auto& block = velmoProcessor.blocks[(size_t) blockIndex]->state;
-    boundBlockId = block.blockId;
+    setBoundBlockId (block.blockId);
     intervalInput.boundPattern = &block.intervalPattern;
     // The sequence panel first: the StepFX title reads it while it binds.
     sequenceControls.setModel (block.sequenceSettings, block.runtimeState);

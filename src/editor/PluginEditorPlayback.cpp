@@ -224,6 +224,15 @@ void VelmoAudioProcessorEditor::pollPlaybackStepForUi()
     }
 }
 
+void VelmoAudioProcessorEditor::forgetPlaybackOfBlockAt (int blockIndex)
+{
+    // Its engines are gone, and what they played last with them: the blocks behind it keep their own, and the notes
+    // the focused block's receivers sounded during this step are gathered afresh.
+    if (blockIndex >= 0)
+        playbackPoll.forgetBlockAt ((std::size_t) blockIndex);
+    pianoOverlays.resetStepNotes();
+}
+
 void VelmoAudioProcessorEditor::refreshFocusedPatternPlaybackIndicators (int bank)
 {
     int row = -1;

@@ -1,6 +1,18 @@
 #include "editor/TooltipManager.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kMostLines = 4;
+constexpr float kWidestText = 400.0f; // as wide as JUCE lets its own bubbles grow
+
+juce::Font bubbleFont()
+{
+    return juce::Font (12.5f, juce::Font::bold);
+}
+} // namespace
 
 TooltipManager::TooltipManager (juce::Component* parent, int delayMs) : tooltipWindow (parent, delayMs), delay (delayMs)
 {
@@ -47,11 +59,40 @@ void TooltipManager::VelmoTooltipLookAndFeel::drawTooltip (juce::Graphics& g, co
     g.drawRoundedRectangle ({3.2f, 3.2f, iw, ih}, 6.8f, 0.8f);
 
     const auto area = textArea (width, height);
-    g.setFont (juce::Font (12.5f, juce::Font::bold));
+    g.setFont (bubbleFont());
     g.setColour (juce::Colours::black.withAlpha (0.42f));
-    g.drawFittedText (text, area.translated (0, 1), juce::Justification::centredLeft, 4);
+    g.drawFittedText (text, area.translated (0, 1), juce::Justification::centredLeft, kMostLines);
     g.setColour (juce::Colour (0xfff3fbf8u).withAlpha (0.97f));
-    g.drawFittedText (text, area, juce::Justification::centredLeft, 4);
+    g.drawFittedText (text, area, juce::Justification::centredLeft, kMostLines);
+}
+
+juce::Rectangle<int> TooltipManager::VelmoTooltipLookAndFeel::getTooltipBounds (const juce::String& text,
+                                                                                juce::Point<int> screenPosition,
+                                                                                juce::Rectangle<int> parentArea)
+{
+    // JUCE sizes a bubble by its own, smaller font: a line of ours wider than that wrapped, and a tooltip of two lines
+    // (a knob's name and its whole value) spilled over the bubble's edges.
+    const auto font = bubbleFont();
+    juce::StringArray lines;
+    lines.addLines (text);
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = std::max (widest, font.getStringWidthFloat (line.trim()));
+    const float textWidth = std::ceil (std::min (widest, kWidestText)) + 1.0f;
+
+    juce::GlyphArrangement laidOut;
+    laidOut.addFittedText (font, text, 0.0f, 0.0f, textWidth, (float) kMostLines * font.getHeight(),
+                           juce::Justification::topLeft, kMostLines);
+    const float textHeight = std::max (laidOut.getBoundingBox (0, -1, true).getHeight(), font.getHeight());
+
+    const auto empty = textArea (0, 0);
+    const int width = (int) textWidth + 2 * empty.getX();
+    const int height = (int) std::ceil (textHeight) + 2 * empty.getY() + 2;
+    return juce::Rectangle<int> (
+               screenPosition.x > parentArea.getCentreX() ? screenPosition.x - (width + 12) : screenPosition.x + 24,
+               screenPosition.y > parentArea.getCentreY() ? screenPosition.y - (height + 6) : screenPosition.y + 6,
+               width, height)
+        .constrainedWithin (parentArea);
 }
 
 juce::Component* TooltipManager::findTooltipOwnerForComponent (juce::Component* component, juce::String& tooltip)

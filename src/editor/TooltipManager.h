@@ -16,6 +16,10 @@ public:
     public:
         ~VelmoTooltipLookAndFeel() override = default;
         void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+        // Big enough for the text as drawTooltip writes it, each line whole, and placed beside the pointer as JUCE
+        // places its own.
+        juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPosition,
+                                               juce::Rectangle<int> parentArea) override;
 
         // Where the text of a bubble of that size goes (the shade is one pixel lower); never a negative size.
         static juce::Rectangle<int> textArea (int width, int height);

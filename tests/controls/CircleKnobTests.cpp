@@ -3,6 +3,7 @@
 #include "controls/WholeText.h"
 #include "editor/TooltipManager.h"
 #include "support/gui/ContrastRatio.h"
+#include "support/gui/DrawnText.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace velmo::test;
@@ -581,60 +583,55 @@ struct GroundedKnob : juce::Component
     CircleKnob knob{"Value", [] (int v) { return juce::String (v); }};
 };
 
-// The faintest part of the knob's value against its face, from the pixels drawn: each glyph's strongest ink pixel
-// against the middling colour of each third of its box on the knob painted without its value.
+// The faintest part of the knob's value against its face, as the window's contrast helper measures text: each glyph's
+// ink against the middling colour of each third of its outline's box, on the knob painted without its value.
 double faintestValueContrast (GroundedKnob& grounded)
 {
     auto& knob = grounded.knob;
-    const auto glyphs = knob.textGlyphs();
     const auto withValue = renderComponent (grounded);
-    const auto label = knob.valueLabel;
-    knob.valueLabel = [] (int) { return juce::String(); };
-    const auto face = renderComponent (grounded);
+    const auto label = std::exchange (knob.valueLabel, [] (int) { return juce::String(); });
+    DrawnText drawn;
+    drawn.background = renderComponent (grounded);
     knob.valueLabel = label;
-
-    double faintest = 21.0;
-    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-    {
-        const auto box =
-            glyphs.getBoundingBox (i, 1, true).getSmallestIntegerContainer().getIntersection (face.getBounds());
-        if (box.isEmpty())
-            continue;
-        juce::Colour ink;
-        double strongest = -1.0;
-        for (int y = box.getY(); y < box.getBottom(); ++y)
-            for (int x = box.getX(); x < box.getRight(); ++x)
-                if (const double d = std::abs (relativeLuminance (withValue.getPixelAt (x, y)) -
-                                               relativeLuminance (face.getPixelAt (x, y)));
-                    d > strongest)
-                    strongest = d, ink = withValue.getPixelAt (x, y);
-        for (int third = 0; third < 3; ++third)
-        {
-            const int top = box.getY() + third * box.getHeight() / 3;
-            const int bottom = box.getY() + (third + 1) * box.getHeight() / 3;
-            if (bottom > top)
-                faintest = std::min (faintest,
-                                     contrastRatio (ink, medianColour (face, box.withTop (top).withBottom (bottom))));
-        }
-    }
+    drawn.glyphs = glyphsPaintedAsImage (grounded, knob, knob.textGlyphs(), withValue, drawn.background,
+                                         grounded.getLocalBounds());
+    double faintest = drawn.glyphs.empty() ? 0.0 : 21.0;
+    for (const auto& glyph : drawn.glyphs)
+        faintest = std::min (faintest, drawn.contrastOf (glyph));
     return faintest;
 }
 } // namespace
 
-// A value on the face reads 4.5 times over against it, to the tops of its figures, on every face colour and at the
-// sizes the pages give their knobs: the bank bar's Fold badge, the sequence panel's knobs, the step grid and the
-// Playback tab's envelope.
+// A value on the face reads 4.5 times over against it, unit and signs included, on every face colour and at the sizes
+// the pages give their knobs, each with the longest values it shows: the swing knob ("10%" to "90%", 17 to 20 px),
+// the sequence panel's Oct Shift and Range (20 px), the bank bar's Fold and Cut (22 px), the Direction Step knobs and
+// the step grid (26, 27 px) and the Playback tab's envelope (38 px). A unit that cannot stand whole on a small face
+// goes: the tooltip then gives the whole value.
 TEST (CircleKnob, AValueReadsOnEveryFace)
 {
-    for (int style = 0; style <= 5; ++style)
-        for (bool toggled : {false, true})
-            for (int side : {20, 22, 26, 38})
-            {
-                GroundedKnob grounded (side);
-                grounded.knob.ringStyle = style;
-                grounded.knob.toggled = toggled;
-                ASSERT_GT (grounded.knob.textGlyphs().getNumGlyphs(), 0);
-                EXPECT_GE (faintestValueContrast (grounded), 4.5)
-                    << "style " << style << (toggled ? " toggled" : "") << ", " << side << " px";
-            }
+    struct Case
+    {
+        int side;
+        std::vector<juce::String> values;
+    };
+    const std::vector<Case> cases{
+        {17, {"55%", "48", "+1"}},   {20, {"55%", "48", "+1", "-3"}},
+        {22, {"48", "-12", "100%"}}, {26, {"48", "-12", "100%"}},
+        {27, {"+12", "-12"}},        {38, {"100%", "242", "-12"}},
+    };
+    for (const auto& c : cases)
+        for (const auto& value : c.values)
+            for (int style = 0; style <= 5; ++style)
+                for (bool toggled : {false, true})
+                {
+                    GroundedKnob grounded (c.side);
+                    grounded.knob.ringStyle = style;
+                    grounded.knob.toggled = toggled;
+                    grounded.knob.valueLabel = [value] (int) { return value; };
+                    const auto shown = WholeText::spelledText (grounded.knob.textGlyphs());
+                    EXPECT_TRUE (KnobTextShortening::isShortFormOf (shown, value));
+                    EXPECT_GE (faintestValueContrast (grounded), 4.5)
+                        << "\"" << value << "\" shown as \"" << shown << "\", style " << style
+                        << (toggled ? " toggled" : "") << ", " << c.side << " px";
+                }
 }

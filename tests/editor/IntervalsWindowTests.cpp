@@ -1,10 +1,13 @@
+#include "editor/FileActionsRig.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
 #include "model/PositiveModulo.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace velmo::test;
@@ -119,4 +122,125 @@ TEST (IntervalsInTheWindow, ARowAddedByHandPlaysAtTheNextPassAndIsSaved)
     restored.processor->setStateInformation (saved.getData(), (int) saved.getSize());
     ASSERT_FALSE (restored.processor->blocks.empty());
     EXPECT_EQ (semitonesOf (restored.processor->blocks[0]->state.intervalPattern), std::vector<int> ({1, 7}));
+}
+
+namespace
+{
+// Blocks "A" over 21..50 with three interval rows and "B" over 51..108 with two, A focused, the Intervals view shown.
+DeviceState twoBlocksWithRows()
+{
+    DeviceState state;
+    state.name = "Rows";
+    state.uuid = juce::Uuid().toString();
+    const char* names[] = {"A", "B"};
+    for (int i = 0; i < 2; ++i)
+    {
+        PatternState pattern;
+        pattern.name = pattern.blockName = names[i];
+        pattern.noteMin = i == 0 ? 21 : 51;
+        pattern.noteMax = i == 0 ? 50 : 108;
+        pattern.laneIndex = i;
+        pattern.uuid = juce::Uuid().toString();
+        pattern.intervalPattern.rows.assign ((size_t) (3 - i), IntervalPatternRow{});
+        for (size_t row = 0; row < pattern.intervalPattern.rows.size(); ++row)
+            pattern.intervalPattern.rows[row].semitones = 2 + (int) row;
+        pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+        state.blocks.push_back (pattern);
+    }
+    return state;
+}
+
+// How far the Intervals page shows the focused block's rows: empty when a click reaches each row's interval box and
+// the "+".
+std::string intervalsPageFault (VelmoAudioProcessorEditor& editor, int expectedRows)
+{
+    auto& page = editor.intervalInput;
+    const auto reached = [&editor] (juce::Component& part)
+    {
+        const auto area = editor.getLocalArea (&part, part.getLocalBounds());
+        auto* hit = editor.getComponentAt (area.getCentre());
+        return part.isShowing() && !area.isEmpty() && hit != nullptr && (hit == &part || part.isParentOf (hit));
+    };
+    std::string fault;
+    if (page.getIntervalCount() != expectedRows)
+        fault += " " + std::to_string (page.getIntervalCount()) + " rows, not " + std::to_string (expectedRows) + ";";
+    if (!reached (page.getAddButton()))
+        fault += " no \"+\";";
+    for (int row = 1; row <= expectedRows; ++row)
+        if (!reached (page.getIntervalBox (row)))
+            fault += " row " + std::to_string (row) + " out of reach;";
+    return fault;
+}
+} // namespace
+
+// Block B is made Void from its menu, so its Void page shows; then a block with rows becomes focused in each way a
+// musician has, and the Intervals page shows that block's rows at once, without a view tab clicked.
+TEST (IntervalsInTheWindow, EveryWayOfFocusingABlockFromAVoidPageShowsItsRows)
+{
+    struct Way
+    {
+        const char* what;
+        int rows; // of the block focused at the end
+        std::function<void (FileActionsRig&, SyntheticMouse&, int& menuAnswer)> focus;
+    };
+    const auto menuOn = [] (FileActionsRig& files, SyntheticMouse& mouse, int& answer, int block, int item)
+    {
+        auto& xy = files.editor().xyLoader;
+        answer = item;
+        mouse.click (xy.blockToRect (xy.blocks[(size_t) block]).getCentre(), rightButton());
+    };
+    constexpr int copyItem = 1, renameItem = 6, deleteItem = 5, intervalsItem = 101;
+    const std::vector<Way> ways{
+        {"a click on A", 3,
+         [] (FileActionsRig& files, SyntheticMouse& mouse, int&)
+         {
+             auto& xy = files.editor().xyLoader;
+             mouse.click (xy.blockToRect (xy.blocks[0]).getCentre());
+         }},
+        {"Copy Pattern on A", 3, [&] (FileActionsRig& f, SyntheticMouse& m, int& a) { menuOn (f, m, a, 0, copyItem); }},
+        {"Rename Pattern on A", 3,
+         [&] (FileActionsRig& f, SyntheticMouse& m, int& a) { menuOn (f, m, a, 0, renameItem); }},
+        {"Delete Pattern on A, then Ctrl+Z", 3,
+         [&] (FileActionsRig& f, SyntheticMouse& m, int& a)
+         {
+             menuOn (f, m, a, 0, deleteItem);
+             ASSERT_EQ (f.editor().xyLoader.blocks.size(), 1u);
+             f.editor().xyLoader.keyPressed (characterKey ('z', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)));
+         }},
+        {"a preset loaded", 3,
+         [] (FileActionsRig& files, SyntheticMouse&, int&) { files.editor().applyLoadedPreset (twoBlocksWithRows()); }},
+        {"Intervals on B's own menu", 2,
+         [&] (FileActionsRig& f, SyntheticMouse& m, int& a) { menuOn (f, m, a, 1, intervalsItem); }},
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        FileActionsRig files;
+        auto& editor = files.editor();
+        auto& xy = editor.xyLoader;
+        int menuAnswer = 0;
+        xy.menuPresenter = [&menuAnswer] (const juce::PopupMenu&, juce::Rectangle<int>,
+                                          std::function<void (int)> answer) { answer (std::exchange (menuAnswer, 0)); };
+        xy.renamePresenter = [] (const XYLoader::RenameRequest&, std::function<void (int, juce::String)> answer)
+        { answer (1, "Renamed"); };
+        OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+        editor.applyLoadedPreset (twoBlocksWithRows());
+        editor.stepEffects.switchView (StepEffects::intervalsView);
+        pumpMessages (10);
+        SyntheticMouse mouse (xy);
+        ASSERT_EQ (intervalsPageFault (editor, 3), "") << "A's rows before";
+
+        menuOn (files, mouse, menuAnswer, 1, 102); // Void
+        pumpMessages (5);
+        ASSERT_TRUE (editor.stepEffects.isVoidPatternMode());
+        ASSERT_FALSE (editor.intervalInput.isShowing()) << "B's Void page";
+
+        way.focus (files, mouse, menuAnswer);
+        pumpMessages (10);
+        ASSERT_FALSE (editor.stepEffects.isVoidPatternMode());
+        EXPECT_EQ (intervalsPageFault (editor, way.rows), "");
+        saveScreenshot (editor, juce::String ("intervals-after-void/") +
+                                    juce::String (way.what).replaceCharacters (" ,+'", "____") + ".png");
+    }
 }

@@ -1,3 +1,4 @@
+#include "controls/WholeText.h"
 #include "editor/WindowLayout.h"
 #include "support/ArrangedPreset.h"
 #include "support/TemporaryHome.h"
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace velmo::test;
 
@@ -436,4 +440,94 @@ TEST (ReadingTextContrast, ThePanesLabelsAndHintRead)
         EXPECT_GT (labels, 0) << where;
     }
     window.expectReadable (editor.userComments, editor.userComments.getLocalBounds(), "comments' hint");
+}
+
+namespace
+{
+// The part of a component its parents leave in sight, in the root's coordinates.
+juce::Rectangle<int> areaInSight (juce::Component& root, juce::Component& component)
+{
+    auto area = root.getLocalArea (&component, component.getLocalBounds());
+    for (auto* parent = component.getParentComponent(); parent != nullptr && parent != &root;
+         parent = parent->getParentComponent())
+        area = area.getIntersection (root.getLocalArea (parent, parent->getLocalBounds()));
+    return area.getIntersection (root.getLocalBounds());
+}
+
+void collectShownKnobs (juce::Component& parent, std::vector<CircleKnob*>& knobs)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (!child->isShowing())
+            continue;
+        if (auto* knob = dynamic_cast<CircleKnob*> (child))
+            knobs.push_back (knob);
+        collectShownKnobs (*child, knobs);
+    }
+}
+} // namespace
+
+// Every knob the window shows, in every view of the StepFX page (the swing knob among them) and on the Playback tab,
+// writes its value, unit included, 4.5 times brighter or darker than what lies behind each glyph. A knob paints its
+// face as an image, so its glyphs are placed from its layout and inked from its pixels; the ground is the window
+// painted without the knobs' values. Knobs switched off are dimmed on purpose and left out.
+TEST (ReadingTextContrast, EveryKnobValueReadsOnItsKnob)
+{
+    Window window;
+    auto& editor = *window.editor;
+    std::vector<std::pair<juce::String, std::function<void()>>> scenes;
+    for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::clockView,
+                      StepEffects::stacksView, StepEffects::midiView, StepEffects::patternMatrixView})
+        scenes.emplace_back ("StepFX view " + juce::String ((int) view),
+                             [&editor, view]
+                             {
+                                 editor.stepEffects.switchView (view);
+                                 editor.sequenceControls.rhythmBox.setSelectedId (3, juce::sendNotificationSync);
+                             });
+    scenes.emplace_back ("Playback tab",
+                         [&editor]
+                         {
+                             editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
+                             editor.patternSettings.setCurrentTab (PatternSettings::Tab::Playback);
+                         });
+
+    bool swingShown = false;
+    for (const auto& [scene, show] : scenes)
+    {
+        show();
+        pumpMessages (5);
+        std::vector<CircleKnob*> knobs;
+        collectShownKnobs (editor, knobs);
+        const auto withValues = renderComponent (editor);
+        if (const auto panel = areaInSight (editor, editor.sequenceControls); !panel.isEmpty())
+            saveScreenshot (enlarged (withValues.getClippedImage (panel), 3),
+                            "knob-values/" + scene.replaceCharacters (" ", "-") + "-sequence-panel-x3.png");
+        std::vector<std::function<juce::String (int)>> labels;
+        for (auto* knob : knobs)
+            labels.push_back (std::exchange (knob->valueLabel, [] (int) { return juce::String(); }));
+        DrawnText drawn;
+        drawn.background = renderComponent (editor);
+        for (size_t k = 0; k < knobs.size(); ++k)
+            knobs[k]->valueLabel = labels[k];
+
+        std::set<juce::String> reported;
+        for (auto* knob : knobs)
+        {
+            if (!knob->isEnabled() || !knob->isInteractive())
+                continue;
+            swingShown = swingShown || knob == &editor.sequenceControls.resolutionSwingKnob;
+            const auto glyphs = knob->textGlyphs();
+            for (const auto& glyph : glyphsPaintedAsImage (editor, *knob, glyphs, withValues, drawn.background,
+                                                           areaInSight (editor, *knob)))
+            {
+                const double contrast = drawn.contrastOf (glyph);
+                const auto what = knob->getTooltip().upToFirstOccurrenceOf ("\n", false, false);
+                if (contrast < kReadingContrast && reported.insert (what).second)
+                    ADD_FAILURE() << scene << ": " << juce::String (contrast, 2) << ":1 for \""
+                                  << WholeText::spelledText (glyphs) << "\" on " << what << " (" << knob->getWidth()
+                                  << " px, face " << knob->ringStyle << ")";
+            }
+        }
+    }
+    EXPECT_TRUE (swingShown);
 }

@@ -1,4 +1,5 @@
 #include "editor/TooltipManager.h"
+#include "support/gui/DrawnText.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -53,6 +54,37 @@ TEST (TooltipBubble, ABubbleIsADarkTealCardWithLightText)
                                     [] (juce::Colour c) { return c.getBrightness() > 0.85f; }),
                20)
         << "the light text";
+}
+
+// A bubble is as big as its text as it draws it: one line, a knob's name over its whole value, or a text too long for
+// one line of the widest bubble, every glyph inside the card.
+TEST (TooltipBubble, ABubbleHoldsItsTextWhole)
+{
+    TooltipManager::VelmoTooltipLookAndFeel lookAndFeel;
+    const juce::Rectangle<int> screen (0, 0, 1600, 1000);
+    const juce::String texts[] = {
+        "Gate",
+        "Swing Amount\n55%",
+        "Range Min\n-500",
+        "Duration Lock: the clock bank's Clock Reads set the rhythm (one read is enough). Remove every Clock Read with "
+        "\"-\" on the sequence panel to set Durations per step.",
+    };
+    for (const auto& text : texts)
+    {
+        const auto bounds = lookAndFeel.getTooltipBounds (text, {400, 300}, screen);
+        juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            lookAndFeel.drawTooltip (g, text, bounds.getWidth(), bounds.getHeight());
+        }
+        const auto card = juce::Rectangle<float> ((float) bounds.getWidth(), (float) bounds.getHeight()).reduced (2.0f);
+        ASSERT_FALSE (recorder.glyphs.empty()) << text;
+        for (const auto& glyph : recorder.glyphs)
+            EXPECT_TRUE (card.contains (glyph.box)) << text << ": a glyph at " << glyph.box.toString() << " in "
+                                                    << bounds.getWidth() << " x " << bounds.getHeight();
+        EXPECT_LE (bounds.getWidth(), 440) << text;
+    }
 }
 
 TEST (TooltipBubble, TheWindowShowsABubbleOverItsControls)

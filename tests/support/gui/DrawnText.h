@@ -130,6 +130,39 @@ inline DrawnText textDrawnBy (juce::Component& component)
     return drawn;
 }
 
+// Text that a component paints into an image of its own before it reaches the screen (a knob's face), which no
+// recorder sees: its glyphs as the component lays them out, in the root's coordinates, and the ink it writes them in,
+// taken as its strongest pixel among them against the root painted without the text. Glyphs outside `inSight` (the
+// part of the root the component shows) are left out.
+inline std::vector<DrawnGlyph> glyphsPaintedAsImage (juce::Component& root, juce::Component& component,
+                                                     juce::GlyphArrangement glyphs, const juce::Image& withText,
+                                                     const juce::Image& withoutText, juce::Rectangle<int> inSight)
+{
+    std::vector<DrawnGlyph> drawn;
+    juce::Colour ink;
+    double strongest = 0.0;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+    {
+        juce::Path outline;
+        glyphs.getGlyph (i).createPath (outline);
+        DrawnGlyph glyph;
+        glyph.box = root.getLocalArea (&component, outline.getBounds());
+        const auto box = glyph.box.getSmallestIntegerContainer();
+        if (outline.isEmpty() || !inSight.contains (box))
+            continue;
+        drawn.push_back (glyph);
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                if (const double d = std::abs (relativeLuminance (withText.getPixelAt (x, y)) -
+                                               relativeLuminance (withoutText.getPixelAt (x, y)));
+                    d > strongest)
+                    strongest = d, ink = withText.getPixelAt (x, y);
+    }
+    for (auto& glyph : drawn)
+        glyph.colour = ink;
+    return drawn;
+}
+
 // The glyphs the component draws within an area of its own (text that lies mostly inside it).
 inline std::vector<DrawnGlyph> glyphsWithin (const DrawnText& drawn, juce::Rectangle<int> area)
 {
