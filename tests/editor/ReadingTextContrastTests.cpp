@@ -6,6 +6,7 @@
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/VisibleArea.h"
 
 #include <gtest/gtest.h>
 
@@ -444,16 +445,6 @@ TEST (ReadingTextContrast, ThePanesLabelsAndHintRead)
 
 namespace
 {
-// The part of a component its parents leave in sight, in the root's coordinates.
-juce::Rectangle<int> areaInSight (juce::Component& root, juce::Component& component)
-{
-    auto area = root.getLocalArea (&component, component.getLocalBounds());
-    for (auto* parent = component.getParentComponent(); parent != nullptr && parent != &root;
-         parent = parent->getParentComponent())
-        area = area.getIntersection (root.getLocalArea (parent, parent->getLocalBounds()));
-    return area.getIntersection (root.getLocalBounds());
-}
-
 void collectShownKnobs (juce::Component& parent, std::vector<CircleKnob*>& knobs)
 {
     for (auto* child : parent.getChildren())
@@ -499,7 +490,7 @@ TEST (ReadingTextContrast, EveryKnobValueReadsOnItsKnob)
         std::vector<CircleKnob*> knobs;
         collectShownKnobs (editor, knobs);
         const auto withValues = renderComponent (editor);
-        if (const auto panel = areaInSight (editor, editor.sequenceControls); !panel.isEmpty())
+        if (const auto panel = visibleArea (editor.sequenceControls, editor); !panel.isEmpty())
             saveScreenshot (enlarged (withValues.getClippedImage (panel), 3),
                             "knob-values/" + scene.replaceCharacters (" ", "-") + "-sequence-panel-x3.png");
         std::vector<std::function<juce::String (int)>> labels;
@@ -518,7 +509,7 @@ TEST (ReadingTextContrast, EveryKnobValueReadsOnItsKnob)
             swingShown = swingShown || knob == &editor.sequenceControls.resolutionSwingKnob;
             const auto glyphs = knob->textGlyphs();
             for (const auto& glyph : glyphsPaintedAsImage (editor, *knob, glyphs, withValues, drawn.background,
-                                                           areaInSight (editor, *knob)))
+                                                           visibleArea (*knob, editor)))
             {
                 const double contrast = drawn.contrastOf (glyph);
                 const auto what = knob->getTooltip().upToFirstOccurrenceOf ("\n", false, false);

@@ -9,6 +9,7 @@
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/VisibleArea.h"
 
 #include <gtest/gtest.h>
 
@@ -251,16 +252,6 @@ TEST_F (SplitterSweep, ScreenshotsOfTheViewsAtTheExtremes)
 
 namespace
 {
-// What of the control a person sees in the window: its bounds cut by every parent's, in the window's coordinates.
-juce::Rectangle<int> visibleArea (juce::Component& control, juce::Component& window)
-{
-    auto area = window.getLocalArea (&control, control.getLocalBounds());
-    for (auto* parent = control.getParentComponent(); parent != nullptr && parent != &window;
-         parent = parent->getParentComponent())
-        area = area.getIntersection (window.getLocalArea (parent, parent->getLocalBounds()));
-    return area.getIntersection (window.getLocalBounds());
-}
-
 // No control or label the window shows lies over another, and a click at the middle of what is seen of a control
 // reaches that control. Each fault is reported once.
 void expectNothingCovered (VelmoAudioProcessorEditor& editor, const juce::String& where,
