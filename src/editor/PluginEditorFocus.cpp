@@ -207,7 +207,6 @@ void VelmoAudioProcessorEditor::bindPagesToPlaceholder()
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const FlagHold updating (updatingFromModel);
-    setBoundBlockId (kInvalidBlockId);
     detachPagesFromBlocks();
     stepEffects.setModel (placeholderPattern.stepFx);
 }
@@ -223,7 +222,7 @@ void VelmoAudioProcessorEditor::setBoundBlockId (std::uint64_t blockId)
 
 void VelmoAudioProcessorEditor::detachPagesFromBlocks()
 {
-    boundBlockId = kInvalidBlockId;
+    setBoundBlockId (kInvalidBlockId);
     intervalInput.boundPattern = &placeholderPattern.intervalPattern;
     sequenceControls.setModel (placeholderPattern.sequenceSettings, placeholderPattern.runtimeState);
     stepEffects.clearModel();

@@ -317,6 +317,11 @@ private:
     void freeReplacedSteps (CompileJob& job, bool alsoTheResult) const;
 
     bool takesNoteOns() const { return !(listOutOfSight && listOutOfSight()); }
+    // A block the keys and zones pass by: the whole list while it is out of sight, else whom the resolver names.
+    bool excludedFromXY (int block) const
+    {
+        return !takesNoteOns() || (excludedFromXYResolver && excludedFromXYResolver (block));
+    }
 
     BlockList& blocks;
     ZoneBehaviours& multiPatternBehaviours;

@@ -91,7 +91,7 @@ std::vector<int> PlaybackCoordinator::blockIndicesForNoteByLane (int note) const
         const auto* blockEngine = blockAt (block);
         if (blockEngine == nullptr || !blockEngine->state.active || !rangeHolds (*blockEngine, note))
             continue;
-        if (excludedFromXYResolver && excludedFromXYResolver (block))
+        if (excludedFromXY (block))
             continue;
         laneAndIndex.emplace_back (blockEngine->state.laneIndex, block);
     }
@@ -115,7 +115,7 @@ std::string PlaybackCoordinator::combinationKeyForNote (int note) const
         const auto* blockEngine = blockAt (block);
         if (blockEngine == nullptr || !rangeHolds (*blockEngine, note))
             continue;
-        if (excludedFromXYResolver && excludedFromXYResolver (block))
+        if (excludedFromXY (block))
             continue;
         ids.push_back (blockEngine->state.blockId);
     }
@@ -262,7 +262,7 @@ void PlaybackCoordinator::handleExternalNoteOff (int note, int channel)
         auto* blockEngine = blockAt (block);
         if (blockEngine == nullptr || blockEngine->isVoidPattern())
             continue;
-        if (excludedFromXYResolver && excludedFromXYResolver (block))
+        if (excludedFromXY (block))
             continue;
 
         // The bank table, not the block's range or mode now, says whether a bank holds the note: a block moved away

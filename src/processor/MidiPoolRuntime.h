@@ -49,17 +49,20 @@ struct MidiPoolRuntime
         modulatedToggleSourceIndex = -1;
     }
 
-    // Whether any source is held or struck, or any note was passed on. A note passed on is always among its source's
-    // delivered ids, which only a release of the pool empties after the note-offs: without any, the table of
-    // delivered notes is as fresh, and a stop need not walk or refill its 40 kilobytes.
-    bool holdsAnything() const
+    // Whether any of the first `sourceCount` sources is held or struck, or passed a note on. A note passed on is
+    // always among its source's delivered ids, which only a release of the pool empties after the note-offs: without
+    // any, that source's row of delivered notes is as fresh.
+    bool holdsAnythingOfSources (int sourceCount) const
     {
-        for (int source = 0; source < kSourceCount; ++source)
+        for (int source = 0; source < sourceCount && source < kSourceCount; ++source)
         {
             const auto s = (std::size_t) source;
             if (heldSources[s] || heldNoteCounts[s] != 0 || eventSources[s] || !deliveredSourceIdSets[s].empty())
                 return true;
         }
-        return !retiredSourceIds.empty();
+        return false;
     }
+
+    // Whether anything at all is held or passed on: without it, a stop need not walk or refill the 40 kilobytes.
+    bool holdsAnything() const { return holdsAnythingOfSources (kSourceCount) || !retiredSourceIds.empty(); }
 };

@@ -64,8 +64,6 @@ void VelmoAudioProcessor::installCoordinatorCallbacks()
     coordinator->setExcludedFromXYResolver (
         [this] (int block)
         {
-            if (!hasPatternBlocks)
-                return true;
             if (block < 0 || block >= (int) blocks.size() || blocks[(size_t) block] == nullptr)
                 return false;
             const auto id = blocks[(size_t) block]->state.blockId;

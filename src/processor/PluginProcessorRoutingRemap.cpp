@@ -22,19 +22,6 @@ struct LeftSource
     bool held = false;
 };
 
-// A source's delivered notes are always among its set of delivered ids, which only a release of the pool empties
-// after their note-offs: an empty set stands for a source that delivered nothing.
-bool holdsAnythingOfPatternSources (const MidiPoolRuntime& runtime)
-{
-    for (int source = 0; source < kPatternSourceCount; ++source)
-    {
-        const auto s = (size_t) source;
-        if (runtime.heldSources[s] || runtime.heldNoteCounts[s] != 0 || runtime.eventSources[s] ||
-            !runtime.deliveredSourceIdSets[s].empty())
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 void VelmoAudioProcessor::remapRoutingStateForBlockOrder (const std::vector<int>& newIndexOfOldBlock)
@@ -127,7 +114,7 @@ void VelmoAudioProcessor::remapMidiPoolRuntime (int pool, const std::function<in
 
     // A pool that holds nothing of its pattern sources (as most do, most of the time) only follows them with its
     // cursors: copying its tables, tens of kilobytes, would keep the audio thread waiting for nothing.
-    if (!holdsAnythingOfPatternSources (runtime))
+    if (!runtime.holdsAnythingOfSources (kPatternSourceCount))
     {
         remapCursors (runtime);
         return;
