@@ -483,8 +483,9 @@ void loadZoneMap (const juce::ValueTree& tree, std::map<std::string, int>& zones
     }
 }
 
-// A member's own routing is kept only while a madrigal names the block, and names sources among the preset's blocks:
-// elsewhere it would replace the block's own routing, or wait for a block that a later drawing may happen to get.
+// A member's own routing is kept only while a madrigal names the block, and names sources among the preset's other
+// blocks: elsewhere it would replace the block's own routing, wait for a block that a later drawing may happen to get,
+// or feed the block its own notes.
 void keepRoutingBeforeMadrigalOnlyOfMembers (DeviceState& state)
 {
     std::set<std::uint64_t> members;
@@ -493,11 +494,6 @@ void keepRoutingBeforeMadrigalOnlyOfMembers (DeviceState& state)
     std::set<std::uint64_t> blockIds;
     for (const auto& block : state.blocks)
         blockIds.insert (block.blockId);
-    const auto keepIfInPreset = [&blockIds] (std::uint64_t& id)
-    {
-        if (blockIds.count (id) == 0)
-            id = kInvalidBlockId;
-    };
 
     for (auto& block : state.blocks)
     {
@@ -508,9 +504,33 @@ void keepRoutingBeforeMadrigalOnlyOfMembers (DeviceState& state)
             block.routingBeforeMadrigal.reset();
             continue;
         }
-        keepIfInPreset (block.routingBeforeMadrigal->sourceBlockId);
+        const auto keepIfAnotherBlockOfThePreset = [&blockIds, &block] (std::uint64_t& id)
+        {
+            if (blockIds.count (id) == 0 || id == block.blockId)
+                id = kInvalidBlockId;
+        };
+        keepIfAnotherBlockOfThePreset (block.routingBeforeMadrigal->sourceBlockId);
         for (auto& bank : block.routingBeforeMadrigal->banks)
-            keepIfInPreset (bank.sourceBlockId);
+            keepIfAnotherBlockOfThePreset (bank.sourceBlockId);
+    }
+}
+
+// A block never takes its own notes as input: a stored source naming the block itself reads as another pattern with
+// no source, as one naming no block does.
+void forgetSourcesNamingTheirOwnBlock (std::vector<PatternState>& blocks)
+{
+    for (int index = 0; index < (int) blocks.size(); ++index)
+    {
+        auto& block = blocks[(std::size_t) index];
+        if (block.internalMidiSourceBlock == index)
+        {
+            block.internalMidiSourceBlock = -1;
+            block.stepFx.internalMidiSourceBlock = -1;
+            block.stepFx.midiInChannel = MidiCodes::otherPattern;
+        }
+        for (auto& bank : block.stepFx.banks)
+            if (bank.internalMidiSourceBlock == index)
+                bank.internalMidiSourceBlock = -1;
     }
 }
 
@@ -525,6 +545,7 @@ void readPreset (const juce::ValueTree& preset, DeviceState& state)
         if (child.hasType (ID::Block))
             state.blocks.push_back (loadBlock (child, (int) state.blocks.size()));
     giveRepeatedBlockIdsFreshIds (state.blocks);
+    forgetSourcesNamingTheirOwnBlock (state.blocks);
 
     if (const auto zones = preset.getChildWithName (ID::MultiPatternMap); zones.isValid())
         loadZoneMap (zones, state.multiPatternBehaviours);

@@ -648,6 +648,8 @@ private:
     std::unique_ptr<BlockEngine> makeBlockFor (std::uint64_t id) const;
     // A block back from retirement has new engines: they get its settings and its compiled pattern.
     void compileRevivedBlock (int index);
+    int takeBackWaitingPatternLink (PatternState& listener, const std::map<std::uint64_t, int>& newPositions);
+    void settleWaitingBankLink (PatternState& listener, int bank, const std::map<std::uint64_t, int>& newPositions);
     // Stops the block and hands the note-offs of every note it still sounds to the next audio block, so that
     // destroying it leaves no note hanging.
     void silenceBlockBeforeDestruction (int index);

@@ -108,9 +108,8 @@ void restoreSourceValues (const BlockList& blocks, const std::map<std::uint64_t,
     }
 }
 
-// The live links by id, completed by the retired ones where a block has no live link.
-InputLinksById collectInputLinks (const BlockList& blocks, const std::map<std::uint64_t, std::uint64_t>& retired,
-                                  const std::map<BankKey, std::uint64_t>& retiredBanks)
+// The live links by id.
+InputLinksById collectLiveInputLinks (const BlockList& blocks)
 {
     InputLinksById links;
     const auto idAt = [&blocks] (int index) { return BlockEngine::idAt (blocks, index); };
@@ -132,10 +131,6 @@ InputLinksById collectInputLinks (const BlockList& blocks, const std::map<std::u
                 links.banks[{state.blockId, bank}] = source;
         }
     }
-
-    // Live links win: insert keeps what is already there.
-    links.patterns.insert (retired.begin(), retired.end());
-    links.banks.insert (retiredBanks.begin(), retiredBanks.end());
     return links;
 }
 } // namespace
@@ -165,7 +160,7 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     if (rebuild)
     {
         const auto sourceValuesById = rememberSourceValues (blocks, sourceValues);
-        const auto links = collectInputLinks (blocks, retiredInternalMidiSources, retiredBankInternalMidiSources);
+        const auto links = collectLiveInputLinks (blocks);
         const auto claims = claimLiveBlocks (blocks, list);
 
         // Blocks no record names are destroyed; they end their notes while their indexes still hold.
@@ -206,19 +201,24 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
 
         restoreSourceValues (blocks, sourceValuesById, sourceValues);
 
-        const auto resolve = [&newPositions] (const auto& linkMap, const auto& key) -> int
+        const auto positionOf = [&newPositions] (std::uint64_t id)
+        {
+            const auto position = newPositions.find (id);
+            return position != newPositions.end() ? position->second : -1;
+        };
+        const auto resolve = [&positionOf] (const auto& linkMap, const auto& key) -> int
         {
             const auto link = linkMap.find (key);
-            if (link == linkMap.end())
-                return -1;
-            const auto position = newPositions.find (link->second);
-            return position != newPositions.end() ? position->second : -1;
+            return link != linkMap.end() ? positionOf (link->second) : -1;
         };
 
         for (auto& block : blocks)
         {
             auto& state = block->state;
-            const int source = resolve (links.patterns, state.blockId);
+            const bool liveLink = links.patterns.contains (state.blockId);
+            int source = resolve (links.patterns, state.blockId);
+            if (!liveLink)
+                source = takeBackWaitingPatternLink (state, newPositions);
             setPatternInputSourceBlock (state, source);
             if (source >= 0)
                 retiredInternalMidiSources.erase (state.blockId);
@@ -226,10 +226,15 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
             for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
             {
                 auto& bankData = state.stepFx.banks[(std::size_t) bank];
-                if (!bankTakesOwnPatternInput (bankData))
-                    continue;
                 const BankKey key{state.blockId, bank};
-                bankData.internalMidiSourceBlock = resolve (links.banks, key);
+                if (!bankTakesOwnPatternInput (bankData))
+                {
+                    settleWaitingBankLink (state, bank, newPositions);
+                    continue;
+                }
+                bankData.internalMidiSourceBlock = links.banks.contains (key)
+                                                       ? resolve (links.banks, key)
+                                                       : resolve (retiredBankInternalMidiSources, key);
                 if (bankData.internalMidiSourceBlock >= 0)
                     retiredBankInternalMidiSources.erase (key);
             }
@@ -288,6 +293,63 @@ bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<Patt
     for (const int position : revivedPositions)
         compileRevivedBlock (position);
     return rebuild;
+}
+
+// A link that waits for its deleted source belongs to its listener's input as the musician left it: it comes back only
+// while that input still reads another pattern; any other input was chosen since, and ends it. A madrigal member's own
+// input is the one kept aside for it, which the link completes by id: the madrigal rules the input it plays.
+int VelmoAudioProcessor::takeBackWaitingPatternLink (PatternState& listener,
+                                                     const std::map<std::uint64_t, int>& newPositions)
+{
+    const auto waiting = retiredInternalMidiSources.find (listener.blockId);
+    if (waiting == retiredInternalMidiSources.end())
+        return -1;
+    const auto sourceId = waiting->second;
+    const auto position = newPositions.find (sourceId);
+    const bool sourceIsBack = position != newPositions.end();
+
+    if (listener.routingBeforeMadrigal.has_value())
+    {
+        auto& kept = *listener.routingBeforeMadrigal;
+        if (kept.midiInChannel != MidiCodes::otherPattern)
+            retiredInternalMidiSources.erase (waiting);
+        else if (kept.sourceBlockId == kInvalidBlockId && sourceIsBack)
+        {
+            kept.sourceBlockId = sourceId;
+            retiredInternalMidiSources.erase (waiting);
+        }
+        return -1;
+    }
+
+    if (listener.stepFx.midiInChannel != MidiCodes::otherPattern)
+    {
+        retiredInternalMidiSources.erase (waiting);
+        return -1;
+    }
+    return sourceIsBack ? position->second : -1;
+}
+
+// The same for a bank whose input no longer names a pattern.
+void VelmoAudioProcessor::settleWaitingBankLink (PatternState& listener, int bank,
+                                                 const std::map<std::uint64_t, int>& newPositions)
+{
+    const auto waiting = retiredBankInternalMidiSources.find ({listener.blockId, bank});
+    if (waiting == retiredBankInternalMidiSources.end())
+        return;
+
+    if (listener.routingBeforeMadrigal.has_value())
+    {
+        auto& kept = listener.routingBeforeMadrigal->banks[(std::size_t) bank];
+        if (!kept.separateMidiInput || kept.midiInOverrideChannel != MidiCodes::otherPattern)
+            retiredBankInternalMidiSources.erase (waiting);
+        else if (kept.sourceBlockId == kInvalidBlockId && newPositions.contains (waiting->second))
+        {
+            kept.sourceBlockId = waiting->second;
+            retiredBankInternalMidiSources.erase (waiting);
+        }
+        return;
+    }
+    retiredBankInternalMidiSources.erase (waiting);
 }
 
 void VelmoAudioProcessor::prepareBlocksFor (const std::vector<PatternPresentation>& list)

@@ -1,6 +1,7 @@
 #include "editor/FileActionsRig.h"
 
 #include "persistence/PresetSerializer.h"
+#include "stepfx/MidiRoutingItems.h"
 #include "support/gui/XYLoaderGestures.h"
 
 #include <gtest/gtest.h>
@@ -124,18 +125,18 @@ public:
 
     // A host key inside the block's range: the block's first notes come out on its MIDI Out channel, and those of the
     // blocks that listen to it on theirs.
-    std::vector<int> notesPlayedFor (int key, int outChannel = kOutChannel)
+    std::vector<int> notesPlayedFor (int key, int outChannel = kOutChannel, int inChannel = 1)
     {
         auto& host = files.rig.host;
         const auto start = host.events().size();
-        host.sendAndRoute (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100));
+        host.sendAndRoute (juce::MidiMessage::noteOn (inChannel, key, (juce::uint8) 100));
         // The message thread's work between the blocks carries one pattern's notes into the patterns that listen.
         for (int block = 0; block < 40; ++block)
         {
             host.renderBlock();
             host.runAsyncWork();
         }
-        host.sendAndRoute (juce::MidiMessage::noteOff (1, key));
+        host.sendAndRoute (juce::MidiMessage::noteOff (inChannel, key));
         host.renderBlocks (4);
         std::vector<int> notes;
         const auto& all = host.events();
@@ -144,6 +145,16 @@ public:
                 notes.push_back (event->data1);
         return notes;
     }
+
+    // The StepFX page's MIDI In box of the focused block, as a musician reads it and picks from it.
+    juce::String midiInShown() { return editor().stepEffects.getMidiInCombo().getText(); }
+    void chooseMidiIn (int itemId)
+    {
+        auto& box = editor().stepEffects.getMidiInCombo();
+        ASSERT_GE (box.indexOfItemId (itemId), 0) << "the box offers item " << itemId;
+        box.setSelectedId (itemId, juce::sendNotificationSync);
+    }
+    void clickBlock (std::uint64_t id) { xy().selectBlock (xy().getBlockIndexForId (id)); }
 
     void pressDelete() { xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); }
     void pressUndo() { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); }
@@ -458,4 +469,82 @@ TEST_F (UndoneDeletion, ARefusedUndoWaitsForRoomAndThenBringsItsBlockBack)
     for (int index = 1; index < 4; ++index)
         EXPECT_EQ (saved (idAt (index)), others[(size_t) index - 1]) << "block " << index << " untouched";
     EXPECT_EQ (xy().blocks.size(), 5u);
+}
+
+// A link that waited for its deleted source never overrides an input the musician chose for the listener since: with
+// the source back, the listener reads and plays the channel chosen, before it is focused and after, whether it stayed
+// or was deleted and brought back meanwhile. For the pattern's own input and for a bank's separate input.
+TEST_F (UndoneDeletion, AnInputChosenWhileItsSourceWasDeletedStandsWhenTheSourceComesBack)
+{
+    struct InputCase
+    {
+        const char* what;
+        bool bankInput;
+        bool listenerDeletedToo;
+    };
+    const InputCase cases[] = {{"pattern input, listener kept", false, false},
+                               {"pattern input, listener deleted and brought back", false, true},
+                               {"bank input, listener kept", true, false},
+                               {"bank input, listener deleted and brought back", true, true}};
+    constexpr int kSourceOut = 2;
+    constexpr int kListenerOut = 7;
+    constexpr int kChosenChannel = 5;
+    constexpr int kSourceKey = 30;
+    constexpr int kListenerKey = 60;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        files.loadThreeBlocks();
+        const auto source = idAt (0);
+        const auto listener = idAt (1);
+        shapeBlock (source, 2, kSourceOut);
+        shapeBlock (listener, 4, kListenerOut);
+        if (c.bankInput)
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+            processor().blocks[1]->markChanged();
+        }
+        const auto listenersInput = [this, &c, listener]
+        {
+            const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (listener)]->state.stepFx;
+            const auto& bank = stepFx.banks[0];
+            return c.bankInput ? std::pair{bank.midiInOverrideChannel, bank.internalMidiSourceBlock}
+                               : std::pair{stepFx.midiInChannel, stepFx.internalMidiSourceBlock};
+        };
+
+        clickBlock (listener);
+        chooseMidiIn (stepfx::kMemberInItemBase + 0);
+        ASSERT_EQ (midiInShown(), "In: A");
+        ASSERT_FALSE (notesPlayedFor (kSourceKey, kListenerOut).empty()) << "A's notes play B";
+
+        clickBlock (source);
+        pressDelete();
+        clickBlock (listener);
+        ASSERT_EQ (midiInShown(), "In: Missing Pattern");
+        chooseMidiIn (100 + kChosenChannel);
+        ASSERT_EQ (midiInShown(), "In: 5");
+        if (c.listenerDeletedToo)
+        {
+            pressDelete();
+            pressUndo();
+        }
+        pressUndo();
+
+        ASSERT_EQ (processor().blockIndexForId (source), 0);
+        ASSERT_EQ (processor().blockIndexForId (listener), 1);
+        const std::pair chosen{kChosenChannel, -1};
+        EXPECT_EQ (listenersInput(), chosen) << "before B is focused";
+        EXPECT_TRUE (notesPlayedFor (kSourceKey, kListenerOut).empty()) << "A's notes do not play B";
+
+        clickBlock (source);
+        clickBlock (listener);
+        EXPECT_EQ (midiInShown(), "In: 5");
+        EXPECT_EQ (listenersInput(), chosen) << "after B is focused";
+        EXPECT_TRUE (notesPlayedFor (kSourceKey, kListenerOut).empty()) << "A's notes do not play B";
+        EXPECT_FALSE (notesPlayedFor (kListenerKey, kListenerOut, kChosenChannel).empty()) << "channel 5 plays B";
+        if (!c.bankInput)
+            EXPECT_EQ (saved (listener).midiIn, kChosenChannel) << "the host saves the channel chosen";
+    }
 }

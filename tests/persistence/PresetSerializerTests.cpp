@@ -341,6 +341,7 @@ TEST (PresetFile, RoutingBeforeMadrigal)
          {},
          6},
         {R"(midiInChannel="5" internalSourceBlockId="2" midiOutChannel="6")", true, 5, 0, {}, 6},
+        {R"(midiInChannel="1000" internalSourceBlockId="1" midiOutChannel="6")", true, 1000, 0, {}, 6},
         {R"(midiInChannel="5")", false, 0, 0, {}, 1},
         {R"(midiOutChannel="6")", false, 0, 0, {}, 1},
         {"", false, 0, 0, {}, 1},
@@ -378,7 +379,8 @@ TEST (PresetFile, RoutingBeforeMadrigal)
     const auto banks = loadXml (R"(<Preset version="13"><Block blockId="1"><RoutingBeforeMadrigal midiInChannel="0"
         midiOutChannel="2"><BankRouting index="1" midiInChannel="70000" separateMidiInput="1"
         midiInOverrideChannel="1000" internalSourceBlockId="2" separateMidiOutput="1"/><BankRouting index="2"
-        midiInOverrideChannel="5" internalSourceBlockId="2"/></RoutingBeforeMadrigal></Block><Block blockId="2"/>
+        midiInOverrideChannel="5" internalSourceBlockId="2"/><BankRouting index="3" separateMidiInput="1"
+        midiInOverrideChannel="1000" internalSourceBlockId="1"/></RoutingBeforeMadrigal></Block><Block blockId="2"/>
         <Madrigals><Madrigal madrigalId="1"><MadrigalMember blockId="1"/></Madrigal></Madrigals></Preset>)");
     const auto& kept = *banks->blocks[0].routingBeforeMadrigal;
     EXPECT_EQ (kept.banks[1].midiInChannel, 16);
@@ -387,11 +389,34 @@ TEST (PresetFile, RoutingBeforeMadrigal)
     EXPECT_EQ (kept.banks[1].sourceBlockId, 2u);
     EXPECT_TRUE (kept.banks[1].separateMidiOutput);
     EXPECT_EQ (kept.banks[2].sourceBlockId, 0u) << "a source only with a pattern input";
+    EXPECT_EQ (kept.banks[3].midiInOverrideChannel, 1000);
+    EXPECT_EQ (kept.banks[3].sourceBlockId, 0u) << "never the block itself";
 
     auto withClock = *banks;
     withClock.blocks[0].routingBeforeMadrigal->clockMultiplier = 8;
     const auto reloaded = loadTree (PresetSerializer::presetFromXml (xmlOf (withClock)));
     EXPECT_TRUE (reloaded->blocks[0].routingBeforeMadrigal == withClock.blocks[0].routingBeforeMadrigal);
+}
+
+// A block's own stored sources that name the block itself read as another pattern with no source, the pattern's and
+// a bank's alike; those naming another block stay.
+TEST (PresetFile, ABlockNeverTakesItsOwnNotesAsInput)
+{
+    const auto state = loadXml (R"(<Preset version="13">
+        <Block blockId="1" internalMidiSourceBlock="1" patternMidiInChannel="1000"/>
+        <Block blockId="2" internalMidiSourceBlock="1" patternMidiInChannel="5"><BankMidiInputOverrides>
+          <BankMidiInputOverride index="0" separateMidiInput="1" midiInOverrideChannel="1000" internalMidiSourceBlock="1"/>
+          <BankMidiInputOverride index="1" separateMidiInput="1" midiInOverrideChannel="1000" internalMidiSourceBlock="0"/>
+        </BankMidiInputOverrides></Block></Preset>)");
+    ASSERT_EQ (state->blocks.size(), 2u);
+    EXPECT_EQ (state->blocks[0].internalMidiSourceBlock, 1) << "block 0 names block 1";
+
+    const auto& itself = state->blocks[1];
+    EXPECT_EQ (itself.internalMidiSourceBlock, -1);
+    EXPECT_EQ (itself.stepFx.midiInChannel, 1000);
+    EXPECT_EQ (itself.stepFx.banks[0].midiInOverrideChannel, 1000);
+    EXPECT_EQ (itself.stepFx.banks[0].internalMidiSourceBlock, -1);
+    EXPECT_EQ (itself.stepFx.banks[1].internalMidiSourceBlock, 0);
 }
 
 // The codes a block keeps of its own routing beside its pattern fall back as a pattern's do when out of range.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The editor's arrangement brought into the block list by block id: blocks keep their engines and state wherever
 // they move, retired blocks come back whole, unknown ids make blocks, blocks left out go, and the links and matrix
 // source values that name blocks by index follow them.
@@ -179,6 +181,74 @@ TEST_F (PresentationSync, ARemovedBlockComesBackWholeWithTheLinksToAndFromIt)
     processor.removeBlock (0);
     EXPECT_EQ (processor.retiredBlocks.size(), 1u);
     EXPECT_EQ (processor.retiredBlocks.at (ids[1]).restore().userComment, "removed");
+}
+
+// A link that waits for its removed source comes back only to a listener whose input still names a pattern: an input
+// chosen meanwhile stands and ends the link. A madrigal member's own input, kept aside, takes the source by id while
+// the madrigal's input plays on.
+TEST_F (PresentationSync, AWaitingLinkComesBackOnlyToAnInputThatStillNamesAPattern)
+{
+    struct LinkCase
+    {
+        const char* what;
+        std::function<void (PatternState&)> meanwhile; // what happens to the listener (block 2) while 1 is away
+        int expectedIn;
+        int expectedSource;
+        std::uint64_t expectedKeptSource; // of a kept own routing; 0 where none
+    };
+    const std::uint64_t sourceId = ids[1];
+    const LinkCase cases[] = {
+        {"input left waiting", [] (PatternState&) {}, kPatternInput, 1, 0},
+        {"a channel chosen", [] (PatternState& s) { s.stepFx.midiInChannel = 5; }, 5, -1, 0},
+        {"input off", [] (PatternState& s) { s.stepFx.midiInChannel = -1; }, -1, -1, 0},
+        {"a member whose own input waits",
+         [] (PatternState& s)
+         {
+             s.routingBeforeMadrigal = OwnMidiRouting{};
+             s.routingBeforeMadrigal->midiInChannel = kPatternInput;
+             s.stepFx.midiInChannel = 3; // the madrigal's input
+         },
+         3, -1, sourceId},
+        {"a member whose own input is a channel",
+         [] (PatternState& s)
+         {
+             s.routingBeforeMadrigal = OwnMidiRouting{};
+             s.routingBeforeMadrigal->midiInChannel = 4;
+             s.stepFx.midiInChannel = 3;
+         },
+         3, -1, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = arrangement();
+        feedFrom (2, 1);
+        feedBankFrom (2, 0, 1);
+        processor.removeBlock (1);
+        ASSERT_EQ (processor.retiredInternalMidiSources.size(), 1u);
+        auto& listener = block (1).state;
+        c.meanwhile (listener);
+        listener.stepFx.banks[0].midiInOverrideChannel = 6; // the bank's channel chosen meanwhile
+
+        EXPECT_TRUE (processor.synchronizePatternPresentation (before)) << "the undo";
+
+        const auto& back = block (2).state;
+        EXPECT_EQ (back.stepFx.midiInChannel, c.expectedIn);
+        EXPECT_EQ (sourceOf (2), c.expectedSource);
+        EXPECT_EQ (back.internalMidiSourceBlock, c.expectedSource);
+        EXPECT_EQ (back.stepFx.banks[0].midiInOverrideChannel, 6);
+        EXPECT_EQ (back.stepFx.banks[0].internalMidiSourceBlock, -1);
+        EXPECT_EQ (back.routingBeforeMadrigal.has_value() ? back.routingBeforeMadrigal->sourceBlockId : 0,
+                   c.expectedKeptSource);
+        EXPECT_TRUE (processor.retiredInternalMidiSources.empty()) << "the link ended or came back";
+        EXPECT_TRUE (processor.retiredBankInternalMidiSources.empty()) << "the bank's chosen channel ended its link";
+
+        auto& reset = block (2).state;
+        reset.routingBeforeMadrigal.reset();
+        reset.stepFx.banks[0] = StepFxBankData{};
+        feedFrom (2, -1);
+    }
 }
 
 // The blocks a sync adds are made before it, without the processor lock; the sync only puts them in place. What the
