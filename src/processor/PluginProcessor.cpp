@@ -47,12 +47,15 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
     // The work poll runs while audio may run (from prepareToPlay to releaseResources); requests made on the message
     // thread need none.
     handOver.work.onWorkDue = [this] { handleAsyncUpdate(); };
+    stateCaptures.captureOnMessageThread = [this] { return captureWholeState(); };
 }
 
 VelmoAudioProcessor::~VelmoAudioProcessor()
 {
     handOver.work.stopPolling();
     handOver.work.onWorkDue = nullptr;
+    stateCaptures.keep (nullptr);
+    stateCaptures.captureOnMessageThread = nullptr;
     cancelPendingUpdate();
     clearEditorCallbacks();
 }

@@ -28,6 +28,7 @@
 #include "processor/ProcessorHandOver.h"
 #include "processor/RetiredBlock.h"
 #include "processor/StandaloneSampler.h"
+#include "processor/StateCaptureHandOver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -147,6 +148,7 @@ public:
             processor.editStartGate.close();
             hold.reset();
             processor.freeBlocksLetGoOf();
+            processor.noteModelEdit();
         }
         ScopedModelEdit (const ScopedModelEdit&) = delete;
         ScopedModelEdit& operator= (const ScopedModelEdit&) = delete;
@@ -356,9 +358,10 @@ public:
     bool synchronizePatternPresentation (const std::vector<PatternPresentation>& list);
 
     //==================================================================================================================
-    // Preset state (each takes the processor lock; the host's getStateInformation and setStateInformation may come
-    // on any thread).
+    // Preset state (the host's getStateInformation and setStateInformation may come on any thread).
 
+    // Under the model lock only, which every writer of what it reads holds (the audio thread writes none of it), so
+    // the audio thread never waits for a capture.
     void captureDeviceState (DeviceState& state) const;
     // Makes a whole preset live; a preset without blocks is the MIDI-through state.
     void applyPresetData (const DeviceState& state);
@@ -716,6 +719,14 @@ private:
     juce::WaitableEvent offlineWorkDone;
     void handEarlierBlocksWorkToMessageThread();
     void answerWaitingOfflineBlock();
+
+    // The host's state capture while a window is open: made on the message thread for a host asking on another, with
+    // the last whole state kept for a message thread that does not answer.
+    StateCaptureHandOver stateCaptures;
+    bool messageThreadInAsyncUpdate = false; // message thread
+    std::shared_ptr<const DeviceState> captureStateForHost();
+    std::shared_ptr<const DeviceState> captureWholeState();
+    void noteModelEdit();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessor)
 };

@@ -4,6 +4,7 @@
 #include "model/IdCounters.h"
 
 #include <algorithm>
+#include <optional>
 
 // The hand-over between the audio thread and the message thread: the posters, the publication of pattern notes and
 // lanes as modulation sources, and the asynchronous update that does the work they ask for.
@@ -74,6 +75,10 @@ void VelmoAudioProcessor::handleAsyncUpdate()
     // Held throughout, so that an offline block, which takes it before the processor lock, never finds an update
     // half done. Real-time audio blocks never take it.
     const juce::ScopedLock model (modelLock);
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    std::optional<juce::ScopedValueSetter<bool>> inUpdate;
+    if (onMessageThread)
+        inUpdate.emplace (messageThreadInAsyncUpdate, true);
 
     // What an offline block kept for the window came before anything this update tells it.
     if (!editorReports.defersOnThisThread() && handOver.work.takeMessageThreadWork())
@@ -123,6 +128,9 @@ void VelmoAudioProcessor::handleAsyncUpdate()
 
     handOver.work.rearm();
     answerWaitingOfflineBlock();
+    // Between two of the window's messages, with the model lock held: a whole state, as the host may save it.
+    if (onMessageThread)
+        stateCaptures.answerWaitingAsker();
 }
 
 void VelmoAudioProcessor::dispatchEngineEndEvents()
@@ -264,10 +272,14 @@ WindowPresence::WindowPresence (VelmoAudioProcessor& processorWithWindow) : proc
     // model, and sees the window before its next work.
     const juce::ScopedLock model (processor.modelLock);
     processor.openWindows.fetch_add (1);
+    // A host asking for the state on another thread while the message thread cannot answer gets this, until the
+    // window's edits make it again.
+    processor.stateCaptures.keep (processor.captureWholeState());
 }
 
 WindowPresence::~WindowPresence()
 {
     const juce::ScopedLock model (processor.modelLock);
-    processor.openWindows.fetch_sub (1);
+    if (processor.openWindows.fetch_sub (1) == 1)
+        processor.stateCaptures.keep (nullptr);
 }

@@ -23,7 +23,7 @@ constexpr int kMinimumStateBytes = 4;
 
 void VelmoAudioProcessor::captureDeviceState (DeviceState& state) const
 {
-    const ProcessorLock::ScopedLockType lock (processorLock);
+    const juce::ScopedLock model (modelLock);
 
     state.blocks.clear();
     state.name = presetName;
@@ -210,15 +210,65 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 
 void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    auto state = std::make_unique<DeviceState>();
-    {
-        // The host may ask on any thread: the uuid is made under the lock like everything the capture reads.
-        const ScopedModelEdit edit (*this);
-        if (presetUuid.isEmpty())
-            presetUuid = juce::Uuid().toString();
-        captureDeviceState (*state);
-    }
+    const auto state = captureStateForHost();
     PresetSerializer::saveCompressedState (*state, destination);
+}
+
+std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        auto state = captureWholeState();
+        if (stateCaptures.lastWhole() != nullptr)
+            stateCaptures.keep (state);
+        return state;
+    }
+
+    {
+        // The window's pages write the model in place on the message thread; without a window every writer holds
+        // the model lock, and a window opens under it.
+        const juce::ScopedLock model (modelLock);
+        if (openWindows.load() == 0)
+            return captureWholeState();
+    }
+
+    // A message thread that did not answer before is held by the host: no asker waits for it again until it runs an
+    // update (as offline blocks do).
+    if (!messageThreadSilent.load())
+    {
+        const auto wakeMessageThread = [this]
+        {
+            handOver.work.requestMessageThreadWork();
+            handOver.work.serveSoon();
+        };
+        if (auto answered = stateCaptures.awaitCapture (kMessageThreadAnswerMs, wakeMessageThread))
+            return answered;
+        messageThreadSilent.store (true);
+    }
+    if (auto kept = stateCaptures.lastWhole())
+        return kept;
+
+    // The window closed meanwhile, which keeps no state: nothing writes the model without the lock now.
+    const juce::ScopedLock model (modelLock);
+    return captureWholeState();
+}
+
+std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureWholeState()
+{
+    auto state = std::make_shared<DeviceState>();
+    const juce::ScopedLock model (modelLock);
+    if (presetUuid.isEmpty())
+        presetUuid = juce::Uuid().toString();
+    captureDeviceState (*state);
+    return state;
+}
+
+void VelmoAudioProcessor::noteModelEdit()
+{
+    // The window's edits only: the asynchronous update's move playback, which a saved state does not hold.
+    if (openWindows.load (std::memory_order_relaxed) > 0 && juce::MessageManager::existsAndIsCurrentThread() &&
+        !messageThreadInAsyncUpdate)
+        stateCaptures.modelEdited();
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

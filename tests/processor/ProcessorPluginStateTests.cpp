@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // The plug-in state the host stores: the whole preset as a compressed binary value-tree stream (the plain stream of
@@ -258,6 +259,35 @@ TEST_F (PluginState, SavingAPresetWithoutAUuidGivesItOne)
     const auto read = presetIn (bytes);
     ASSERT_NE (read, nullptr);
     EXPECT_EQ (read->uuid, processor.presetUuid);
+}
+
+// A capture never takes the processor lock, so the audio thread never waits for one: a host saves, on the message
+// thread or on its own, while a block holds the lock, and gets the whole state.
+TEST_F (PluginState, ASaveNeverWaitsForTheLockTheAudioThreadHolds)
+{
+    const auto expected = stateBytes (processor);
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread audio (
+        [&]
+        {
+            const ProcessorLock::ScopedLockType lock (processor.processorLock);
+            held.store (true);
+            while (!release.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    while (!held.load())
+        std::this_thread::yield();
+
+    const auto onThisThread = stateBytes (processor);
+    juce::MemoryBlock onHostThread;
+    std::thread host ([&] { onHostThread = stateBytes (processor); });
+    host.join();
+
+    release.store (true);
+    audio.join();
+    EXPECT_EQ (onThisThread, expected);
+    EXPECT_EQ (onHostThread, expected);
 }
 
 TEST (PluginStateStandalone, TheStandaloneApplicationIgnoresStoredStateAndReturnsToInit)
