@@ -150,4 +150,33 @@ void showAsync (const juce::MessageBoxOptions& options, std::function<void (int)
     box->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
     box.release();
 }
+
+void askForText (const TextRequest& request, juce::Component* associatedComponent,
+                 std::function<void (int result, juce::String text)> onResult)
+{
+    static constexpr const char* fieldName = "name";
+    auto* box =
+        new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon, associatedComponent);
+    box->addTextEditor (fieldName, request.text, request.fieldLabel);
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The framework puts the buttons first in the box's focus order, so the box would hand the keyboard focus to "OK"
+    // when it opens or its window is activated. The field goes first (it stands above the buttons), and the box takes
+    // the focus on opening; the field selects its text whenever it gains it.
+    auto* field = box->getTextEditor (fieldName);
+    field->setExplicitFocusOrder (1);
+    box->enterModalState (true,
+                          juce::ModalCallbackFunction::create (
+                              [safeBox = juce::Component::SafePointer<juce::AlertWindow> (box),
+                               onResult = std::move (onResult)] (int result)
+                              {
+                                  // The box is deleted after this call; one deleted by someone else answered nothing.
+                                  if (onResult)
+                                      onResult (safeBox != nullptr ? result : 0,
+                                                safeBox != nullptr ? safeBox->getTextEditorContents (fieldName)
+                                                                   : juce::String());
+                              }),
+                          true);
+}
 } // namespace WindowAlerts

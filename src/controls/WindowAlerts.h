@@ -41,4 +41,19 @@ juce::Rectangle<int> placedWithin (juce::Rectangle<int> box, juce::Rectangle<int
 // options' associated component (or centred on the active window without one). The result is the answering button's:
 // with two buttons 1 for the first and 0 for the second, with one button 0.
 void showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult = {});
+
+// What a box that asks for a line of text shows.
+struct TextRequest
+{
+    juce::String title;
+    juce::String message;
+    juce::String fieldLabel;
+    juce::String text;
+};
+
+// Opens a modal box with one text field and "OK" (Return, result 1) and "Cancel" (Escape, result 0), centred on the
+// associated component, and deleted once its answer, with the field's text, has been given. The field holds the
+// keyboard focus from the moment the box opens, with its text selected, so that typing replaces it at once.
+void askForText (const TextRequest& request, juce::Component* associatedComponent,
+                 std::function<void (int result, juce::String text)> onResult);
 } // namespace WindowAlerts

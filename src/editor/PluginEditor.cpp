@@ -203,7 +203,7 @@ PatternState& VelmoAudioProcessorEditor::modelForPages()
 
 void VelmoAudioProcessorEditor::installSplitterHandlers()
 {
-    // A drag moves the band from where it is seen, which may be below the height chosen in another view.
+    // A drag moves the band or the column from where it is seen, which may be short of what was chosen with more room.
     horizontalSplitter.onDragStart = [this] { topBandHeightAtDragStart = computeWindowRegions().topBandHeight; };
     horizontalSplitter.onDrag = [this] (int distance)
     {
@@ -216,7 +216,7 @@ void VelmoAudioProcessorEditor::installSplitterHandlers()
         repaint();
     };
 
-    verticalSplitter.onDragStart = [this] { rightColumnWidthAtDragStart = rightColumnWidth; };
+    verticalSplitter.onDragStart = [this] { rightColumnWidthAtDragStart = computeWindowRegions().rightColumnWidth; };
     verticalSplitter.onDrag = [this] (int distance)
     {
         const int snapped = WindowLayout::snapRightColumnWidth (rightColumnWidthAtDragStart, distance, getWidth());

@@ -280,7 +280,8 @@ public:
 
     NaturalSizeSnapConstrainer snapConstrainer;
 
-    // The top band's height as the musician chose it; each layout shows it clamped to what its view allows.
+    // The top band's height and the right column's width as the musician chose them with the splitters; each layout
+    // shows them clamped to what its view and the window's size allow.
     int topBandHeight = WindowLayout::kDefaultTopBandHeight;
     int rightColumnWidth = WindowLayout::kDefaultRightColumnWidth;
     int topBandHeightAtDragStart = WindowLayout::kDefaultTopBandHeight;

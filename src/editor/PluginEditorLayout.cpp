@@ -43,10 +43,9 @@ WindowLayout::Regions VelmoAudioProcessorEditor::computeWindowRegions() const
 
 void VelmoAudioProcessorEditor::resized()
 {
+    // The band and the right column keep the height and width the musician chose with the splitters: a view or a
+    // window with less room shows them clamped, and the next one with room for them shows them whole again.
     const auto regions = computeWindowRegions();
-    // The band keeps the height the musician chose: a view with a lower limit shows it clamped, and the next view
-    // with room for it shows it whole again.
-    rightColumnWidth = regions.rightColumnWidth;
 
     presetHeader.setBounds (regions.header);
     topBandBounds = regions.topBand;

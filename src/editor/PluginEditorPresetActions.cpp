@@ -1,4 +1,5 @@
 #include "controls/FileActionAlerts.h"
+#include "controls/WindowAlerts.h"
 #include "editor/PatternFileRules.h"
 #include "editor/PluginEditor.h"
 #include "editor/RaisedPageFlags.h"
@@ -36,28 +37,19 @@ void VelmoAudioProcessorEditor::savePresetToFile()
         return;
     }
 
-    auto* window =
-        new juce::AlertWindow ("Save Preset", "Enter a name for this preset:", juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", name.isNotEmpty() ? name : "My Preset", "Preset name:", false);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this),
-                                  safeWindow = juce::Component::SafePointer<juce::AlertWindow> (window)] (int result)
-                                 {
-                                     if (result != 1 || safeThis == nullptr || safeWindow == nullptr)
-                                         return;
-                                     const auto typed = safeWindow->getTextEditorContents ("name").trim();
-                                     if (typed.isEmpty())
-                                         return;
-                                     {
-                                         const VelmoAudioProcessor::ScopedModelEdit edit (safeThis->velmoProcessor);
-                                         safeThis->velmoProcessor.presetName = typed;
-                                     }
-                                     safeThis->chooseFileForPresetSave();
-                                 }),
-                             true);
+    WindowAlerts::askForText (
+        {"Save Preset", "Enter a name for this preset:", "Preset name:", name.isNotEmpty() ? name : "My Preset"}, this,
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (int result, juce::String text)
+        {
+            const auto typed = text.trim();
+            if (result != 1 || safeThis == nullptr || typed.isEmpty())
+                return;
+            {
+                const VelmoAudioProcessor::ScopedModelEdit edit (safeThis->velmoProcessor);
+                safeThis->velmoProcessor.presetName = typed;
+            }
+            safeThis->chooseFileForPresetSave();
+        });
 }
 
 void VelmoAudioProcessorEditor::chooseFileForPresetSave()

@@ -327,7 +327,8 @@ bool XYLoader::keyPressed (const juce::KeyPress& key)
         }
         return false;
     }
-    if (character == 'Z' || keyCode == 'Z')
+    // Z with Shift is where other programs redo: there is no redo, and an undo there would remove a block for good.
+    if ((character == 'Z' || keyCode == 'Z') && !mods.isShiftDown())
     {
         if (dragMode == 0)
             undoLastBlockAction();

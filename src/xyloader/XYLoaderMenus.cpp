@@ -1,3 +1,4 @@
+#include "controls/WindowAlerts.h"
 #include "xyloader/XYLoader.h"
 
 // The block menu, the type menu and the rename dialog. Each remembers the block's id when it opens and, when it
@@ -22,16 +23,8 @@ enum BlockMenuItem
 void showRenameAlert (juce::Component& over, const XYLoader::RenameRequest& request,
                       std::function<void (int, juce::String)> onResult)
 {
-    auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon, &over);
-    window->addTextEditor ("name", request.text, request.fieldLabel);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    // The window is deleted after its callback has read the text.
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create ([window, onResult] (int result)
-                                             { onResult (result, window->getTextEditorContents ("name")); }),
-        true);
+    WindowAlerts::askForText ({request.title, request.message, request.fieldLabel, request.text}, &over,
+                              std::move (onResult));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "controls/WindowAlerts.h"
+#include "editor/FileActionsRig.h"
 #include "editor/OpenAlerts.h"
 #include "editor/WindowLayout.h"
 #include "support/TemporaryHome.h"
@@ -104,5 +105,111 @@ TEST (DialogsInTheWindow, TheMadrigalWarningAndTheAboutBoxSitWholeInsideTheWindo
                                     juce::String (split.name) + ", About Velmo");
         answerAlert ("OK");
     }
+    closeAllAlerts();
+}
+
+namespace
+{
+// A key as a person's typing reaches the window: to the component that holds the keyboard focus, through its window.
+bool pressKeyOnFocused (const juce::KeyPress& key)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && sendKeyThroughPeer (*focused->getTopLevelComponent(), key);
+}
+
+void typeOnFocused (const juce::String& text)
+{
+    for (auto character : text)
+        pressKeyOnFocused (characterKey (character));
+}
+
+// The text field of the one open box, when it holds the keyboard focus.
+juce::TextEditor* focusedFieldOfTheOpenBox()
+{
+    const auto alerts = openAlerts();
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    return alerts.size() == 1 && field != nullptr && alerts.front()->isParentOf (field) ? field : nullptr;
+}
+
+struct NameDialog
+{
+    const char* title;
+    std::function<void()> open;
+    std::function<juce::String()> nameTaken;
+};
+} // namespace
+
+// Every box of the window that asks for a name takes typing the moment it opens: its field holds the keyboard focus
+// with the text selected, so that what is typed replaces it, Return takes it and Escape keeps the old name. Opened as a
+// musician opens them: "Rename Pattern" from a block's menu, "Save Preset" from the header's button.
+TEST (DialogsInTheWindow, ANameDialogTakesTypingTheMomentItOpens)
+{
+    FileActionsRig files;
+    files.holdChooser = true;
+    files.loadThreeBlocks();
+    auto& editor = files.editor();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    auto& xy = editor.xyLoader;
+    constexpr int renameItem = 6;
+    xy.menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
+    { answer (renameItem); };
+
+    const NameDialog dialogs[] = {
+        {"Rename Pattern",
+         [&xy]
+         {
+             SyntheticMouse mouse (xy);
+             mouse.press (xy.blockToRect (xy.blocks[1]).getCentre(), rightButton());
+             mouse.releaseHere();
+         },
+         [&xy] { return xy.blocks[1].name; }},
+        {"Save Preset",
+         [&files, &screen, &editor]
+         {
+             files.processor().presetName = "Init"; // a named preset goes straight to the file chooser
+             clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
+         },
+         [&files] { return files.processor().presetName; }},
+    };
+
+    for (const auto& dialog : dialogs)
+        for (const bool confirmed : {true, false})
+        {
+            const auto where = juce::String (dialog.title) + (confirmed ? ", Return" : ", Escape");
+            dialog.open();
+            ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; })) << where;
+            pumpMessages (40);
+            auto* box = openAlerts().front();
+            if (confirmed)
+            {
+                const auto area = editor.getScreenBounds().getUnion (box->getScreenBounds());
+                saveScreenshot (renderScreenArea (area),
+                                "dialogs/" + juce::String (dialog.title).replaceCharacter (' ', '-').toLowerCase() +
+                                    "-opened.png");
+            }
+            ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; }))
+                << where << ": the field does not hold the keyboard focus, "
+                << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                        ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                        : juce::String ("nothing"))
+                << " does";
+            EXPECT_EQ (box->getName(), dialog.title);
+            const auto before = dialog.nameTaken();
+            auto* field = focusedFieldOfTheOpenBox();
+            EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, field->getTotalNumChars()))
+                << where << ": the text is selected";
+
+            typeOnFocused ("Bass Line");
+            EXPECT_EQ (field->getText(), "Bass Line") << where << ": typing replaces the text";
+            pressKeyOnFocused (juce::KeyPress (confirmed ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+            pumpMessages (40);
+            EXPECT_TRUE (openAlerts().empty()) << where;
+            EXPECT_EQ (dialog.nameTaken(), confirmed ? juce::String ("Bass Line") : before) << where;
+            files.choose ({}); // the chooser of "Save Preset" is dismissed
+            pumpMessages (20);
+        }
+    EXPECT_EQ (files.choosersOpened, 1) << "only the confirmed preset name went on to the file chooser";
     closeAllAlerts();
 }

@@ -1,6 +1,7 @@
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
+#include "support/gui/XYLoaderGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +117,59 @@ TEST (EditorKeyboard, NoteKeysPlayWhereverTheFocusIsAndQSelectsOnlyWithThePianoO
                                      characterKey ('q', juce::ModifierKeys (juce::ModifierKeys::commandModifier))));
     EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Select);
     EXPECT_EQ (engine.getHeldNote(), -1);
+}
+
+// Ctrl+Z undoes the last drawing or deletion of a block; the keys other programs take for redo undo nothing: after an
+// undo, Ctrl+Shift+Z (Cmd+Shift+Z) and Ctrl+Y leave every block where it is and only bring the Draw tool, as Ctrl does.
+// The keys arrive as the display sends them, at the XY Loader holding the focus.
+TEST (EditorKeyboard, TheRedoKeysNeverRemoveABlock)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    pumpMessages (40);
+    auto& xy = editor.xyLoader;
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    const auto ctrlShift = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    // What the display reports: the key's symbol as shifted, and the control character that Ctrl makes of it.
+    const auto undo = keyPress ('z', ctrl, 0x1a);
+    const std::pair<const char*, juce::KeyPress> redoKeys[] = {
+        {"Ctrl+Shift+Z", keyPress ('Z', ctrlShift, 0x1a)},
+        {"Ctrl+Shift+Z as a letter", characterKey ('Z', ctrlShift)},
+        {"Cmd+Shift+Z", keyPress ('z', command, 'Z')},
+        {"Ctrl+Y", keyPress ('y', ctrl, 0x19)},
+    };
+    const auto names = [&xy]
+    {
+        juce::StringArray shown;
+        for (const auto& block : xy.blocks)
+            shown.add (block.name);
+        return shown.joinIntoString (", ");
+    };
+
+    // Two blocks drawn by hand above the Init block, each from its own empty lane.
+    drawBlockByHand (xy, 40, 50);
+    drawBlockByHand (xy, 70, 80, 2);
+    ASSERT_EQ (xy.blocks.size(), 3u) << names();
+    ASSERT_EQ (rig.processor().blocks.size(), 3u);
+    clickOnScreen (screen.window(), xy.getScreenBounds().getBottomRight() - juce::Point<int> (12, 12));
+    ASSERT_TRUE (giveKeyboardFocus (xy));
+
+    EXPECT_TRUE (sendKeyThroughPeer (screen.window(), undo));
+    ASSERT_EQ (names(), "Init, New Pattern 2") << "Ctrl+Z removed the block drawn last";
+
+    for (const auto& [what, key] : redoKeys)
+    {
+        xy.setToolMode (XYLoader::ToolMode::Select);
+        EXPECT_TRUE (sendKeyThroughPeer (screen.window(), key)) << what;
+        pumpMessages (10);
+        EXPECT_EQ (names(), "Init, New Pattern 2") << what << " removed a block";
+        EXPECT_EQ (rig.processor().blocks.size(), 2u) << what;
+        EXPECT_EQ (xy.toolMode, XYLoader::ToolMode::Draw) << what << " brings the Draw tool, as Ctrl does";
+    }
+
+    // Ctrl+Z is still the undo key.
+    EXPECT_TRUE (sendKeyThroughPeer (screen.window(), undo));
+    EXPECT_EQ (names(), "Init");
 }

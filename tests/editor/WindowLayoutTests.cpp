@@ -1,6 +1,7 @@
 #include "model/IdCounters.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/GuiTestPrinters.h"
+#include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -318,6 +319,71 @@ TEST_F (WindowLayoutTest, TheRightColumnStopsWhereTheLeftPagesKeepTheirTabs)
     editor.resized();
     EXPECT_EQ (editor.leftAreaBounds.getWidth(), WindowLayout::kSmallestLeftAreaWidth) << "a stored width is clamped";
     EXPECT_EQ (WindowLayout::computeRegions (300, 659, 224, 342, false).rightColumnWidth, 0) << "too narrow a window";
+}
+
+// A window made narrow for a while squeezes the right column only while it is narrow: widened again, the column has
+// the width last chosen with the splitter, its statistics bar and pane buttons in sight, as the top band has its
+// height. A drag in the narrow window starts from the column as shown there and is the new choice. In a real window.
+TEST (WindowLayoutInAWindow, ANarrowWindowForAWhileGivesTheRightColumnItsChosenWidthBack)
+{
+    EditorRig rig (EditorRig::standalone());
+    auto& editor = rig.open();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    const auto resizeTo = [&] (int width, int height)
+    {
+        screen.window().setSize (width, height);
+        editor.setSize (width, height);
+        pumpMessages (20);
+    };
+    const auto expectWholeColumn = [&editor] (int width, const juce::String& where)
+    {
+        EXPECT_EQ (editor.rightColumnBounds.getWidth(), width) << where;
+        EXPECT_EQ (editor.rightColumnBounds.getRight(), editor.getWidth() - 10) << where;
+        EXPECT_EQ (editor.topBandBounds.getHeight(), WindowLayout::kDefaultTopBandHeight) << where;
+        EXPECT_TRUE (editor.textDisplayStats.isShowing()) << where;
+        EXPECT_EQ (editor.textDisplayStats.getWidth(), width - 14) << where;
+        for (auto pane : {TextDisplayStats::dynamicDisplay, TextDisplayStats::textDisplay, TextDisplayStats::comments,
+                          TextDisplayStats::settings})
+        {
+            auto& button = editor.textDisplayStats.getPaneButton (pane);
+            EXPECT_TRUE (button.isShowing() && !button.getBounds().isEmpty()) << where << ", pane button " << pane;
+            EXPECT_TRUE (editor.getScreenBounds().contains (button.getScreenBounds()))
+                << where << ", pane button " << pane;
+        }
+        EXPECT_TRUE (editor.dynamicDisplayViewport.isShowing()) << where;
+        EXPECT_TRUE (editor.textDisplayPattern.isShowing()) << where;
+    };
+
+    resizeTo (945, 693);
+    expectWholeColumn (WindowLayout::kDefaultRightColumnWidth, "945 x 693 at first");
+    for (int chosen : {WindowLayout::kDefaultRightColumnWidth, 420})
+    {
+        dragSplitter (editor.verticalSplitter, editor.rightColumnBounds.getWidth() - chosen);
+        ASSERT_EQ (editor.rightColumnBounds.getWidth(), chosen);
+        const std::pair<int, int> smallSizes[] = {{480, 360}, {1, 1}, {120, 90}, {700, 500}};
+        for (const auto& [width, height] : smallSizes)
+        {
+            const auto where =
+                juce::String (width) + " x " + juce::String (height) + " and back, chosen " + juce::String (chosen);
+            resizeTo (width, height);
+            EXPECT_EQ (editor.rightColumnBounds.getWidth(),
+                       std::min (chosen, std::max (width - 20 - WindowLayout::kSmallestLeftAreaWidth, 0)))
+                << where << ": squeezed while narrow";
+            resizeTo (945, 693);
+            if (chosen == WindowLayout::kDefaultRightColumnWidth && width == 480)
+                saveScreenshot (renderScreenArea (editor.getScreenBounds()), "window/945x693-after-480x360.png");
+            expectWholeColumn (chosen, where);
+        }
+    }
+
+    // Dragged while the window is narrow, the column moves from where it is seen, and that width is the new choice.
+    resizeTo (480, 360);
+    const int squeezed = editor.rightColumnBounds.getWidth();
+    ASSERT_EQ (squeezed, 480 - 20 - WindowLayout::kSmallestLeftAreaWidth);
+    dragSplitter (editor.verticalSplitter, 20);
+    EXPECT_EQ (editor.rightColumnBounds.getWidth(), squeezed - 20);
+    resizeTo (945, 693);
+    EXPECT_EQ (editor.rightColumnBounds.getWidth(), squeezed - 20);
 }
 
 TEST_F (WindowLayoutTest, TheIdentityStripNeedsARightColumnOfAtLeast258Pixels)
