@@ -95,7 +95,9 @@ void VelmoAudioProcessor::setGlobalModMatrixRows (const std::array<ModMatrixRow,
 {
     MatrixRouteCapture capture;
     {
-        // The host's state capture reads the rows on its own thread.
+        // The host's state capture reads the rows on its own thread, under the model lock; the audio thread reads the
+        // routes under the processor lock.
+        const juce::ScopedLock model (modelLock);
         const ProcessorLock::ScopedLockType lock (processorLock);
         if (&rows != &globalModMatrixRows)
             globalModMatrixRows = rows;

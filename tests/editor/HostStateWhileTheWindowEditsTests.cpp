@@ -67,6 +67,9 @@ struct SaveOnAHostThread
 class HostStateWhileTheWindowEdits : public WiredWindow
 {
 protected:
+    // The window's first messages (its first hand-over of the arrangement among them) are done before a test saves.
+    HostStateWhileTheWindowEdits() { pumpMessages (200); }
+
     // What the pages do as they load a block or take a gesture: a write in place, which tells the processor nothing.
     void writeCommentInPlace (const juce::String& text) { stateOf (0).userComment = text; }
 };

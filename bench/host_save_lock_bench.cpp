@@ -1,0 +1,183 @@
+#include "editor/PluginEditor.h"
+#include "persistence/PresetSerializer.h"
+#include "processor/PluginProcessor.h"
+#include "support/VisitedBanksPreset.h"
+
+#include "VelmoBenchMain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+// A host saving its project while the window is open, with one and sixteen big blocks (64 steps, every bank visited):
+// - "on the message thread": getStateInformation where most hosts call it;
+// - "on a host thread": getStateInformation on a thread of the host's own, which the message thread answers while
+//   it runs its loop;
+// - "keeping the last whole state": what the message thread spends, after the window's edits, keeping the state a held
+//   message thread leaves the host.
+// "audio_wait_max_us" is the longest a thread playing the audio thread's part (it takes the processor lock over and
+// over) found the lock held during the save: the capture itself never takes it, so what remains is the message thread's
+// update taking its work (microseconds), and the machine's own noise, which the last row measures alone. "ms" is the
+// time of one save (or one keeping) on its own thread.
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Takes the lock over and over, as an audio thread does between its blocks, and times each wait.
+class AudioThreadPart
+{
+public:
+    explicit AudioThreadPart (const RecursiveLock& lockToTake) : lock (lockToTake)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    ~AudioThreadPart()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    void reset() { longest.store (0.0); }
+    double longestWaitMicroseconds() const { return longest.load(); }
+
+private:
+    void run()
+    {
+        while (!stop.load())
+        {
+            const auto start = Clock::now();
+            lock.enter();
+            const double waited = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
+            lock.exit();
+            if (waited > longest.load())
+                longest.store (waited);
+            std::this_thread::sleep_for (std::chrono::microseconds (20));
+        }
+    }
+
+    const RecursiveLock& lock;
+    std::atomic<bool> stop{false};
+    std::atomic<double> longest{0.0};
+    std::thread thread;
+};
+
+struct WindowOverABigPreset
+{
+    explicit WindowOverABigPreset (int blockCount)
+    {
+        processor.prepareToPlay (44100.0, 64);
+        processor.applyPresetData (*velmo::test::presetWithEveryBankVisited (blockCount));
+        editor = std::make_unique<VelmoAudioProcessorEditor> (processor);
+        editor->framePacer.stop();
+    }
+
+    VelmoAudioProcessor processor{VelmoAudioProcessor::RunMode::plugin};
+    std::unique_ptr<VelmoAudioProcessorEditor> editor;
+};
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+void report (benchmark::State& state, std::vector<double>& ms, std::vector<double>& waits)
+{
+    std::sort (ms.begin(), ms.end());
+    std::sort (waits.begin(), waits.end());
+    state.counters["ms_p50"] = ms[ms.size() / 2];
+    state.counters["audio_wait_p50_us"] = waits[waits.size() / 2];
+    state.counters["audio_wait_max_us"] = waits.back();
+}
+
+void hostSaveOnTheMessageThread (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    AudioThreadPart audio (rig.processor.processorLock);
+    std::vector<double> ms, waits;
+    juce::MemoryBlock data;
+    for (auto _ : state)
+    {
+        audio.reset();
+        const auto start = Clock::now();
+        rig.processor.getStateInformation (data);
+        ms.push_back (millisecondsSince (start));
+        waits.push_back (audio.longestWaitMicroseconds());
+    }
+    report (state, ms, waits);
+}
+BENCHMARK (hostSaveOnTheMessageThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
+void hostSaveOnAHostThread (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    AudioThreadPart audio (rig.processor.processorLock);
+    std::vector<double> ms, waits;
+    juce::MemoryBlock data;
+    for (auto _ : state)
+    {
+        audio.reset();
+        std::atomic<bool> done{false};
+        double took = 0.0;
+        std::thread host (
+            [&]
+            {
+                const auto start = Clock::now();
+                rig.processor.getStateInformation (data);
+                took = millisecondsSince (start);
+                done.store (true);
+            });
+        while (!done.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        host.join();
+        ms.push_back (took);
+        waits.push_back (audio.longestWaitMicroseconds());
+    }
+    report (state, ms, waits);
+}
+BENCHMARK (hostSaveOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
+// What the message thread spends keeping the last whole state after a window's edit: one copy of the model.
+void keepingTheLastWholeState (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    AudioThreadPart audio (rig.processor.processorLock);
+    std::vector<double> ms, waits;
+    for (auto _ : state)
+    {
+        DeviceState copy;
+        audio.reset();
+        const auto start = Clock::now();
+        rig.processor.captureDeviceState (copy);
+        ms.push_back (millisecondsSince (start));
+        waits.push_back (audio.longestWaitMicroseconds());
+    }
+    report (state, ms, waits);
+}
+BENCHMARK (keepingTheLastWholeState)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+// The floor of the figures above: the same save written from a copy of the state, which touches nothing of the
+// processor; what the audio thread's part finds here is the machine's own noise.
+void saveOfACopyAlone (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    DeviceState copy;
+    rig.processor.captureDeviceState (copy);
+    AudioThreadPart audio (rig.processor.processorLock);
+    std::vector<double> ms, waits;
+    juce::MemoryBlock data;
+    for (auto _ : state)
+    {
+        audio.reset();
+        const auto start = Clock::now();
+        PresetSerializer::saveCompressedState (copy, data);
+        ms.push_back (millisecondsSince (start));
+        waits.push_back (audio.longestWaitMicroseconds());
+    }
+    report (state, ms, waits);
+}
+BENCHMARK (saveOfACopyAlone)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+} // namespace
+
+VELMO_BENCHMARK_MAIN()
