@@ -133,6 +133,23 @@ InputLinksById collectLiveInputLinks (const BlockList& blocks)
     }
     return links;
 }
+// A madrigal member's own input, kept aside while the madrigal rules it: a link that waits for its source completes it
+// by id once the source is back, unless it already names one, and ends where the kept input names no pattern.
+template <typename LinkMap>
+void settleLinkOfKeptInput (bool keptInputNamesAPattern, std::uint64_t& keptSource, LinkMap& links,
+                            typename LinkMap::iterator waiting, const std::map<std::uint64_t, int>& newPositions)
+{
+    if (!keptInputNamesAPattern)
+    {
+        links.erase (waiting);
+        return;
+    }
+    if (keptSource == kInvalidBlockId && newPositions.contains (waiting->second))
+    {
+        keptSource = waiting->second;
+        links.erase (waiting);
+    }
+}
 } // namespace
 
 bool VelmoAudioProcessor::synchronizePatternPresentation (const std::vector<PatternPresentation>& list)
@@ -304,20 +321,12 @@ int VelmoAudioProcessor::takeBackWaitingPatternLink (PatternState& listener,
     const auto waiting = retiredInternalMidiSources.find (listener.blockId);
     if (waiting == retiredInternalMidiSources.end())
         return -1;
-    const auto sourceId = waiting->second;
-    const auto position = newPositions.find (sourceId);
-    const bool sourceIsBack = position != newPositions.end();
 
     if (listener.routingBeforeMadrigal.has_value())
     {
         auto& kept = *listener.routingBeforeMadrigal;
-        if (kept.midiInChannel != MidiCodes::otherPattern)
-            retiredInternalMidiSources.erase (waiting);
-        else if (kept.sourceBlockId == kInvalidBlockId && sourceIsBack)
-        {
-            kept.sourceBlockId = sourceId;
-            retiredInternalMidiSources.erase (waiting);
-        }
+        settleLinkOfKeptInput (kept.midiInChannel == MidiCodes::otherPattern, kept.sourceBlockId,
+                               retiredInternalMidiSources, waiting, newPositions);
         return -1;
     }
 
@@ -326,7 +335,8 @@ int VelmoAudioProcessor::takeBackWaitingPatternLink (PatternState& listener,
         retiredInternalMidiSources.erase (waiting);
         return -1;
     }
-    return sourceIsBack ? position->second : -1;
+    const auto position = newPositions.find (waiting->second);
+    return position != newPositions.end() ? position->second : -1;
 }
 
 // The same for a bank whose input no longer names a pattern.
@@ -340,13 +350,8 @@ void VelmoAudioProcessor::settleWaitingBankLink (PatternState& listener, int ban
     if (listener.routingBeforeMadrigal.has_value())
     {
         auto& kept = listener.routingBeforeMadrigal->banks[(std::size_t) bank];
-        if (!kept.separateMidiInput || kept.midiInOverrideChannel != MidiCodes::otherPattern)
-            retiredBankInternalMidiSources.erase (waiting);
-        else if (kept.sourceBlockId == kInvalidBlockId && newPositions.contains (waiting->second))
-        {
-            kept.sourceBlockId = waiting->second;
-            retiredBankInternalMidiSources.erase (waiting);
-        }
+        settleLinkOfKeptInput (kept.separateMidiInput && kept.midiInOverrideChannel == MidiCodes::otherPattern,
+                               kept.sourceBlockId, retiredBankInternalMidiSources, waiting, newPositions);
         return;
     }
     retiredBankInternalMidiSources.erase (waiting);
