@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -83,8 +84,18 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-void report (benchmark::State& state, std::vector<double>& ms, std::vector<double>& waits)
+// Runs `save` once per iteration (it returns how long it took, in milliseconds) while the audio thread's part plays,
+// and reports the times and the longest waits.
+void measure (benchmark::State& state, WindowOverABigPreset& rig, const std::function<double()>& save)
 {
+    AudioThreadPart audio (rig.processor.processorLock);
+    std::vector<double> ms, waits;
+    for (auto _ : state)
+    {
+        audio.reset();
+        ms.push_back (save());
+        waits.push_back (audio.longestWaitMicroseconds());
+    }
     std::sort (ms.begin(), ms.end());
     std::sort (waits.begin(), waits.end());
     state.counters["ms_p50"] = ms[ms.size() / 2];
@@ -95,47 +106,39 @@ void report (benchmark::State& state, std::vector<double>& ms, std::vector<doubl
 void hostSaveOnTheMessageThread (benchmark::State& state)
 {
     WindowOverABigPreset rig ((int) state.range (0));
-    AudioThreadPart audio (rig.processor.processorLock);
-    std::vector<double> ms, waits;
     juce::MemoryBlock data;
-    for (auto _ : state)
-    {
-        audio.reset();
-        const auto start = Clock::now();
-        rig.processor.getStateInformation (data);
-        ms.push_back (millisecondsSince (start));
-        waits.push_back (audio.longestWaitMicroseconds());
-    }
-    report (state, ms, waits);
+    measure (state, rig,
+             [&]
+             {
+                 const auto start = Clock::now();
+                 rig.processor.getStateInformation (data);
+                 return millisecondsSince (start);
+             });
 }
 BENCHMARK (hostSaveOnTheMessageThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 
 void hostSaveOnAHostThread (benchmark::State& state)
 {
     WindowOverABigPreset rig ((int) state.range (0));
-    AudioThreadPart audio (rig.processor.processorLock);
-    std::vector<double> ms, waits;
     juce::MemoryBlock data;
-    for (auto _ : state)
-    {
-        audio.reset();
-        std::atomic<bool> done{false};
-        double took = 0.0;
-        std::thread host (
-            [&]
-            {
-                const auto start = Clock::now();
-                rig.processor.getStateInformation (data);
-                took = millisecondsSince (start);
-                done.store (true);
-            });
-        while (!done.load())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        host.join();
-        ms.push_back (took);
-        waits.push_back (audio.longestWaitMicroseconds());
-    }
-    report (state, ms, waits);
+    measure (state, rig,
+             [&]
+             {
+                 std::atomic<bool> done{false};
+                 double took = 0.0;
+                 std::thread host (
+                     [&]
+                     {
+                         const auto start = Clock::now();
+                         rig.processor.getStateInformation (data);
+                         took = millisecondsSince (start);
+                         done.store (true);
+                     });
+                 while (!done.load())
+                     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                 host.join();
+                 return took;
+             });
 }
 BENCHMARK (hostSaveOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 
@@ -143,20 +146,17 @@ BENCHMARK (hostSaveOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterat
 void keepingTheLastWholeState (benchmark::State& state)
 {
     WindowOverABigPreset rig ((int) state.range (0));
-    AudioThreadPart audio (rig.processor.processorLock);
-    std::vector<double> ms, waits;
-    for (auto _ : state)
-    {
-        DeviceState copy;
-        audio.reset();
-        const auto start = Clock::now();
-        rig.processor.captureDeviceState (copy);
-        ms.push_back (millisecondsSince (start));
-        waits.push_back (audio.longestWaitMicroseconds());
-    }
-    report (state, ms, waits);
+    measure (state, rig,
+             [&]
+             {
+                 DeviceState copy;
+                 const auto start = Clock::now();
+                 rig.processor.captureDeviceState (copy);
+                 return millisecondsSince (start);
+             });
 }
 BENCHMARK (keepingTheLastWholeState)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
 // The floor of the figures above: the same save written from a copy of the state, which touches nothing of the
 // processor; what the audio thread's part finds here is the machine's own noise.
 void saveOfACopyAlone (benchmark::State& state)
@@ -164,18 +164,14 @@ void saveOfACopyAlone (benchmark::State& state)
     WindowOverABigPreset rig ((int) state.range (0));
     DeviceState copy;
     rig.processor.captureDeviceState (copy);
-    AudioThreadPart audio (rig.processor.processorLock);
-    std::vector<double> ms, waits;
     juce::MemoryBlock data;
-    for (auto _ : state)
-    {
-        audio.reset();
-        const auto start = Clock::now();
-        PresetSerializer::saveCompressedState (copy, data);
-        ms.push_back (millisecondsSince (start));
-        waits.push_back (audio.longestWaitMicroseconds());
-    }
-    report (state, ms, waits);
+    measure (state, rig,
+             [&]
+             {
+                 const auto start = Clock::now();
+                 PresetSerializer::saveCompressedState (copy, data);
+                 return millisecondsSince (start);
+             });
 }
 BENCHMARK (saveOfACopyAlone)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/FakePlayHead.h"
+#include "support/StressLength.h"
 #include "support/gui/EditorRig.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 namespace
 {
 using namespace velmo::test;
-
-std::chrono::milliseconds stressLength()
-{
-    const char* seconds = std::getenv ("VELMO_STRESS_SECONDS");
-    const double value = seconds != nullptr ? std::atof (seconds) : 0.5;
-    return std::chrono::milliseconds ((int) (1000.0 * (value > 0.0 ? value : 0.5)));
-}
 
 TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThreadPlays)
 {
@@ -62,7 +56,7 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
     int edits = 0;
     // The edits go on for the stress's length and, on a machine too busy to have run the audio thread yet, until it
     // has played a block (a minute at most).
-    const auto end = std::chrono::steady_clock::now() + stressLength();
+    const auto end = std::chrono::steady_clock::now() + stressLength (0.5);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
     while ((std::chrono::steady_clock::now() < end || audioBlocks.load() == 0) &&
            std::chrono::steady_clock::now() < giveUp)

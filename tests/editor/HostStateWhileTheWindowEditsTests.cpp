@@ -2,6 +2,7 @@
 
 #include "persistence/PresetSerializer.h"
 #include "support/FakePlayHead.h"
+#include "support/StressLength.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
 
@@ -109,13 +110,6 @@ TEST_F (HostStateWhileTheWindowEdits, AMessageThreadHeldByTheHostLeavesTheLastWh
 
 namespace
 {
-std::chrono::milliseconds stressLength()
-{
-    const char* seconds = std::getenv ("VELMO_STRESS_SECONDS");
-    const double value = seconds != nullptr ? std::atof (seconds) : 1.0;
-    return std::chrono::milliseconds ((int) (1000.0 * (value > 0.0 ? value : 1.0)));
-}
-
 // A host saving every few milliseconds on its own thread and an audio thread playing in real time, while the window's
 // gestures run on the message thread: selecting blocks (whose pages load in place), deleting and undoing, drawing,
 // linking patterns, and editing Global Matrix rows. Built for the ThreadSanitizer run (scripts/tsan); the ordinary

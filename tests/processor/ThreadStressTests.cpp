@@ -3,6 +3,7 @@
 
 #include "support/BusyPatternState.h"
 #include "support/FakePlayHead.h"
+#include "support/StressLength.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 namespace
 {
+using velmo::test::stressLength;
 using Clock = std::chrono::steady_clock;
 // A stress runs for its length and, on a machine too busy to have run what it counts by then, on until it has, for at
 // most this much longer.
@@ -30,13 +32,6 @@ constexpr auto kUntilSeenLimit = std::chrono::seconds (60);
 constexpr double kSampleRate = 44100.0;
 constexpr int kBlockSize = 64;
 constexpr int kBlockCount = 5; // the last a void block
-
-std::chrono::milliseconds stressLength()
-{
-    const char* seconds = std::getenv ("VELMO_STRESS_SECONDS");
-    const double value = seconds != nullptr ? std::atof (seconds) : 1.0;
-    return std::chrono::milliseconds ((int) (1000.0 * (value > 0.0 ? value : 1.0)));
-}
 
 // Four blocks over the keyboard: a monophonic one, a polyphonic one, one listening to the first, and one whose
 // polyphonic banks take the Global Matrix route.
