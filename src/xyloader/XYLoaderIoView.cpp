@@ -325,11 +325,9 @@ void XYLoader::refreshIoPager()
 
     auto text = "Page " + juce::String (ioPageIndex + 1);
     // A page shown a screen at a time says which screen, of how many it has.
-    if (lines < PageScreens::kLinesPerPage)
-    {
-        const int pageLines = ioPageIndex == pages - 1 ? lastLines : PageScreens::kLinesPerPage;
-        text << " (" << (ioFirstLine / lines + 1) << "/" << ((pageLines - 1) / lines + 1) << ")";
-    }
+    const int pageLines = ioPageIndex == pages - 1 ? lastLines : PageScreens::kLinesPerPage;
+    if (const int screens = (pageLines - 1) / lines + 1; screens > 1)
+        text << " (" << (ioFirstLine / lines + 1) << "/" << screens << ")";
     ioPageLabel->setText (text, juce::dontSendNotification);
     ioPrevPageButton->setEnabled (PageScreens::canStep (at, -1, pages, lines, lastLines));
     ioNextPageButton->setEnabled (PageScreens::canStep (at, 1, pages, lines, lastLines));
