@@ -57,6 +57,8 @@ public:
     void setPatternMidiOut (int index, int code);
     void setMidiPoolState (int pool, const MidiPoolState& state);
     std::vector<XYLoader::PatternIoRoute> buildPatternIoRoutes() const;
+    // The matrix ports of the blocks the grid shows.
+    std::vector<MatrixPort> buildShownMatrixPorts() const;
     std::vector<XYLoader::AlternateStepTargetInfo> buildAlternateStepTargets (std::uint64_t blockId) const;
     StepEffects::MadrigalRoutingContext buildMadrigalRoutingContext (const StepFxPattern& pattern) const;
     std::vector<std::pair<int, juce::String>> buildPatternSourceChoices() const;

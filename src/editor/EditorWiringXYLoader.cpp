@@ -6,6 +6,7 @@
 #include "controls/FileActionAlerts.h"
 #include "editor/PluginEditor.h"
 #include "model/IdCounters.h"
+#include "modulation/MatrixPort.h"
 #include "persistence/FileText.h"
 #include "persistence/PatternSerializer.h"
 #include "processor/PluginProcessor.h"
@@ -86,7 +87,7 @@ void EditorWiring::installXYLoaderHandlers()
         processor.setGlobalModMatrixRows (xy.globalMatrixRows);
         processor.refreshModulatedPlayback();
     };
-    xy.getMatrixPorts = [&processor] { return processor.buildMatrixPortList(); };
+    xy.getMatrixPorts = [this] { return buildShownMatrixPorts(); };
     xy.getAlternateStepTargets = [this] (std::uint64_t id) { return buildAlternateStepTargets (id); };
     xy.getPatternIoRoutes = [this] { return buildPatternIoRoutes(); };
     xy.onSetPatternMidiIn = [this] (int index, int code, int source) { setPatternMidiIn (index, code, source); };
@@ -509,6 +510,18 @@ std::vector<XYLoader::PatternIoRoute> EditorWiring::buildPatternIoRoutes() const
         routes.push_back (route);
     }
     return routes;
+}
+
+std::vector<MatrixPort> EditorWiring::buildShownMatrixPorts() const
+{
+    // As the MIDI I/O view's routes: the last block deleted stays in the processor out of sight, and a Global Matrix
+    // row pointed at it would lose its block (the lanes bind rows to the grid's blocks) and stay dead after an undo.
+    auto ports = editor.velmoProcessor.buildMatrixPortList();
+    const auto& xy = editor.xyLoader;
+    ports.erase (std::remove_if (ports.begin(), ports.end(),
+                                 [&xy] (const MatrixPort& port) { return xy.getBlockIndexForId (port.blockId) < 0; }),
+                 ports.end());
+    return ports;
 }
 
 std::vector<XYLoader::AlternateStepTargetInfo> EditorWiring::buildAlternateStepTargets (std::uint64_t blockId) const

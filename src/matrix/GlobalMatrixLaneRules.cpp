@@ -1031,17 +1031,19 @@ juce::Rectangle<int> listAreaFor (juce::Rectangle<int> laneArea)
 // circle: the circle and room for "-100" at 9 px or "+500" at 8 px; the destination box gives up the width.
 constexpr int kKnobWithValueWidth = 39;
 
-LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face)
+LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face, int linesShown, int firstLine)
 {
     LaneLayout layout;
     const int w = list.getWidth();
     const int h = list.getHeight();
-    const int pitch = std::max (h / 4, 1);
+    const int lines = std::clamp (linesShown, 1, 4);
+    const int line = lane % 4 - firstLine;
+    const int pitch = std::max (h / lines, 1);
     const int cardWidth = std::max ((w - 7) / 2, 1);
     const int cardX = list.getX() + (lane / 4) * (cardWidth + 7);
-    const int cardY = list.getY() + (lane % 4) * pitch;
+    const int cardY = list.getY() + line * pitch;
     layout.card = {cardX, cardY, cardWidth, std::max (pitch, 4) - 3};
-    layout.visible = h >= 1 && layout.card.intersects (list);
+    layout.visible = h >= 1 && line >= 0 && line < lines && layout.card.intersects (list);
     if (!layout.visible)
         return layout;
 

@@ -209,7 +209,8 @@ struct LaneControls
 // target was cleared (a route destination takes no target), so the target box must show "All Patterns".
 bool captureLane (ModMatrixRow& row, const LaneControls& shown, const Context& context);
 
-// Where a lane's controls sit in its card, for the lane area's list rectangle.
+// Where a lane's controls sit in its card, for the lane area's list rectangle. The list shows `linesShown` of each
+// column's four lines (4, 2 or 1), from `firstLine` on; a lane on another line is not visible.
 struct LaneLayout
 {
     juce::Rectangle<int> card, menu, source, sourceDetail, cadenceMode, amount, destination, target, behaviour,
@@ -217,5 +218,6 @@ struct LaneLayout
     bool visible = false;
 };
 juce::Rectangle<int> listAreaFor (juce::Rectangle<int> laneArea);
-LaneLayout layoutLane (juce::Rectangle<int> listArea, int lane, const LaneFace& face);
+LaneLayout layoutLane (juce::Rectangle<int> listArea, int lane, const LaneFace& face, int linesShown = 4,
+                       int firstLine = 0);
 } // namespace GlobalMatrixLaneRules

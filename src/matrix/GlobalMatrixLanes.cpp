@@ -1,5 +1,6 @@
 #include "matrix/GlobalMatrixLanes.h"
 
+#include "controls/PageScreens.h"
 #include "controls/WholeText.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "matrix/MatrixRowEdits.h"
@@ -23,20 +24,49 @@ const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
 const juce::Colour kPageStripFill{0xff191a1c};
 // The view divides the grid itself: the bank page controls keep a button's height at the top, and the lanes take
-// the rest, growing up to lanes of kTallestLanePitch, so a taller loader gives its height to the lanes.
+// the rest, growing up to lanes of kTallestLanePitch, so a taller loader gives its height to the lanes. A view too
+// low for four lines of kLeastLanePitch shows each page two lines, or one, at a time.
 constexpr int kPageStripHeight = 24;
 constexpr int kTallestLanePitch = 30;
+constexpr int kLeastLanePitch = 18;
 
-// The page controls take the header strip (the grid above its 104 px lane area), at most kPageStripHeight of it.
+// The page controls take the header strip (the grid above its 104 px lane area), at most kPageStripHeight of it;
+// where that strip is lower than the controls need, they take their height from the top of the lanes.
 juce::Rectangle<int> pageStripOf (juce::Rectangle<int> grid, int headerStripHeight)
 {
-    return grid.withHeight (std::min (headerStripHeight, kPageStripHeight));
+    return PageScreens::pageStrip (grid, headerStripHeight, kPageStripHeight);
 }
 
-juce::Rectangle<int> listAreaOf (juce::Rectangle<int> grid, int headerStripHeight)
+// The lanes' list and how many of each column's four lines it shows at once.
+struct LaneList
+{
+    juce::Rectangle<int> area;
+    int lines = PageScreens::kLinesPerPage;
+};
+
+LaneList laneListOf (juce::Rectangle<int> grid, int headerStripHeight)
 {
     const auto lanes = grid.withTrimmedTop (pageStripOf (grid, headerStripHeight).getHeight());
-    return Rules::listAreaFor (lanes.withHeight (std::min (lanes.getHeight(), 4 * kTallestLanePitch + 8)));
+    const int lines = PageScreens::linesPerScreen (Rules::listAreaFor (lanes).getHeight(), kLeastLanePitch);
+    return {Rules::listAreaFor (lanes.withHeight (std::min (lanes.getHeight(), lines * kTallestLanePitch + 8))), lines};
+}
+
+juce::String rowSpan (int first, int last)
+{
+    return first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last);
+}
+
+// The rows the lanes show, of `rowCount`: "1-8 / 64" for a whole page; a screen of a page names both columns' lines,
+// "1-2, 5-6 / 64".
+juce::String shownRowsText (PageScreens::Position at, int lines, int rowCount)
+{
+    const int first = at.page * Rules::kLaneCount + 1;
+    if (lines >= PageScreens::kLinesPerPage)
+        return rowSpan (first, std::min (first + Rules::kLaneCount - 1, rowCount)) + " / " + juce::String (rowCount);
+    const int left = first + at.firstLine;
+    const int right = left + PageScreens::kLinesPerPage;
+    return rowSpan (left, left + lines - 1) + ", " + rowSpan (right, right + lines - 1) + " / " +
+           juce::String (rowCount);
 }
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
@@ -135,10 +165,13 @@ void GlobalMatrixLanes::createBankControls()
 
 void GlobalMatrixLanes::pageBank (int step)
 {
-    const int page = bankIndex + step;
-    if (page < 0 || page >= Rules::kBankCount)
+    const int lines = laneListOf (getLocalBounds(), headerStripHeight).lines;
+    const PageScreens::Position at{bankIndex, firstLine};
+    if (!PageScreens::canStep (at, step, Rules::kBankCount, lines))
         return;
-    bankIndex = page;
+    const auto next = PageScreens::step (at, step, Rules::kBankCount, lines);
+    bankIndex = next.page;
+    firstLine = next.firstLine;
     learnLane = -1;
     sync();
     layOut();
@@ -252,13 +285,6 @@ void GlobalMatrixLanes::sync()
         }
     }
 
-    const int first = bankIndex * Rules::kLaneCount + 1;
-    bankLabel->setText (juce::String (first) + "-" +
-                            juce::String (std::min (first + Rules::kLaneCount - 1, (int) rows.size())) + " / " +
-                            juce::String ((int) rows.size()),
-                        juce::dontSendNotification);
-    prevBankButton->setEnabled (bankIndex > 0);
-    nextBankButton->setEnabled (bankIndex < Rules::kBankCount - 1);
     layOut();
     setControlsVisible (shown());
 
@@ -397,8 +423,18 @@ void GlobalMatrixLanes::place (juce::Rectangle<int> grid, int stripHeight)
 
 void GlobalMatrixLanes::layOut()
 {
+    const auto list = laneListOf (getLocalBounds(), headerStripHeight);
+    // A new height may show fewer or more lines at once: the screen shown starts where one of that many starts.
+    const auto at = PageScreens::fit ({bankIndex, firstLine}, Rules::kBankCount, list.lines);
+    bankIndex = at.page;
+    firstLine = at.firstLine;
+
     if (prevBankButton != nullptr && nextBankButton != nullptr && bankLabel != nullptr)
     {
+        bankLabel->setText (shownRowsText (at, list.lines, (int) rows.size()), juce::dontSendNotification);
+        prevBankButton->setEnabled (PageScreens::canStep (at, -1, Rules::kBankCount, list.lines));
+        nextBankButton->setEnabled (PageScreens::canStep (at, 1, Rules::kBankCount, list.lines));
+
         const auto strip = pageStripOf (getLocalBounds(), headerStripHeight);
         auto row = juce::Rectangle<int> (strip.getX() + 8, strip.getY() + 1, std::max (strip.getWidth() - 16, 0),
                                          std::max (strip.getHeight() - 2, 0));
@@ -408,15 +444,14 @@ void GlobalMatrixLanes::layOut()
         take (3);
         nextBankButton->setBounds (take (24));
         take (6);
-        bankLabel->setBounds (take (92));
+        bankLabel->setBounds (take (120));
     }
 
-    const auto list = listAreaOf (getLocalBounds(), headerStripHeight);
     const bool viewShown = shown();
     for (int index = 0; index < (int) lanes.size(); ++index)
     {
         auto& lane = lanes[(size_t) index];
-        const auto layout = Rules::layoutLane (list, index, lane.face);
+        const auto layout = Rules::layoutLane (list.area, index, lane.face, list.lines, firstLine);
         const bool laneShown = viewShown && layout.visible;
         placeChild (lane.rowMenuButton.get(), layout.menu, laneShown);
         placeChild (lane.sourceBox.get(), layout.source, laneShown);
@@ -466,7 +501,7 @@ void GlobalMatrixLanes::paintPanel (juce::Graphics& g) const
         g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
     }
 
-    const auto list = listAreaOf (grid, headerStripHeight);
+    const auto [list, lines] = laneListOf (grid, headerStripHeight);
     if (list.getHeight() < 1 || list.getWidth() < 1)
         return;
 
@@ -477,7 +512,10 @@ void GlobalMatrixLanes::paintPanel (juce::Graphics& g) const
     const int numberWidth = std::min (std::max ((list.getWidth() - 7) / 2, 8), 25) - 8;
     for (int lane = 0; lane < Rules::kLaneCount; ++lane)
     {
-        const auto card = Rules::layoutLane (list, lane, {}).card.toFloat();
+        const auto layout = Rules::layoutLane (list, lane, {}, lines, firstLine);
+        if (!layout.visible)
+            continue;
+        const auto card = layout.card.toFloat();
         g.setColour (kCardFill.withAlpha (0.88f));
         g.fillRoundedRectangle (card, 3.0f);
         g.setColour (juce::Colours::white.withAlpha (0.28f));

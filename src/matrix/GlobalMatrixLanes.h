@@ -73,6 +73,9 @@ public:
     std::unique_ptr<juce::TextButton> nextBankButton;
     std::unique_ptr<juce::Label> bankLabel;
     int bankIndex = 0;
+    // The first of each column's four lines on screen: a view too low for four lines shows a page a screen of two
+    // lines, or of one, at a time, and the page controls step through the screens.
+    int firstLine = 0;
     int learnLane = -1;             // the lane waiting for a controller number
     bool syncingControls = false;   // set while the lanes fill their widgets, so no handler reports a refill
     bool announcementsHeld = false; // while set, lane edits announce nothing: a handler announces once, at its end

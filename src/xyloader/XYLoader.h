@@ -168,6 +168,9 @@ public:
     std::vector<PatternIoRoute> patternIoRoutes;
     std::vector<PatternIoRoute> gridPatternIoRoutes;
     int ioPageIndex = 0;
+    // The first of each column's four lines on screen: a view too low for four rows a column shows a page a screen
+    // of two lines, or of one, at a time.
+    int ioFirstLine = 0;
     std::unique_ptr<juce::TextButton> ioPrevPageButton;
     std::unique_ptr<juce::TextButton> ioNextPageButton;
     std::unique_ptr<juce::Label> ioPageLabel;
@@ -340,6 +343,10 @@ public:
     void layoutIoControls();
     void layoutPatternBubbleIoControls();
     int getIoPageCount() const;
+    // Where the MIDI I/O rows go: the lane area under the header strip, or, where that strip is too low for the page
+    // controls, the grid under the strip they take; and how many lines of a page it shows at once.
+    juce::Rectangle<int> getIoRowsArea() const;
+    int getIoLinesPerScreen() const;
     // Refills the eight pool cards from the pools (refetched when the provider is set); fires no callback.
     void syncMidiPoolControls();
     void layoutMidiPoolControls();
@@ -425,6 +432,11 @@ private:
     void layoutMultiPatternControls();
     void setIoControlsVisible (bool visible);
     void createIoPageControls();
+    void stepIoScreen (int direction);
+    // The page controls' label and buttons for the page and screen shown, the screen first fitted to the height.
+    void refreshIoPager();
+    // How many lines of its page the last MIDI I/O page fills.
+    int ioLinesOnLastPage() const;
     void createIoRow (int row);
     void fillPatternIoBoxes (juce::ComboBox& midiIn, juce::ComboBox& midiOut, const PatternIoRoute& route) const;
     void handleIoRowMidiInChanged (int row);

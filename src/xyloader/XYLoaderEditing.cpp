@@ -470,5 +470,7 @@ void XYLoader::undoDelete()
     if (onStateChanged)
         onStateChanged();
     syncIoControls(); // routes to the restored block name it again
+    // So do the Global Matrix's lists and the rows that name it, now that the window has the block again.
+    syncModMatrixControls();
     repaint();
 }

@@ -1,5 +1,6 @@
 #include "xyloader/XYLoader.h"
 
+#include "controls/PageScreens.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "xyloader/XYKeyboardGeometry.h"
 #include "xyloader/XYRoutingItems.h"
@@ -18,21 +19,27 @@ const juce::Colour kViewFill{0xff161717};
 const juce::Colour kPatternCardFill{0xff202225};
 // Lighter than the boxes, so a madrigal row's MIDI boxes stand out on it as they do on a pattern's card.
 const juce::Colour kMadrigalCardFill{0xff3a4852};
+const juce::Colour kPageStripFill{0xff191a1c};
+// A row keeps boxes 13 px high at least, whose text is 8 px; lower rows show a page a screen of fewer lines at a
+// time, each line no taller than in the lane area at its full height.
+constexpr int kLeastRowPitch = 22;
+constexpr int kTallestRowPitch = 24;
 
-// Where row r's widgets and card go in the lane area: column r / 4, line r % 4.
+// Where row r's widgets and card go in the rows' area: column r / 4, line r % 4, of which the area shows `lines`
+// from `firstLine` on (the Pools view's cards: all four).
 struct IoRowLayout
 {
     juce::Rectangle<int> label, midiIn, midiOut, card;
 };
 
-IoRowLayout ioRowLayout (juce::Rectangle<int> lanes, int row)
+IoRowLayout ioRowLayout (juce::Rectangle<int> lanes, int row, int lines = PageScreens::kLinesPerPage, int firstLine = 0)
 {
     const int columnWidth = std::max (0, (lanes.getWidth() - 16 - 12) / 2);
-    const int pitch = lanes.getHeight() <= 8 ? 0 : (lanes.getHeight() - 8) / 4;
+    const int pitch = lanes.getHeight() <= 8 ? 0 : std::min ((lanes.getHeight() - 8) / lines, kTallestRowPitch);
     const int columnStep = std::max (1, columnWidth) + 12;
     const int lineStep = std::max (1, pitch);
     const int column = row / 4;
-    const int line = row % 4;
+    const int line = row % 4 - firstLine;
 
     const int x = lanes.getX() + 14 + column * columnStep;
     const int y = lanes.getY() + 7 + line * lineStep;
@@ -153,13 +160,12 @@ void XYLoader::syncIoControls()
             fillPatternIoBoxes (*row.midiInBox, *row.midiOutBox, route);
         }
 
-        ioPageLabel->setText ("Page " + juce::String (ioPageIndex + 1), juce::dontSendNotification);
-        ioNextPageButton->setEnabled (ioPageIndex + 1 < getIoPageCount());
-        ioPrevPageButton->setEnabled (ioPageIndex > 0);
+        refreshIoPager();
 
         syncPatternBubbleIoControls();
     }
-    setIoControlsVisible (ioViewShown);
+    // The screen shown may have moved (fewer rows, another height): the rows are placed for it, then shown or hidden.
+    layoutIoControls();
     layoutPatternBubbleIoControls();
 }
 
@@ -262,16 +268,7 @@ void XYLoader::createIoPageControls()
         auto button = std::make_unique<juce::TextButton> (text);
         stylePageArrowButton (*button);
         button->setWantsKeyboardFocus (false);
-        button->onClick = [this, step]
-        {
-            const int page = ioPageIndex + step;
-            if (page < 0 || page >= getIoPageCount())
-                return;
-            ioPageIndex = page;
-            syncIoControls();
-            layoutIoControls();
-            repaint();
-        };
+        button->onClick = [this, step] { stepIoScreen (step); };
         addAndMakeVisible (*button);
         return button;
     };
@@ -284,6 +281,56 @@ void XYLoader::createIoPageControls()
     ioPageLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
     ioPageLabel->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*ioPageLabel);
+}
+
+void XYLoader::stepIoScreen (int direction)
+{
+    const int lines = getIoLinesPerScreen();
+    const PageScreens::Position at{ioPageIndex, ioFirstLine};
+    if (!PageScreens::canStep (at, direction, getIoPageCount(), lines, ioLinesOnLastPage()))
+        return;
+    const auto next = PageScreens::step (at, direction, getIoPageCount(), lines, ioLinesOnLastPage());
+    ioPageIndex = next.page;
+    ioFirstLine = next.firstLine;
+    syncIoControls();
+    layoutIoControls();
+    repaint();
+}
+
+int XYLoader::ioLinesOnLastPage() const
+{
+    const int lastPage = getIoPageCount() - 1;
+    const int madrigalCount = (int) madrigals.size();
+    int lines = 1;
+    for (int r = 0; r < kIoRowsPerPage; ++r)
+    {
+        const int position = Items::getIoPatternSnapshotIndexForRow (r, lastPage, madrigalCount);
+        if (Items::getIoMadrigalIndexForRow (r, lastPage, madrigalCount) >= 0 ||
+            (position >= 0 && position < (int) gridPatternIoRoutes.size()))
+            lines = std::max (lines, r % PageScreens::kLinesPerPage + 1);
+    }
+    return lines;
+}
+
+void XYLoader::refreshIoPager()
+{
+    if (ioPrevPageButton == nullptr)
+        return;
+    const int lines = getIoLinesPerScreen();
+    const int pages = getIoPageCount();
+    const int lastLines = ioLinesOnLastPage();
+    const auto at = PageScreens::fit ({ioPageIndex, ioFirstLine}, pages, lines, lastLines);
+    ioPageIndex = at.page;
+    ioFirstLine = at.firstLine;
+
+    auto text = "Page " + juce::String (ioPageIndex + 1);
+    // A page shown a screen at a time says which screen, of how many it has.
+    const int pageLines = ioPageIndex == pages - 1 ? lastLines : PageScreens::kLinesPerPage;
+    if (const int screens = (pageLines - 1) / lines + 1; screens > 1)
+        text << " (" << (ioFirstLine / lines + 1) << "/" << screens << ")";
+    ioPageLabel->setText (text, juce::dontSendNotification);
+    ioPrevPageButton->setEnabled (PageScreens::canStep (at, -1, pages, lines, lastLines));
+    ioNextPageButton->setEnabled (PageScreens::canStep (at, 1, pages, lines, lastLines));
 }
 
 void XYLoader::createIoRow (int r)
@@ -349,12 +396,30 @@ void XYLoader::handleIoRowMidiOutChanged (int r)
 //======================================================================================================================
 // Layout and visibility.
 
+juce::Rectangle<int> XYLoader::getIoRowsArea() const
+{
+    const auto header = getHeaderStripBounds();
+    if (header.getHeight() >= PageScreens::kLeastStripHeight)
+        return getLaneAreaBounds();
+    const auto grid = getGridBounds();
+    const auto rows = grid.withTrimmedTop (PageScreens::pageStrip (grid, header.getHeight(), 0).getHeight());
+    return rows.withHeight (std::min (rows.getHeight(), XYKeyboardGeometry::kLaneAreaHeight));
+}
+
+int XYLoader::getIoLinesPerScreen() const
+{
+    return PageScreens::linesPerScreen (getIoRowsArea().getHeight() - 8, kLeastRowPitch);
+}
+
 void XYLoader::layoutIoControls()
 {
+    refreshIoPager();
     if (ioPrevPageButton != nullptr)
     {
-        // The whole strip's height (at most 20 px), so the buttons are big enough to hit at the default size.
-        const auto strip = getHeaderStripBounds().reduced (8, 1);
+        // The whole strip's height (at most 20 px), so the buttons are big enough to hit at the default size; a
+        // header strip too low for them gives way to a strip taken from the rows.
+        const int headerHeight = getHeaderStripBounds().getHeight();
+        const auto strip = PageScreens::pageStrip (getGridBounds(), headerHeight, headerHeight).reduced (8, 1);
         auto header = strip.withSizeKeepingCentre (strip.getWidth(), std::min (strip.getHeight(), 20));
         const auto take = [&header] (int width)
         {
@@ -365,16 +430,17 @@ void XYLoader::layoutIoControls()
         take (3);
         ioNextPageButton->setBounds (take (24));
         take (6);
-        ioPageLabel->setBounds (take (72));
+        ioPageLabel->setBounds (take (96));
     }
 
-    const auto lanes = getLaneAreaBounds();
+    const auto lanes = getIoRowsArea();
+    const int lines = getIoLinesPerScreen();
     for (int r = 0; r < kIoRowsPerPage; ++r)
     {
         auto& row = ioRows[(size_t) r];
         if (row.rowLabel == nullptr)
             continue;
-        const auto layout = ioRowLayout (lanes, r);
+        const auto layout = ioRowLayout (lanes, r, lines, ioFirstLine);
         row.rowLabel->setBounds (layout.label);
         row.midiInBox->setBounds (layout.midiIn);
         row.midiOutBox->setBounds (layout.midiOut);
@@ -390,14 +456,18 @@ void XYLoader::setIoControlsVisible (bool shown)
         ioNextPageButton->setVisible (shown);
         ioPageLabel->setVisible (shown);
     }
-    for (auto& row : ioRows)
+    const int lines = getIoLinesPerScreen();
+    for (int r = 0; r < kIoRowsPerPage; ++r)
     {
+        auto& row = ioRows[(size_t) r];
         if (row.rowLabel == nullptr)
             continue;
         const bool filled = row.blockIndex >= 0 || row.madrigalIndex >= 0;
-        row.rowLabel->setVisible (shown && filled);
-        row.midiInBox->setVisible (shown && filled);
-        row.midiOutBox->setVisible (shown && filled);
+        const bool onScreen =
+            PageScreens::showsLine ({ioPageIndex, ioFirstLine}, lines, r % PageScreens::kLinesPerPage);
+        row.rowLabel->setVisible (shown && filled && onScreen);
+        row.midiInBox->setVisible (shown && filled && onScreen);
+        row.midiOutBox->setVisible (shown && filled && onScreen);
     }
 }
 
@@ -409,14 +479,29 @@ void XYLoader::drawIoView (juce::Graphics& g, bool asPools)
     g.setColour (kViewFill);
     g.fillRect (getGridBounds());
 
-    const auto lanes = getLaneAreaBounds();
+    // The page controls' strip where the header strip is too low to hold them, painted as the zone strip is.
+    const auto header = getHeaderStripBounds();
+    if (!asPools && header.getHeight() < PageScreens::kLeastStripHeight)
+    {
+        const auto strip = PageScreens::pageStrip (getGridBounds(), header.getHeight(), 0);
+        g.setColour (kPageStripFill);
+        g.fillRect (strip);
+        g.setColour (juce::Colours::white.withAlpha (0.09f));
+        g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
+    }
+
+    const auto lanes = asPools ? getLaneAreaBounds() : getIoRowsArea();
+    const int lines = asPools ? PageScreens::kLinesPerPage : getIoLinesPerScreen();
+    const int firstLine = asPools ? 0 : ioFirstLine;
     for (int r = 0; r < kIoRowsPerPage; ++r)
     {
         const auto& row = ioRows[(size_t) r];
         const bool madrigalRow = !asPools && row.madrigalIndex >= 0;
         if (!asPools && !madrigalRow && row.blockIndex < 0)
             continue;
-        const auto card = ioRowLayout (lanes, r).card.toFloat();
+        if (!PageScreens::showsLine ({0, firstLine}, lines, r % PageScreens::kLinesPerPage))
+            continue;
+        const auto card = ioRowLayout (lanes, r, lines, firstLine).card.toFloat();
         g.setColour (madrigalRow ? kMadrigalCardFill : kPatternCardFill);
         g.fillRoundedRectangle (card, 3.0f);
         g.setColour (juce::Colours::white.withAlpha (madrigalRow ? 0.13f : 0.08f));

@@ -2,6 +2,7 @@
 
 #include "controls/EmbeddedImages.h"
 #include "controls/LitColours.h"
+#include "controls/PageScreens.h"
 #include "xyloader/XYKeyboardGeometry.h"
 
 #include <algorithm>
@@ -272,7 +273,9 @@ void XYLoader::paint (juce::Graphics& g)
     else if (ioViewShown)
     {
         drawIoView (g, false);
-        drawZoneStrip (g);
+        // A header strip too low for the page controls lies under the strip they took from the rows.
+        if (regions.headerStrip.getHeight() >= PageScreens::kLeastStripHeight)
+            drawZoneStrip (g);
     }
     else if (modMatrixViewShown)
         drawModMatrixView (g);

@@ -242,3 +242,80 @@ TEST (ADeletedBlockOnScreen, HasNoMidiIoRowWhileTheGridIsEmptyAndGetsItBackByUnd
     ASSERT_EQ (xy.getBlockIndexForId (id), 0);
     EXPECT_EQ (rowsShown(), std::vector<juce::String>{"A out 5"});
 }
+
+// Without a block on the grid the Global Matrix's source, destination and target lists offer no pattern: the block the
+// processor keeps out of sight is not among them. A row whose source pattern was deleted reads that pattern again once
+// Ctrl+Z brings it back, and the lists offer each pattern again as it comes back.
+TEST (ADeletedBlockOnScreen, IsOfferedByNoGlobalMatrixListWhileTheGridIsEmptyAndARowReadsItAgainAfterUndo)
+{
+    Sounding window;
+    auto& xy = window.xy();
+    auto& lanes = xy.getGlobalMatrixLanes();
+    SyntheticMouse mouse (xy);
+    const auto openMatrix = [&]
+    {
+        if (!xy.modMatrixViewShown)
+            mouse.click (xy.getMultiPatternButtonBounds().getCentre().toFloat());
+        ASSERT_TRUE (xy.modMatrixViewShown);
+    };
+    // The items of a box that name a pattern: its notes or controller lanes, its MIDI In, or the pattern as target.
+    const auto patternItems = [] (juce::ComboBox& box)
+    {
+        std::vector<juce::String> items;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (const int id = box.getItemId (i); (id >= 10000 && id < 40000) || (id >= 1000 && id < 2000))
+                items.push_back (box.getItemText (i));
+        return items;
+    };
+    const std::vector<juce::String> none;
+
+    // Rows 1 and 3 take A's and C's notes, chosen in their source lists; then C and B go, and A last.
+    openMatrix();
+    auto& first = lanes.lanes[0];
+    ASSERT_EQ (patternItems (*first.sourceBox), (std::vector<juce::String>{"A", "B", "C"}));
+    first.sourceBox->setSelectedId (10000, juce::sendNotificationSync);
+    lanes.lanes[2].sourceBox->setSelectedId (10002, juce::sendNotificationSync);
+    const auto a = xy.blocks[0].id;
+    ASSERT_EQ (xy.globalMatrixRows[0].sourceBlockId, a);
+    xy.deleteBlock (2, true);
+    xy.deleteBlock (1, true);
+    xy.selectBlock (0);
+    window.pressDelete();
+    ASSERT_TRUE (window.editor().noPatternSelected);
+    ASSERT_EQ (window.processor().blocks.size(), 1u) << "A stays in the processor, out of sight";
+
+    openMatrix();
+    window.shoot ("global-matrix-in-midi-through");
+    for (int lane = 1; lane < (int) lanes.lanes.size(); ++lane)
+    {
+        if (lane == 2)
+            continue;
+        auto& controls = lanes.lanes[(size_t) lane];
+        EXPECT_EQ (patternItems (*controls.sourceBox), none) << "lane " << lane + 1;
+        EXPECT_EQ (patternItems (*controls.destinationBox), none) << "lane " << lane + 1;
+        EXPECT_EQ (patternItems (*controls.targetBox), none) << "lane " << lane + 1;
+    }
+    EXPECT_EQ (first.sourceBox->getText(), "Missing Pattern Note");
+    EXPECT_EQ (lanes.lanes[2].sourceBox->getText(), "Missing Pattern Note");
+    EXPECT_EQ (xy.globalMatrixRows[0].sourceBlockId, a) << "the row keeps its pattern";
+
+    window.pressUndo();
+    pumpMessages (5);
+    openMatrix();
+    window.shoot ("global-matrix-after-undo");
+    ASSERT_EQ (xy.getBlockIndexForId (a), 0);
+    EXPECT_EQ (first.sourceBox->getSelectedId(), 10000);
+    EXPECT_EQ (first.sourceBox->getText(), "A");
+    EXPECT_EQ (patternItems (*lanes.lanes[1].sourceBox), (std::vector<juce::String>{"A"}));
+    const auto& played = window.processor().globalModMatrixRows[0];
+    EXPECT_EQ (played.sourceId, 10000);
+    EXPECT_EQ (played.sourceBlockId, a);
+
+    window.pressUndo();
+    window.pressUndo();
+    pumpMessages (5);
+    openMatrix();
+    EXPECT_EQ (patternItems (*lanes.lanes[1].sourceBox), (std::vector<juce::String>{"A", "B", "C"}));
+    EXPECT_EQ (first.sourceBox->getText(), "A");
+    EXPECT_EQ (lanes.lanes[2].sourceBox->getText(), "C") << "the row reads C as soon as C is back";
+}

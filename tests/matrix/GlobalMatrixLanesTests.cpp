@@ -132,42 +132,45 @@ TEST (GlobalMatrixLanes, LanesSitInTheirCardsAndFollowTheView)
     preset->globalMatrixRows[1].sourceDetailId = 1;
     preset->globalMatrixRows[1].destinationId = 4; // a note-event lane
     preset->globalMatrixRows[2].sourceId = 10;
-    Rig rig (*preset);
-    ASSERT_EQ (rig.xy().getLaneAreaBounds(), juce::Rectangle<int> (0, 0, 900, 104));
+    // The default loader's height: the page controls in the 14 px header strip, the lanes in the 104 px below it.
+    Rig rig (*preset, 900, 140);
+    ASSERT_EQ (rig.xy().getLaneAreaBounds(), juce::Rectangle<int> (0, 14, 900, 104));
 
     auto& cc = rig.lane (0);
-    EXPECT_EQ (cc.rowMenuButton->getBounds(), juce::Rectangle<int> (11, 5, 18, 19));
-    EXPECT_EQ (cc.sourceBox->getBounds(), juce::Rectangle<int> (29, 5, 62, 19));
-    EXPECT_EQ (cc.amountKnob->getBounds(), juce::Rectangle<int> (146, 6, 37, 17));
-    EXPECT_EQ (cc.destinationBox->getBounds(), juce::Rectangle<int> (187, 5, 92, 19));
-    EXPECT_EQ (cc.rangeMaxKnob->getBounds(), juce::Rectangle<int> (405, 6, 37, 17));
+    EXPECT_EQ (cc.rowMenuButton->getBounds(), juce::Rectangle<int> (11, 19, 18, 19));
+    EXPECT_EQ (cc.sourceBox->getBounds(), juce::Rectangle<int> (29, 19, 62, 19));
+    EXPECT_EQ (cc.amountKnob->getBounds(), juce::Rectangle<int> (146, 20, 37, 17));
+    EXPECT_EQ (cc.destinationBox->getBounds(), juce::Rectangle<int> (187, 19, 92, 19));
+    EXPECT_EQ (cc.rangeMaxKnob->getBounds(), juce::Rectangle<int> (405, 20, 37, 17));
     EXPECT_FALSE (cc.chooseButton->isVisible());
     EXPECT_FALSE (cc.selectionMethodBox->isVisible());
     EXPECT_EQ (cc.sourceDetailBox->getText(), "CC74");
 
     auto& event = rig.lane (1);
-    EXPECT_EQ (event.sourceBox->getBounds(), juce::Rectangle<int> (29, 29, 48, 19));
-    EXPECT_EQ (event.sourceDetail2Box->getBounds(), juce::Rectangle<int> (103, 29, 62, 19));
-    EXPECT_EQ (event.chooseButton->getBounds(), juce::Rectangle<int> (363, 29, 80, 19));
+    EXPECT_EQ (event.sourceBox->getBounds(), juce::Rectangle<int> (29, 43, 48, 19));
+    EXPECT_EQ (event.sourceDetail2Box->getBounds(), juce::Rectangle<int> (103, 43, 62, 19));
+    EXPECT_EQ (event.chooseButton->getBounds(), juce::Rectangle<int> (363, 43, 80, 19));
     EXPECT_FALSE (event.amountKnob->isVisible());
     EXPECT_FALSE (event.rangeMinKnob->isVisible());
 
     auto& cadence = rig.lane (2);
-    EXPECT_EQ (cadence.sourceDetail1Box->getBounds(), juce::Rectangle<int> (94, 53, 54, 19));
-    EXPECT_EQ (cadence.destinationBox->getBounds(), juce::Rectangle<int> (226, 53, 53, 19));
+    EXPECT_EQ (cadence.sourceDetail1Box->getBounds(), juce::Rectangle<int> (94, 67, 54, 19));
+    EXPECT_EQ (cadence.destinationBox->getBounds(), juce::Rectangle<int> (226, 67, 53, 19));
 
-    // Closing the view hides every lane control; a view too low for a list area shows none either.
+    // Closing the view hides every lane control; a view too low for a list area below its page controls shows none
+    // either, but keeps the page controls.
     rig.xy().toggleGlobalMatrixView();
     for (auto* child : rig.xy().getGlobalMatrixLanes().getChildren())
         for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
             EXPECT_FALSE (child == lane.sourceBox.get() && child->isVisible());
     rig.xy().toggleGlobalMatrixView();
-    rig.xy().setSize (900, 30);
+    rig.xy().setSize (900, 40);
     for (auto& lane : rig.xy().getGlobalMatrixLanes().lanes)
         EXPECT_FALSE (lane.sourceBox->isVisible() || lane.rowMenuButton->isVisible() || lane.amountKnob->isVisible());
-    const auto grid = rig.xy().getGridBounds();
-    ASSERT_GT (grid.getHeight(), 0);
-    const auto image = renderComponent (rig.xy()).getClippedImage (grid);
+    EXPECT_TRUE (rig.xy().getGlobalMatrixLanes().nextBankButton->isVisible());
+    const auto belowPager = rig.xy().getGridBounds().withTrimmedTop (14);
+    ASSERT_GT (belowPager.getHeight(), 0);
+    const auto image = renderComponent (rig.xy()).getClippedImage (belowPager);
     EXPECT_EQ (
         countPixelsMatching (image, [] (juce::Colour c) { return coloursClose (c, juce::Colour (0xff202326), 6); }), 0)
         << "no card is painted";

@@ -370,7 +370,7 @@ TEST (XYLoaderIoView, TheRowsAndPageControlsSitOnTheirGrid)
     EXPECT_EQ (xy.ioPrevPageButton->getBounds(), juce::Rectangle<int> (8, 1, 24, 12));
     EXPECT_EQ (xy.ioNextPageButton->getBounds(), juce::Rectangle<int> (35, 1, 24, 12));
     EXPECT_EQ (xy.ioPageLabel->getX(), 65);
-    EXPECT_EQ (xy.ioPageLabel->getWidth(), 72);
+    EXPECT_GE (xy.ioPageLabel->getWidth(), 72) << "room for \"Page 8 (4/4)\" on a low view";
 
     // Card 0 covers (9, 19, 435, 19): its fill inside, the view's fill outside.
     OnScreen screen (xy, 903, 140);

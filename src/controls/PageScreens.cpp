@@ -1,0 +1,83 @@
+#include "controls/PageScreens.h"
+
+#include <algorithm>
+
+namespace PageScreens
+{
+namespace
+{
+int validLines (int lines)
+{
+    return lines >= kLinesPerPage ? kLinesPerPage : lines >= 2 ? 2 : 1;
+}
+
+int linesOnPage (int page, int pageCount, int linesOnLastPage)
+{
+    return page == pageCount - 1 ? std::clamp (linesOnLastPage, 1, kLinesPerPage) : kLinesPerPage;
+}
+
+// The first line of the last screen of a page.
+int lastScreenStart (int page, int pageCount, int lines, int linesOnLastPage)
+{
+    return (linesOnPage (page, pageCount, linesOnLastPage) - 1) / lines * lines;
+}
+} // namespace
+
+juce::Rectangle<int> pageStrip (juce::Rectangle<int> grid, int headerStripHeight, int tallest)
+{
+    const int height = headerStripHeight >= kLeastStripHeight ? std::min (headerStripHeight, tallest)
+                                                              : std::min (kLeastStripHeight, grid.getHeight());
+    return grid.withHeight (std::max (height, 0));
+}
+
+int linesPerScreen (int height, int leastPitch)
+{
+    for (int lines : {kLinesPerPage, 2})
+        if (height / lines >= leastPitch)
+            return lines;
+    return 1;
+}
+
+Position fit (Position at, int pageCount, int lines, int linesOnLastPage)
+{
+    lines = validLines (lines);
+    pageCount = std::max (pageCount, 1);
+    at.page = std::clamp (at.page, 0, pageCount - 1);
+    at.firstLine = std::clamp (at.firstLine, 0, kLinesPerPage - 1) / lines * lines;
+    at.firstLine = std::min (at.firstLine, lastScreenStart (at.page, pageCount, lines, linesOnLastPage));
+    return at;
+}
+
+bool canStep (Position at, int direction, int pageCount, int lines, int linesOnLastPage)
+{
+    return step (at, direction, pageCount, lines, linesOnLastPage) != fit (at, pageCount, lines, linesOnLastPage);
+}
+
+Position step (Position at, int direction, int pageCount, int lines, int linesOnLastPage)
+{
+    lines = validLines (lines);
+    pageCount = std::max (pageCount, 1);
+    at = fit (at, pageCount, lines, linesOnLastPage);
+    if (direction > 0)
+    {
+        if (at.firstLine < lastScreenStart (at.page, pageCount, lines, linesOnLastPage))
+            at.firstLine += lines;
+        else if (at.page + 1 < pageCount)
+            at = {at.page + 1, 0};
+    }
+    else if (direction < 0)
+    {
+        if (at.firstLine > 0)
+            at.firstLine -= lines;
+        else if (at.page > 0)
+            at = {at.page - 1, lastScreenStart (at.page - 1, pageCount, lines, linesOnLastPage)};
+    }
+    return at;
+}
+
+bool showsLine (Position at, int lines, int line)
+{
+    lines = validLines (lines);
+    return line >= at.firstLine && line < at.firstLine + lines;
+}
+} // namespace PageScreens
