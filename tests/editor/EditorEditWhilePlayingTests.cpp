@@ -1,4 +1,5 @@
 #include "support/FakePlayHead.h"
+#include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 #include "support/gui/EditorRig.h"
 
@@ -28,29 +29,16 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
 
     FakePlayHead playHead;
     processor.setPlayHead (&playHead);
-    std::atomic<bool> running{true};
-    std::atomic<int> audioBlocks{0};
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, kBlockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1 << 12);
-            juce::Random random (3);
-            while (running.load())
-            {
-                midi.clear();
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 0);
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 1);
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 2);
-                processor.processBlock (buffer, midi);
-                playHead.advance (kBlockSize, 44100.0);
-                audioBlocks.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::microseconds (300));
-            }
-        });
+    PlayingAudioThread audio (processor, playHead, kBlockSize, 44100.0, std::chrono::microseconds (300), 3,
+                              [] (juce::MidiBuffer& midi, juce::Random& random)
+                              {
+                                  midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 0);
+                                  if (random.nextInt (8) == 0)
+                                      midi.addEvent (
+                                          juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 1);
+                                  if (random.nextInt (8) == 0)
+                                      midi.addEvent (juce::MidiMessage::allNotesOff (1), 2);
+                              });
 
     juce::Random random (17);
     int edits = 0;
@@ -58,7 +46,7 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
     // has played a block (a minute at most).
     const auto end = std::chrono::steady_clock::now() + stressLength (0.5);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while ((std::chrono::steady_clock::now() < end || audioBlocks.load() == 0) &&
+    while ((std::chrono::steady_clock::now() < end || audio.blocksPlayed() == 0) &&
            std::chrono::steady_clock::now() < giveUp)
     {
         if (processor.isAsyncWorkPending())
@@ -90,11 +78,10 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
         ++edits;
     }
 
-    running.store (false);
-    audio.join();
+    audio.stop();
     processor.setPlayHead (&rig.host.host.playHead);
 
-    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GT (edits, 0);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "persistence/PresetSerializer.h"
 #include "support/FakePlayHead.h"
+#include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -126,30 +127,18 @@ TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesR
     auto& xy = rig.open().xyLoader;
 
     std::atomic<bool> running{true};
-    std::atomic<int> audioBlocks{0};
     std::atomic<int> saves{0};
     std::atomic<int> unreadable{0};
 
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (2, kBlockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1 << 12);
-            juce::Random random (3);
-            while (running.load())
-            {
-                midi.clear();
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 30 + random.nextInt (60), (juce::uint8) 90), 1);
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, 30 + random.nextInt (60)), 2);
-                processor.processBlock (buffer, midi);
-                playHead.advance (kBlockSize, kSampleRate);
-                audioBlocks.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::microseconds (700));
-            }
-        });
+    PlayingAudioThread audio (processor, playHead, kBlockSize, kSampleRate, std::chrono::microseconds (700), 3,
+                              [] (juce::MidiBuffer& midi, juce::Random& random)
+                              {
+                                  if (random.nextInt (8) == 0)
+                                      midi.addEvent (
+                                          juce::MidiMessage::noteOn (1, 30 + random.nextInt (60), (juce::uint8) 90), 1);
+                                  if (random.nextInt (8) == 0)
+                                      midi.addEvent (juce::MidiMessage::noteOff (1, 30 + random.nextInt (60)), 2);
+                              });
 
     std::thread host (
         [&]
@@ -219,12 +208,12 @@ TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesR
 
     running.store (false);
     host.join();
-    audio.join();
+    audio.stop();
     pumpMessages (10);
     processor.setPlayHead (nullptr);
 
     EXPECT_GT (gestures, 0);
-    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GE (saves.load(), 3);
     EXPECT_EQ (unreadable.load(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "support/BusyPatternState.h"
 #include "support/FakePlayHead.h"
+#include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 
 #include <gtest/gtest.h>
@@ -142,43 +143,31 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
     auto processor = makeProcessor (playHead);
     const auto length = stressLength();
     std::atomic<bool> running{true};
-    std::atomic<int> audioBlocks{0};
     std::atomic<int> restores{0};
 
-    std::thread audio (
-        [&]
+    int held = -1;
+    velmo::test::PlayingAudioThread audio (
+        *processor, playHead, kBlockSize, kSampleRate, std::chrono::microseconds (200), 7,
+        [&held] (juce::MidiBuffer& midi, juce::Random& random)
         {
-            juce::AudioBuffer<float> buffer (2, kBlockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1 << 16);
-            juce::Random random (7);
-            int held = -1;
-            while (running.load())
+            if (random.nextInt (8) == 0)
             {
-                midi.clear();
-                if (random.nextInt (8) == 0)
-                {
-                    if (held >= 0)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, held), 0);
-                    held = 36 + random.nextInt (48);
-                    midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + random.nextInt (127))), 1);
-                }
-                // Controller, pressure and pitch-bend streams: each move asks for the modulated blocks' recompile.
-                if (random.nextInt (4) == 0)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 2);
-                if (random.nextInt (4) == 0)
-                    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 3);
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), 4);
-                if (held >= 0 && random.nextInt (4) == 0)
-                    midi.addEvent (juce::MidiMessage::aftertouchChange (1, held, random.nextInt (128)), 4);
-                if (random.nextInt (8) == 0)
-                    midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 5);
-                processor->processBlock (buffer, midi);
-                playHead.advance (kBlockSize, kSampleRate);
-                audioBlocks.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                if (held >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, held), 0);
+                held = 36 + random.nextInt (48);
+                midi.addEvent (juce::MidiMessage::noteOn (1, held, (juce::uint8) (1 + random.nextInt (127))), 1);
             }
+            // Controller, pressure and pitch-bend streams: each move asks for the modulated blocks' recompile.
+            if (random.nextInt (4) == 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, random.nextInt (128)), 2);
+            if (random.nextInt (4) == 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, random.nextInt (128)), 3);
+            if (random.nextInt (8) == 0)
+                midi.addEvent (juce::MidiMessage::channelPressureChange (1, random.nextInt (128)), 4);
+            if (held >= 0 && random.nextInt (4) == 0)
+                midi.addEvent (juce::MidiMessage::aftertouchChange (1, held, random.nextInt (128)), 4);
+            if (random.nextInt (8) == 0)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), 5);
         });
 
     std::thread host (
@@ -198,7 +187,7 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
     juce::Random random (11);
     int edits = 0;
     const auto end = Clock::now() + length;
-    while ((Clock::now() < end || audioBlocks.load() == 0 || restores.load() == 0) &&
+    while ((Clock::now() < end || audio.blocksPlayed() == 0 || restores.load() == 0) &&
            Clock::now() < end + kUntilSeenLimit)
     {
         if (processor->isAsyncWorkPending())
@@ -228,13 +217,13 @@ TEST (ThreadStress, AudioMessageAndHostThreadsRunTogetherWithoutRacesOrWaitsForC
     }
 
     running.store (false);
-    audio.join();
+    audio.stop();
     host.join();
     while (processor->isAsyncWorkPending())
         processor->handleAsyncUpdate();
     processor->setPlayHead (nullptr);
 
-    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GT (restores.load(), 0);
     EXPECT_GT (edits, 0);
 }
@@ -249,36 +238,22 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed
     velmo::test::FakePlayHead playHead;
     auto processor = makeProcessor (playHead);
     const auto length = stressLength();
-    std::atomic<bool> running{true};
-    std::atomic<int> audioBlocks{0};
 
-    std::thread audio (
-        [&]
+    velmo::test::PlayingAudioThread audio (
+        *processor, playHead, kBlockSize, kSampleRate, std::chrono::microseconds (100), 5,
+        [] (juce::MidiBuffer& midi, juce::Random& random)
         {
-            juce::AudioBuffer<float> buffer (2, kBlockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1 << 12);
-            juce::Random random (5);
-            while (running.load())
-            {
-                midi.clear();
-                // Controllers and program changes: void blocks pass them through by their MIDI In, Out and type.
-                midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (3), 74, random.nextInt (128)),
-                               1);
-                midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), 2);
-                if (random.nextInt (16) == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 3);
-                processor->processBlock (buffer, midi);
-                playHead.advance (kBlockSize, kSampleRate);
-                audioBlocks.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::microseconds (100));
-            }
+            // Controllers and program changes: void blocks pass them through by their MIDI In, Out and type.
+            midi.addEvent (juce::MidiMessage::controllerEvent (1 + random.nextInt (3), 74, random.nextInt (128)), 1);
+            midi.addEvent (juce::MidiMessage::programChange (1, random.nextInt (128)), 2);
+            if (random.nextInt (16) == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + random.nextInt (40), (juce::uint8) 90), 3);
         });
 
     juce::Random random (13);
     int pushes = 0;
     const auto end = Clock::now() + length;
-    while ((Clock::now() < end || audioBlocks.load() == 0) && Clock::now() < end + kUntilSeenLimit)
+    while ((Clock::now() < end || audio.blocksPlayed() == 0) && Clock::now() < end + kUntilSeenLimit)
     {
         if (processor->isAsyncWorkPending())
             processor->handleAsyncUpdate();
@@ -312,13 +287,12 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileProcessBlockPlaysWhatWasPushed
         std::this_thread::sleep_for (std::chrono::microseconds (150));
     }
 
-    running.store (false);
-    audio.join();
+    audio.stop();
     while (processor->isAsyncWorkPending())
         processor->handleAsyncUpdate();
     processor->setPlayHead (nullptr);
 
-    EXPECT_GT (audioBlocks.load(), 0);
+    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GT (pushes, 0);
 }
 } // namespace
