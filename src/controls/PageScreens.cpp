@@ -30,6 +30,14 @@ juce::Rectangle<int> pageStrip (juce::Rectangle<int> grid, int headerStripHeight
     return grid.withHeight (std::max (height, 0));
 }
 
+void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
+{
+    g.setColour (juce::Colour (0xff191a1c));
+    g.fillRect (strip);
+    g.setColour (juce::Colours::white.withAlpha (0.09f));
+    g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
+}
+
 int linesPerScreen (int height, int leastPitch)
 {
     for (int lines : {kLinesPerPage, 2})

@@ -5,7 +5,7 @@
 // The page controls of the XY Loader's paged views (the Global Matrix lanes, the MIDI I/O rows) and the screens of a
 // page. A page holds two columns of four lines. Where the view is too low for four lines at a legible pitch, a page is
 // shown a screen of two lines, or of one, at a time, and the page controls step through the screens before they turn
-// the page, so that every row can be reached at any height that holds one line. Pure functions.
+// the page, so that every row can be reached at any height that holds one line. Pure functions, and the strip's look.
 namespace PageScreens
 {
 inline constexpr int kLinesPerPage = 4;
@@ -16,6 +16,8 @@ inline constexpr int kLeastStripHeight = 14;
 // that strip is at least kLeastStripHeight high; otherwise they take kLeastStripHeight from the top of the grid (all
 // of a lower grid).
 juce::Rectangle<int> pageStrip (juce::Rectangle<int> grid, int headerStripHeight, int tallest);
+// Paints the strip under the page controls: a dark band with a faint line below it.
+void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip);
 
 // How many lines a screen shows: 4, 2 or 1, the most whose pitch in `height` stays at least `leastPitch` (1 when not
 // even one line is that high).

@@ -22,7 +22,6 @@ const juce::Colour kViewBackground{0xff161717};
 const juce::Colour kCardFill{0xff202326};
 const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
-const juce::Colour kPageStripFill{0xff191a1c};
 // The view divides the grid itself: the bank page controls keep a button's height at the top, and the lanes take
 // the rest, growing up to lanes of kTallestLanePitch, so a taller loader gives its height to the lanes. A view too
 // low for four lines of kLeastLanePitch shows each page two lines, or one, at a time.
@@ -494,12 +493,7 @@ void GlobalMatrixLanes::paintPanel (juce::Graphics& g) const
 
     // The page strip is painted here, not by the zone strip, whose height the lanes may take.
     if (const auto strip = pageStripOf (grid, headerStripHeight); strip.getHeight() > 0)
-    {
-        g.setColour (kPageStripFill);
-        g.fillRect (strip);
-        g.setColour (juce::Colours::white.withAlpha (0.09f));
-        g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
-    }
+        PageScreens::paintStrip (g, strip);
 
     const auto [list, lines] = laneListOf (grid, headerStripHeight);
     if (list.getHeight() < 1 || list.getWidth() < 1)

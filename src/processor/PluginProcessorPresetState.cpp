@@ -219,8 +219,7 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         auto state = captureWholeState();
-        if (stateCaptures.lastWhole() != nullptr)
-            stateCaptures.keep (state);
+        stateCaptures.keepIfKeeping (state);
         return state;
     }
 

@@ -33,10 +33,9 @@ void StateCaptureHandOver::answerWaitingAsker()
         return;
     const auto asker = askedCount.load (std::memory_order_acquire);
     auto state = captureOnMessageThread();
+    keepIfKeeping (state);
     {
         const std::lock_guard lock (stateMutex);
-        if (kept != nullptr)
-            kept = state;
         // Only for the asker it was made for: made after it asked, it holds every edit made before.
         if (askerWaiting.load (std::memory_order_acquire) && askedCount.load (std::memory_order_acquire) == asker)
             answer = std::move (state);
@@ -58,6 +57,13 @@ void StateCaptureHandOver::modelEdited()
         startTimer (kRefreshDelayMs);
 }
 
+void StateCaptureHandOver::keepIfKeeping (WholeState state)
+{
+    const std::lock_guard lock (stateMutex);
+    if (kept != nullptr)
+        kept = std::move (state);
+}
+
 StateCaptureHandOver::WholeState StateCaptureHandOver::lastWhole() const
 {
     const std::lock_guard lock (stateMutex);
@@ -70,8 +76,5 @@ void StateCaptureHandOver::timerCallback()
     if (lastWhole() == nullptr || captureOnMessageThread == nullptr)
         return;
     // Made outside the lock: an asker reads the state kept until then meanwhile.
-    auto state = captureOnMessageThread();
-    const std::lock_guard lock (stateMutex);
-    if (kept != nullptr)
-        kept = std::move (state);
+    keepIfKeeping (captureOnMessageThread());
 }

@@ -43,9 +43,11 @@ public:
     void answerWaitingAsker();
     bool askerWaits() const noexcept { return askerWaiting.load (std::memory_order_acquire); }
 
-    // Message thread: the state to keep as the last whole one (a capture made for another reason), or none once no
-    // window is open.
+    // Message thread: the state to keep as the last whole one from now on (a window opened), or none (no window is
+    // open any more).
     void keep (WholeState state);
+    // Message thread: a capture made for another reason, kept as the last whole one while one is kept.
+    void keepIfKeeping (WholeState state);
     // Message thread: the model changed; the last whole state is made again shortly, while one is kept.
     void modelEdited();
 

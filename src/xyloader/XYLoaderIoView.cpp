@@ -19,7 +19,6 @@ const juce::Colour kViewFill{0xff161717};
 const juce::Colour kPatternCardFill{0xff202225};
 // Lighter than the boxes, so a madrigal row's MIDI boxes stand out on it as they do on a pattern's card.
 const juce::Colour kMadrigalCardFill{0xff3a4852};
-const juce::Colour kPageStripFill{0xff191a1c};
 // A row keeps boxes 13 px high at least, whose text is 8 px; lower rows show a page a screen of fewer lines at a
 // time, each line no taller than in the lane area at its full height.
 constexpr int kLeastRowPitch = 22;
@@ -482,13 +481,7 @@ void XYLoader::drawIoView (juce::Graphics& g, bool asPools)
     // The page controls' strip where the header strip is too low to hold them, painted as the zone strip is.
     const auto header = getHeaderStripBounds();
     if (!asPools && header.getHeight() < PageScreens::kLeastStripHeight)
-    {
-        const auto strip = PageScreens::pageStrip (getGridBounds(), header.getHeight(), 0);
-        g.setColour (kPageStripFill);
-        g.fillRect (strip);
-        g.setColour (juce::Colours::white.withAlpha (0.09f));
-        g.fillRect (strip.getX(), strip.getBottom(), strip.getWidth(), 1);
-    }
+        PageScreens::paintStrip (g, PageScreens::pageStrip (getGridBounds(), header.getHeight(), 0));
 
     const auto lanes = asPools ? getLaneAreaBounds() : getIoRowsArea();
     const int lines = asPools ? PageScreens::kLinesPerPage : getIoLinesPerScreen();
