@@ -12,16 +12,22 @@
 #include <thread>
 #include <vector>
 
-// A host saving its project while the window is open, with one and sixteen big blocks (64 steps, every bank visited):
+// A host saving or restoring its project while the window is open, with one and sixteen big blocks (64 steps, every
+// bank visited):
 // - "on the message thread": getStateInformation where most hosts call it;
-// - "on a host thread": getStateInformation on a thread of the host's own, which the message thread answers while
-//   it runs its loop;
-// - "keeping the last whole state": what the message thread spends, after the window's edits, keeping the state a held
-//   message thread leaves the host.
+// - "on a host thread": getStateInformation on a thread of the host's own while the message thread runs its loop: the
+//   capture is made between two of its messages;
+// - "with the message thread stopped": the same while the message thread is stopped between two messages, as a host's
+//   own lock stops it for the call: answered at once;
+// - "restore on a host thread": setStateInformation on a host thread with the message thread stopped between two
+//   messages: made there at once, with every block compiled;
+// - "keeping the last whole state": what the message thread spends, after the model's changes, keeping the state a
+//   message thread busy beyond the host's bound leaves the host.
 // "audio_wait_max_us" is the longest a thread playing the audio thread's part (it takes the processor lock over and
-// over) found the lock held during the save: the capture itself never takes it, so what remains is the message thread's
-// update taking its work (microseconds), and the machine's own noise, which the last row measures alone. "ms" is the
-// time of one save (or one keeping) on its own thread.
+// over) found the lock held during the call: a capture never takes it, so what remains is the message thread's update
+// taking its work (microseconds), and the machine's own noise, which the last row measures alone; a restore holds it
+// to swap the blocks in and to install each compiled pattern, as the XY Loader's undo does. "ms" is the time of one
+// call (or one keeping) on its own thread.
 
 namespace
 {
@@ -141,6 +147,51 @@ void hostSaveOnAHostThread (benchmark::State& state)
              });
 }
 BENCHMARK (hostSaveOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
+void hostSaveWithTheMessageThreadStopped (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    juce::MemoryBlock data;
+    measure (state, rig,
+             [&]
+             {
+                 double took = 0.0;
+                 std::thread host (
+                     [&]
+                     {
+                         const auto start = Clock::now();
+                         rig.processor.getStateInformation (data);
+                         took = millisecondsSince (start);
+                     });
+                 host.join();
+                 return took;
+             });
+}
+BENCHMARK (hostSaveWithTheMessageThreadStopped)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
+void hostRestoreOnAHostThread (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    juce::MemoryBlock data;
+    rig.processor.getStateInformation (data);
+    measure (state, rig,
+             [&]
+             {
+                 double took = 0.0;
+                 std::thread host (
+                     [&]
+                     {
+                         const auto start = Clock::now();
+                         rig.processor.setStateInformation (data.getData(), (int) data.getSize());
+                         took = millisecondsSince (start);
+                     });
+                 host.join();
+                 // The window shows the restore at its next message, as a host lets the message thread run again.
+                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                 return took;
+             });
+}
+BENCHMARK (hostRestoreOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (10);
 
 // What the message thread spends keeping the last whole state after a window's edit: one copy of the model.
 void keepingTheLastWholeState (benchmark::State& state)

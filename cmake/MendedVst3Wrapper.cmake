@@ -10,7 +10,7 @@
 #    built without VST3 hosting); the tests' VST3 host includes the installed one next to its own source, and uses
 #    none of the mended code.
 # The shared library keeps JUCE compiled once, for the VST3, the standalone and the tests alike (its juce_gui_basics
-# mended on its own: cmake/MendedJuceGui.cmake).
+# mended on its own: cmake/MendedJuceModules.cmake).
 # If the patch does not apply (another JUCE), configuring stops and names the file (cmake/JucePatches.cmake).
 
 include("${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake")

@@ -20,8 +20,9 @@ juce_add_plugin(Velmo
 
 include("${PROJECT_SOURCE_DIR}/cmake/MendedVst3Wrapper.cmake")
 velmo_mend_vst3_wrapper(Velmo_VST3)
-include("${PROJECT_SOURCE_DIR}/cmake/MendedJuceGui.cmake")
-velmo_mend_juce_gui_basics()
+include("${PROJECT_SOURCE_DIR}/cmake/MendedJuceModules.cmake")
+velmo_mend_juce_module(juce_gui_basics juce-7.0.5-idle-window.patch)
+velmo_mend_juce_module(juce_events juce-7.0.5-message-dispatch.patch)
 include("${PROJECT_SOURCE_DIR}/cmake/MendedStandaloneWindow.cmake")
 velmo_mend_standalone_window(Velmo_Standalone)
 

@@ -151,10 +151,15 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     framePacer.setDisplay (this);
     // The first frame reads whatever the engines already play.
     wakeFrames();
+
+    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork ([this] { rebuildIfStateRestored(); });
+    buildingOrTakingDown.reset();
 }
 
 VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
+    buildingOrTakingDown.emplace();
+    MessageThreadGate::instance().removeBoundaryWork (messageBoundaryWork);
     framePacer.stop();
     framePacer.onFrame = nullptr;
     removeMouseListener (&pointerActivity);

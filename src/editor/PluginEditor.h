@@ -26,6 +26,7 @@
 #include "panes/TextDisplayPattern.h"
 #include "panes/TextDisplayStats.h"
 #include "panes/UserCommentsComponent.h"
+#include "processor/MessageThreadGate.h"
 #include "processor/WindowPresence.h"
 #include "stepfx/StepEffects.h"
 #include "xyloader/XYLoader.h"
@@ -157,6 +158,8 @@ public:
     int visibleStepFxBankSequenceLayer = 0;
     std::atomic<bool> stateRestorePending{false};
     int restoredStateRebuilds = 0;
+    // Rebuilds the window from a restored state before any message of the message thread touches it.
+    int messageBoundaryWork = 0;
     // The preset's tempo follows the knob only when the user turned it since the preset was applied: the knob
     // holds 40..200 and is hidden in the plug-in, so its value alone would clip a preset's 30 or 250.
     int tempoKnobValueAtPresetApply = 120;
@@ -270,6 +273,10 @@ public:
     juce::Point<int> paneDragStart;
 
     VelmoAudioProcessor& velmoProcessor;
+    // The window is built and taken down when a host asks, outside the run loop's messages: as one message, which a
+    // host saving or restoring on another thread waits for. Held from before the first part that touches the model to
+    // after the last.
+    std::optional<MessageThreadGate::ScopedMessage> buildingOrTakingDown{std::in_place};
     // First of the parts that touch the model, last to go.
     WindowPresence windowPresence;
     const bool standalone;

@@ -43,6 +43,8 @@ WindowLayout::Regions VelmoAudioProcessorEditor::computeWindowRegions() const
 
 void VelmoAudioProcessorEditor::resized()
 {
+    // A host may resize the window outside the run loop's messages.
+    const MessageThreadGate::ScopedMessage message;
     // The band and the right column keep the height and width the musician chose with the splitters: a view or a
     // window with less room shows them clamped, and the next one with room for them shows them whole again.
     const auto regions = computeWindowRegions();

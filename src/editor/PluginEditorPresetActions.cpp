@@ -361,12 +361,13 @@ void VelmoAudioProcessorEditor::initialisePreset()
 
 void VelmoAudioProcessorEditor::markStateRestored()
 {
-    // Called under the processor lock, possibly on the host's thread (never the audio thread): no component may be
-    // touched there, and the frames are woken through a message.
+    // Called under the processor lock, possibly on the host's thread between two of the message thread's messages
+    // (never the audio thread): no component may be touched there, and the message thread is woken through a message,
+    // at whose start it rebuilds the window before anything else of it runs.
     stateRestorePending.store (true);
     framePacer.wakeFromAnyThread();
     // On the message thread the pages let go of the blocks before the restore frees any of them, so that nothing
-    // reads a freed block before the next frame rebuilds the window. Only pointers change: the lock is held.
+    // reads a freed block before the window is rebuilt. Only pointers change: the lock is held.
     if (juce::MessageManager::existsAndIsCurrentThread())
         detachPagesFromBlocks();
 }
@@ -375,6 +376,8 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
 {
     if (!stateRestorePending.exchange (false))
         return false;
+    // A restore made on another thread left the pages pointing at blocks it may have freed.
+    detachPagesFromBlocks();
     auto state = std::make_unique<DeviceState>();
     velmoProcessor.captureDeviceState (*state);
     applyLoadedPreset (*state);

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/HostBlockTiming.h"
+#include "processor/MessageThreadGate.h"
 #include "processor/PanicMessages.h"
 #include "processor/ScopedDenormalsOff.h"
 #include "processor/VoidBlockMidiThrough.h"
@@ -47,15 +48,19 @@ VelmoAudioProcessor::VelmoAudioProcessor (RunMode runMode)
     // The work poll runs while audio may run (from prepareToPlay to releaseResources); requests made on the message
     // thread need none.
     handOver.work.onWorkDue = [this] { handleAsyncUpdate(); };
-    stateCaptures.captureOnMessageThread = [this] { return captureWholeState(); };
+    keptWholeState.captureOnMessageThread = [this] { return captureWholeState(); };
+    // A restore a host asked for while the message thread was inside a message is made as that message ends, or as
+    // the next begins, before anything of the window reads the model.
+    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork ([this] { applyPendingHostRestore(); });
 }
 
 VelmoAudioProcessor::~VelmoAudioProcessor()
 {
+    MessageThreadGate::instance().removeBoundaryWork (messageBoundaryWork);
     handOver.work.stopPolling();
     handOver.work.onWorkDue = nullptr;
-    stateCaptures.keep (nullptr);
-    stateCaptures.captureOnMessageThread = nullptr;
+    keptWholeState.keep (nullptr);
+    keptWholeState.captureOnMessageThread = nullptr;
     cancelPendingUpdate();
     clearEditorCallbacks();
 }

@@ -20,15 +20,16 @@
 #include "processor/DeferredEditorReports.h"
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
+#include "processor/KeptWholeState.h"
 #include "processor/MadrigalHeldTargets.h"
 #include "processor/MadrigalRouting.h"
 #include "processor/MidiPoolRuntime.h"
 #include "processor/OrderedInternalEventSorter.h"
 #include "processor/PatternPresentation.h"
+#include "processor/PendingHostRestore.h"
 #include "processor/ProcessorHandOver.h"
 #include "processor/RetiredBlock.h"
 #include "processor/StandaloneSampler.h"
-#include "processor/StateCaptureHandOver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -720,12 +721,20 @@ private:
     void handEarlierBlocksWorkToMessageThread();
     void answerWaitingOfflineBlock();
 
-    // The host's state capture while a window is open: made on the message thread for a host asking on another, with
-    // the last whole state kept for a message thread that does not answer.
-    StateCaptureHandOver stateCaptures;
+    // A host's save or restore on another thread while a window is open is made between two of the message thread's
+    // messages (MessageThreadGate); a save that cannot wait for the message in progress gets the last whole state
+    // kept, and a restore waits in `pendingHostRestore` for that message to end.
+    KeptWholeState keptWholeState;
+    PendingHostRestore pendingHostRestore;
+    int messageBoundaryWork = 0;
     bool messageThreadInAsyncUpdate = false; // message thread
     std::shared_ptr<const DeviceState> captureStateForHost();
     std::shared_ptr<const DeviceState> captureWholeState();
+    void restoreForHost (HostRestore restore);
+    void applyHostRestore (const HostRestore& restore);
+    void applyPendingHostRestore();
+    void restorePatternForHost (const juce::ValueTree& patch);
+    void returnStandaloneToInit();
     void noteModelEdit();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoAudioProcessor)

@@ -122,15 +122,15 @@ void VelmoAudioProcessor::handleAsyncUpdate()
         if ((bits & AsyncWorkSignal::controllerNumbers) != 0)
             passControllerNumbersToEditor();
     }
+    // A controller the window learned is the musician's edit, though this update made it.
+    if ((bits & AsyncWorkSignal::controllerNumbers) != 0 && onMessageThread && openWindows.load() > 0)
+        keptWholeState.modelChanged (KeptWholeState::kAfterEditMs);
 
     if ((bits & AsyncWorkSignal::editorWake) != 0 && onEditorWake)
         onEditorWake();
 
     handOver.work.rearm();
     answerWaitingOfflineBlock();
-    // Between two of the window's messages, with the model lock held: a whole state, as the host may save it.
-    if (onMessageThread)
-        stateCaptures.answerWaitingAsker();
 }
 
 void VelmoAudioProcessor::dispatchEngineEndEvents()
@@ -272,14 +272,14 @@ WindowPresence::WindowPresence (VelmoAudioProcessor& processorWithWindow) : proc
     // model, and sees the window before its next work.
     const juce::ScopedLock model (processor.modelLock);
     processor.openWindows.fetch_add (1);
-    // A host asking for the state on another thread while the message thread cannot answer gets this, until the
-    // window's edits make it again.
-    processor.stateCaptures.keep (processor.captureWholeState());
+    // A host asking for the state on another thread while the message thread is busy inside a message gets this,
+    // until the model's changes make it again.
+    processor.keptWholeState.keep (processor.captureWholeState());
 }
 
 WindowPresence::~WindowPresence()
 {
     const juce::ScopedLock model (processor.modelLock);
     if (processor.openWindows.fetch_sub (1) == 1)
-        processor.stateCaptures.keep (nullptr);
+        processor.keptWholeState.keep (nullptr);
 }

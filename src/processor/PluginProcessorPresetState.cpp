@@ -8,10 +8,12 @@
 #include "persistence/PresetSerializer.h"
 #include "processor/BlockInputLinks.h"
 #include "processor/InitPattern.h"
+#include "processor/MessageThreadGate.h"
 #include "processor/PresetPatternLive.h"
 #include "processor/PresetTempo.h"
 
 #include <algorithm>
+#include <chrono>
 
 // The whole preset in and out of the live processor: capturing the blocks, the Global Matrix, the zones, the pools
 // and the madrigals into a DeviceState, making a DeviceState live again, and the host's plug-in state built on both.
@@ -218,33 +220,33 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        applyPendingHostRestore();
         auto state = captureWholeState();
-        stateCaptures.keepIfKeeping (state);
+        keptWholeState.keepIfKeeping (state);
         return state;
     }
 
     {
-        // The window's pages write the model in place on the message thread; without a window every writer holds
-        // the model lock, and a window opens under it.
+        // Without a window every writer of the model holds its lock, and a window opens under it.
         const juce::ScopedLock model (modelLock);
         if (openWindows.load() == 0)
+        {
+            applyPendingHostRestore();
             return captureWholeState();
+        }
     }
 
-    // A message thread that did not answer before is held by the host: no asker waits for it again until it runs an
-    // update (as offline blocks do).
-    if (!messageThreadSilent.load())
+    // The window's pages write the model in place inside the message thread's messages: the capture is made between
+    // two of them, at once when that thread waits for its next message or its host holds it between two. A message
+    // that does not end within the bound leaves the last whole state kept.
+    if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (kMessageThreadAnswerMs)}; turn)
     {
-        const auto wakeMessageThread = [this]
-        {
-            handOver.work.requestMessageThreadWork();
-            handOver.work.serveSoon();
-        };
-        if (auto answered = stateCaptures.awaitCapture (kMessageThreadAnswerMs, wakeMessageThread))
-            return answered;
-        messageThreadSilent.store (true);
+        applyPendingHostRestore();
+        auto state = captureWholeState();
+        keptWholeState.keepIfKeeping (state);
+        return state;
     }
-    if (auto kept = stateCaptures.lastWhole())
+    if (auto kept = keptWholeState.lastWhole())
         return kept;
 
     // The window closed meanwhile, which keeps no state: nothing writes the model without the lock now.
@@ -264,10 +266,10 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureWholeState()
 
 void VelmoAudioProcessor::noteModelEdit()
 {
-    // The window's edits only: the asynchronous update's move playback, which a saved state does not hold.
-    if (openWindows.load (std::memory_order_relaxed) > 0 && juce::MessageManager::existsAndIsCurrentThread() &&
-        !messageThreadInAsyncUpdate)
-        stateCaptures.modelEdited();
+    // Changes on other threads (a host's restore) keep their state themselves.
+    if (openWindows.load (std::memory_order_relaxed) > 0 && juce::MessageManager::existsAndIsCurrentThread())
+        keptWholeState.modelChanged (messageThreadInAsyncUpdate ? KeptWholeState::kAfterPlaybackChangeMs
+                                                                : KeptWholeState::kAfterEditMs);
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -275,50 +277,110 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (standaloneApplication)
     {
         // The standalone application always starts from "Init", whatever its wrapper stored.
-        const ScopedModelEdit edit (*this);
-        destroyBlocksBeyond (0);
-        createDefaultBlock();
-        focusedBlockIndex = 0;
-        presetName = "Init";
-        presetUuid = {};
-        presetFile = juce::File();
-        currentPatternName = "Init";
-        currentPatternUuid = {};
-        multiPatternBehaviours.clear();
-        setGlobalModMatrixRows (*std::make_unique<std::array<ModMatrixRow, kGlobalMatrixRowCount>>());
-        hasPatternBlocks = true;
-
-        auto& first = blocks.front()->state;
-        first.name = "Init";
-        first.blockName = "Init";
-        first.uuid = {};
-        first.patchFile = {};
-        first.userComment = {};
-        first.laneIndex = 0;
-        first.active = true;
-
-        if (onStateRestored)
-            onStateRestored();
+        returnStandaloneToInit();
         return;
     }
 
     if (data == nullptr || sizeInBytes < kMinimumStateBytes)
         return;
 
-    // The bytes are read into a preset of their own first, without the lock: the audio thread waits for nothing but
-    // making the result live, and bytes that are no preset change nothing.
-    auto preset = std::make_unique<DeviceState>();
+    // The bytes are read first, without any lock: the audio thread waits for nothing but making the result live, and
+    // bytes that are neither a preset nor a pattern change nothing.
+    HostRestore restore;
+    auto preset = std::make_shared<DeviceState>();
     if (PresetSerializer::loadPresetOrMidiThroughState (PresetSerializer::presetFromMemoryBlock (data, sizeInBytes),
                                                         *preset))
+        restore.preset = std::move (preset);
+    else if (auto patch = PatternSerializer::patternFromMemoryBlock (data, sizeInBytes); patch.isValid())
+        restore.pattern = std::move (patch);
+    else
+        return;
+
+    restoreForHost (std::move (restore));
+}
+
+void VelmoAudioProcessor::restoreForHost (HostRestore restore)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        applyPresetData (*preset);
+        applyHostRestore (restore);
         return;
     }
 
-    const auto patch = PatternSerializer::patternFromMemoryBlock (data, sizeInBytes);
-    if (!patch.isValid())
-        return;
+    {
+        // Without a window every writer of the model holds its lock, and a window opens under it.
+        const juce::ScopedLock model (modelLock);
+        if (openWindows.load() == 0)
+        {
+            applyHostRestore (restore);
+            return;
+        }
+    }
 
+    // The window's pages write the model in place inside the message thread's messages: the restore is made between
+    // two of them, here at once when that thread waits for its next message or its host holds it between two, else
+    // by the message thread as the message in progress ends. This thread does not wait for it; a host that saves
+    // meanwhile gets the restored state.
+    if (restore.preset != nullptr)
+        keptWholeState.keepIfKeeping (restore.preset);
+    pendingHostRestore.put (std::move (restore));
+    if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (0)}; turn)
+    {
+        applyPendingHostRestore();
+        return;
+    }
+    // The message in progress makes it as it ends; this message makes sure one comes if another thread's turn was
+    // in the way.
+    triggerAsyncUpdate();
+}
+
+void VelmoAudioProcessor::applyPendingHostRestore()
+{
+    if (auto restore = pendingHostRestore.take())
+        applyHostRestore (*restore);
+}
+
+void VelmoAudioProcessor::applyHostRestore (const HostRestore& restore)
+{
+    if (restore.preset != nullptr)
+        applyPresetData (*restore.preset);
+    else
+        restorePatternForHost (restore.pattern);
+    // What a host saves from now on while the message thread is busy.
+    if (keptWholeState.lastWhole() != nullptr)
+        keptWholeState.keepIfKeeping (captureWholeState());
+}
+
+void VelmoAudioProcessor::returnStandaloneToInit()
+{
+    const ScopedModelEdit edit (*this);
+    destroyBlocksBeyond (0);
+    createDefaultBlock();
+    focusedBlockIndex = 0;
+    presetName = "Init";
+    presetUuid = {};
+    presetFile = juce::File();
+    currentPatternName = "Init";
+    currentPatternUuid = {};
+    multiPatternBehaviours.clear();
+    setGlobalModMatrixRows (*std::make_unique<std::array<ModMatrixRow, kGlobalMatrixRowCount>>());
+    hasPatternBlocks = true;
+
+    auto& first = blocks.front()->state;
+    first.name = "Init";
+    first.blockName = "Init";
+    first.uuid = {};
+    first.patchFile = {};
+    first.userComment = {};
+    first.laneIndex = 0;
+    first.active = true;
+
+    if (onStateRestored)
+        onStateRestored();
+}
+
+void VelmoAudioProcessor::restorePatternForHost (const juce::ValueTree& patch)
+{
     const ScopedModelEdit edit (*this);
 
     // One pattern, for block 0. It is read over block 0's pattern (or the Init pattern of the block an empty list

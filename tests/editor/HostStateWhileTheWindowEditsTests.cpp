@@ -1,6 +1,9 @@
 #include "editor/EditorWiringTestRig.h"
 
+#include "matrix/GlobalMatrixLaneRules.h"
 #include "persistence/PresetSerializer.h"
+#include "processor/KeptWholeState.h"
+#include "processor/MessageThreadGate.h"
 #include "support/FakePlayHead.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
@@ -12,18 +15,27 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace velmo::test;
 
-// A host may ask for the plug-in state on a thread of its own while the window edits the model in place on the
-// message thread. The capture is then made by the message thread between two of its messages, so the host gets what
-// the message thread would save; a message thread the host holds leaves it the last whole state the window kept,
-// without reading what the window may be writing.
+// A host may save or restore the plug-in state on a thread of its own while the window edits the model in place on
+// the message thread. Either is made between two of the message thread's messages: at once while that thread waits for
+// its next message or is stopped between two (as a host's own lock stops it), after the message in progress
+// otherwise, so that the host gets what the message thread would save and a restore never lands inside a message. A
+// save that cannot wait for a message that does not end gets the last whole state the window kept.
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// A host waits at most a second for a message in progress: a call that waited for one takes longer than this, while a
+// busy, sanitised machine's own time for the call stays below it.
+constexpr double kWellWithinTheBound = 700.0;
 
 juce::MemoryBlock savedByTheHost (VelmoAudioProcessor& processor)
 {
@@ -32,38 +44,92 @@ juce::MemoryBlock savedByTheHost (VelmoAudioProcessor& processor)
     return data;
 }
 
-juce::String commentOfFirstBlock (const juce::MemoryBlock& data)
+DeviceState readState (const juce::MemoryBlock& data)
 {
     DeviceState state;
-    if (!PresetSerializer::loadPreset (PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()),
-                                       state) ||
-        state.blocks.empty())
-        return "(no preset)";
-    return state.blocks.front().userComment;
+    PresetSerializer::loadPresetOrMidiThroughState (
+        PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state);
+    return state;
 }
 
-// The host's save on its own thread, while this (the message thread) goes on: `pump` runs the message loop meanwhile,
-// else the message thread is held until the save is done, as a host may hold it.
-struct SaveOnAHostThread
+juce::String commentOfFirstBlock (const juce::MemoryBlock& data)
 {
-    juce::MemoryBlock data;
-    double milliseconds = 0.0;
+    const auto state = readState (data);
+    return state.blocks.empty() ? juce::String ("(no preset)") : state.blocks.front().userComment;
+}
 
-    SaveOnAHostThread (VelmoAudioProcessor& processor, bool pump)
+// What the host restores: the window's own preset with `count` blocks side by side, each named after `name`.
+juce::MemoryBlock stateWithBlocks (VelmoAudioProcessor& processor, int count, const juce::String& name)
+{
+    DeviceState state;
+    processor.captureDeviceState (state);
+    const auto first = state.blocks.front();
+    state.blocks.clear();
+    for (int index = 0; index < count; ++index)
+    {
+        auto block = first;
+        block.blockId = 0; // drawn afresh as the state is made live
+        block.noteMin = 21 + index * 20;
+        block.noteMax = block.noteMin + 15;
+        block.laneIndex = index;
+        block.name = block.blockName = name + " " + juce::String (index + 1);
+        block.userComment = name;
+        state.blocks.push_back (block);
+    }
+    state.name = name;
+    state.focusedBlock = 0;
+    juce::MemoryBlock data;
+    PresetSerializer::saveCompressedState (state, data);
+    return data;
+}
+
+// A host's call on its own thread, while this (the message thread) goes on as the test says: running its loop,
+// stopped between two messages (as a host's own lock stops it), or inside one message.
+struct OnAHostThread
+{
+    enum class MessageThread
+    {
+        runs,
+        stoppedBetweenMessages,
+    };
+
+    OnAHostThread (MessageThread messageThread, const std::function<void()>& call)
     {
         std::atomic<bool> done{false};
         std::thread host (
             [&]
             {
                 const auto start = Clock::now();
-                data = savedByTheHost (processor);
+                call();
                 milliseconds = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
                 done.store (true);
             });
-        if (pump)
+        if (messageThread == MessageThread::runs)
             pumpMessagesUntil ([&done] { return done.load(); }, 20000);
         host.join();
     }
+
+    double milliseconds = 0.0;
+};
+
+// A host's save started on its own thread, to be collected later.
+struct SaveStarted
+{
+    explicit SaveStarted (VelmoAudioProcessor& processor)
+        : result (std::async (std::launch::async,
+                              [&processor]
+                              {
+                                  const auto start = Clock::now();
+                                  auto data = savedByTheHost (processor);
+                                  return std::make_pair (
+                                      data, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+                              }))
+    {
+    }
+    bool finishedWithin (std::chrono::milliseconds time) { return result.wait_for (time) == std::future_status::ready; }
+    std::pair<juce::MemoryBlock, double> get() { return result.get(); }
+
+    std::future<std::pair<juce::MemoryBlock, double>> result;
 };
 
 class HostStateWhileTheWindowEdits : public WiredWindow
@@ -74,62 +140,164 @@ protected:
 
     // What the pages do as they load a block or take a gesture: a write in place, which tells the processor nothing.
     void writeCommentInPlace (const juce::String& text) { stateOf (0).userComment = text; }
+
+    std::vector<juce::String> namesInTheXYLoader()
+    {
+        std::vector<juce::String> names;
+        for (const auto& block : xy().blocks)
+            names.push_back (block.name);
+        return names;
+    }
 };
+
+const std::vector<juce::String> restoredNames{"Restored 1", "Restored 2", "Restored 3"};
 } // namespace
 
 TEST_F (HostStateWhileTheWindowEdits, AHostThreadGetsWhatTheMessageThreadWouldSave)
 {
     writeCommentInPlace ("written in place");
 
-    const SaveOnAHostThread save (processor(), true);
+    juce::MemoryBlock data;
+    const OnAHostThread save (OnAHostThread::MessageThread::runs, [&] { data = savedByTheHost (processor()); });
 
-    EXPECT_EQ (commentOfFirstBlock (save.data), "written in place") << "made by the message thread, after the write";
+    EXPECT_EQ (commentOfFirstBlock (data), "written in place");
     EXPECT_LT (save.milliseconds, 1000.0) << "answered, not left to wait";
-    EXPECT_EQ (save.data, savedByTheHost (processor())) << "byte for byte what the message thread saves";
+    EXPECT_EQ (data, savedByTheHost (processor())) << "byte for byte what the message thread saves";
 }
 
-TEST_F (HostStateWhileTheWindowEdits, AMessageThreadHeldByTheHostLeavesTheLastWholeStateTheWindowKept)
+// A host whose own lock stops the message thread between two messages while it saves or restores on another thread
+// (as JUCE's VST3 hosting does) is answered at once, not after the bound; the window shows the restore as soon as the
+// message thread runs, before anything else of it touches the model.
+TEST_F (HostStateWhileTheWindowEdits, AHostThatStopsTheMessageThreadBetweenMessagesIsAnsweredAtOnce)
 {
-    processor().setBlockUserComment (0, "kept");
-    pumpMessages (3 * StateCaptureHandOver::kRefreshDelayMs); // the window's edit is kept shortly after
-    const auto onMessageThread = savedByTheHost (processor());
+    const auto restored = stateWithBlocks (processor(), 3, "Restored");
+    writeCommentInPlace ("written in place");
 
-    // Held: the first save waits its bounded time, then takes the state kept; the next does not wait again.
-    const SaveOnAHostThread first (processor(), false);
-    EXPECT_EQ (first.data, onMessageThread);
-    EXPECT_LT (first.milliseconds, 5000.0);
-    const SaveOnAHostThread second (processor(), false);
-    EXPECT_EQ (second.data, onMessageThread);
-    EXPECT_LT (second.milliseconds, 500.0) << "a held message thread is not waited for twice";
+    juce::MemoryBlock saved;
+    const OnAHostThread save (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                              [&] { saved = savedByTheHost (processor()); });
+    EXPECT_LT (save.milliseconds, kWellWithinTheBound);
+    EXPECT_EQ (commentOfFirstBlock (saved), "written in place");
 
-    // Once it runs again, it answers again.
+    const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages, [&]
+                                 { processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
+    EXPECT_LT (restore.milliseconds, kWellWithinTheBound);
+    EXPECT_EQ (processor().blocks.size(), 3u) << "made whole by the host's thread";
+
+    {
+        // The next message of the window, whatever it is, starts with the restore shown.
+        const MessageThreadGate::ScopedMessage nextMessage;
+        EXPECT_EQ (namesInTheXYLoader(), restoredNames);
+        EXPECT_EQ (xy().getSelectedPatternName(), "Restored 1");
+    }
     pumpMessages (50);
-    writeCommentInPlace ("after the hold");
-    const SaveOnAHostThread answered (processor(), true);
-    EXPECT_EQ (commentOfFirstBlock (answered.data), "after the hold");
+    juce::MemoryBlock after;
+    const OnAHostThread saveAfter (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                                   [&] { after = savedByTheHost (processor()); });
+    EXPECT_EQ (readState (after).blocks.size(), 3u);
+    EXPECT_EQ (commentOfFirstBlock (after), "Restored");
+    EXPECT_EQ (after, savedByTheHost (processor()));
 }
 
+// Inside a message the window may be halfway through a write: a host's save waits for the message to end, and a
+// restore is made as it ends, neither touching the model before.
+TEST_F (HostStateWhileTheWindowEdits, AHostThreadNeverTouchesTheModelInsideAMessage)
+{
+    const auto restored = stateWithBlocks (processor(), 3, "Restored");
+
+    std::optional<MessageThreadGate::ScopedMessage> message (std::in_place);
+    writeCommentInPlace ("first half");
+    SaveStarted save (processor());
+    EXPECT_FALSE (save.finishedWithin (std::chrono::milliseconds (200))) << "no save inside a message";
+    writeCommentInPlace ("whole");
+    message.reset();
+    const auto [data, milliseconds] = save.get();
+    EXPECT_EQ (commentOfFirstBlock (data), "whole") << "made as the message ended";
+    EXPECT_LT (milliseconds, 1000.0);
+
+    message.emplace();
+    const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages, [&]
+                                 { processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
+    EXPECT_LT (restore.milliseconds, kWellWithinTheBound) << "the host is not made to wait for the message";
+    writeCommentInPlace ("inside the message");
+    EXPECT_EQ (processor().blocks.size(), 1u) << "the restore waits for the message to end";
+    EXPECT_EQ (stateOf (0).userComment, "inside the message");
+    message.reset();
+
+    EXPECT_EQ (processor().blocks.size(), 3u) << "made as the message ended";
+    EXPECT_EQ (stateOf (0).userComment, "Restored") << "nothing the window held before is written over it";
+    pumpMessages (50);
+    EXPECT_EQ (namesInTheXYLoader(), restoredNames);
+    EXPECT_EQ (editor().pagesBlockId(), stateOf (0).blockId);
+    EXPECT_EQ (commentOfFirstBlock (savedByTheHost (processor())), "Restored");
+}
+
+// A message that does not end within the bound (a host may hold the message thread inside one) leaves a save the last
+// whole state the window kept, with every change the model took: the window's edits, a controller it learnt inside
+// the asynchronous update, a restore asked for meanwhile. Askers at once wait one bound in all, and the same message is
+// not waited for twice.
+TEST_F (HostStateWhileTheWindowEdits, AMessageThatDoesNotEndLeavesTheLastWholeStateWithEveryChange)
+{
+    if (!xy().modMatrixViewShown)
+        xy().toggleGlobalMatrixView();
+    auto& lane = xy().getGlobalMatrixLanes().lanes[2];
+    lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
+    lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
+    lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
+    lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
+    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
+    ASSERT_EQ (processor().globalModMatrixRows[2].sourceDetailId, 75) << "controller 74 learnt";
+    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+
+    std::vector<std::pair<juce::MemoryBlock, double>> saves;
+    {
+        const MessageThreadGate::ScopedMessage longMessage;
+        std::vector<SaveStarted> askers;
+        askers.emplace_back (processor());
+        askers.emplace_back (processor());
+        for (auto& asker : askers)
+            saves.push_back (asker.get());
+        saves.push_back (SaveStarted (processor()).get());
+    }
+    for (const auto& [data, milliseconds] : saves)
+    {
+        EXPECT_EQ (readState (data).globalMatrixRows[2].sourceDetailId, 75) << "the learnt controller is kept";
+        EXPECT_LT (milliseconds, 2500.0);
+    }
+    EXPECT_GT (saves[0].second, 500.0) << "the bound was waited for";
+    EXPECT_LT (saves[2].second, kWellWithinTheBound) << "not twice for the same message";
+
+    const auto restored = stateWithBlocks (processor(), 2, "Restored");
+    {
+        const MessageThreadGate::ScopedMessage longMessage;
+        const OnAHostThread restore (
+            OnAHostThread::MessageThread::stoppedBetweenMessages,
+            [&] { processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
+        const auto [data, milliseconds] = SaveStarted (processor()).get();
+        EXPECT_EQ (readState (data).blocks.size(), 2u) << "a save after a restore holds the restore";
+        EXPECT_EQ (processor().blocks.size(), 1u) << "not made inside the message";
+    }
+    EXPECT_EQ (processor().blocks.size(), 2u);
+}
 namespace
 {
-// A host saving every few milliseconds on its own thread and an audio thread playing in real time, while the window's
-// gestures run on the message thread: selecting blocks (whose pages load in place), deleting and undoing, drawing,
+// The window's gestures on the message thread, each one message, against an audio thread playing in real time, while
+// `host` runs on a thread of its own: selecting blocks (whose pages load in place), deleting and undoing, drawing,
 // linking patterns, and editing Global Matrix rows. Built for the ThreadSanitizer run (scripts/tsan); the ordinary
-// suite runs it for a second (VELMO_STRESS_SECONDS sets another length).
-TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesRun)
+// suite runs it for a second (VELMO_STRESS_SECONDS sets another length). Returns the gestures made.
+int runGesturesWhileTheHostWorks (EditorRig& rig, const std::function<void (const std::atomic<bool>& running)>& host,
+                                  const std::function<bool()>& hostDidEnough)
 {
     constexpr double kSampleRate = 44100.0;
     constexpr int kBlockSize = 64;
-    EditorRig rig;
     FakePlayHead playHead;
     auto& processor = rig.processor();
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (kSampleRate, kBlockSize);
-    auto& xy = rig.open().xyLoader;
+    auto& editor = rig.editor != nullptr ? *rig.editor : rig.open();
 
     std::atomic<bool> running{true};
-    std::atomic<int> saves{0};
-    std::atomic<int> unreadable{0};
-
     PlayingAudioThread audio (processor, playHead, kBlockSize, kSampleRate, std::chrono::microseconds (700), 3,
                               [] (juce::MidiBuffer& midi, juce::Random& random)
                               {
@@ -139,66 +307,57 @@ TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesR
                                   if (random.nextInt (8) == 0)
                                       midi.addEvent (juce::MidiMessage::noteOff (1, 30 + random.nextInt (60)), 2);
                               });
-
-    std::thread host (
-        [&]
-        {
-            while (running.load())
-            {
-                const auto data = savedByTheHost (processor);
-                DeviceState state;
-                if (!PresetSerializer::loadPresetOrMidiThroughState (
-                        PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
-                    unreadable.fetch_add (1);
-                saves.fetch_add (1);
-                std::this_thread::sleep_for (std::chrono::milliseconds (3));
-            }
-        });
+    std::thread hostThread ([&] { host (running); });
 
     juce::Random random (11);
     int gestures = 0;
     const auto end = Clock::now() + stressLength();
-    while (Clock::now() < end || saves.load() < 3)
+    while (Clock::now() < end || !hostDidEnough())
     {
-        const int count = (int) xy.blocks.size();
-        switch (random.nextInt (6))
         {
-        case 0:
-            if (count > 0)
-                xy.selectBlock (random.nextInt (count));
-            break;
-        case 1:
-            if (count > 0)
+            // What the run loop does around every message of the window.
+            const MessageThreadGate::ScopedMessage message;
+            auto& xy = editor.xyLoader;
+            const int count = (int) xy.blocks.size();
+            switch (random.nextInt (6))
             {
-                xy.selectBlock (random.nextInt (count));
-                xy.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
-            }
-            break;
-        case 2:
-            xy.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
-            break;
-        case 3:
-            if (count < 4)
+            case 0:
+                if (count > 0)
+                    xy.selectBlock (random.nextInt (count));
+                break;
+            case 1:
+                if (count > 0)
+                {
+                    xy.selectBlock (random.nextInt (count));
+                    xy.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+                }
+                break;
+            case 2:
+                xy.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z'));
+                break;
+            case 3:
+                if (count < 4)
+                {
+                    const int low = 21 + random.nextInt (60);
+                    drawBlockByHand (xy, low, low + 6, 1 + random.nextInt (3));
+                }
+                break;
+            case 4:
+                if (count > 1)
+                    xy.onSetPatternMidiIn (1 + random.nextInt (count - 1), 1000, 0);
+                break;
+            default:
             {
-                const int low = 21 + random.nextInt (60);
-                drawBlockByHand (xy, low, low + 6, 1 + random.nextInt (3));
+                auto& row = xy.globalMatrixRows[(size_t) random.nextInt (64)];
+                row.sourceId = 2;
+                row.sourceDetailId = 1 + random.nextInt (100);
+                row.amount = random.nextInt (100);
+                row.destinationId = 4;
+                xy.syncModMatrixControls();
+                xy.notifyModMatrixChanged();
+                break;
             }
-            break;
-        case 4:
-            if (count > 1)
-                xy.onSetPatternMidiIn (1 + random.nextInt (count - 1), 1000, 0);
-            break;
-        default:
-        {
-            auto& row = xy.globalMatrixRows[(size_t) random.nextInt (64)];
-            row.sourceId = 2;
-            row.sourceDetailId = 1 + random.nextInt (100);
-            row.amount = random.nextInt (100);
-            row.destinationId = 4;
-            xy.syncModMatrixControls();
-            xy.notifyModMatrixChanged();
-            break;
-        }
+            }
         }
         ++gestures;
         pumpMessages (1);
@@ -207,14 +366,80 @@ TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesR
     }
 
     running.store (false);
-    host.join();
+    hostThread.join();
     audio.stop();
     pumpMessages (10);
     processor.setPlayHead (nullptr);
+    EXPECT_GT (audio.blocksPlayed(), 0);
+    return gestures;
+}
+
+TEST (WindowThreadStress, AHostSavesEveryFewMillisecondsWhileTheWindowsGesturesRun)
+{
+    EditorRig rig;
+    std::atomic<int> saves{0};
+    std::atomic<int> unreadable{0};
+    const int gestures = runGesturesWhileTheHostWorks (
+        rig,
+        [&] (const std::atomic<bool>& running)
+        {
+            while (running.load())
+            {
+                const auto data = savedByTheHost (rig.processor());
+                DeviceState state;
+                if (!PresetSerializer::loadPresetOrMidiThroughState (
+                        PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
+                    unreadable.fetch_add (1);
+                saves.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            }
+        },
+        [&] { return saves.load() >= 3; });
 
     EXPECT_GT (gestures, 0);
-    EXPECT_GT (audio.blocksPlayed(), 0);
     EXPECT_GE (saves.load(), 3);
     EXPECT_EQ (unreadable.load(), 0);
+}
+
+// The same gestures while the host restores five different saved states in turn every few milliseconds: no crash, and
+// afterwards the window, the model and a save agree.
+TEST (WindowThreadStress, AHostRestoresSeveralStatesEveryFewMillisecondsWhileTheWindowsGesturesRun)
+{
+    EditorRig rig;
+    auto& processor = rig.processor();
+    rig.open();
+    std::vector<juce::MemoryBlock> states;
+    for (int count = 1; count <= 5; ++count)
+        states.push_back (stateWithBlocks (processor, count, "State " + juce::String (count)));
+
+    std::atomic<int> restores{0};
+    const int gestures = runGesturesWhileTheHostWorks (
+        rig,
+        [&] (const std::atomic<bool>& running)
+        {
+            juce::Random random (5);
+            while (running.load())
+            {
+                const auto& state = states[(size_t) random.nextInt ((int) states.size())];
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+                restores.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1 + random.nextInt (6)));
+            }
+        },
+        [&] { return restores.load() >= 5; });
+    EXPECT_GT (gestures, 0);
+    EXPECT_GE (restores.load(), 5);
+
+    pumpMessages (300);
+    auto& xy = rig.editor->xyLoader;
+    ASSERT_EQ (xy.blocks.size(), processor.blocks.size());
+    for (std::size_t index = 0; index < xy.blocks.size(); ++index)
+        EXPECT_EQ (xy.blocks[index].id, processor.blocks[index]->state.blockId) << "block " << index;
+    if (!processor.blocks.empty() && processor.hasPatternBlocks)
+        EXPECT_EQ (rig.editor->pagesBlockId(),
+                   processor.blocks[(size_t) std::max (0, processor.focusedBlockIndex)]->state.blockId);
+    juce::MemoryBlock onAHostThread;
+    std::thread ([&] { onAHostThread = savedByTheHost (processor); }).join();
+    EXPECT_EQ (onAHostThread, savedByTheHost (processor));
 }
 } // namespace
