@@ -311,6 +311,7 @@ void VelmoAudioProcessorEditor::copyBlockToClipboard (int blockIndex)
     visibleStepFxBankSequenceLayer = clampedLayer (block.stepFx.cueBank);
     copiedPattern.intervalPattern = block.intervalPattern;
     copiedPattern.stepFx = block.stepFx;
+    copiedPattern.inputSources = velmoProcessor.inputSourceIdsOf (blockIndex);
     copiedPattern.sequenceSettings = block.sequenceSettings;
     copiedPattern.bankSequenceLayers = block.bankSequenceLayers;
     copiedPattern.visibleLayer = visibleStepFxBankSequenceLayer;
@@ -348,6 +349,7 @@ void VelmoAudioProcessorEditor::pasteClipboardToBlock (int blockIndex)
                 block.applyStepFxBankSequenceLayerToSequenceSettings (layer);
             block.markChanged();
         }
+        velmoProcessor.linkInputsToSourcesById (blockIndex, copiedPattern.inputSources);
         velmoProcessor.setBlockUserComment (blockIndex, copiedPattern.comment);
         userComments.setCommentText (copiedPattern.comment);
         visibleStepFxBankSequenceLayer = layer;

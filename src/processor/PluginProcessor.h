@@ -17,6 +17,7 @@
 #include "modulation/VoidPatternModulation.h"
 #include "playback/BlockEngine.h"
 #include "playback/PlaybackCoordinator.h"
+#include "processor/BlockInputLinks.h"
 #include "processor/DeferredEditorReports.h"
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
@@ -350,6 +351,16 @@ public:
     int blockIndexForId (std::uint64_t id) const;
     void setMultiPatternBehaviours (const std::map<std::string, int>& behaviours);
     void resetBlockToInitPattern (int index);
+
+    // The blocks the inputs of the block at `index` name, by id: a live source, or a deleted one that the input waits
+    // for. Nothing for a madrigal member's waiting input: it belongs to the routing kept aside for it.
+    InputSourceIds inputSourceIdsOf (int index) const;
+    // Points the inputs of the block at `index` (newly written, as a paste writes them) at the blocks the ids name:
+    // the live block with the id; none where the id is the block's own or names no block; and none for now where the
+    // block was deleted and an undo may bring it back, which an input that names another pattern then waits for as
+    // any input of a deleted source does. A link the block waited with before goes: its inputs are new. A madrigal
+    // member takes live sources only: the madrigal rules its inputs, and its waiting links are its kept routing's.
+    void linkInputsToSourcesById (int index, const InputSourceIds& sources);
 
     // Makes the block list match the editor's arrangement, block by block id: blocks move with their engines and
     // state, retired blocks come back (silent, with new engines compiled from their state), unknown ids give new

@@ -6,6 +6,7 @@
 #include "model/MadrigalState.h"
 #include "model/MidiPoolState.h"
 #include "model/ModMatrixRow.h"
+#include "xyloader/MadrigalSeat.h"
 #include "xyloader/XYArrangement.h"
 #include "xyloader/XYHoverTextButton.h"
 #include "xyloader/XYPatternIoRoute.h"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,12 +94,14 @@ public:
         int laneCount = 2;
     };
 
-    // One undo record: a deleted block (kind 0) or a block drawn (kind 1), with the list index it had.
+    // One undo record: a deleted block (kind 0) or a block drawn (kind 1), with the list index it had, and a deleted
+    // madrigal member's seat in its madrigal.
     struct DeletedBlock
     {
         PatternBlock block;
         int index = 0;
         int kind = 0;
+        std::optional<MadrigalSeat> seat;
     };
 
     // What the rename dialog asks; its answer comes back as (1 OK or 0 Cancel, the text).
@@ -273,6 +277,9 @@ public:
     void deleteSelectedBlock();
     void undoLastBlockAction();
     void undoDelete();
+    // After an undo seated a member in madrigal `madrigalIndex` again: the links between it and its fellow members
+    // that its deletion switched off, and the madrigal published.
+    void giveFellowLinksBack (int madrigalIndex, std::uint64_t blockId, const MadrigalSeat& seat);
 
     // The menus and the rename dialog; each answer acts on the block that had the id when it opened.
     void showPatternTypeMenu (int index, juce::Rectangle<int> screenArea);

@@ -361,6 +361,11 @@ void XYLoader::deleteBlock (int index, bool recordUndo)
         return;
 
     const auto id = blocks[(size_t) index].id;
+    // A member's undo seats it again as it sits now, with the links to its fellows the madrigal is about to drop.
+    std::optional<MadrigalSeat> seat;
+    if (recordUndo && getMadrigalIndexForBlockId (id) >= 0)
+        seat = MadrigalSeats::seatOf (madrigals, id,
+                                      getPatternIoRoutes ? getPatternIoRoutes() : std::vector<PatternIoRoute>{});
     bool membersLeft = false;
     for (auto& madrigal : madrigals)
     {
@@ -371,6 +376,8 @@ void XYLoader::deleteBlock (int index, bool recordUndo)
         const int lastMember = std::max (1, (int) madrigal.memberBlockIds.size()) - 1;
         madrigal.toggleMemberIndex =
             madrigal.toggleMemberIndex < 0 ? 0 : std::min (madrigal.toggleMemberIndex, lastMember);
+        if (seat.has_value() && madrigal.madrigalId == seat->madrigalId)
+            seat->toggleAfter = madrigal.toggleMemberIndex;
     }
     if (membersLeft)
         notifyMadrigalsChanged();
@@ -378,7 +385,7 @@ void XYLoader::deleteBlock (int index, bool recordUndo)
     if (onBlockDeleted)
         onBlockDeleted (index);
     if (recordUndo)
-        undoStack.push_back ({blocks[(size_t) index], index, 0});
+        undoStack.push_back ({blocks[(size_t) index], index, 0, std::move (seat)});
 
     // A drag in progress would otherwise go on with the next block and give it this block's span.
     dragMode = 0;
@@ -452,15 +459,20 @@ void XYLoader::undoDelete()
         return;
     const auto record = undoStack.back();
 
-    // With no free lane over its keys the block cannot come back yet. Its record stays on top, so that the next
-    // Ctrl+Z tries it again once there is room instead of undoing something older past it.
+    // A member goes back into its madrigal, where it needs no lane, while that madrigal can take it; otherwise it comes
+    // back to the grid. With no free lane over its keys there, the block cannot come back yet. Its record stays on
+    // top, so that the next Ctrl+Z tries it again once there is room instead of undoing something older past it.
     auto candidate = blocks;
     const int index = std::clamp (record.index, 0, (int) candidate.size());
     candidate.insert (candidate.begin() + index, record.block);
-    if (!canAssignLanes (candidate))
+    auto seatedMadrigals = madrigals;
+    const int seatedIn =
+        record.seat.has_value() ? MadrigalSeats::seatAgain (seatedMadrigals, record.block.id, *record.seat) : -1;
+    if (!XYArrangement::canAssignLanes (candidate, XYArrangement::memberOfAnyMadrigal (seatedMadrigals)))
         return;
     undoStack.pop_back();
     blocks = std::move (candidate);
+    madrigals = std::move (seatedMadrigals);
     selectedBlockIndex = index;
     for (int i = 0; i < (int) blocks.size(); ++i)
         blocks[(size_t) i].selected = i == index;
@@ -469,8 +481,27 @@ void XYLoader::undoDelete()
     rebuildMultiPatternRegions();
     if (onStateChanged)
         onStateChanged();
+    if (seatedIn >= 0)
+        giveFellowLinksBack (seatedIn, record.block.id, *record.seat);
     syncIoControls(); // routes to the restored block name it again
     // So do the Global Matrix's lists and the rows that name it, now that the window has the block again.
     syncModMatrixControls();
     repaint();
+}
+
+void XYLoader::giveFellowLinksBack (int madrigalIndex, std::uint64_t blockId, const MadrigalSeat& seat)
+{
+    if (madrigalIndex < 0 || madrigalIndex >= (int) madrigals.size())
+        return;
+    // The block is back in the processor's list now, so the routes name it.
+    const auto routes = getPatternIoRoutes ? getPatternIoRoutes() : std::vector<PatternIoRoute>{};
+    const auto links = MadrigalSeats::linksToGiveBack (madrigals[(size_t) madrigalIndex], blockId, seat, routes);
+    for (const auto& [listener, source] : links)
+    {
+        const int listenerIndex = getBlockIndexForId (listener);
+        const int sourceIndex = getBlockIndexForId (source);
+        if (listenerIndex >= 0 && sourceIndex >= 0 && onSetPatternMidiIn)
+            onSetPatternMidiIn (listenerIndex, 1000, sourceIndex);
+    }
+    notifyMadrigalsChanged();
 }

@@ -2,12 +2,15 @@
 
 #include "persistence/PresetSerializer.h"
 #include "stepfx/MidiRoutingItems.h"
+#include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
+#include "xyloader/MadrigalEdits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,16 +95,23 @@ public:
         editor().sequenceControls.setSustainModeIndex (kTrigRefreshMenuIndex);
     }
 
-    // The block as the host's saved state holds it.
-    SavedBlock saved (std::uint64_t id)
+    // What the host's saved state holds.
+    DeviceState savedState()
     {
         juce::MemoryBlock data;
         processor().getStateInformation (data);
         DeviceState state;
-        SavedBlock block;
         if (!PresetSerializer::loadPresetOrMidiThroughState (
                 PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
-            return block;
+            return {};
+        return state;
+    }
+
+    // The block as the host's saved state holds it.
+    SavedBlock saved (std::uint64_t id)
+    {
+        const auto state = savedState();
+        SavedBlock block;
         for (const auto& pattern : state.blocks)
         {
             if (pattern.blockId != id)
@@ -127,6 +137,12 @@ public:
     // blocks that listen to it on theirs.
     std::vector<int> notesPlayedFor (int key, int outChannel = kOutChannel, int inChannel = 1)
     {
+        return notesPlayedByChannel (key, inChannel)[outChannel];
+    }
+
+    // The same for every MIDI Out channel at once, from one key held.
+    std::map<int, std::vector<int>> notesPlayedByChannel (int key, int inChannel = 1)
+    {
         auto& host = files.rig.host;
         const auto start = host.events().size();
         host.sendAndRoute (juce::MidiMessage::noteOn (inChannel, key, (juce::uint8) 100));
@@ -138,11 +154,11 @@ public:
         }
         host.sendAndRoute (juce::MidiMessage::noteOff (inChannel, key));
         host.renderBlocks (4);
-        std::vector<int> notes;
+        std::map<int, std::vector<int>> notes;
         const auto& all = host.events();
         for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
-            if (event->kind == HostEvent::Kind::noteOn && event->channel == outChannel)
-                notes.push_back (event->data1);
+            if (event->kind == HostEvent::Kind::noteOn)
+                notes[event->channel].push_back (event->data1);
         return notes;
     }
 
@@ -158,6 +174,38 @@ public:
 
     void pressDelete() { xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); }
     void pressUndo() { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); }
+
+    // A right-click on the block's bar, or on its madrigal slot while the Madrigal view shows, and the item chosen from
+    // the block menu that opens.
+    void chooseFromMenu (std::uint64_t id, int item)
+    {
+        const int index = xy().getBlockIndexForId (id);
+        ASSERT_GE (index, 0);
+        auto at = xy().blockToRect (xy().blocks[(size_t) index]).getCentre();
+        if (xy().madrigalViewShown)
+            at = slotOf (id).getCentre().toFloat();
+        int answer = item;
+        bool opened = false;
+        xy().menuPresenter =
+            [&answer, &opened] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> done)
+        {
+            opened = true;
+            done (std::exchange (answer, 0));
+        };
+        SyntheticMouse (xy()).click (at, rightButton());
+        xy().menuPresenter = nullptr;
+        ASSERT_TRUE (opened) << "the block menu opened";
+    }
+
+    // The shown madrigal's slot that holds the block; empty when none does.
+    juce::Rectangle<int> slotOf (std::uint64_t id)
+    {
+        const auto& madrigal = xy().madrigals[(size_t) xy().selectedMadrigalIndex];
+        const auto& members = madrigal.memberBlockIds;
+        const auto slot = std::find (members.begin(), members.end(), id) - members.begin();
+        return slot < (std::ptrdiff_t) members.size() ? xy().getMadrigalPatternSlotBounds ((int) slot)
+                                                      : juce::Rectangle<int>();
+    }
 
     FileActionsRig files;
 };
@@ -288,51 +336,145 @@ TEST_F (UndoneDeletion, ABlockWithAPatternFileComesBackWithItsEditsNotTheFile)
     }
 }
 
-// A madrigal member deleted from its slot comes back as an ordinary block with the MIDI In and Out it had before it
-// joined, and plays for a key in its range.
-TEST_F (UndoneDeletion, AMadrigalMemberComesBackWithItsOwnMidiInAndOut)
+// A madrigal made from a zone of two blocks: A over 21..60 on its own In 5 and Out 7, B over 40..80 listening to A:
+// the madrigal takes channel 5 and sends on 7, B plays A's notes rather than the shared input, and A sends nothing.
+namespace
 {
-    files.loadThreeBlocks();
-    // Two overlapping blocks make a zone: A over 21..60 on its own Out 7, B over 40..80.
-    shapeBlock (idAt (0), 2, 7);
-    shapeBlock (idAt (1), 4, 8);
-    xy().blocks[0].highNote = 60;
-    xy().blocks[1].lowNote = 40;
-    xy().assignLanes();
-    xy().rebuildMultiPatternRegions();
-    xy().onStateChanged();
+void makeMadrigalOfAAndB (UndoneDeletion& t)
+{
+    t.files.loadThreeBlocks();
+    const auto a = t.idAt (0), b = t.idAt (1);
+    t.shapeBlock (a, 2, 7);
+    t.shapeBlock (b, 4, 8);
+    t.xy().blocks[0].highNote = 60;
+    t.xy().blocks[1].lowNote = 40;
+    t.xy().assignLanes();
+    t.xy().rebuildMultiPatternRegions();
+    t.xy().onStateChanged();
+    t.clickBlock (a);
+    t.chooseMidiIn (100 + 5);
+    t.clickBlock (b);
+    t.chooseMidiIn (stepfx::kMemberInItemBase + 0);
+    ASSERT_EQ (t.midiInShown(), "In: A");
+    ASSERT_FALSE (t.xy().multiPatternRegions.empty());
+
+    t.xy().extrapolateZoneToMadrigal (0);
+    ASSERT_EQ (t.xy().madrigals.size(), 1u);
+    const auto& madrigal = t.xy().madrigals[0];
+    ASSERT_EQ (madrigal.memberBlockIds, (std::vector{a, b}));
+    ASSERT_EQ (madrigal.membersNotReceivingInput, std::vector{b});
+    ASSERT_EQ (madrigal.midiInChannel, 5);
+    ASSERT_EQ (madrigal.midiOutChannel, 7);
+    // A sends nothing of its own: what the madrigal sends is B's, which B plays only from A's notes.
+    ASSERT_TRUE (t.xy().setMadrigalMemberMidiOutRoute (t.xy().getBlockIndexForId (a), false));
+    ASSERT_EQ (t.xy().madrigals[0].membersNotUsingOutput, std::vector{a});
+}
+} // namespace
+
+// A member deleted from its madrigal, by its slot's "Delete Pattern" or by the Delete key on the grid, comes back by
+// Ctrl+Z into its madrigal and its slot, with its member settings and the link between it and its fellow member that
+// the deletion switched off; the madrigal plays as before. Also two members deleted and brought back in turn.
+TEST_F (UndoneDeletion, AMadrigalMemberComesBackIntoItsSlotAndTheMadrigalPlaysAsBefore)
+{
+    struct MemberCase
+    {
+        const char* what;
+        std::vector<int> deleted; // 0 A, 1 B, in the order deleted
+        bool byDeleteKey;
+    };
+    const MemberCase cases[] = {
+        {"A by its slot's menu", {0}, false},
+        {"B by its slot's menu", {1}, false},
+        {"A by the Delete key", {0}, true},
+        {"B by the Delete key", {1}, true},
+        {"A, then B, by their slots' menus", {0, 1}, false},
+        {"B, then A, by the Delete key", {1, 0}, true},
+    };
+    constexpr int kDeleteItem = 5, kMadrigalIn = 5, kMadrigalOut = 7, kKey = 45;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
+        const std::uint64_t ids[] = {idAt (0), idAt (1)};
+        const auto before = xy().madrigals[0];
+        const auto linkOfB = [this, &ids]
+        {
+            const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (ids[1])]->state.stepFx;
+            return std::pair{stepFx.midiInChannel, stepFx.internalMidiSourceBlock};
+        };
+        const std::pair listensToA{1000, processor().blockIndexForId (ids[0])};
+        ASSERT_EQ (linkOfB(), listensToA);
+        ASSERT_FALSE (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty()) << "B plays A's notes";
+
+        for (const int member : c.deleted)
+        {
+            xy().showMadrigalView (0);
+            if (c.byDeleteKey)
+            {
+                SyntheticMouse (xy()).click (
+                    MadrigalEdits::slotParts (slotOf (ids[member])).name.getCentre().toFloat());
+                ASSERT_EQ (xy().selectedBlockIndex, xy().getBlockIndexForId (ids[member])) << "its slot selects it";
+                SyntheticMouse (xy()).click (xy().getSelectButtonBounds().getCentre().toFloat());
+                ASSERT_FALSE (xy().madrigalViewShown) << "the grid shows";
+                pressDelete();
+            }
+            else
+            {
+                chooseFromMenu (ids[member], kDeleteItem);
+            }
+            ASSERT_LT (xy().getBlockIndexForId (ids[member]), 0);
+        }
+        for (size_t undo = 0; undo < c.deleted.size(); ++undo)
+            pressUndo();
+
+        ASSERT_EQ (xy().madrigals.size(), 1u);
+        const auto& after = xy().madrigals[0];
+        EXPECT_EQ (after.memberBlockIds, before.memberBlockIds) << "each member in its slot";
+        EXPECT_EQ (after.membersNotReceivingInput, before.membersNotReceivingInput);
+        EXPECT_EQ (after.membersNotUsingOutput, before.membersNotUsingOutput);
+        EXPECT_EQ (after.toggleMemberIndex, before.toggleMemberIndex);
+        {
+            const ProcessorLock::ScopedLockType lock (processor().processorLock);
+            ASSERT_EQ (processor().madrigals.size(), 1u);
+            EXPECT_EQ (processor().madrigals[0].memberBlockIds, before.memberBlockIds);
+            EXPECT_EQ (processor().madrigals[0].membersNotReceivingInput, before.membersNotReceivingInput);
+        }
+        const std::pair listensToANow{1000, processor().blockIndexForId (ids[0])};
+        EXPECT_EQ (linkOfB(), listensToANow) << "B plays A's notes again";
+        EXPECT_EQ (saved (ids[0]).midiOut, 18) << "A sends nothing of its own";
+        EXPECT_EQ (saved (ids[1]).midiOut, kMadrigalOut);
+        // B takes no shared input: what the madrigal sends comes from A's notes.
+        EXPECT_FALSE (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty()) << "the madrigal plays as before";
+        EXPECT_TRUE (notesPlayedFor (30, 7).empty()) << "no member plays for a key of its own";
+
+        xy().showMadrigalView (0);
+        for (int slot = 0; slot < 2; ++slot)
+            EXPECT_EQ (xy().getMadrigalSlotAt (slotOf (ids[slot]).getCentre()), slot);
+        saveScreenshot (xy(), juce::String ("undone-deletion/madrigal-member-") +
+                                  juce::String (c.what).replaceCharacters (" ,'", "___") + ".png");
+    }
+}
+
+// A member whose madrigal went while it was deleted comes back as an ordinary block with the MIDI In and Out it had
+// before it joined, and plays for a key in its range.
+TEST_F (UndoneDeletion, AMemberWhoseMadrigalWentComesBackWithItsOwnMidiInAndOut)
+{
+    ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
     const auto id = idAt (0);
-    const auto own = saved (id);
-    ASSERT_EQ (own.midiIn, 0);
-    ASSERT_EQ (own.midiOut, 7);
-    ASSERT_FALSE (xy().multiPatternRegions.empty());
+    xy().showMadrigalView (0);
+    chooseFromMenu (id, 5);
+    xy().deleteMadrigalAtIndex (0);
+    ASSERT_TRUE (xy().madrigals.empty());
 
-    xy().extrapolateZoneToMadrigal (0);
-    ASSERT_EQ (xy().madrigals.size(), 1u);
-    xy().madrigals[0].midiOutChannel = 9; // what the members send while they are members
-    xy().onMadrigalsChanged (xy().madrigals);
-    ASSERT_EQ (saved (id).midiIn, -1) << "the madrigal routes its members";
-    ASSERT_EQ (saved (id).midiOut, 9);
-
-    xy().deleteBlock (xy().getBlockIndexForId (id), true); // "Delete Pattern" on its slot
     pressUndo();
 
     ASSERT_GE (xy().getBlockIndexForId (id), 0);
-    EXPECT_TRUE (xy().madrigals.empty() || xy().madrigals[0].memberBlockIds.size() == 1u)
-        << "membership is not restored";
+    EXPECT_TRUE (xy().madrigals.empty());
     const auto back = saved (id);
-    EXPECT_EQ (back.midiIn, own.midiIn);
-    EXPECT_EQ (back.midiOut, own.midiOut);
-
-    auto& host = files.rig.host;
-    const auto start = host.events().size();
-    host.sendAndRoute (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100));
-    host.renderBlocks (20);
-    std::vector<int> played;
-    const auto& all = host.events();
-    for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
-        if (event->kind == HostEvent::Kind::noteOn && event->channel == 7)
-            played.push_back (event->data1);
+    EXPECT_EQ (back.midiIn, 5);
+    EXPECT_EQ (back.midiOut, 7);
+    const auto played = notesPlayedFor (30, 7, 5);
     ASSERT_FALSE (played.empty()) << "it plays on its own Out 7 for a key in its range";
     EXPECT_EQ (played.front(), 30);
 }
@@ -546,5 +688,105 @@ TEST_F (UndoneDeletion, AnInputChosenWhileItsSourceWasDeletedStandsWhenTheSource
         EXPECT_FALSE (notesPlayedFor (kListenerKey, kListenerOut, kChosenChannel).empty()) << "channel 5 plays B";
         if (!c.bankInput)
             EXPECT_EQ (saved (listener).midiIn, kChosenChannel) << "the host saves the channel chosen";
+    }
+}
+
+// A pattern copied while it listens to another, by its own input or by a bank's, and pasted after that pattern was
+// deleted (alone, or with the copied pattern), waits for it as any listener of a deleted pattern does, and Ctrl+Z of
+// the deletion brings the link back: it plays the source's notes, as the copied pattern does, and no other block's.
+// Pasted onto the pattern it listens to, it listens to nothing, and the host's saved state names no source for it.
+TEST_F (UndoneDeletion, APastedPatternListensToThePatternTheCopyListenedTo)
+{
+    struct PasteCase
+    {
+        const char* what;
+        bool bankInput;
+        std::vector<int> deletedBeforePaste; // 0 A, 1 B, in the order deleted
+        int target;                          // 2 C, or 0 A itself
+    };
+    const PasteCase cases[] = {
+        {"pattern input, nothing deleted", false, {}, 2},
+        {"pattern input, A deleted", false, {0}, 2},
+        {"pattern input, A and B deleted", false, {0, 1}, 2},
+        {"bank input, nothing deleted", true, {}, 2},
+        {"bank input, A deleted", true, {0}, 2},
+        {"bank input, B and A deleted", true, {1, 0}, 2},
+        {"pattern input, pasted onto A", false, {}, 0},
+        {"bank input, pasted onto A", true, {}, 0},
+    };
+    constexpr int kSourceOut = 2, kCopiedOut = 6, kPastedOut = 7, kSourceKey = 30, kShift = 5;
+    constexpr int kCopyItem = 1, kPasteItem = 2;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        files.loadThreeBlocks();
+        const std::uint64_t ids[] = {idAt (0), idAt (1), idAt (2)};
+        shapeBlock (ids[0], 2, kSourceOut);
+        shapeBlock (ids[1], 4, kCopiedOut);
+        if (c.bankInput)
+        {
+            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+            processor().blocks[1]->markChanged();
+        }
+        clickBlock (ids[1]);
+        chooseMidiIn (stepfx::kMemberInItemBase + 0);
+        ASSERT_EQ (midiInShown(), "In: A");
+        // B plays what it hears a fourth higher, so a pattern that plays B's notes rather than A's is heard apart.
+        editor().sequenceControls.setMidiSemitoneShiftValue (kShift, true);
+        // The link of a block's input, and the one the host's saved state keeps for it.
+        const auto linkOf = [this, &c] (std::uint64_t id)
+        {
+            const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (id)]->state.stepFx;
+            return c.bankInput ? stepFx.banks[0].internalMidiSourceBlock : stepFx.internalMidiSourceBlock;
+        };
+        const auto savedLinkOf = [this, &c] (std::uint64_t id)
+        {
+            for (const auto& pattern : savedState().blocks)
+                if (pattern.blockId == id)
+                    return c.bankInput ? pattern.stepFx.banks[0].internalMidiSourceBlock
+                                       : pattern.internalMidiSourceBlock;
+            return -2;
+        };
+
+        chooseFromMenu (ids[1], kCopyItem);
+        for (const int deleted : c.deletedBeforePaste)
+        {
+            clickBlock (ids[deleted]);
+            pressDelete();
+        }
+        const auto target = ids[c.target];
+        chooseFromMenu (target, kPasteItem);
+        ASSERT_EQ (processor().focusedBlockIndex, processor().blockIndexForId (target));
+
+        if (c.target == 0)
+        {
+            EXPECT_EQ (midiInShown(), "In: Missing Pattern");
+            EXPECT_EQ (linkOf (target), -1) << "no block is its own source";
+            EXPECT_EQ (savedLinkOf (target), -1);
+            const auto played = notesPlayedByChannel (kSourceKey);
+            EXPECT_TRUE (played.empty()) << "nothing plays A, nor what listens to it";
+            continue;
+        }
+
+        const bool sourceDeleted = !c.deletedBeforePaste.empty();
+        EXPECT_EQ (midiInShown(), sourceDeleted ? "In: Missing Pattern" : "In: A");
+        xy().onSetPatternMidiOut (processor().blockIndexForId (target), kPastedOut); // C's own Out, to tell it apart
+        for (size_t undo = 0; undo < c.deletedBeforePaste.size(); ++undo)
+            pressUndo();
+
+        ASSERT_EQ (processor().blockIndexForId (ids[0]), 0);
+        EXPECT_EQ (linkOf (target), 0) << "C listens to A";
+        EXPECT_EQ (linkOf (ids[1]), 0) << "and so does B";
+        EXPECT_EQ (savedLinkOf (target), 0);
+        clickBlock (ids[0]);
+        clickBlock (target);
+        EXPECT_EQ (midiInShown(), "In: A");
+        auto played = notesPlayedByChannel (kSourceKey);
+        ASSERT_FALSE (played[kSourceOut].empty()) << "A plays";
+        ASSERT_FALSE (played[kCopiedOut].empty()) << "B plays A's notes";
+        EXPECT_EQ (played[kCopiedOut].front(), kSourceKey + kShift);
+        EXPECT_EQ (played[kPastedOut], played[kCopiedOut]) << "C plays A's notes as B does, not B's";
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 // The editor's arrangement brought into the block list by block id: blocks keep their engines and state wherever
@@ -249,6 +250,58 @@ TEST_F (PresentationSync, AWaitingLinkComesBackOnlyToAnInputThatStillNamesAPatte
         reset.stepFx.banks[0] = StepFxBankData{};
         feedFrom (2, -1);
     }
+}
+
+// A block's inputs carried away by the ids of their sources (as the window's clipboard carries a pattern) and set on
+// another block find their sources by id: a live one wherever it now is; a deleted one is waited for, named by the
+// waiting input when read again, and linked once the sync brings it back; never the block itself, nor a block that
+// is gone.
+TEST_F (PresentationSync, InputsSetBySourceIdFindTheirSourcesWhereverTheyAre)
+{
+    feedFrom (1, 0);
+    feedBankFrom (1, 3, 0);
+    const auto copied = processor.inputSourceIdsOf (1);
+    EXPECT_EQ (copied.pattern, ids[0]);
+    EXPECT_EQ (copied.banks, (std::array<std::uint64_t, 4>{0, 0, 0, ids[0]}));
+    // The copied pattern's positions go along unchanged, as a paste writes them; the ids then set the links.
+    const auto copiedStepFx = block (1).state.stepFx;
+    const auto pasteInto = [this, &copiedStepFx] (int index, const InputSourceIds& sources)
+    {
+        block (index).state.stepFx = copiedStepFx;
+        processor.linkInputsToSourcesById (index, sources);
+    };
+    const auto bankSourceOf = [this] (int index)
+    { return block (index).state.stepFx.banks[3].internalMidiSourceBlock; };
+
+    pasteInto (2, copied);
+    EXPECT_EQ (sourceOf (2), 0);
+    EXPECT_EQ (block (2).state.internalMidiSourceBlock, 0) << "as a preset stores it";
+    EXPECT_EQ (bankSourceOf (2), 0);
+    pasteInto (0, copied);
+    EXPECT_EQ (sourceOf (0), -1) << "never its own source";
+    EXPECT_EQ (bankSourceOf (0), -1);
+    pasteInto (2, {12345, {0, 0, 0, 12345}});
+    EXPECT_EQ (sourceOf (2), -1) << "no block has the id";
+    EXPECT_EQ (bankSourceOf (2), -1);
+    EXPECT_TRUE (processor.retiredInternalMidiSources.empty());
+    EXPECT_TRUE (processor.retiredBankInternalMidiSources.empty());
+
+    // The source deleted: the copied positions name another block now, the id none in the list.
+    block (0).state.stepFx = StepFxPattern{};
+    block (2).state.stepFx = StepFxPattern{};
+    const auto before = arrangement();
+    processor.removeBlock (0);
+    ASSERT_EQ (processor.inputSourceIdsOf (0), copied) << "a waiting input names its source";
+    pasteInto (1, copied);
+    EXPECT_EQ (sourceOf (1), -1);
+    EXPECT_EQ (bankSourceOf (1), -1);
+
+    EXPECT_TRUE (processor.synchronizePatternPresentation (before)) << "the undo";
+    EXPECT_EQ (sourceOf (2), 0) << "the pasted input listens to its source again";
+    EXPECT_EQ (bankSourceOf (2), 0);
+    EXPECT_EQ (sourceOf (1), 0) << "as the copied one does";
+    EXPECT_TRUE (processor.retiredInternalMidiSources.empty());
+    EXPECT_TRUE (processor.retiredBankInternalMidiSources.empty());
 }
 
 // The blocks a sync adds are made before it, without the processor lock; the sync only puts them in place. What the
