@@ -6,9 +6,10 @@ namespace PageScreens
 {
 namespace
 {
+// 4, 2, 1, or 0: no line shown.
 int validLines (int lines)
 {
-    return lines >= kLinesPerPage ? kLinesPerPage : lines >= 2 ? 2 : 1;
+    return lines >= kLinesPerPage ? kLinesPerPage : lines >= 2 ? 2 : std::max (lines, 0);
 }
 
 int linesOnPage (int page, int pageCount, int linesOnLastPage)
@@ -16,7 +17,7 @@ int linesOnPage (int page, int pageCount, int linesOnLastPage)
     return page == pageCount - 1 ? std::clamp (linesOnLastPage, 1, kLinesPerPage) : kLinesPerPage;
 }
 
-// The first line of the last screen of a page.
+// The first line of the last screen of a page (lines > 0).
 int lastScreenStart (int page, int pageCount, int lines, int linesOnLastPage)
 {
     return (linesOnPage (page, pageCount, linesOnLastPage) - 1) / lines * lines;
@@ -30,6 +31,11 @@ juce::Rectangle<int> pageStrip (juce::Rectangle<int> grid, int headerStripHeight
     return grid.withHeight (std::max (height, 0));
 }
 
+bool stripHoldsControls (juce::Rectangle<int> strip)
+{
+    return strip.getHeight() >= kLeastStripHeight;
+}
+
 void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     g.setColour (juce::Colour (0xff191a1c));
@@ -40,10 +46,10 @@ void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 
 int linesPerScreen (int height, int leastPitch)
 {
-    for (int lines : {kLinesPerPage, 2})
+    for (int lines : {kLinesPerPage, 2, 1})
         if (height / lines >= leastPitch)
             return lines;
-    return 1;
+    return 0;
 }
 
 Position fit (Position at, int pageCount, int lines, int linesOnLastPage)
@@ -51,7 +57,10 @@ Position fit (Position at, int pageCount, int lines, int linesOnLastPage)
     lines = validLines (lines);
     pageCount = std::max (pageCount, 1);
     at.page = std::clamp (at.page, 0, pageCount - 1);
-    at.firstLine = std::clamp (at.firstLine, 0, kLinesPerPage - 1) / lines * lines;
+    at.firstLine = std::clamp (at.firstLine, 0, kLinesPerPage - 1);
+    if (lines == 0)
+        return at;
+    at.firstLine = at.firstLine / lines * lines;
     at.firstLine = std::min (at.firstLine, lastScreenStart (at.page, pageCount, lines, linesOnLastPage));
     return at;
 }
@@ -66,6 +75,8 @@ Position step (Position at, int direction, int pageCount, int lines, int linesOn
     lines = validLines (lines);
     pageCount = std::max (pageCount, 1);
     at = fit (at, pageCount, lines, linesOnLastPage);
+    if (lines == 0)
+        return at;
     if (direction > 0)
     {
         if (at.firstLine < lastScreenStart (at.page, pageCount, lines, linesOnLastPage))
@@ -87,5 +98,21 @@ bool showsLine (Position at, int lines, int line)
 {
     lines = validLines (lines);
     return line >= at.firstLine && line < at.firstLine + lines;
+}
+
+juce::String shownRowsText (Position at, int lines, int rowCount)
+{
+    lines = validLines (lines);
+    if (lines == 0)
+        return kTooLowText;
+    const auto span = [] (int first, int last)
+    { return first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last); };
+    const auto ofAll = " / " + juce::String (rowCount);
+    const int first = at.page * 2 * kLinesPerPage + 1;
+    if (lines == kLinesPerPage)
+        return span (first, std::min (first + 2 * kLinesPerPage - 1, rowCount)) + ofAll;
+    const int left = first + at.firstLine;
+    const int right = left + kLinesPerPage;
+    return span (left, left + lines - 1) + ", " + span (right, right + lines - 1) + ofAll;
 }
 } // namespace PageScreens

@@ -24,7 +24,8 @@ const juce::Colour kButtonOn{0xff30363a};
 constexpr float kDisabledRowAlpha = 0.42f;
 // The view divides the grid itself: the bank page controls keep a button's height at the top, and the lanes take
 // the rest, growing up to lanes of kTallestLanePitch, so a taller loader gives its height to the lanes. A view too
-// low for four lines of kLeastLanePitch shows each page two lines, or one, at a time.
+// low for four lines of kLeastLanePitch shows each page two lines, or one, at a time, and one lower than a line of
+// kLeastLanePitch shows none.
 constexpr int kPageStripHeight = 24;
 constexpr int kTallestLanePitch = 30;
 constexpr int kLeastLanePitch = 18;
@@ -48,24 +49,6 @@ LaneList laneListOf (juce::Rectangle<int> grid, int headerStripHeight)
     const auto lanes = grid.withTrimmedTop (pageStripOf (grid, headerStripHeight).getHeight());
     const int lines = PageScreens::linesPerScreen (Rules::listAreaFor (lanes).getHeight(), kLeastLanePitch);
     return {Rules::listAreaFor (lanes.withHeight (std::min (lanes.getHeight(), lines * kTallestLanePitch + 8))), lines};
-}
-
-juce::String rowSpan (int first, int last)
-{
-    return first == last ? juce::String (first) : juce::String (first) + "-" + juce::String (last);
-}
-
-// The rows the lanes show, of `rowCount`: "1-8 / 64" for a whole page; a screen of a page names both columns' lines,
-// "1-2, 5-6 / 64".
-juce::String shownRowsText (PageScreens::Position at, int lines, int rowCount)
-{
-    const int first = at.page * Rules::kLaneCount + 1;
-    if (lines >= PageScreens::kLinesPerPage)
-        return rowSpan (first, std::min (first + Rules::kLaneCount - 1, rowCount)) + " / " + juce::String (rowCount);
-    const int left = first + at.firstLine;
-    const int right = left + PageScreens::kLinesPerPage;
-    return rowSpan (left, left + lines - 1) + ", " + rowSpan (right, right + lines - 1) + " / " +
-           juce::String (rowCount);
 }
 
 std::unique_ptr<CircleKnob> makeLaneKnob (const char* tooltip, int minimum, int maximum, int value,
@@ -430,7 +413,7 @@ void GlobalMatrixLanes::layOut()
 
     if (prevBankButton != nullptr && nextBankButton != nullptr && bankLabel != nullptr)
     {
-        bankLabel->setText (shownRowsText (at, list.lines, (int) rows.size()), juce::dontSendNotification);
+        bankLabel->setText (PageScreens::shownRowsText (at, list.lines, (int) rows.size()), juce::dontSendNotification);
         prevBankButton->setEnabled (PageScreens::canStep (at, -1, Rules::kBankCount, list.lines));
         nextBankButton->setEnabled (PageScreens::canStep (at, 1, Rules::kBankCount, list.lines));
 
@@ -443,10 +426,16 @@ void GlobalMatrixLanes::layOut()
         take (3);
         nextBankButton->setBounds (take (24));
         take (6);
-        bankLabel->setBounds (take (120));
+        // The rest of the strip, for the words of a view too low to show a lane.
+        bankLabel->setBounds (row);
+        // A strip too low for the controls to read shows none of them.
+        const bool controlsShown = shown() && PageScreens::stripHoldsControls (strip);
+        for (auto* control : {(juce::Component*) prevBankButton.get(), (juce::Component*) nextBankButton.get(),
+                              (juce::Component*) bankLabel.get()})
+            control->setVisible (controlsShown);
     }
 
-    const bool viewShown = shown();
+    const bool viewShown = shown() && list.lines > 0;
     for (int index = 0; index < (int) lanes.size(); ++index)
     {
         auto& lane = lanes[(size_t) index];
@@ -496,7 +485,7 @@ void GlobalMatrixLanes::paintPanel (juce::Graphics& g) const
         PageScreens::paintStrip (g, strip);
 
     const auto [list, lines] = laneListOf (grid, headerStripHeight);
-    if (list.getHeight() < 1 || list.getWidth() < 1)
+    if (lines < 1 || list.getHeight() < 1 || list.getWidth() < 1)
         return;
 
     const juce::Graphics::ScopedSaveState saved (g);

@@ -181,6 +181,11 @@ public:
     std::array<IoRowControls, kIoRowsPerPage> ioRows;
     std::vector<PatternBubbleIoControls> patternBubbleIo;
     std::array<MidiPoolLaneControls, MidiPoolState::kPoolCount> poolLanes; // pool 1 first, made by the first sync
+    // The Pools view's screen (its first line) and page controls, shown while the cards do not all fit at once.
+    int poolFirstLine = 0;
+    std::unique_ptr<juce::TextButton> poolPrevPageButton;
+    std::unique_ptr<juce::TextButton> poolNextPageButton;
+    std::unique_ptr<juce::Label> poolPageLabel;
     int modMatrixSection = 0;
 
     // The time the flash fades by; tests step it.
@@ -351,9 +356,15 @@ public:
     void layoutPatternBubbleIoControls();
     int getIoPageCount() const;
     // Where the MIDI I/O rows go: the lane area under the header strip, or, where that strip is too low for the page
-    // controls, the grid under the strip they take; and how many lines of a page it shows at once.
+    // controls, the grid under the strip they take; and how many lines of a page it shows at once (none where not
+    // even one line is legible).
     juce::Rectangle<int> getIoRowsArea() const;
     int getIoLinesPerScreen() const;
+    // The pool cards lie on the rows' grid: all eight in the lane area while it holds four legible lines of them;
+    // lower, the Pools view's page controls take their strip and the cards show a screen at a time, as the rows do.
+    bool poolsFitOneScreen() const;
+    juce::Rectangle<int> getPoolCardsArea() const;
+    int getPoolLinesPerScreen() const;
     // Refills the eight pool cards from the pools (refetched when the provider is set); fires no callback.
     void syncMidiPoolControls();
     void layoutMidiPoolControls();
@@ -438,8 +449,14 @@ private:
     void drawMadrigalView (juce::Graphics& g);
     void layoutMultiPatternControls();
     void setIoControlsVisible (bool visible);
-    void createIoPageControls();
+    // The "<", ">" and label of a paged view of the routing grid (MIDI I/O, Pools), and their place in its strip.
+    void createPageControls (std::unique_ptr<juce::TextButton>& previous, std::unique_ptr<juce::TextButton>& next,
+                             std::unique_ptr<juce::Label>& label, std::function<void (int direction)> onStep);
+    juce::Rectangle<int> getRoutingPageStrip() const;
+    void placePageControls (juce::Component& previous, juce::Component& next, juce::Component& label) const;
     void stepIoScreen (int direction);
+    void stepPoolScreen (int direction);
+    void refreshPoolPager();
     // The page controls' label and buttons for the page and screen shown, the screen first fitted to the height.
     void refreshIoPager();
     // How many lines of its page the last MIDI I/O page fills.

@@ -20,12 +20,14 @@ const juce::Colour kPatternCardFill{0xff202225};
 // Lighter than the boxes, so a madrigal row's MIDI boxes stand out on it as they do on a pattern's card.
 const juce::Colour kMadrigalCardFill{0xff3a4852};
 // A row keeps boxes 13 px high at least, whose text is 8 px; lower rows show a page a screen of fewer lines at a
-// time, each line no taller than in the lane area at its full height.
+// time, each line no taller than in the lane area at its full height, and a view lower than one such row shows none.
 constexpr int kLeastRowPitch = 22;
 constexpr int kTallestRowPitch = 24;
+// A pool card's sources button writes 0.6 of its height: its 8 px text takes controls of 14 px, a line of 23 px.
+constexpr int kLeastPoolPitch = 23;
 
 // Where row r's widgets and card go in the rows' area: column r / 4, line r % 4, of which the area shows `lines`
-// from `firstLine` on (the Pools view's cards: all four).
+// from `firstLine` on (a row of a screen that shows no line is placed as on a screen of one, and hidden).
 struct IoRowLayout
 {
     juce::Rectangle<int> label, midiIn, midiOut, card;
@@ -34,7 +36,8 @@ struct IoRowLayout
 IoRowLayout ioRowLayout (juce::Rectangle<int> lanes, int row, int lines = PageScreens::kLinesPerPage, int firstLine = 0)
 {
     const int columnWidth = std::max (0, (lanes.getWidth() - 16 - 12) / 2);
-    const int pitch = lanes.getHeight() <= 8 ? 0 : std::min ((lanes.getHeight() - 8) / lines, kTallestRowPitch);
+    const int pitch =
+        lanes.getHeight() <= 8 ? 0 : std::min ((lanes.getHeight() - 8) / std::max (lines, 1), kTallestRowPitch);
     const int columnStep = std::max (1, columnWidth) + 12;
     const int lineStep = std::max (1, pitch);
     const int column = row / 4;
@@ -123,7 +126,8 @@ void XYLoader::syncIoControls()
 
         ioPageIndex = std::clamp (ioPageIndex, 0, getIoPageCount() - 1);
         if (ioPrevPageButton == nullptr)
-            createIoPageControls();
+            createPageControls (ioPrevPageButton, ioNextPageButton, ioPageLabel,
+                                [this] (int step) { stepIoScreen (step); });
 
         const int madrigalCount = (int) madrigals.size();
         for (int r = 0; r < kIoRowsPerPage; ++r)
@@ -260,26 +264,27 @@ void XYLoader::handleMadrigalRowMidiOutChanged (int madrigalIndex, int itemId)
 //======================================================================================================================
 // The widgets.
 
-void XYLoader::createIoPageControls()
+void XYLoader::createPageControls (std::unique_ptr<juce::TextButton>& previous, std::unique_ptr<juce::TextButton>& next,
+                                   std::unique_ptr<juce::Label>& label, std::function<void (int direction)> onStep)
 {
-    const auto makePageButton = [this] (const juce::String& text, int step)
+    const auto makePageButton = [this, &onStep] (const juce::String& text, int step)
     {
         auto button = std::make_unique<juce::TextButton> (text);
         stylePageArrowButton (*button);
         button->setWantsKeyboardFocus (false);
-        button->onClick = [this, step] { stepIoScreen (step); };
+        button->onClick = [onStep, step] { onStep (step); };
         addAndMakeVisible (*button);
         return button;
     };
-    ioPrevPageButton = makePageButton ("<", -1);
-    ioNextPageButton = makePageButton (">", 1);
+    previous = makePageButton ("<", -1);
+    next = makePageButton (">", 1);
 
-    ioPageLabel = std::make_unique<juce::Label>();
-    ioPageLabel->setJustificationType (juce::Justification::centredLeft);
-    ioPageLabel->setFont (boldFont (10.5f));
-    ioPageLabel->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
-    ioPageLabel->setInterceptsMouseClicks (false, false);
-    addAndMakeVisible (*ioPageLabel);
+    label = std::make_unique<juce::Label>();
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setFont (boldFont (10.5f));
+    label->setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.78f));
+    label->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*label);
 }
 
 void XYLoader::stepIoScreen (int direction)
@@ -325,7 +330,9 @@ void XYLoader::refreshIoPager()
     auto text = "Page " + juce::String (ioPageIndex + 1);
     // A page shown a screen at a time says which screen, of how many it has.
     const int pageLines = ioPageIndex == pages - 1 ? lastLines : PageScreens::kLinesPerPage;
-    if (const int screens = (pageLines - 1) / lines + 1; screens > 1)
+    if (lines == 0)
+        text = PageScreens::kTooLowText;
+    else if (const int screens = (pageLines - 1) / lines + 1; screens > 1)
         text << " (" << (ioFirstLine / lines + 1) << "/" << screens << ")";
     ioPageLabel->setText (text, juce::dontSendNotification);
     ioPrevPageButton->setEnabled (PageScreens::canStep (at, -1, pages, lines, lastLines));
@@ -410,27 +417,49 @@ int XYLoader::getIoLinesPerScreen() const
     return PageScreens::linesPerScreen (getIoRowsArea().getHeight() - 8, kLeastRowPitch);
 }
 
+bool XYLoader::poolsFitOneScreen() const
+{
+    return PageScreens::linesPerScreen (getLaneAreaBounds().getHeight() - 8, kLeastPoolPitch) ==
+           PageScreens::kLinesPerPage;
+}
+
+juce::Rectangle<int> XYLoader::getPoolCardsArea() const
+{
+    return poolsFitOneScreen() ? getLaneAreaBounds() : getIoRowsArea();
+}
+
+int XYLoader::getPoolLinesPerScreen() const
+{
+    return poolsFitOneScreen() ? PageScreens::kLinesPerPage
+                               : PageScreens::linesPerScreen (getIoRowsArea().getHeight() - 8, kLeastPoolPitch);
+}
+
+// The whole header strip (a header strip too low for the page controls gives way to a strip taken from the rows).
+juce::Rectangle<int> XYLoader::getRoutingPageStrip() const
+{
+    const int headerHeight = getHeaderStripBounds().getHeight();
+    return PageScreens::pageStrip (getGridBounds(), headerHeight, headerHeight);
+}
+
+void XYLoader::placePageControls (juce::Component& previous, juce::Component& next, juce::Component& label) const
+{
+    // The strip's height up to 20 px, so the buttons are big enough to hit at the default size.
+    const auto strip = getRoutingPageStrip().reduced (8, 1);
+    auto header = strip.withSizeKeepingCentre (strip.getWidth(), std::min (strip.getHeight(), 20));
+    const auto take = [&header] (int width) { return header.removeFromLeft (std::min (width, header.getWidth())); };
+    previous.setBounds (take (24));
+    take (3);
+    next.setBounds (take (24));
+    take (6);
+    // The rest of the strip, for the words of a view too low to show a line.
+    label.setBounds (header);
+}
+
 void XYLoader::layoutIoControls()
 {
     refreshIoPager();
     if (ioPrevPageButton != nullptr)
-    {
-        // The whole strip's height (at most 20 px), so the buttons are big enough to hit at the default size; a
-        // header strip too low for them gives way to a strip taken from the rows.
-        const int headerHeight = getHeaderStripBounds().getHeight();
-        const auto strip = PageScreens::pageStrip (getGridBounds(), headerHeight, headerHeight).reduced (8, 1);
-        auto header = strip.withSizeKeepingCentre (strip.getWidth(), std::min (strip.getHeight(), 20));
-        const auto take = [&header] (int width)
-        {
-            const auto part = header.removeFromLeft (std::min (width, header.getWidth()));
-            return part;
-        };
-        ioPrevPageButton->setBounds (take (24));
-        take (3);
-        ioNextPageButton->setBounds (take (24));
-        take (6);
-        ioPageLabel->setBounds (take (96));
-    }
+        placePageControls (*ioPrevPageButton, *ioNextPageButton, *ioPageLabel);
 
     const auto lanes = getIoRowsArea();
     const int lines = getIoLinesPerScreen();
@@ -451,9 +480,11 @@ void XYLoader::setIoControlsVisible (bool shown)
 {
     if (ioPrevPageButton != nullptr)
     {
-        ioPrevPageButton->setVisible (shown);
-        ioNextPageButton->setVisible (shown);
-        ioPageLabel->setVisible (shown);
+        // A strip too low for the controls to read shows none of them.
+        const bool pagerShown = shown && PageScreens::stripHoldsControls (getRoutingPageStrip());
+        ioPrevPageButton->setVisible (pagerShown);
+        ioNextPageButton->setVisible (pagerShown);
+        ioPageLabel->setVisible (pagerShown);
     }
     const int lines = getIoLinesPerScreen();
     for (int r = 0; r < kIoRowsPerPage; ++r)
@@ -478,14 +509,15 @@ void XYLoader::drawIoView (juce::Graphics& g, bool asPools)
     g.setColour (kViewFill);
     g.fillRect (getGridBounds());
 
-    // The page controls' strip where the header strip is too low to hold them, painted as the zone strip is.
+    // The page controls' strip where the header strip is too low to hold them, painted as the zone strip is (the
+    // Pools view has it only while it pages).
     const auto header = getHeaderStripBounds();
-    if (!asPools && header.getHeight() < PageScreens::kLeastStripHeight)
+    if ((!asPools || !poolsFitOneScreen()) && header.getHeight() < PageScreens::kLeastStripHeight)
         PageScreens::paintStrip (g, PageScreens::pageStrip (getGridBounds(), header.getHeight(), 0));
 
-    const auto lanes = asPools ? getLaneAreaBounds() : getIoRowsArea();
-    const int lines = asPools ? PageScreens::kLinesPerPage : getIoLinesPerScreen();
-    const int firstLine = asPools ? 0 : ioFirstLine;
+    const auto lanes = asPools ? getPoolCardsArea() : getIoRowsArea();
+    const int lines = asPools ? getPoolLinesPerScreen() : getIoLinesPerScreen();
+    const int firstLine = asPools ? poolFirstLine : ioFirstLine;
     for (int r = 0; r < kIoRowsPerPage; ++r)
     {
         const auto& row = ioRows[(size_t) r];

@@ -1,5 +1,6 @@
 #include "xyloader/XYLoader.h"
 
+#include "controls/PageScreens.h"
 #include "controls/XYLoaderLookAndFeels.h"
 #include "xyloader/XYKnobPositions.h"
 #include "xyloader/XYPoolCardLayout.h"
@@ -8,7 +9,8 @@
 
 // The Pools view's widgets: the eight pool cards' controls over the cards that drawIoView paints. The cards edit the
 // working copy of the pools; every change hands the whole pool on through onSetMidiPoolState, and the window's
-// refresh then shows what the engine took (a change that would close a routing loop snaps back).
+// refresh then shows what the engine took (a change that would close a routing loop snaps back). A view too low for
+// all eight shows them a screen at a time, with the page controls of the MIDI I/O view.
 
 namespace
 {
@@ -78,6 +80,9 @@ void XYLoader::syncMidiPoolControls()
         const juce::ScopedValueSetter<bool> syncing (syncingControls, true);
         if (getMidiPoolStates)
             midiPoolStatesCache = getMidiPoolStates();
+        if (poolPrevPageButton == nullptr)
+            createPageControls (poolPrevPageButton, poolNextPageButton, poolPageLabel,
+                                [this] (int step) { stepPoolScreen (step); });
 
         for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
         {
@@ -192,15 +197,45 @@ void XYLoader::applyPoolSourceMenuChoice (int k, int result, const std::vector<P
     repaint();
 }
 
+void XYLoader::stepPoolScreen (int direction)
+{
+    const int lines = getPoolLinesPerScreen();
+    const PageScreens::Position at{0, poolFirstLine};
+    if (!PageScreens::canStep (at, direction, 1, lines))
+        return;
+    poolFirstLine = PageScreens::step (at, direction, 1, lines).firstLine;
+    layoutMidiPoolControls();
+    repaint();
+}
+
+void XYLoader::refreshPoolPager()
+{
+    if (poolPrevPageButton == nullptr)
+        return;
+    const int lines = getPoolLinesPerScreen();
+    const auto at = PageScreens::fit ({0, poolFirstLine}, 1, lines);
+    poolFirstLine = at.firstLine;
+    poolPageLabel->setText (PageScreens::shownRowsText (at, lines, MidiPoolState::kPoolCount),
+                            juce::dontSendNotification);
+    poolPrevPageButton->setEnabled (PageScreens::canStep (at, -1, 1, lines));
+    poolNextPageButton->setEnabled (PageScreens::canStep (at, 1, 1, lines));
+}
+
 void XYLoader::layoutMidiPoolControls()
 {
-    const auto lanes = getLaneAreaBounds();
+    refreshPoolPager();
+    if (poolPrevPageButton != nullptr)
+        placePageControls (*poolPrevPageButton, *poolNextPageButton, *poolPageLabel);
+
+    const auto cards = getPoolCardsArea();
+    const int lines = getPoolLinesPerScreen();
     for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
     {
         auto& lane = poolLanes[(size_t) k];
         if (lane.sourcesButton == nullptr)
             continue;
-        const auto layout = poolCardLayout (lanes, k, isTogglePool (midiPoolStatesCache[(size_t) k]));
+        const auto layout =
+            poolCardLayout (cards, k, isTogglePool (midiPoolStatesCache[(size_t) k]), lines, poolFirstLine);
         lane.sourcesButton->setBounds (layout.sources);
         lane.inputRuleBox->setBounds (layout.inputRule);
         lane.toggleKnob->setBounds (layout.toggleKnob);
@@ -213,16 +248,30 @@ void XYLoader::layoutMidiPoolControls()
 
 void XYLoader::setMidiPoolControlsVisible (bool visible)
 {
+    // The page controls only while the cards do not all fit, and where their strip is high enough to read them.
+    if (poolPrevPageButton != nullptr)
+    {
+        const bool pagerShown =
+            visible && !poolsFitOneScreen() && PageScreens::stripHoldsControls (getRoutingPageStrip());
+        for (juce::Component* control :
+             {(juce::Component*) poolPrevPageButton.get(), (juce::Component*) poolNextPageButton.get(),
+              (juce::Component*) poolPageLabel.get()})
+            control->setVisible (pagerShown);
+    }
+
+    const int lines = getPoolLinesPerScreen();
     for (int k = 0; k < MidiPoolState::kPoolCount; ++k)
     {
         auto& lane = poolLanes[(size_t) k];
         if (lane.sourcesButton == nullptr)
             continue;
+        const bool onScreen =
+            visible && PageScreens::showsLine ({0, poolFirstLine}, lines, k % PageScreens::kLinesPerPage);
         for (juce::Component* control :
              {(juce::Component*) lane.sourcesButton.get(), (juce::Component*) lane.inputRuleBox.get(),
               (juce::Component*) lane.outputBehaviourBox.get(), (juce::Component*) lane.evaluationBox.get(),
               (juce::Component*) lane.midiOutBox.get()})
-            control->setVisible (visible);
-        lane.toggleKnob->setVisible (visible && isTogglePool (midiPoolStatesCache[(size_t) k]));
+            control->setVisible (onScreen);
+        lane.toggleKnob->setVisible (onScreen && isTogglePool (midiPoolStatesCache[(size_t) k]));
     }
 }

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
-XYPoolCardLayout poolCardLayout (juce::Rectangle<int> laneArea, int pool, bool toggle)
+namespace
 {
-    const int columnWidth = std::max (0, (laneArea.getWidth() - 28) / 2);
-    const int pitch = laneArea.getHeight() <= 8 ? 0 : (laneArea.getHeight() - 8) / 4;
+constexpr int kTallestCardPitch = 24;
+}
+
+XYPoolCardLayout poolCardLayout (juce::Rectangle<int> cardsArea, int pool, bool toggle, int lines, int firstLine)
+{
+    const int columnWidth = std::max (0, (cardsArea.getWidth() - 28) / 2);
+    const int pitch = cardsArea.getHeight() <= 8
+                          ? 0
+                          : std::min ((cardsArea.getHeight() - 8) / std::max (lines, 1), kTallestCardPitch);
     const int column = pool / 4;
-    const int line = pool % 4;
-    const int x = laneArea.getX() + 13 + column * (std::max (1, columnWidth) + 12);
-    const int y = laneArea.getY() + 7 + line * std::max (1, pitch);
+    const int line = pool % 4 - firstLine;
+    const int x = cardsArea.getX() + 13 + column * (std::max (1, columnWidth) + 12);
+    const int y = cardsArea.getY() + 7 + line * std::max (1, pitch);
     const int height = std::max (0, pitch - 9);
 
     // Each piece is taken from the right end of what is left, followed leftwards by a 3 px gap.

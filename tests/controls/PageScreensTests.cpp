@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using PageScreens::Position;
@@ -35,11 +36,53 @@ TEST (PageScreens, TheStripTakesTheHeaderStripOrItsLeastHeightFromTheGrid)
     EXPECT_EQ (PageScreens::pageStrip (grid.withHeight (9), 0, 24), grid.withHeight (9)) << "all of a lower grid";
 }
 
-TEST (PageScreens, AScreenShowsFourTwoOrOneLines)
+TEST (PageScreens, AScreenShowsFourTwoOrOneLinesAndNoneLowerThanTheLeastPitch)
 {
-    const std::vector<std::pair<int, int>> cases{{96, 4}, {72, 4}, {71, 2}, {36, 2}, {35, 1}, {18, 1}, {0, 1}};
-    for (const auto& [height, lines] : cases)
-        EXPECT_EQ (PageScreens::linesPerScreen (height, 18), lines) << height;
+    // The Global Matrix's least lane pitch (18) and the MIDI I/O rows' (22, under their 8 px of margins).
+    const std::vector<std::tuple<int, int, int>> cases{
+        {96, 18, 4}, {72, 18, 4}, {71, 18, 2}, {36, 18, 2}, {35, 18, 1}, {18, 18, 1}, {17, 18, 0}, {11, 18, 0},
+        {0, 18, 0},  {88, 22, 4}, {87, 22, 2}, {44, 22, 2}, {43, 22, 1}, {22, 22, 1}, {21, 22, 0}, {-8, 22, 0}};
+    for (const auto& [height, leastPitch, lines] : cases)
+        EXPECT_EQ (PageScreens::linesPerScreen (height, leastPitch), lines) << height << " / " << leastPitch;
+}
+
+TEST (PageScreens, AScreenOfNoLineShowsNothingStepsNowhereAndKeepsItsPlace)
+{
+    for (const Position at : {Position{0, 0}, Position{3, 2}, Position{7, 3}})
+    {
+        EXPECT_FALSE (PageScreens::canStep (at, 1, 8, 0)) << at.page << "." << at.firstLine;
+        EXPECT_FALSE (PageScreens::canStep (at, -1, 8, 0)) << at.page << "." << at.firstLine;
+        EXPECT_EQ (PageScreens::step (at, 1, 8, 0), at);
+        EXPECT_EQ (PageScreens::fit (at, 8, 0), at) << "the same rows come back when the view grows";
+        for (int line = 0; line < PageScreens::kLinesPerPage; ++line)
+            EXPECT_FALSE (PageScreens::showsLine (at, 0, line));
+    }
+    EXPECT_EQ (PageScreens::fit ({9, 5}, 8, 0), (Position{7, 3})) << "still within the pages";
+    EXPECT_EQ (PageScreens::fit ({3, 3}, 8, 2), (Position{3, 2})) << "and onto a screen once lines fit again";
+}
+
+TEST (PageScreens, TheLabelNamesTheRowsOnScreenOrSaysTheViewIsTooLow)
+{
+    const std::vector<std::tuple<Position, int, int, juce::String>> cases{{{0, 0}, 4, 64, "1-8 / 64"},
+                                                                          {{7, 0}, 4, 64, "57-64 / 64"},
+                                                                          {{7, 2}, 2, 64, "59-60, 63-64 / 64"},
+                                                                          {{0, 1}, 1, 64, "2, 6 / 64"},
+                                                                          {{0, 0}, 4, 8, "1-8 / 8"},
+                                                                          {{0, 2}, 2, 8, "3-4, 7-8 / 8"},
+                                                                          {{0, 3}, 1, 8, "4, 8 / 8"},
+                                                                          {{2, 1}, 0, 64, PageScreens::kTooLowText},
+                                                                          {{0, 0}, 0, 8, PageScreens::kTooLowText}};
+    for (const auto& [at, lines, rowCount, text] : cases)
+        EXPECT_EQ (PageScreens::shownRowsText (at, lines, rowCount), text) << at.page << "." << at.firstLine;
+}
+
+TEST (PageScreens, TheControlsShowOnlyInAStripTheirLabelReadsIn)
+{
+    const juce::Rectangle<int> grid (0, 0, 900, 118);
+    EXPECT_TRUE (PageScreens::stripHoldsControls (PageScreens::pageStrip (grid, 14, 24)));
+    EXPECT_TRUE (PageScreens::stripHoldsControls (PageScreens::pageStrip (grid.withHeight (14), 0, 24)));
+    EXPECT_FALSE (PageScreens::stripHoldsControls (PageScreens::pageStrip (grid.withHeight (13), 0, 24)));
+    EXPECT_FALSE (PageScreens::stripHoldsControls (PageScreens::pageStrip (grid.withHeight (0), 0, 24)));
 }
 
 TEST (PageScreens, TheControlsStepThroughEveryScreenOfEveryPage)

@@ -196,3 +196,17 @@ TEST (XYPoolCardLayout, CardsSitOnTheRoutingGridAndAToggleMakesRoomForTheKnob)
                 EXPECT_TRUE (r.getWidth() >= 0 && r.getHeight() >= 0) << k;
         }
 }
+
+TEST (XYPoolCardLayout, AScreenOfFewerLinesPlacesItsCardsFromItsFirstLineNoTallerThanInTheLaneArea)
+{
+    // The cards' area of a low loader, under the page strip: one line of 23 px (controls 14 px), or two of 24 at most.
+    const juce::Rectangle<int> oneLine (0, 14, 903, 31);
+    EXPECT_EQ (poolCardLayout (oneLine, 7, false, 1, 3).midiOut, juce::Rectangle<int> (835, 21, 54, 14));
+    EXPECT_EQ (poolCardLayout (oneLine, 3, false, 1, 3).sources.getY(), 21) << "both columns' line";
+
+    const juce::Rectangle<int> twoLines (0, 14, 903, 70);
+    EXPECT_EQ (poolCardLayout (twoLines, 2, false, 2, 2).sources, juce::Rectangle<int> (13, 21, 149, 15));
+    EXPECT_EQ (poolCardLayout (twoLines, 3, false, 2, 2).sources.getY(), 21 + 24);
+    EXPECT_EQ (poolCardLayout (twoLines, 0, false, 0, 0).sources.getHeight(), 15)
+        << "a screen of no line places its cards as one of one line";
+}
