@@ -14,6 +14,16 @@ juce::File fileToWrite (const juce::File& chosen, const juce::File& folder, cons
     return placed.hasFileExtension (extension) ? placed : placed.getSiblingFile (placed.getFileName() + extension);
 }
 
+juce::String fileBaseNameFor (const juce::String& name)
+{
+    const auto leading = [] (juce::juce_wchar c)
+    { return c == '.' || c == '/' || c == '\\' || juce::CharacterFunctions::isWhitespace (c); };
+    auto start = name.getCharPointer();
+    while (!start.isEmpty() && leading (*start))
+        ++start;
+    return juce::String (start).replaceCharacter ('/', '-').replaceCharacter ('\\', '-').trimEnd();
+}
+
 bool isLegacyAutomaticName (const juce::String& storedName, int version)
 {
     static const juce::String prefix ("New Pattern ");

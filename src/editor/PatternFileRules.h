@@ -12,6 +12,11 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder);
 // same name directly in the folder. Either way the name gets the extension (".vlm") when it lacks it.
 juce::File fileToWrite (const juce::File& chosen, const juce::File& folder, const juce::String& extension);
 
+// The file name (without extension) that a pattern or preset name gives: the name is one file name, never a path. Its
+// leading dots, blanks and slashes go (no hidden file, no folder above it or at the root), every other "/" or
+// "\" becomes "-" (no folder), and trailing blanks go. Empty when nothing remains: a name of dots and blanks only.
+juce::String fileBaseNameFor (const juce::String& name);
+
 // A name that an older version gave every new pattern ("New Pattern " and digits only), in files of version 3 and
 // below.
 bool isLegacyAutomaticName (const juce::String& storedName, int version);

@@ -422,7 +422,8 @@ void VelmoAudioProcessorEditor::savePatternToFile()
         block.sequenceSettings, getUserCommentForBlock (focused), &block.bankSequenceLayers,
         block.stepFxBankSequenceLayersInitialised);
 
-    const auto name = velmoProcessor.currentPatternName;
+    // The pattern's name (renamed in the XY Loader, or read from a file) proposes the file's name, never a path.
+    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.currentPatternName);
     const auto folder = VelmoPaths::getPatternsDirectory();
     // The block is remembered by id: the window stays usable while the chooser is open, and the focus may move.
     launchFileChooser (

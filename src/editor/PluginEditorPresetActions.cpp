@@ -44,9 +44,17 @@ void VelmoAudioProcessorEditor::savePresetToFile()
             const auto typed = text.trim();
             if (result != 1 || safeThis == nullptr || typed.isEmpty())
                 return;
+            // The name becomes the file's name in the Presets folder: never a folder, a path or a hidden file.
+            const auto fileName = PatternFileRules::fileBaseNameFor (typed);
+            if (fileName.isEmpty())
+            {
+                FileActionAlerts::warn ("Invalid Preset Name",
+                                        "A preset name needs more than dots, blanks and slashes.");
+                return;
+            }
             {
                 const VelmoAudioProcessor::ScopedModelEdit edit (safeThis->velmoProcessor);
-                safeThis->velmoProcessor.presetName = typed;
+                safeThis->velmoProcessor.presetName = fileName;
             }
             safeThis->chooseFileForPresetSave();
         });
@@ -54,7 +62,8 @@ void VelmoAudioProcessorEditor::savePresetToFile()
 
 void VelmoAudioProcessorEditor::chooseFileForPresetSave()
 {
-    const auto name = velmoProcessor.presetName;
+    // A name read from a preset file or a host's state is made a file name as a typed one is.
+    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.presetName);
     launchFileChooser (
         {"Save Preset",
          VelmoPaths::getPresetsDirectory().getChildFile ((name.isNotEmpty() ? name : juce::String ("Untitled")) +

@@ -1031,6 +1031,81 @@ juce::Rectangle<int> listAreaFor (juce::Rectangle<int> laneArea)
 // circle: the circle and room for "-100" at 9 px or "+500" at 8 px; the destination box gives up the width.
 constexpr int kKnobWithValueWidth = 39;
 
+namespace
+{
+// One piece of a lane's content, left to right: a box (or a knob's slot) or the gap after it. A piece has the width it
+// takes when the card is wide enough and the least it gives way to for the destination box.
+struct LanePiece
+{
+    juce::Rectangle<int>* box = nullptr; // null: a gap
+    int width = 0;
+    int least = 0;
+    bool destination = false;
+};
+
+void addBox (std::vector<LanePiece>& pieces, juce::Rectangle<int>& box, int width, int least, int gapAfter)
+{
+    pieces.push_back ({&box, width, least, false});
+    if (gapAfter > 0)
+        pieces.push_back ({nullptr, gapAfter, gapAfter, false});
+}
+
+// The widths of the pieces in `content` px. The destination takes what the others leave; when that is less than
+// kLeastDestinationWidth, the others give way, first each in proportion to what it has above its least width, then,
+// all at their least, together (gaps too) in proportion to it, down to nothing. Whole pixels go to the pieces whose
+// shares were cut most by rounding, so the destination gets exactly its least width.
+std::vector<int> pieceWidths (const std::vector<LanePiece>& pieces, int content)
+{
+    content = std::max (content, 0);
+    int natural = 0, least = 0;
+    for (const auto& piece : pieces)
+        if (!piece.destination)
+        {
+            natural += piece.width;
+            least += piece.least;
+        }
+
+    std::vector<int> widths;
+    widths.reserve (pieces.size());
+    if (content - natural >= kLeastDestinationWidth)
+    {
+        for (const auto& piece : pieces)
+            widths.push_back (piece.destination ? content - natural : piece.width);
+        return widths;
+    }
+
+    const int others = content - std::min (kLeastDestinationWidth, content);
+    std::vector<double> shares;
+    for (const auto& piece : pieces)
+    {
+        double share = 0.0;
+        if (piece.destination)
+            share = 0.0;
+        else if (others >= least && natural > least)
+            share = piece.least + (double) (piece.width - piece.least) * (others - least) / (natural - least);
+        else if (least > 0)
+            share = piece.least * std::min ((double) others / least, 1.0);
+        shares.push_back (share);
+        widths.push_back ((int) share);
+    }
+    int given = 0;
+    for (const int width : widths)
+        given += width;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!pieces[i].destination)
+            order.push_back (i);
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (size_t a, size_t b) { return shares[a] - widths[a] > shares[b] - widths[b]; });
+    for (size_t k = 0; k < order.size() && given < others; ++k, ++given)
+        ++widths[order[k]];
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].destination)
+            widths[i] = content - given;
+    return widths;
+}
+} // namespace
+
 LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face, int linesShown, int firstLine)
 {
     LaneLayout layout;
@@ -1053,61 +1128,59 @@ LaneLayout layoutLane (juce::Rectangle<int> list, int lane, const LaneFace& face
     const int right = cardX + 3 + interior;
     layout.menu = {cardX + 3, y, std::min (interior, 18), height};
 
-    int cursor = layout.menu.getRight();
-    // Takes the next slot from the left, clamped to what remains of the content.
-    const auto take = [&] (int width, int gapAfter)
-    {
-        const int taken = std::clamp (width, 0, std::max (right - cursor, 0));
-        juce::Rectangle<int> slot{cursor, y, taken, height};
-        cursor = std::min (cursor + taken + gapAfter, std::max (right, cursor));
-        return slot;
-    };
-    const auto knobIn = [] (juce::Rectangle<int> slot)
-    { return slot.getWidth() > 2 && slot.getHeight() > 2 ? slot.reduced (1) : juce::Rectangle<int>(); };
-
+    // The left group, the destination, the target and the right-hand slot (the range knobs or "Choose"). A text box
+    // gives way down to a width whose text still reads squeezed; a knob keeps its circle and value.
+    std::vector<LanePiece> pieces;
     if (face.noteEventLane)
     {
-        layout.source = take (48, 3);
-        layout.sourceDetail = take (20, 3);
+        addBox (pieces, layout.source, 48, 30, 3);
+        addBox (pieces, layout.sourceDetail, 20, 20, 3);
         if (face.compactBehaviour)
         {
-            layout.behaviour = take (39, 3);
-            layout.amount = knobIn (take (kKnobWithValueWidth, 3));
+            addBox (pieces, layout.behaviour, 39, 30, 3);
+            addBox (pieces, layout.amount, kKnobWithValueWidth, kKnobWithValueWidth, 3);
         }
         else
-            layout.behaviour = take (62, 3);
+            addBox (pieces, layout.behaviour, 62, 30, 3);
     }
     else
     {
-        layout.source = take (62, 3);
+        addBox (pieces, layout.source, 62, 30, 3);
         if (face.cadence)
         {
-            layout.cadenceMode = take (54, 3);
-            layout.sourceDetail = take (30, 3);
+            addBox (pieces, layout.cadenceMode, 54, 26, 3);
+            addBox (pieces, layout.sourceDetail, 30, 18, 3);
         }
         else
-            layout.sourceDetail = take (48, 3);
-        layout.amount = knobIn (take (kKnobWithValueWidth, 3));
+            addBox (pieces, layout.sourceDetail, 48, 20, 3);
+        addBox (pieces, layout.amount, kKnobWithValueWidth, kKnobWithValueWidth, 3);
     }
-
-    // The target and the right-hand slot are anchored to the right end; in a card too narrow for everything they
-    // give way to the left group rather than cover it.
-    constexpr int rangeSlotWidth = 2 * kKnobWithValueWidth + 2;
-    const int slotX = std::clamp (right - rangeSlotWidth, std::min (cursor, right), right);
-    const int targetRight = std::max (std::min (right - rangeSlotWidth - 3, slotX - 3), cursor);
-    const int targetX = std::max (targetRight - 78, cursor);
-    layout.target = {targetX, y, targetRight - targetX, height};
-    layout.destination = {cursor, y, std::max (0, targetX - 3 - cursor), height};
-
+    pieces.push_back ({&layout.destination, 0, kLeastDestinationWidth, true});
+    pieces.push_back ({nullptr, 3, 3, false});
+    addBox (pieces, layout.target, 78, 30, 3);
     if (face.showsRange)
     {
-        const int minWidth = std::min (kKnobWithValueWidth, right - slotX);
-        layout.rangeMin = knobIn ({slotX, y, minWidth, height});
-        const int maxX = std::min (slotX + kKnobWithValueWidth + 2, right);
-        layout.rangeMax = knobIn ({maxX, y, std::min (kKnobWithValueWidth, right - maxX), height});
+        addBox (pieces, layout.rangeMin, kKnobWithValueWidth, kKnobWithValueWidth, 2);
+        addBox (pieces, layout.rangeMax, kKnobWithValueWidth, kKnobWithValueWidth, 0);
     }
     else
-        layout.choose = {slotX, y, right - slotX, height};
+        addBox (pieces, layout.choose, 2 * kKnobWithValueWidth + 2, 44, 0);
+
+    const int left = layout.menu.getRight();
+    const auto widths = pieceWidths (pieces, std::max (right - left, 0));
+    int x = left;
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        if (pieces[i].box != nullptr)
+            *pieces[i].box = {x, y, widths[i], height};
+        x += widths[i];
+    }
+
+    const auto knobIn = [] (juce::Rectangle<int> slot)
+    { return slot.getWidth() > 2 && slot.getHeight() > 2 ? slot.reduced (1) : juce::Rectangle<int>(); };
+    layout.amount = knobIn (layout.amount);
+    layout.rangeMin = knobIn (layout.rangeMin);
+    layout.rangeMax = knobIn (layout.rangeMax);
 
     if (!face.showsAmount)
         layout.amount = {};

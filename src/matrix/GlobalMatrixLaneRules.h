@@ -209,6 +209,10 @@ struct LaneControls
 // target was cleared (a route destination takes no target), so the target box must show "All Patterns".
 bool captureLane (ModMatrixRow& row, const LaneControls& shown, const Context& context);
 
+// The destination box keeps at least this width wherever a lane is drawn, enough for a few characters of its text:
+// where the card is narrower than the lane's boxes at ease, the other boxes give way to it.
+inline constexpr int kLeastDestinationWidth = 48;
+
 // Where a lane's controls sit in its card, for the lane area's list rectangle. The list shows `linesShown` of each
 // column's four lines (4, 2 or 1), from `firstLine` on; a lane on another line is not visible.
 struct LaneLayout

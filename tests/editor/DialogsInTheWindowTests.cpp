@@ -213,3 +213,67 @@ TEST (DialogsInTheWindow, ANameDialogTakesTypingTheMomentItOpens)
     EXPECT_EQ (files.choosersOpened, 1) << "only the confirmed preset name went on to the file chooser";
     closeAllAlerts();
 }
+
+// A name typed into "Save Preset" is a file name in the Presets folder: "q/w" makes no folder, "/x" and "../y" do not
+// move the chooser out of the folder, and a name of dots alone is refused with a box that says why. Typed as a
+// musician types, after the header's Save button; the chooser's Return takes the file it proposes.
+TEST (DialogsInTheWindow, APresetNameStaysAFileName)
+{
+    FileActionsRig files;
+    files.holdChooser = true;
+    auto& editor = files.editor();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+
+    struct Case
+    {
+        const char* typed;
+        const char* proposed; // "" when the name is refused
+    };
+    for (const auto& c : {Case{"q/w", "q-w.vlmp"}, Case{"/x", "x.vlmp"}, Case{"../y", "y.vlmp"}, Case{"...", ""}})
+    {
+        const int choosersBefore = files.choosersOpened;
+        files.processor().presetName = "Init";
+        clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; })) << c.typed;
+        pumpMessages (40); // as in the test above: keys sent the instant the field takes the focus may be lost
+        ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; })) << c.typed;
+        typeOnFocused (c.typed);
+        EXPECT_EQ (focusedFieldOfTheOpenBox()->getText(), c.typed);
+        pressKeyOnFocused (juce::KeyPress (juce::KeyPress::returnKey));
+        pumpMessages (40);
+
+        if (juce::String (c.proposed).isEmpty())
+        {
+            EXPECT_EQ (files.choosersOpened, choosersBefore) << c.typed << ": no chooser";
+            EXPECT_EQ (onlyAlert(), "Invalid Preset Name|A preset name needs more than dots, blanks and slashes.");
+            ASSERT_EQ (openAlerts().size(), 1u);
+            saveScreenshot (
+                renderScreenArea (editor.getScreenBounds().getUnion (openAlerts().front()->getScreenBounds())),
+                "dialogs/invalid-preset-name.png");
+            EXPECT_EQ (files.processor().presetName, "Init") << "the refused name is not taken";
+            answerAlert ("OK");
+            continue;
+        }
+        ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.typed;
+        const auto proposed = files.presets.getChildFile (c.proposed);
+        EXPECT_EQ (files.lastRequest.initialFileOrFolder.getFullPathName(), proposed.getFullPathName())
+            << c.typed << ": where the chooser opens";
+        files.choose (files.lastRequest.initialFileOrFolder);
+        pumpMessages (20);
+        EXPECT_TRUE (proposed.existsAsFile()) << c.typed;
+        EXPECT_EQ (files.processor().presetName, proposed.getFileNameWithoutExtension());
+        EXPECT_EQ (editor.presetHeader.presetBrowser.getCurrentFile(), proposed) << c.typed;
+        EXPECT_EQ (onlyAlert(), "") << c.typed;
+    }
+
+    juce::StringArray written;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (files.presets, true, "*", juce::File::findFilesAndDirectories))
+        written.add (entry.getFile().getRelativePathFrom (files.presets));
+    written.sort (false);
+    EXPECT_EQ (written.joinIntoString (","), "q-w.vlmp,x.vlmp,y.vlmp") << "no folder, no hidden file";
+    EXPECT_FALSE (files.presets.getParentDirectory().getChildFile ("y.vlmp").exists());
+    closeAllAlerts();
+}

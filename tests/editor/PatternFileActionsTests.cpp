@@ -216,6 +216,36 @@ TEST (PatternFileSave, AFailedWriteIsReportedAndRenamesNothing)
     EXPECT_TRUE (files.block (0).patchFile.isEmpty());
 }
 
+// A pattern renamed in the XY Loader proposes its name as one file in the Patterns folder: a "/" makes no folder, and
+// a name of dots alone proposes "Untitled" rather than a hidden file.
+TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& xy = editor.xyLoader;
+    juce::String typed;
+    xy.renamePresenter = [&typed] (const XYLoader::RenameRequest&, std::function<void (int, juce::String)> answer)
+    { answer (1, typed); };
+
+    struct Case
+    {
+        const char* name;
+        const char* proposed;
+    };
+    for (const auto& c : {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{"...", "Untitled.vlm"}})
+    {
+        typed = c.name;
+        xy.showRenameDialog (0);
+        ASSERT_EQ (files.processor().currentPatternName, c.name) << "the block keeps the name as typed";
+        files.answer = files.patterns.getChildFile (c.proposed); // Return in the chooser takes what it proposes
+        editor.savePatternToFile();
+        EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.patterns.getChildFile (c.proposed)) << c.name;
+        EXPECT_TRUE (files.patterns.getChildFile (c.proposed).existsAsFile()) << c.name;
+    }
+    EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findDirectories), 0) << "no folder was made";
+    EXPECT_EQ (onlyAlert(), "");
+}
+
 // The window stays usable while the chooser is open: when the focus moved meanwhile, the file is still written, but
 // neither block takes its name or the file.
 TEST (PatternFileSave, FocusMovedWhileTheChooserWasOpen)

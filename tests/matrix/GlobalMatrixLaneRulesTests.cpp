@@ -535,3 +535,111 @@ TEST (GlobalMatrixLaneLayout, NarrowAndLowAreasDegradeWithoutNegativeSizes)
     }
     EXPECT_FALSE (layoutLane (listAreaFor ({0, 0, 900, 8}), 0, {}).visible) << "no list area, no lane";
 }
+
+namespace
+{
+struct LaneKind
+{
+    const char* name;
+    LaneFace face;
+};
+
+std::vector<LaneKind> laneKinds()
+{
+    LaneFace controllerFace;
+    LaneFace cadenceFace;
+    cadenceFace.cadence = true;
+    LaneFace eventFace;
+    eventFace.noteEventLane = true;
+    eventFace.showsAmount = false;
+    eventFace.showsRange = false;
+    LaneFace toggleFace = eventFace;
+    toggleFace.compactBehaviour = true;
+    toggleFace.showsAmount = true;
+    return {
+        {"Midi CC", controllerFace}, {"cadence", cadenceFace}, {"note event", eventFace}, {"toggle event", toggleFace}};
+}
+
+// The lane's content boxes that are shown, left to right.
+std::vector<juce::Rectangle<int>> shownBoxes (const LaneLayout& l)
+{
+    std::vector<juce::Rectangle<int>> boxes;
+    for (const auto& r : {l.source, l.cadenceMode, l.sourceDetail, l.behaviour, l.amount, l.destination, l.target,
+                          l.rangeMin, l.rangeMax, l.choose})
+        if (!r.isEmpty())
+            boxes.push_back (r);
+    return boxes;
+}
+} // namespace
+
+// The destination box at the window's narrower widths (the lane area is the editor's width less 37 px), where a
+// Midi CC lane's destination used to be 0 px wide at 640, 680 and 720, 4 px at 760, 19 at 790 and 24 at 800: it keeps
+// kLeastDestinationWidth while the other boxes give way, the knobs
+// last. At the natural 937 every lane is as it was.
+TEST (GlobalMatrixLaneLayout, TheDestinationKeepsAUsableWidthAtEveryWindowWidth)
+{
+    const auto kinds = laneKinds();
+    for (const int editorWidth : {640, 680, 720, 760, 790, 800})
+    {
+        const auto list = listAreaFor ({0, 0, editorWidth - 37, 104});
+        for (const auto& kind : kinds)
+        {
+            const auto l = layoutLane (list, 0, kind.face);
+            EXPECT_EQ (l.destination.getWidth(), kLeastDestinationWidth) << editorWidth << ", " << kind.name;
+            EXPECT_EQ (l.destination.getHeight(), 19) << editorWidth << ", " << kind.name;
+        }
+    }
+
+    const int natural[] = {92, 53, 111, 92}; // Midi CC, cadence, note event, toggle event at 937
+    for (size_t k = 0; k < kinds.size(); ++k)
+        EXPECT_EQ (layoutLane (listAreaFor ({0, 0, 900, 104}), 0, kinds[k].face).destination.getWidth(), natural[k])
+            << kinds[k].name;
+
+    // At 640 the knobs of a Midi CC lane keep their width: the text boxes alone give way, none below 30 px.
+    const auto narrow = layoutLane (listAreaFor ({0, 0, 603, 104}), 0, LaneFace{});
+    EXPECT_EQ (narrow.amount.getWidth(), 37);
+    EXPECT_EQ (narrow.rangeMin.getWidth(), 37);
+    EXPECT_EQ (narrow.rangeMax.getWidth(), 37);
+    EXPECT_GE (narrow.source.getWidth(), 30);
+    EXPECT_GE (narrow.sourceDetail.getWidth(), 20);
+    EXPECT_GE (narrow.target.getWidth(), 30);
+}
+
+// Every lane area width from 1100 px down to 40: the boxes stay in their order inside the card, none overlaps the
+// next, and the destination keeps kLeastDestinationWidth while the card's content holds it, else the whole content.
+// Wider areas than the natural one keep the boxes' widths and give the rest to the destination.
+TEST (GlobalMatrixLaneLayout, BoxesStayInOrderInsideTheCardAtEveryWidth)
+{
+    for (const auto& kind : laneKinds())
+        for (int width = 1100; width >= 40; --width)
+        {
+            const auto list = listAreaFor ({0, 0, width, 104});
+            for (const int lane : {0, 4})
+            {
+                const auto l = layoutLane (list, lane, kind.face);
+                ASSERT_TRUE (l.visible);
+                const int contentLeft = l.menu.getRight();
+                const int contentRight = l.card.getX() + 3 + std::max ((list.getWidth() - 7) / 2 - 6, 0);
+                const int content = std::max (contentRight - contentLeft, 0);
+                const auto where =
+                    juce::String (kind.name) + ", width " + juce::String (width) + ", lane " + juce::String (lane + 1);
+                ASSERT_GE (l.destination.getWidth(), std::min (kLeastDestinationWidth, content)) << where;
+                int x = contentLeft;
+                for (const auto& box : shownBoxes (l))
+                {
+                    ASSERT_GE (box.getX(), x) << where << ": " << box.toString();
+                    x = box.getRight();
+                }
+                ASSERT_LE (x, std::max (contentRight, contentLeft)) << where;
+                if (width >= 900)
+                {
+                    const auto natural = layoutLane (listAreaFor ({0, 0, 900, 104}), lane, kind.face);
+                    ASSERT_EQ (l.source.getWidth(), natural.source.getWidth()) << where;
+                    ASSERT_EQ (l.target.getWidth(), natural.target.getWidth()) << where;
+                    ASSERT_EQ (l.destination.getWidth() - natural.destination.getWidth(),
+                               (list.getWidth() - 7) / 2 - (884 - 7) / 2)
+                        << where;
+                }
+            }
+        }
+}

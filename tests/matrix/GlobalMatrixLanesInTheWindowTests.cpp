@@ -1,6 +1,7 @@
 #include "editor/EditorWiringTestRig.h"
 
 #include "editor/TooltipManager.h"
+#include "editor/WindowLayout.h"
 
 #include "model/MidiCodes.h"
 #include "support/InitPattern.h"
@@ -231,7 +232,8 @@ TEST_F (LanesInTheWindow, Screenshots)
 }
 
 // A lane whose cadence source leaves its destination box about 53 px wide shows "Madrigal 1 Toggle (inactive)" whole,
-// on two lines; in a narrower XY Loader the box cuts it and its tooltip tells it whole beneath the manual's key.
+// on two lines, and still does in an XY Loader narrowed to 600 px, where the box keeps its least width. A name too
+// long for the box is cut, and its tooltip tells it whole beneath the manual's key.
 TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
 {
     xy().addMadrigal(); // which shows the Madrigal view
@@ -247,20 +249,121 @@ TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
     saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
                     "global-matrix/long-destination-two-lines.png");
 
-    // The XY Loader narrowed until the box is too narrow for two lines.
-    for (int width = xy().getWidth(); width > 600 && (box.getWidth() >= 36 || !box.isVisible()); width -= 4)
-        xy().setSize (width, xy().getHeight());
+    xy().setSize (600, xy().getHeight());
     ASSERT_TRUE (box.isVisible());
+    EXPECT_EQ (box.getWidth(), GlobalMatrixLaneRules::kLeastDestinationWidth);
+    shown = shownText (box);
+    EXPECT_TRUE (shown.whole()) << "drawn as \"" << shown.spelled << "\" in a " << box.getWidth() << " px box";
+
+    // The first pool, named at length and not a toggle, is listed only as the row's destination.
+    auto pool = processor().midiPools[0];
+    pool.name = "Left Hand Chord Voicings";
+    ASSERT_TRUE (processor().setMidiPoolState (0, pool));
+    setRow (0, controllerRow (3, 1, 50000, 0));
+    ASSERT_EQ (box.getText(), "Left Hand Chord Voicings Toggle (inactive)");
     shown = shownText (box);
     ASSERT_FALSE (shown.whole()) << "a " << box.getWidth() << " px box";
     EXPECT_TRUE (shown.spelled.endsWith (juce::String::charToString (0x2026)) || shown.spelled.endsWith ("..."))
         << shown.spelled << ": cut visibly";
-    EXPECT_EQ (box.getTooltip(), "Destination\nMadrigal 1 Toggle (inactive)");
+    EXPECT_EQ (box.getTooltip(), "Destination\nLeft Hand Chord Voicings Toggle (inactive)");
     saveScreenshot (enlarged (renderComponent (*box.getParentComponent()), 3),
                     "global-matrix/long-destination-cut.png");
     TooltipManager::ManualEntry entry;
     EXPECT_TRUE (TooltipManager::getManualEntryForTooltip (box.getTooltip(), entry));
     EXPECT_EQ (entry.title, "Destination") << "the manual still explains the box";
+}
+
+namespace
+{
+// The open pop-up menu (a modal window of its own) once it shows.
+juce::Component* openMenuWindow()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && modal->isShowing() && dynamic_cast<juce::AlertWindow*> (modal) == nullptr ? modal
+                                                                                                         : nullptr;
+}
+
+// The menu's item of that text, as it names itself to accessibility clients.
+juce::Component* menuItem (juce::Component& menu, const juce::String& text)
+{
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+            return child;
+    return nullptr;
+}
+
+bool isHighlighted (juce::Component& item)
+{
+    auto* handler = item.getAccessibilityHandler();
+    return handler != nullptr && handler->getCurrentState().isSelected();
+}
+
+// Steps down the open list with the arrow key to the item and takes it with Return, as the keyboard does in a list
+// opened by a click. (A synthetic press and release cannot stand in for the pointer here: the menu asks the display
+// for the buttons really held.)
+void chooseMenuItem (juce::Component& menu, juce::Component& item)
+{
+    for (int step = 0; step < 40 && !isHighlighted (item); ++step)
+    {
+        sendKeyThroughPeer (menu, juce::KeyPress (juce::KeyPress::downKey));
+        pumpMessages (10);
+    }
+    ASSERT_TRUE (isHighlighted (item));
+    sendKeyThroughPeer (menu, juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (20);
+}
+} // namespace
+
+// In a window narrowed to 640 px every kind of lane still offers its destination: the box is on screen, wide enough
+// for a few characters and tall enough for its text, a click on it opens its list, and the item chosen there becomes
+// the row's destination. Lanes 1 to 3: a Midi CC lane, a cadence lane (the widest left group) and a note-event lane.
+TEST_F (LanesInTheWindow, ADestinationIsPickedInANarrowWindow)
+{
+    OnScreen screen (editor(), WindowLayout::kNaturalWidth, WindowLayout::kNaturalHeight);
+    juce::Desktop::setMousePosition ({0, 0});
+    addRoutedPattern();
+    setRow (0, controllerRow (2, 75, 1, 60));
+    setRow (1, controllerRow (10, 1, 1, 25));
+    choose (*lane (2).sourceBox, 10000);
+    screen.window().setSize (640, 480);
+    editor().setBounds (0, 0, 640, 480);
+    pumpMessages (30);
+    saveScreenshot (renderScreenArea (screen.window().getScreenBounds()), "global-matrix/narrow-640.png");
+
+    struct Case
+    {
+        int lane;
+        const char* item;
+        int destination;
+    };
+    for (const auto& c : {Case{0, "Gate Length", 5}, Case{1, "Velocity", 4}, Case{2, "Velocity", 4}})
+    {
+        auto& box = *lane (c.lane).destinationBox;
+        const auto where = "lane " + juce::String (c.lane + 1);
+        ASSERT_TRUE (box.isShowing()) << where;
+        EXPECT_GE (box.getWidth(), GlobalMatrixLaneRules::kLeastDestinationWidth) << where;
+        EXPECT_GE (box.getHeight(), 13) << where;
+        const auto centre = box.getScreenBounds().getCentre();
+        auto* hit = screen.window().getComponentAt (screen.window().getLocalPoint (nullptr, centre));
+        EXPECT_TRUE (hit == &box || box.isParentOf (hit)) << where << ": a click there reaches the box";
+
+        giveKeyboardFocus (editor());
+        clickOnScreen (screen.window(), centre);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() != nullptr; })) << where << ": the list opens";
+        auto* menu = openMenuWindow();
+        if (c.lane == 0)
+            saveScreenshot (renderScreenArea (screen.window().getScreenBounds().getUnion (menu->getScreenBounds())),
+                            "global-matrix/narrow-640-destination-list.png");
+        auto* item = menuItem (*menu, c.item);
+        ASSERT_NE (item, nullptr) << where << ": " << c.item << " is listed";
+        chooseMenuItem (*menu, *item);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() == nullptr; })) << where << ": the list closes";
+        pumpMessages (20);
+        EXPECT_EQ (row (c.lane).destinationId, c.destination) << where;
+        EXPECT_EQ (box.getText(), c.item) << where;
+        EXPECT_TRUE (processorInStep()) << where;
+    }
+    saveScreenshot (renderScreenArea (screen.window().getScreenBounds()), "global-matrix/narrow-640-picked.png");
 }
 
 // A route set by hand in the lanes plays: pattern A (MIDI Out on the Global Matrix route) feeds a polyphonic pattern B
