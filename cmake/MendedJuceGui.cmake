@@ -1,5 +1,5 @@
 # JUCE's juce_gui_basics, mended by our own patch (cmake/patches/juce-7.0.5-idle-window.patch): an idle window's
-# timers rest.
+# timers rest, and a window paints at once what a closed window uncovered.
 #
 # At configure time the module is copied whole into the build folder and patched there; the installed JUCE is never
 # changed. The module's one source file includes the rest of the module by relative paths, and nothing it reaches
