@@ -2,6 +2,8 @@
 #include "support/gui/SyntheticInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
 #include <set>
 
 namespace velmo::test
@@ -85,6 +87,49 @@ juce::Image renderScreenArea (juce::Rectangle<int> screenArea)
             continue;
         g.drawImageAt (renderComponent (*window), bounds.getX() - screenArea.getX(), bounds.getY() - screenArea.getY());
     }
+    return image;
+}
+
+juce::Image grabScreenArea (juce::Rectangle<int> screenArea)
+{
+    juce::Image image (juce::Image::RGB, std::max (1, screenArea.getWidth()), std::max (1, screenArea.getHeight()),
+                       true);
+    // Kept open: a connection of the test's own, which the framework's event handling never reads.
+    static Display* const display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return image;
+    const juce::Rectangle<int> screen (0, 0, DisplayWidth (display, DefaultScreen (display)),
+                                       DisplayHeight (display, DefaultScreen (display)));
+    const auto area = screenArea.getIntersection (screen);
+    if (area.isEmpty())
+        return image;
+    auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (grabbed == nullptr)
+        return image;
+    const auto channel = [] (unsigned long pixel, unsigned long mask)
+    {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        while ((mask & 1) == 0)
+        {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return (juce::uint8) ((pixel & mask) * 255 / mask);
+    };
+    const auto offset = area.getPosition() - screenArea.getPosition();
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = grabbed->bits_per_pixel == 32 ? (unsigned long) *reinterpret_cast<const juce::uint32*> (
+                                                                   grabbed->data + y * grabbed->bytes_per_line + x * 4)
+                                                             : XGetPixel (grabbed, x, y);
+            image.setPixelAt (offset.x + x, offset.y + y,
+                              juce::Colour (channel (pixel, grabbed->red_mask), channel (pixel, grabbed->green_mask),
+                                            channel (pixel, grabbed->blue_mask)));
+        }
+    XDestroyImage (grabbed);
     return image;
 }
 

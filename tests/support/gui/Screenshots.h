@@ -28,6 +28,10 @@ juce::Image enlarged (const juce::Image& image, int factor);
 // The screen as a person sees it within the area: every visible window on the desktop, painted in stacking order.
 juce::Image renderScreenArea (juce::Rectangle<int> screenArea);
 
+// The area of the screen as the display server holds it: what the windows last drew there, stale pictures included,
+// not what the components would paint now. Read through a connection of its own; parts outside the screen stay black.
+juce::Image grabScreenArea (juce::Rectangle<int> screenArea);
+
 // Writes <build>/screenshots/<relativePath>; returns the file written.
 juce::File saveScreenshot (const juce::Image& image, const juce::String& relativePath);
 juce::File saveScreenshot (juce::Component& component, const juce::String& relativePath);
