@@ -123,28 +123,41 @@ void hostSaveOnTheMessageThread (benchmark::State& state)
 }
 BENCHMARK (hostSaveOnTheMessageThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 
+enum class MessageThread
+{
+    runs,
+    stoppedBetweenMessages,
+};
+
+// The milliseconds `call` takes on a host's thread, while the message thread runs its loop or is stopped between two
+// messages; then the message thread runs, as a host lets it go on, and the window shows what the call did.
+double millisecondsOnAHostThread (MessageThread messageThread, const std::function<void()>& call)
+{
+    std::atomic<bool> done{false};
+    double took = 0.0;
+    std::thread host (
+        [&]
+        {
+            const auto start = Clock::now();
+            call();
+            took = millisecondsSince (start);
+            done.store (true);
+        });
+    while (messageThread == MessageThread::runs && !done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return took;
+}
+
 void hostSaveOnAHostThread (benchmark::State& state)
 {
     WindowOverABigPreset rig ((int) state.range (0));
     juce::MemoryBlock data;
-    measure (state, rig,
-             [&]
-             {
-                 std::atomic<bool> done{false};
-                 double took = 0.0;
-                 std::thread host (
-                     [&]
-                     {
-                         const auto start = Clock::now();
-                         rig.processor.getStateInformation (data);
-                         took = millisecondsSince (start);
-                         done.store (true);
-                     });
-                 while (!done.load())
-                     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-                 host.join();
-                 return took;
-             });
+    measure (
+        state, rig,
+        [&]
+        { return millisecondsOnAHostThread (MessageThread::runs, [&] { rig.processor.getStateInformation (data); }); });
 }
 BENCHMARK (hostSaveOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 
@@ -155,16 +168,8 @@ void hostSaveWithTheMessageThreadStopped (benchmark::State& state)
     measure (state, rig,
              [&]
              {
-                 double took = 0.0;
-                 std::thread host (
-                     [&]
-                     {
-                         const auto start = Clock::now();
-                         rig.processor.getStateInformation (data);
-                         took = millisecondsSince (start);
-                     });
-                 host.join();
-                 return took;
+                 return millisecondsOnAHostThread (MessageThread::stoppedBetweenMessages,
+                                                   [&] { rig.processor.getStateInformation (data); });
              });
 }
 BENCHMARK (hostSaveWithTheMessageThreadStopped)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
@@ -177,18 +182,9 @@ void hostRestoreOnAHostThread (benchmark::State& state)
     measure (state, rig,
              [&]
              {
-                 double took = 0.0;
-                 std::thread host (
-                     [&]
-                     {
-                         const auto start = Clock::now();
-                         rig.processor.setStateInformation (data.getData(), (int) data.getSize());
-                         took = millisecondsSince (start);
-                     });
-                 host.join();
-                 // The window shows the restore at its next message, as a host lets the message thread run again.
-                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-                 return took;
+                 return millisecondsOnAHostThread (
+                     MessageThread::stoppedBetweenMessages,
+                     [&] { rig.processor.setStateInformation (data.getData(), (int) data.getSize()); });
              });
 }
 BENCHMARK (hostRestoreOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (10);
