@@ -490,13 +490,8 @@ TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
     auto& page = editor().stepEffects;
     page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
     page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
-    if (!xy().modMatrixViewShown)
-        xy().toggleGlobalMatrixView();
+    setLaneLearningAController (xy(), 2);
     auto& lane = xy().getGlobalMatrixLanes().lanes[2];
-    lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
-    lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
-    lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
-    lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
     compiled.clear();
 
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));

@@ -1,6 +1,5 @@
 #include "editor/EditorWiringTestRig.h"
 
-#include "matrix/GlobalMatrixLaneRules.h"
 #include "persistence/PresetSerializer.h"
 #include "processor/KeptWholeState.h"
 #include "processor/MessageThreadGate.h"
@@ -239,13 +238,7 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThreadNeverTouchesTheModelInsideAMess
 // not waited for twice.
 TEST_F (HostStateWhileTheWindowEdits, AMessageThatDoesNotEndLeavesTheLastWholeStateWithEveryChange)
 {
-    if (!xy().modMatrixViewShown)
-        xy().toggleGlobalMatrixView();
-    auto& lane = xy().getGlobalMatrixLanes().lanes[2];
-    lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
-    lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
-    lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
-    lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
+    setLaneLearningAController (xy(), 2);
     pumpMessages (3 * KeptWholeState::kAfterEditMs);
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
     ASSERT_EQ (processor().globalModMatrixRows[2].sourceDetailId, 75) << "controller 74 learnt";
