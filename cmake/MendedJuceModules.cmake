@@ -1,5 +1,6 @@
 # Modules of JUCE that the shared library compiles, mended by our own patches (cmake/patches/*.patch):
-#  - juce_gui_basics (juce-7.0.5-idle-window.patch): an idle window's timers rest;
+#  - juce_gui_basics (juce-7.0.5-idle-window.patch): an idle window's timers rest, and a window paints at once what
+#    a closed window uncovered;
 #  - juce_events (juce-7.0.5-message-dispatch.patch): the program sees where each of its message thread's messages
 #    starts and ends.
 #
