@@ -17,12 +17,30 @@
 class ProcessorLock : public RecursiveLock
 {
 public:
+    // The audio thread's hold around a block: ahead of any other thread waiting, as the audio thread waits for no
+    // one's turn.
+    using AudioThreadLock = RecursiveLock::ScopedLockType;
+
+    // Every other thread's plain hold: behind a thread already waiting for the lock (the audio thread between its
+    // blocks), so that a series of short holds never keeps that thread out for the whole series.
+    class ScopedLockType
+    {
+    public:
+        explicit ScopedLockType (const RecursiveLock& lockToHold) : lock (lockToHold) { lock.enterBehindWaiters(); }
+        ~ScopedLockType() { lock.exit(); }
+        ScopedLockType (const ScopedLockType&) = delete;
+        ScopedLockType& operator= (const ScopedLockType&) = delete;
+
+    private:
+        const RecursiveLock& lock;
+    };
+
     class ScopedHold
     {
     public:
         explicit ScopedHold (const ProcessorLock& lockToHold) : lock (lockToHold)
         {
-            lock.enter();
+            lock.enterBehindWaiters();
             if (lock.releasableDepth++ == 0)
             {
                 lock.holder.store (currentThreadTag());
@@ -68,7 +86,8 @@ public:
         {
             if (released == 0)
                 return;
-            for (int level = 0; level < released; ++level)
+            lock->enterBehindWaiters();
+            for (int level = 1; level < released; ++level)
                 lock->enter();
             lock->releasableDepth = released;
             lock->holder.store (currentThreadTag());

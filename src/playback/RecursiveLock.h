@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #include <immintrin.h>
@@ -38,6 +40,17 @@ public:
             return false;
         becomeOwner();
         return true;
+    }
+
+    // As enter, but a thread that does not hold the lock first lets any thread already waiting for it take it (for
+    // a couple of milliseconds at most). A thread that takes the lock many times in a row would otherwise take it
+    // back each time before a sleeping waiter has woken, and keep that waiter (the audio thread) out for the whole
+    // series.
+    void enterBehindWaiters() const noexcept
+    {
+        if (owner.load (std::memory_order_relaxed) != currentThreadTag())
+            letWaitersTakeItFirst();
+        enter();
     }
 
     // Only the thread that entered may exit, once per enter.
@@ -81,6 +94,13 @@ private:
 
     [[gnu::noinline, gnu::cold]] void waitAndTake() const noexcept
     {
+        waiters.fetch_add (1, std::memory_order_relaxed);
+        spinOrSleepUntilTaken();
+        waiters.fetch_sub (1, std::memory_order_release);
+    }
+
+    void spinOrSleepUntilTaken() const noexcept
+    {
         for (int spin = 0; spin < 200; ++spin)
         {
             if (state.load (std::memory_order_relaxed) == free && takeIfFree())
@@ -90,6 +110,24 @@ private:
         // Marked as having sleepers before sleeping, so that the exit which frees it wakes one of them.
         while (state.exchange (heldWithSleepers, std::memory_order_acquire) != free)
             state.wait (heldWithSleepers, std::memory_order_relaxed);
+    }
+
+    [[gnu::noinline]] void letWaitersTakeItFirst() const noexcept
+    {
+        if (waiters.load (std::memory_order_acquire) == 0)
+            return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
+        for (int round = 1; waiters.load (std::memory_order_acquire) > 0; ++round)
+        {
+            if (round % 64 != 0)
+            {
+                pause();
+                continue;
+            }
+            if (std::chrono::steady_clock::now() > giveUp)
+                return;
+            std::this_thread::yield();
+        }
     }
 
     static void pause() noexcept
@@ -107,5 +145,6 @@ private:
 
     mutable std::atomic<int> state{free};
     mutable std::atomic<const void*> owner{nullptr};
-    mutable int depth = 0; // written only by the thread that holds the lock
+    mutable int depth = 0;               // written only by the thread that holds the lock
+    mutable std::atomic<int> waiters{0}; // threads inside waitAndTake
 };

@@ -230,7 +230,7 @@ void VelmoAudioProcessor::releaseResources()
     }
 
     const ScopedDenormalsOff denormalsOff;
-    const ProcessorLock::ScopedLockType lock (processorLock);
+    const ProcessorLock::AudioThreadLock lock (processorLock);
     renderBlock (buffer, midi);
 }
 
@@ -254,7 +254,7 @@ void VelmoAudioProcessor::releaseResources()
     // The model lock first, as every model edit takes it, and only for the work: the window's tick may read the
     // blocks while the block renders, as it does in real time.
     std::optional<juce::ScopedLock> model (std::in_place, modelLock);
-    const ProcessorLock::ScopedLockType lock (processorLock);
+    const ProcessorLock::AudioThreadLock lock (processorLock);
     if (blockDoesTheWork)
         completeEarlierBlocksWork();
     model.reset();

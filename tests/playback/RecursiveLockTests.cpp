@@ -1,10 +1,13 @@
+#include "playback/ProcessorLock.h"
 #include "playback/RecursiveLock.h"
 
 #include "support/LockProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -65,4 +68,99 @@ TEST (RecursiveLock, LetsOneThreadInAtATimeWhetherTheOthersSpinOrSleep)
     EXPECT_FALSE (overlapped);
     EXPECT_EQ (total, 20000LL * (1 + 2 + 3 + 4));
     EXPECT_TRUE (velmo::test::anotherThreadCanTake (lock, 50));
+}
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void busyFor (std::chrono::microseconds time)
+{
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end)
+    {
+    }
+}
+
+// How long a thread playing the audio thread's part waits for the lock while another thread runs `series` (many
+// holds with hardly a gap between them), and how long the series takes.
+struct Waits
+{
+    double audioMs = 0.0;
+    double seriesMs = 0.0;
+};
+
+Waits audioThreadWaitDuring (const ProcessorLock& lock, const std::function<void()>& series)
+{
+    std::atomic<bool> started{false};
+    Waits waits;
+    std::thread editor (
+        [&]
+        {
+            const auto start = Clock::now();
+            started.store (true);
+            series();
+            waits.seriesMs = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+        });
+    while (!started.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (5)); // well inside the series
+    const auto asked = Clock::now();
+    {
+        const ProcessorLock::AudioThreadLock block (lock);
+        waits.audioMs = std::chrono::duration<double, std::milli> (Clock::now() - asked).count();
+    }
+    editor.join();
+    return waits;
+}
+} // namespace
+
+// A thread that takes the lock again and again, each time at once after letting go, would take it back before a
+// sleeping waiter wakes, and keep the audio thread out for the whole series: holds of the message side go behind it.
+TEST (ProcessorLock, TheAudioThreadGetsInBetweenTheHoldsOfALongSeries)
+{
+    constexpr int kRounds = 3000;
+    constexpr auto kHold = std::chrono::microseconds (40);
+
+    const std::vector<std::pair<const char*, std::function<void (const ProcessorLock&)>>> series{
+        {"edits one after another",
+         [] (const ProcessorLock& lock)
+         {
+             for (int round = 0; round < kRounds; ++round)
+             {
+                 const ProcessorLock::ScopedHold hold (lock);
+                 busyFor (kHold);
+             }
+         }},
+        {"plain holds one after another",
+         [] (const ProcessorLock& lock)
+         {
+             for (int round = 0; round < kRounds; ++round)
+             {
+                 const ProcessorLock::ScopedLockType hold (lock);
+                 busyFor (kHold);
+             }
+         }},
+        {"one edit letting go for a moment between its steps",
+         [] (const ProcessorLock& lock)
+         {
+             const ProcessorLock::ScopedHold hold (lock);
+             for (int round = 0; round < kRounds; ++round)
+             {
+                 busyFor (kHold);
+                 const ProcessorLock::ScopedRelease released (&lock);
+             }
+         }},
+    };
+
+    for (const auto& [name, run] : series)
+    {
+        ProcessorLock lock;
+        const auto waits = audioThreadWaitDuring (lock, [&lock, &run = run] { run (lock); });
+        // Each hold is 40 us: a waiter that gets in at the next gap waits well under a millisecond; one kept out
+        // waits for most of the series (over 100 ms).
+        EXPECT_LT (waits.audioMs, std::max (10.0, waits.seriesMs / 10.0))
+            << name << ": series " << waits.seriesMs << " ms";
+        EXPECT_TRUE (velmo::test::anotherThreadCanTake (lock, 50)) << name;
+    }
 }
