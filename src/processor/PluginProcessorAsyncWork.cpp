@@ -122,9 +122,6 @@ void VelmoAudioProcessor::handleAsyncUpdate()
         if ((bits & AsyncWorkSignal::controllerNumbers) != 0)
             passControllerNumbersToEditor();
     }
-    // A controller the window learned is the musician's edit, though this update made it.
-    if ((bits & AsyncWorkSignal::controllerNumbers) != 0 && onMessageThread && openWindows.load() > 0)
-        keptWholeState.modelChanged (KeptWholeState::kAfterEditMs);
 
     if ((bits & AsyncWorkSignal::editorWake) != 0 && onEditorWake)
         onEditorWake();
@@ -239,6 +236,8 @@ void VelmoAudioProcessor::passControllerNumbersToEditor()
             tellEditor (
                 [this, controllerNumber]
                 {
+                    // What the window does with it (a MIDI learn) is the musician's edit, though this update runs it.
+                    const juce::ScopedValueSetter<bool> windowEdit (messageThreadInAsyncUpdate, false);
                     if (onMidiCCReceived)
                         onMidiCCReceived (controllerNumber);
                 });

@@ -1,13 +1,12 @@
 #include "xyloader/MadrigalSeat.h"
 
+#include "model/MidiCodes.h"
 #include "xyloader/XYArrangement.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr int kSeatPatternInputCode = 1000; // MIDI In: another pattern, named by its index
-
 bool seatListHolds (const std::vector<std::uint64_t>& ids, std::uint64_t id)
 {
     return std::find (ids.begin(), ids.end(), id) != ids.end();
@@ -24,7 +23,7 @@ const XYPatternIoRoute* seatRouteOf (const std::vector<XYPatternIoRoute>& routes
 std::uint64_t seatSourceOf (const std::vector<XYPatternIoRoute>& routes, std::uint64_t blockId)
 {
     const auto* route = seatRouteOf (routes, blockId);
-    if (route == nullptr || route->midiInCode != kSeatPatternInputCode)
+    if (route == nullptr || route->midiInCode != MidiCodes::otherPattern)
         return 0;
     for (const auto& source : routes)
         if (source.blockIndex == route->internalMidiSource)

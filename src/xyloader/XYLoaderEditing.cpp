@@ -2,6 +2,7 @@
 
 #include "controls/PopupClick.h"
 #include "model/IdCounters.h"
+#include "model/MidiCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -501,7 +502,7 @@ void XYLoader::giveFellowLinksBack (int madrigalIndex, std::uint64_t blockId, co
         const int listenerIndex = getBlockIndexForId (listener);
         const int sourceIndex = getBlockIndexForId (source);
         if (listenerIndex >= 0 && sourceIndex >= 0 && onSetPatternMidiIn)
-            onSetPatternMidiIn (listenerIndex, 1000, sourceIndex);
+            onSetPatternMidiIn (listenerIndex, MidiCodes::otherPattern, sourceIndex);
     }
     notifyMadrigalsChanged();
 }
