@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 // The built Velmo.vst3 driven through the VST3 interfaces themselves (IComponent, IAudioProcessor, IEditController,
 // IMidiMapping), as a host or a validator drives them: what the framework's own VST3 wrapper does there is part of
@@ -203,6 +207,130 @@ TEST (Vst3MidiMapping, ControllerQueriesAnswerTheirParameterOrFalse)
                     EXPECT_EQ (result, Steinberg::kResultFalse);
                 }
             }
+}
+
+//======================================================================================================================
+// A host's restore
+
+// The host's component handler: it records every restart the plug-in asks for, and whether the host's own thread asked
+// for it while inside a restore. A host that holds a lock of its own around the restore, which its restartComponent
+// takes again, would wait there on itself for good.
+class RestartRecorder final : public HostOwned<Vst::IComponentHandler>
+{
+public:
+    struct Restart
+    {
+        Steinberg::int32 flags = 0;
+        bool insideTheRestore = false;
+    };
+
+    // Restores these bytes as a host loading one of its presets does: the component's setState, then the
+    // controller's setComponentState with the same bytes.
+    void restore (Vst3Instance& instance, const juce::MemoryBlock& bytes)
+    {
+        setRestoringThread (std::this_thread::get_id());
+        EXPECT_EQ (instance.setState (bytes), Steinberg::kResultTrue);
+        instance.setControllerState (bytes);
+        setRestoringThread ({});
+    }
+
+    std::vector<Restart> restarts() const
+    {
+        const std::scoped_lock lock (mutex);
+        return recorded;
+    }
+
+    Steinberg::tresult PLUGIN_API beginEdit (Vst::ParamID) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return Steinberg::kResultOk; }
+    Steinberg::tresult PLUGIN_API endEdit (Vst::ParamID) override { return Steinberg::kResultOk; }
+
+    Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        const std::scoped_lock lock (mutex);
+        recorded.push_back ({flags, restoringThread == std::this_thread::get_id()});
+        return Steinberg::kResultOk;
+    }
+
+private:
+    void setRestoringThread (std::thread::id thread)
+    {
+        const std::scoped_lock lock (mutex);
+        restoringThread = thread;
+    }
+
+    mutable std::mutex mutex;
+    std::thread::id restoringThread;
+    std::vector<Restart> recorded;
+};
+
+size_t countRestarts (const std::vector<RestartRecorder::Restart>& restarts,
+                      bool (*matches) (const RestartRecorder::Restart&))
+{
+    return (size_t) std::count_if (restarts.begin(), restarts.end(), matches);
+}
+
+bool asksToReadValues (const RestartRecorder::Restart& restart)
+{
+    return (restart.flags & Vst::kParamValuesChanged) != 0;
+}
+
+std::optional<Vst::ParamID> bypassParameterOf (Vst::IEditController& controller)
+{
+    for (Steinberg::int32 index = 0; index < controller.getParameterCount(); ++index)
+    {
+        Vst::ParameterInfo info{};
+        if (controller.getParameterInfo (index, info) == Steinberg::kResultOk &&
+            (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+    return std::nullopt;
+}
+
+// Presets restored as a host loading them restores them, the component handler recording: the plug-in never asks the
+// host to restart while the host is inside a restore, a save right after each restore returns the very stream
+// restored, and the host is asked to read the parameter values again only after the one restore that changed a value
+// it sees (the bypass, which the stream's trailer keeps).
+TEST (Vst3HostRestore, NoRestartInsideARestoreAndOneOnlyAfterAValueTheHostSeesChanged)
+{
+    RestartRecorder handler; // outlives the instance, which holds it until it is terminated
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    auto& controller = instance->controller();
+    const auto bypass = bypassParameterOf (controller);
+    ASSERT_TRUE (bypass.has_value());
+
+    auto init = presetIn (*instance);
+    ASSERT_NE (init, nullptr);
+    init->name = "Kept Init";
+    const auto initStream = wholeStreamFor (*instance, *init);
+    const auto arrangedStream = wholeStreamFor (*instance, *makeArrangedPreset());
+    controller.setParamNormalized (*bypass, 1.0);
+    const auto bypassedStream = instance->getState(); // the arranged preset, bypassed
+    controller.setParamNormalized (*bypass, 0.0);
+    ASSERT_FALSE (bypassedStream == arrangedStream);
+
+    controller.setComponentHandler (&handler);
+    for (int round = 0; round < 3; ++round)
+        for (const auto* stream : {&initStream, &arrangedStream})
+        {
+            handler.restore (*instance, *stream);
+            EXPECT_TRUE (instance->getState() == *stream) << "round " << round;
+        }
+    EXPECT_EQ (controller.getParamNormalized (*bypass), 0.0);
+
+    handler.restore (*instance, bypassedStream);
+    EXPECT_TRUE (instance->getState() == bypassedStream);
+    EXPECT_EQ (controller.getParamNormalized (*bypass), 1.0);
+    // The restart comes from the plug-in's message thread.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (countRestarts (handler.restarts(), asksToReadValues) == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    const auto restarts = handler.restarts();
+    EXPECT_EQ (
+        countRestarts (restarts, [] (const RestartRecorder::Restart& restart) { return restart.insideTheRestore; }),
+        0u);
+    EXPECT_EQ (countRestarts (restarts, asksToReadValues), 1u);
 }
 
 //======================================================================================================================

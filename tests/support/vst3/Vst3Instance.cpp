@@ -277,4 +277,10 @@ Steinberg::tresult Vst3Instance::setState (const juce::MemoryBlock& bytes, bool 
     BytesStream stream (bytes, streamReportsItsSize);
     return componentPtr->setState (&stream);
 }
+
+Steinberg::tresult Vst3Instance::setControllerState (const juce::MemoryBlock& bytes)
+{
+    BytesStream stream (bytes, true);
+    return controllerPtr->setComponentState (&stream);
+}
 } // namespace velmo::test
