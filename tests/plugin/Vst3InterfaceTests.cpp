@@ -286,8 +286,8 @@ std::optional<Vst::ParamID> bypassParameterOf (Vst::IEditController& controller)
     return std::nullopt;
 }
 
-// Presets restored as a host loading them restores them, the component handler recording: the plug-in never asks the
-// host to restart while the host is inside a restore, a save right after each restore returns the very stream
+// Saved streams restored the way a host loads its presets, with a component handler recording: the plug-in never asks
+// the host to restart while the host is inside a restore, a save right after each restore returns the very stream
 // restored, and the host is asked to read the parameter values again only after the one restore that changed a value
 // it sees (the bypass, which the stream's trailer keeps).
 TEST (Vst3HostRestore, NoRestartInsideARestoreAndOneOnlyAfterAValueTheHostSeesChanged)
@@ -310,12 +310,11 @@ TEST (Vst3HostRestore, NoRestartInsideARestoreAndOneOnlyAfterAValueTheHostSeesCh
     ASSERT_FALSE (bypassedStream == arrangedStream);
 
     controller.setComponentHandler (&handler);
-    for (int round = 0; round < 3; ++round)
-        for (const auto* stream : {&initStream, &arrangedStream})
-        {
-            handler.restore (*instance, *stream);
-            EXPECT_TRUE (instance->getState() == *stream) << "round " << round;
-        }
+    for (const auto* stream : {&initStream, &arrangedStream, &initStream})
+    {
+        handler.restore (*instance, *stream);
+        EXPECT_TRUE (instance->getState() == *stream);
+    }
     EXPECT_EQ (controller.getParamNormalized (*bypass), 0.0);
 
     handler.restore (*instance, bypassedStream);

@@ -29,7 +29,8 @@ public:
     // reports its size (the plug-in reads it at once) or one that does not (the plug-in reads it in pieces).
     Steinberg::tresult setState (const juce::MemoryBlock& bytes, bool streamReportsItsSize = true);
 
-    // Hands the same bytes to the controller's setComponentState, as a host does after the component's setState.
+    // Hands these bytes to the controller's setComponentState, as a host does with the bytes it has just given the
+    // component's setState.
     Steinberg::tresult setControllerState (const juce::MemoryBlock& bytes);
 
     Vst3Instance (const Vst3Instance&) = delete;
