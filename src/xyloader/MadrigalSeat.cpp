@@ -51,14 +51,9 @@ std::optional<MadrigalSeat> seatOf (const std::vector<MadrigalState>& madrigals,
     seat.toggleBefore = seat.toggleAfter = madrigal.toggleMemberIndex;
 
     for (const auto id : members)
-    {
-        if (id == blockId)
-            continue;
-        seat.fellows.push_back (id);
-        if (seatSourceOf (routes, id) == blockId)
+        if (id != blockId && seatSourceOf (routes, id) == blockId)
             seat.listeners.push_back ({id, !seatListHolds (madrigal.membersNotReceivingInput, id)});
-    }
-    if (const auto source = seatSourceOf (routes, blockId); seatListHolds (seat.fellows, source))
+    if (const auto source = seatSourceOf (routes, blockId); source != blockId && seatListHolds (members, source))
         seat.listensTo = source;
     return seat;
 }
@@ -75,11 +70,7 @@ int seatAgain (std::vector<MadrigalState>& madrigals, std::uint64_t blockId, con
 
     auto& madrigal = *found;
     auto& members = madrigal.memberBlockIds;
-    // A madrigal emptied and filled again with other blocks (a zone made into it) is no longer the one it left.
-    const bool sameMadrigal =
-        members.empty() || std::any_of (members.begin(), members.end(),
-                                        [&seat] (std::uint64_t id) { return seatListHolds (seat.fellows, id); });
-    if (!sameMadrigal || (int) members.size() >= MadrigalState::kMaxMembers)
+    if ((int) members.size() >= MadrigalState::kMaxMembers)
         return -1;
 
     members.insert (members.begin() + std::clamp (seat.slot, 0, (int) members.size()), blockId);
@@ -88,6 +79,12 @@ int seatAgain (std::vector<MadrigalState>& madrigals, std::uint64_t blockId, con
     if (madrigal.toggleMemberIndex == seat.toggleAfter)
         madrigal.toggleMemberIndex = std::clamp (seat.toggleBefore, 0, (int) members.size() - 1);
     return (int) (found - madrigals.begin());
+}
+
+void inputChosen (MadrigalSeat& seat, std::uint64_t blockId)
+{
+    std::erase_if (seat.listeners,
+                   [blockId] (const MadrigalSeat::Listener& listener) { return listener.blockId == blockId; });
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> linksToGiveBack (const MadrigalState& madrigal,

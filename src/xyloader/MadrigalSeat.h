@@ -25,11 +25,10 @@ struct MadrigalSeat
     int slot = 0; // the place in the member list
     bool receivesInput = true;
     bool usesOutput = true;
-    std::vector<std::uint64_t> fellows; // the other members then, in member order
-    int toggleBefore = 0;               // the madrigal's toggle member before the deletion clamped it
-    int toggleAfter = 0;                // and after
-    std::uint64_t listensTo = 0;        // the fellow member whose notes it played, 0 none
-    std::vector<Listener> listeners;    // fellow members that played its notes
+    int toggleBefore = 0;            // the madrigal's toggle member before the deletion clamped it
+    int toggleAfter = 0;             // and after
+    std::uint64_t listensTo = 0;     // the fellow member whose notes it played, 0 none
+    std::vector<Listener> listeners; // fellow members that played its notes, until their input is chosen
 
     bool operator== (const MadrigalSeat&) const = default;
 };
@@ -44,14 +43,17 @@ std::optional<MadrigalSeat> seatOf (const std::vector<MadrigalState>& madrigals,
 
 // Seats the block again where it sat: in the madrigal with the seat's id, at its slot (at the end when fewer members
 // are left), with its input and output settings, and the toggle member back where the deletion found it unless it
-// was chosen since. Only while that is still the madrigal it left (it holds one of the fellows, or no member at all),
-// has room for another member, and the block is in no madrigal. Returns the madrigal's index, -1 when the block
-// stays out.
+// was chosen since. Whatever other blocks joined that madrigal meanwhile, as long as it has room for another member
+// and the block is in no madrigal. Returns the madrigal's index, -1 when the block stays out.
 int seatAgain (std::vector<MadrigalState>& madrigals, std::uint64_t blockId, const MadrigalSeat& seat);
 
+// The musician chose the input of `blockId` since the deletion: a link it had to the seated block does not come back
+// over that choice, even one that left the input as the deletion did.
+void inputChosen (MadrigalSeat& seat, std::uint64_t blockId);
+
 // The links between the seated block and its fellows to give back, as (listener id, source id): the block's own to a
-// fellow still in the madrigal, and each listener's that is still a member, has kept its input setting and plays no
-// other member's notes now. `routes` are the routes after the block came back.
+// fellow still in the madrigal, and each listener's that is still a member, whose input was not chosen since, has kept
+// its input setting and plays no other member's notes now. `routes` are the routes after the block came back.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> linksToGiveBack (const MadrigalState& madrigal,
                                                                       std::uint64_t blockId, const MadrigalSeat& seat,
                                                                       const std::vector<XYPatternIoRoute>& routes);

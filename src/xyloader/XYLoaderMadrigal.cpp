@@ -64,9 +64,16 @@ bool XYLoader::setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrig
     if (madrigal < 0)
         return false;
 
+    const auto id = blocks[(size_t) blockIndex].id;
+    // What the musician chooses now stands when a deleted fellow comes back, even a choice that leaves the input as
+    // the deletion left it.
+    for (auto& record : undoStack)
+        if (record.seat.has_value())
+            MadrigalSeats::inputChosen (*record.seat, id);
+
     const bool validSource = sourceBlockIndex != blockIndex && isValidBlockIndex (sourceBlockIndex) &&
                              getMadrigalIndexForBlockId (blocks[(size_t) sourceBlockIndex].id) == madrigal;
-    madrigals[(size_t) madrigal].setMemberReceivesMadrigalInput (blocks[(size_t) blockIndex].id, receivesMadrigalInput);
+    madrigals[(size_t) madrigal].setMemberReceivesMadrigalInput (id, receivesMadrigalInput);
     if (onSetPatternMidiIn)
         onSetPatternMidiIn (blockIndex, validSource ? 1000 : -1, validSource ? sourceBlockIndex : -1);
     notifyMadrigalsChanged();
@@ -609,9 +616,17 @@ void XYLoader::extrapolateZoneToMadrigal (int zoneIndex)
     const auto& plan = std::get<ZoneToMadrigal::Plan> (outcome);
     const int m = plan.madrigalIndex;
     if (m == (int) madrigals.size())
+    {
         madrigals.push_back (plan.madrigal);
+    }
     else
+    {
+        // Remade whole from the zone, it is no longer the madrigal its deleted members left: they return to the grid.
+        for (auto& record : undoStack)
+            if (record.seat.has_value() && record.seat->madrigalId == plan.madrigal.madrigalId)
+                record.seat.reset();
         madrigals[(size_t) m] = plan.madrigal;
+    }
     for (const auto& key : plan.behaviourKeysToRemove)
         multiPatternBehaviours.erase (key);
 

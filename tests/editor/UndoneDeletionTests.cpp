@@ -207,6 +207,36 @@ public:
                                                       : juce::Rectangle<int>();
     }
 
+    // The member's MIDI In box in its slot of the shown madrigal: what it reads, and an item picked by its text.
+    juce::ComboBox* memberInBox (std::uint64_t id)
+    {
+        for (auto& pair : xy().patternBubbleIo)
+            if (pair.blockId == id && pair.midiInBox != nullptr && pair.midiInBox->isVisible())
+                return pair.midiInBox.get();
+        return nullptr;
+    }
+    juce::String memberInShown (std::uint64_t id)
+    {
+        const auto* box = memberInBox (id);
+        return box != nullptr ? box->getText() : "(no box)";
+    }
+    void chooseMemberIn (std::uint64_t id, const juce::String& text)
+    {
+        auto* box = memberInBox (id);
+        ASSERT_NE (box, nullptr) << "the member's slot shows its MIDI In box";
+        for (int item = 0; item < box->getNumItems(); ++item)
+            if (box->getItemText (item) == text)
+                return box->setSelectedId (box->getItemId (item), juce::sendNotificationSync);
+        FAIL() << "the box offers \"" << text << "\"";
+    }
+
+    // The block's own input as the processor plays it: (code, source block index).
+    std::pair<int, int> inputOf (std::uint64_t id)
+    {
+        const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (id)]->state.stepFx;
+        return {stepFx.midiInChannel, stepFx.internalMidiSourceBlock};
+    }
+
     FileActionsRig files;
 };
 
@@ -477,6 +507,129 @@ TEST_F (UndoneDeletion, AMemberWhoseMadrigalWentComesBackWithItsOwnMidiInAndOut)
     const auto played = notesPlayedFor (30, 7, 5);
     ASSERT_FALSE (played.empty()) << "it plays on its own Out 7 for a key in its range";
     EXPECT_EQ (played.front(), 30);
+}
+
+// Both members deleted from their slots leave their madrigal empty. Filled again by "+ Add Pattern", it takes them back
+// by Ctrl+Z into their slots before the new member, with their settings and B's link to A, and plays as before. Made
+// into again from a zone, it is another madrigal: they come back to the grid with their own MIDI In and Out.
+TEST_F (UndoneDeletion, MembersComeBackIntoTheirRefilledMadrigalUnlessAZoneRemadeIt)
+{
+    constexpr int kDeleteItem = 5, kExtrapolateItem = 1000, kMadrigalIn = 5, kMadrigalOut = 7, kOutOfB = 8;
+    constexpr int kKeyOfA = 30, kKey = 45;
+
+    for (const bool byZone : {false, true})
+    {
+        SCOPED_TRACE (byZone ? "a zone made into the emptied madrigal" : "+ Add Pattern in the emptied madrigal");
+        ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
+        const auto a = idAt (0), b = idAt (1);
+        const auto before = xy().madrigals[0];
+        if (byZone)
+            drawBlockByHand (xy(), 90, 100); // over C, which lies over 81..108: a zone
+        xy().showMadrigalView (0);
+        chooseFromMenu (b, kDeleteItem);
+        chooseFromMenu (a, kDeleteItem);
+        ASSERT_TRUE (xy().madrigals[0].memberBlockIds.empty());
+
+        if (byZone)
+        {
+            ASSERT_EQ (xy().multiPatternRegions.size(), 1u);
+            xy().menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> done)
+            { done (kExtrapolateItem); };
+            xy().multiPatternTabs[0]->onClick();
+            xy().menuPresenter = nullptr;
+        }
+        else
+        {
+            SyntheticMouse (xy()).click (xy().getMadrigalPatternSlotBounds (0).getCentre().toFloat());
+        }
+        const auto joined = xy().madrigals[0].memberBlockIds;
+        ASSERT_EQ (joined.size(), byZone ? 2u : 1u);
+        ASSERT_EQ (xy().madrigals[0].madrigalId, before.madrigalId) << "the same madrigal";
+
+        pressUndo();
+        pressUndo();
+
+        ASSERT_GE (xy().getBlockIndexForId (a), 0);
+        ASSERT_GE (xy().getBlockIndexForId (b), 0);
+        ASSERT_EQ (xy().madrigals.size(), 1u);
+        const auto& after = xy().madrigals[0];
+        const std::pair listensToA{1000, processor().blockIndexForId (a)};
+        EXPECT_EQ (inputOf (b), listensToA) << "B plays A's notes again";
+        if (byZone)
+        {
+            EXPECT_EQ (after.memberBlockIds, joined) << "only the zone's blocks";
+            EXPECT_EQ (saved (a).midiIn, kMadrigalIn);
+            EXPECT_EQ (saved (a).midiOut, kMadrigalOut);
+            EXPECT_EQ (saved (b).midiOut, kOutOfB);
+            EXPECT_FALSE (notesPlayedFor (kKeyOfA, kMadrigalOut, kMadrigalIn).empty()) << "A plays on its own Out";
+            EXPECT_FALSE (notesPlayedFor (kKeyOfA, kOutOfB, kMadrigalIn).empty()) << "B plays A's notes on its own";
+            continue;
+        }
+        EXPECT_EQ (after.memberBlockIds, (std::vector{a, b, joined[0]})) << "each member in its slot";
+        EXPECT_EQ (after.membersNotReceivingInput, before.membersNotReceivingInput);
+        EXPECT_EQ (after.membersNotUsingOutput, before.membersNotUsingOutput);
+        {
+            const ProcessorLock::ScopedLockType lock (processor().processorLock);
+            ASSERT_EQ (processor().madrigals.size(), 1u);
+            EXPECT_EQ (processor().madrigals[0].memberBlockIds, after.memberBlockIds);
+        }
+        xy().showMadrigalView (0);
+        EXPECT_EQ (memberInShown (b), "Pattern 1");
+        EXPECT_EQ (saved (a).midiOut, 18) << "A sends nothing of its own";
+        EXPECT_FALSE (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty()) << "the madrigal plays as before";
+        EXPECT_TRUE (notesPlayedFor (kKeyOfA, kMadrigalOut).empty()) << "no member plays for a key of its own";
+        saveScreenshot (xy(), "undone-deletion/members-back-in-the-refilled-madrigal.png");
+    }
+}
+
+// With A deleted from its madrigal {A, B, N}, B's input reads "Madrigal". Whatever the musician then picks for B,
+// even "Madrigal" again, stands after Ctrl+Z brings A back; only B left alone plays A's notes again. The madrigal
+// toggles A, so B sounds only what it hears from A.
+TEST_F (UndoneDeletion, AFellowsInputChosenWhileAMemberWasDeletedStandsAfterTheUndo)
+{
+    struct ChoiceCase
+    {
+        const char* what;
+        std::vector<juce::String> picked; // from B's In box while A is away
+        juce::String shownAfter;
+        bool playsA;
+    };
+    const ChoiceCase cases[] = {
+        {"left alone", {}, "Madrigal + Pattern 1", true},
+        {"re-routed to another fellow", {"Pattern 2"}, "Pattern 3", false},
+        {"re-picked Madrigal", {"Pattern 2", "Madrigal"}, "Madrigal", false},
+    };
+    constexpr int kDeleteItem = 5, kToggleItem = 2, kMadrigalIn = 5, kMadrigalOut = 7, kKey = 45;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
+        const auto a = idAt (0), b = idAt (1);
+        xy().showMadrigalView (0);
+        SyntheticMouse (xy()).click (xy().getMadrigalPatternSlotBounds (2).getCentre().toFloat());
+        xy().madrigalControls.modeBox->setSelectedId (kToggleItem, juce::sendNotificationSync);
+        chooseMemberIn (b, "Madrigal + Pattern 1");
+        ASSERT_EQ (xy().madrigals[0].memberBlockIds.size(), 3u);
+        ASSERT_EQ (xy().madrigals[0].toggleMemberIndex, 0);
+        ASSERT_FALSE (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty()) << "B plays A's notes";
+
+        chooseFromMenu (a, kDeleteItem);
+        xy().showMadrigalView (0);
+        ASSERT_EQ (memberInShown (b), "Madrigal");
+        for (const auto& text : c.picked)
+            chooseMemberIn (b, text);
+        pressUndo();
+
+        ASSERT_GE (xy().getBlockIndexForId (a), 0);
+        ASSERT_EQ (xy().madrigals[0].memberBlockIds.front(), a) << "A is back in slot 1";
+        ASSERT_EQ (xy().madrigals[0].toggleMemberIndex, 0);
+        xy().showMadrigalView (0);
+        EXPECT_EQ (memberInShown (b), c.shownAfter);
+        const std::pair listensToA{1000, processor().blockIndexForId (a)};
+        EXPECT_EQ (inputOf (b) == listensToA, c.playsA);
+        EXPECT_EQ (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty(), !c.playsA);
+    }
 }
 
 // With no pattern selected the block the processor keeps out of sight plays nothing for a key, and the comments pane

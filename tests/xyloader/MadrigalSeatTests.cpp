@@ -66,7 +66,6 @@ TEST (MadrigalSeat, KeepsTheSlotTheSettingsAndTheLinksToFellowMembers)
     EXPECT_EQ (ofA->slot, 0);
     EXPECT_TRUE (ofA->receivesInput);
     EXPECT_TRUE (ofA->usesOutput);
-    EXPECT_EQ (ofA->fellows, (std::vector{B, C}));
     EXPECT_EQ (ofA->listensTo, 0u) << "D is no member";
     EXPECT_EQ (ofA->listeners, (std::vector<MadrigalSeat::Listener>{{B, false}}));
 
@@ -133,14 +132,14 @@ TEST (MadrigalSeat, SeatsTheMemberAgainOnlyWhereItsMadrigalCanStillTakeIt)
          {B, C, D, E},
          1},
         {"deleted", A, [] (auto& m) { m.clear(); }, -1, {}, 0},
-        {"emptied and filled with other blocks",
+        {"emptied and given other members: it goes back to its slot before them",
          A,
          [] (auto& m) {
              m[0].memberBlockIds = {D, E};
          },
-         -1,
-         {D, E},
-         1},
+         0,
+         {A, D, E},
+         2},
         {"moved to the second place",
          A,
          [] (auto& m)
@@ -230,4 +229,9 @@ TEST (MadrigalSeat, GivesBackTheLinksTheDeletionSwitchedOffUnlessAnotherWasChose
     const auto seat = MadrigalSeats::seatOf ({abc()}, A, routes ({{B, A}}));
     EXPECT_TRUE (MadrigalSeats::linksToGiveBack (gone, A, *seat, routes ({{B, 0}})).empty())
         << "a member that stayed out gives nothing back";
+
+    auto chosenSince = MadrigalSeats::seatOf ({abc()}, B, routes ({{B, A}, {C, B}}));
+    MadrigalSeats::inputChosen (*chosenSince, C);
+    EXPECT_EQ (MadrigalSeats::linksToGiveBack (abc(), B, *chosenSince, routes ({{B, 0}, {C, 0}})), (Links{{B, A}}))
+        << "C's input chosen meanwhile stands, though it left C as the deletion did";
 }
