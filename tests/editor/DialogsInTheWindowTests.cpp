@@ -237,9 +237,10 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
         juce::String typed;
         juce::String proposed; // "" when the name is refused
     };
-    const Case cases[] = {{"q/w", "q-w.vlmp"}, {"/x", "x.vlmp"},
-                          {"../y", "y.vlmp"},  {"...", ""},
-                          {" ", ""},           {longName, longName.substring (0, longestBase) + ".vlmp"}};
+    const Case cases[] = {
+        {"q/w", "q-w.vlmp"}, {"/x", "x.vlmp"}, {"../y", "y.vlmp"},
+        {"...", ""},         {" ", ""},        {longName, longName.substring (0, longestBase) + ".vlmp"},
+    };
     for (const auto& c : cases)
     {
         const auto where = c.typed.substring (0, 12);
