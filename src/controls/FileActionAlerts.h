@@ -27,21 +27,21 @@ inline void inform (const juce::String& title, const juce::String& text)
                                  .withButton ("OK"));
 }
 
-// "Replace Pattern" / "Replace Preset": runs `replace` only on "Replace".
-inline void confirmReplace (const juce::String& kind, const juce::String& folderName, const juce::File& existing,
-                            std::function<void()> replace)
+// "Replace Pattern" / "Replace Preset": runs `replace` only on "Replace". Returns the box.
+inline juce::AlertWindow* confirmReplace (const juce::String& kind, const juce::String& folderName,
+                                          const juce::File& existing, std::function<void()> replace)
 {
-    WindowAlerts::showAsync (juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                 .withTitle ("Replace " + kind)
-                                 .withMessage ("A file named " + existing.getFileName() + " already exists in the " +
-                                               folderName + " folder. Replace it?")
-                                 .withButton ("Replace")
-                                 .withButton ("Cancel"),
-                             [replace = std::move (replace)] (int result)
-                             {
-                                 if (result == 1)
-                                     replace();
-                             });
+    return WindowAlerts::showAsync (juce::MessageBoxOptions()
+                                        .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                        .withTitle ("Replace " + kind)
+                                        .withMessage ("A file named " + existing.getFileName() +
+                                                      " already exists in the " + folderName + " folder. Replace it?")
+                                        .withButton ("Replace")
+                                        .withButton ("Cancel"),
+                                    [replace = std::move (replace)] (int result)
+                                    {
+                                        if (result == 1)
+                                            replace();
+                                    });
 }
 } // namespace FileActionAlerts

@@ -1,9 +1,61 @@
 #include "controls/FileChooserLaunch.h"
 
+#include <vector>
+
 namespace
 {
 // Every chooser of the window uses the operating system's dialog where there is one.
 constexpr bool kUseNativeVelmoFileChooser = true;
+
+// The framework's own dialog (used where the system offers none) cancels on Escape through its "Cancel" button, which
+// never hears the key while a text field of the dialog has the keyboard focus: the field keeps Escape to itself. A
+// field's key listeners hear a key before the field does.
+class EscapeCancelsTheDialog final : public juce::KeyListener
+{
+public:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
+    {
+        if (!key.isKeyCode (juce::KeyPress::escapeKey) || origin == nullptr)
+            return false;
+        auto* dialog = origin->findParentComponentOfClass<juce::FileChooserDialogBox>();
+        auto* cancel = dialog != nullptr ? buttonFor (*dialog, key) : nullptr;
+        if (cancel == nullptr)
+            return false;
+        cancel->triggerClick();
+        return true;
+    }
+
+    static EscapeCancelsTheDialog& instance()
+    {
+        // Lives as long as the program: the fields it listens to never outlive it.
+        static EscapeCancelsTheDialog listener;
+        return listener;
+    }
+
+    static void listenToTheFieldsOf (juce::Component& component)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                field->addKeyListener (&instance());
+            listenToTheFieldsOf (*child);
+        }
+    }
+
+private:
+    static juce::Button* buttonFor (juce::Component& component, const juce::KeyPress& key)
+    {
+        for (auto* child : component.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child);
+                button != nullptr && button->isShowing() && button->isRegisteredForShortcut (key))
+                return button;
+            if (auto* found = buttonFor (*child, key))
+                return found;
+        }
+        return nullptr;
+    }
+};
 } // namespace
 
 FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder)
@@ -19,5 +71,35 @@ FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileCho
                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
         holder->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& chooser)
                              { done (chooser.getResult()); });
+        // The framework's dialog is the newest modal component once launched; the system's dialog is none.
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+            EscapeCancelsTheDialog::listenToTheFieldsOf (*dialog);
     };
+}
+
+void closeFileChooser (std::unique_ptr<juce::FileChooser>& holder)
+{
+    if (holder == nullptr)
+        return;
+    // The boxes above the framework's dialog are its own: it asks in one before it replaces a file. They go with it.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    std::vector<juce::Component::SafePointer<juce::Component>> above;
+    for (int index = 0; index < modal.getNumModalComponents(); ++index)
+    {
+        auto* component = modal.getModalComponent (index);
+        if (dynamic_cast<juce::FileChooserDialogBox*> (component) == nullptr)
+        {
+            above.emplace_back (component);
+            continue;
+        }
+        for (auto& box : above)
+            if (box != nullptr)
+            {
+                box->exitModalState (0);
+                box->setVisible (false);
+            }
+        break;
+    }
+    // Destroying the chooser closes its dialog, and its callback is never called.
+    holder.reset();
 }

@@ -21,5 +21,9 @@ using FileChooserLauncher =
     std::function<void (const FileChooserRequest& request, std::function<void (const juce::File&)> done)>;
 
 // The native dialog, held in `holder`: opening another chooser destroys the previous one with its pending callback.
-// Saving warns about overwriting the confirmed file.
+// Saving warns about overwriting the confirmed file. Escape cancels the dialog wherever its keyboard focus is.
 FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder);
+
+// Closes the chooser held in `holder`, if any, with the box it may have opened over itself (whether to replace a
+// file): nothing is chosen, and its callback is never called.
+void closeFileChooser (std::unique_ptr<juce::FileChooser>& holder);

@@ -142,17 +142,17 @@ juce::Rectangle<int> placedWithin (juce::Rectangle<int> box, juce::Rectangle<int
                              placedAlong (box.getY(), box.getHeight(), inside.getY(), inside.getBottom()));
 }
 
-void showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
+juce::AlertWindow* showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
 {
     std::unique_ptr<juce::AlertWindow> box (alertLookAndFeel().createAlertWindow (
         options.getTitle(), options.getMessage(), options.getButtonText (0), options.getButtonText (1),
         options.getButtonText (2), options.getIconType(), options.getNumButtons(), options.getAssociatedComponent()));
     box->enterModalState (true, onResult ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
-    box.release();
+    return box.release();
 }
 
-void askForText (const TextRequest& request, juce::Component* associatedComponent,
-                 std::function<void (int result, juce::String text)> onResult)
+juce::AlertWindow* askForText (const TextRequest& request, juce::Component* associatedComponent,
+                               std::function<void (int result, juce::String text)> onResult)
 {
     static constexpr const char* fieldName = "name";
     auto* box =
@@ -178,5 +178,6 @@ void askForText (const TextRequest& request, juce::Component* associatedComponen
                                                                    : juce::String());
                               }),
                           true);
+    return box;
 }
 } // namespace WindowAlerts

@@ -39,8 +39,9 @@ juce::Rectangle<int> placedWithin (juce::Rectangle<int> box, juce::Rectangle<int
 
 // Opens a box asynchronously as juce::AlertWindow::showAsync does, in this look and placed within the window of the
 // options' associated component (or centred on the active window without one). The result is the answering button's:
-// with two buttons 1 for the first and 0 for the second, with one button 0.
-void showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult = {});
+// with two buttons 1 for the first and 0 for the second, with one button 0. Returns the box, which deletes itself once
+// answered.
+juce::AlertWindow* showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult = {});
 
 // What a box that asks for a line of text shows.
 struct TextRequest
@@ -53,7 +54,8 @@ struct TextRequest
 
 // Opens a modal box with one text field and "OK" (Return, result 1) and "Cancel" (Escape, result 0), centred on the
 // associated component, and deleted once its answer, with the field's text, has been given. The field holds the
-// keyboard focus from the moment the box opens, with its text selected, so that typing replaces it at once.
-void askForText (const TextRequest& request, juce::Component* associatedComponent,
-                 std::function<void (int result, juce::String text)> onResult);
+// keyboard focus from the moment the box opens, with its text selected, so that typing replaces it at once. Returns the
+// box.
+juce::AlertWindow* askForText (const TextRequest& request, juce::Component* associatedComponent,
+                               std::function<void (int result, juce::String text)> onResult);
 } // namespace WindowAlerts

@@ -12,6 +12,7 @@
 #include "editor/PlaybackPoll.h"
 #include "editor/StandaloneKeyboardInput.h"
 #include "editor/TooltipManager.h"
+#include "editor/UnwrittenSaves.h"
 #include "editor/WindowLayout.h"
 #include "header/PresetHeader.h"
 #include "model/PatternCompileOptions.h"
@@ -151,10 +152,16 @@ public:
     void markStateRestored();
     // On the message thread: rebuilds the window from the processor once, however many restores were marked.
     bool rebuildIfStateRestored();
+    // A host's restore replaced the state that every save begun before it was for: those saves write nothing, and
+    // their name box, file chooser or question whether to replace a file closes.
+    void endSavesStartedBeforeTheRestore();
 
     CopiedPattern copiedPattern;
     std::unique_ptr<juce::FileChooser> fileChooser;
     FileChooserLauncher launchFileChooser;
+    // The window's one chooser is open for a save, not answered yet.
+    bool fileChooserAsksForASave = false;
+    UnwrittenSaves unwrittenSaves;
     int visibleStepFxBankSequenceLayer = 0;
     std::atomic<bool> stateRestorePending{false};
     int restoredStateRebuilds = 0;
@@ -389,11 +396,15 @@ private:
     void compileBlock (int blockIndex, bool keepPosition);
     void writeFocusedIntervalPageIntoModel();
     void attachPatternFile (int blockIndex, const juce::File& file);
-    void writeChosenPatternFile (const juce::ValueTree& tree, const juce::File& chosen, std::uint64_t blockId);
+    // Every chooser of the window opens here, through launchFileChooser.
+    void openFileChooser (const FileChooserRequest& request, std::function<void (const juce::File&)> done);
+    void writeChosenPatternFile (UnwrittenSaves::Save save, const juce::ValueTree& tree, const juce::File& chosen,
+                                 std::uint64_t blockId);
     void writePatternFile (const juce::ValueTree& tree, const juce::File& target, std::uint64_t blockId);
-    void writeChosenPresetFile (const juce::File& chosen);
+    void writeChosenPresetFile (UnwrittenSaves::Save save, const juce::File& chosen);
     void writePresetFile (const juce::File& target);
-    void chooseFileForPresetSave();
+    // The chooser of "Save Preset", proposing the name as a file in the Presets folder.
+    void chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::String& name);
     void showNoPatternState();
     void noteTempoKnobApplied (double tempo);
     void takeTurnedTempoKnobIntoPreset();

@@ -5,6 +5,7 @@
 #include "editor/RaisedPageFlags.h"
 #include "model/BankSequenceLayer.h"
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/FileNameLimit.h"
 #include "persistence/FileText.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/VelmoPaths.h"
@@ -19,6 +20,8 @@ int clampedLayer (int bank)
 {
     return std::clamp (bank, 0, StepFxPattern::kBankCount - 1);
 }
+
+constexpr const char* kPatternExtension = ".vlm";
 
 bool validBlock (const VelmoAudioProcessor& processor, int index)
 {
@@ -423,31 +426,41 @@ void VelmoAudioProcessorEditor::savePatternToFile()
         block.stepFxBankSequenceLayersInitialised);
 
     // The pattern's name (renamed in the XY Loader, or read from a file) proposes the file's name, never a path.
-    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.currentPatternName);
     const auto folder = VelmoPaths::getPatternsDirectory();
+    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.currentPatternName, kPatternExtension,
+                                                         FileNameLimit::longestIn (folder));
     // The block is remembered by id: the window stays usable while the chooser is open, and the focus may move.
-    launchFileChooser (
-        {"Save Pattern", folder.getChildFile ((name.isNotEmpty() ? name : "Untitled") + ".vlm"), "*.vlm", true},
-        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree,
-         blockId = block.blockId] (const juce::File& chosen)
-        {
-            if (safeThis != nullptr && chosen != juce::File())
-                safeThis->writeChosenPatternFile (tree, chosen, blockId);
-        });
+    openFileChooser ({"Save Pattern", folder.getChildFile ((name.isNotEmpty() ? name : "Untitled") + kPatternExtension),
+                      "*.vlm", true},
+                     [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree,
+                      blockId = block.blockId, save = unwrittenSaves.begin()] (const juce::File& chosen)
+                     {
+                         if (safeThis != nullptr && chosen != juce::File() && safeThis->unwrittenSaves.stands (save))
+                             safeThis->writeChosenPatternFile (save, tree, chosen, blockId);
+                     });
 }
 
-void VelmoAudioProcessorEditor::writeChosenPatternFile (const juce::ValueTree& tree, const juce::File& chosen,
-                                                        std::uint64_t blockId)
+void VelmoAudioProcessorEditor::writeChosenPatternFile (UnwrittenSaves::Save save, const juce::ValueTree& tree,
+                                                        const juce::File& chosen, std::uint64_t blockId)
 {
-    const auto target = PatternFileRules::fileToWrite (chosen, VelmoPaths::getPatternsDirectory(), ".vlm");
-    auto write = [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree, target, blockId]
+    const auto folder = VelmoPaths::getPatternsDirectory();
+    const auto target =
+        PatternFileRules::fileToWrite (chosen, folder, kPatternExtension, FileNameLimit::longestIn (folder));
+    if (target == juce::File())
     {
-        if (safeThis != nullptr)
+        FileActionAlerts::warn ("Invalid Pattern Name", "A pattern name needs more than dots, blanks and slashes.");
+        return;
+    }
+    auto write =
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree, target, blockId, save]
+    {
+        if (safeThis != nullptr && safeThis->unwrittenSaves.stands (save))
             safeThis->writePatternFile (tree, target, blockId);
     };
     // The chooser only asked about the file it showed; another file of that name is not replaced unasked.
     if (target != chosen && target.existsAsFile())
-        FileActionAlerts::confirmReplace ("Pattern", "Patterns", target, std::move (write));
+        unwrittenSaves.closeWhenEnded (
+            FileActionAlerts::confirmReplace ("Pattern", "Patterns", target, std::move (write)));
     else
         write();
 }
@@ -486,7 +499,7 @@ void VelmoAudioProcessorEditor::writePatternFile (const juce::ValueTree& tree, c
 
 void VelmoAudioProcessorEditor::loadPatternFromFile()
 {
-    launchFileChooser (
+    openFileChooser (
         {"Load Pattern", VelmoPaths::getPatternsDirectory(), "*.vlm", false},
         [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (const juce::File& chosen)
         {

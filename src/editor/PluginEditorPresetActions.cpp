@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/RaisedPageFlags.h"
 #include "model/DeviceState.h"
+#include "persistence/FileNameLimit.h"
 #include "persistence/PresetSerializer.h"
 #include "persistence/VelmoPaths.h"
 #include "processor/PluginProcessor.h"
@@ -14,6 +15,12 @@
 namespace
 {
 constexpr const char* kNoPatternTitle = "No Pattern - MIDI Through";
+constexpr const char* kPresetExtension = ".vlmp";
+
+void warnOfInvalidPresetName()
+{
+    FileActionAlerts::warn ("Invalid Preset Name", "A preset name needs more than dots, blanks and slashes.");
+}
 } // namespace
 
 //======================================================================================================================
@@ -24,6 +31,7 @@ void VelmoAudioProcessorEditor::savePresetToFile()
     if (velmoProcessor.onCommitEditorState)
         velmoProcessor.onCommitEditorState();
 
+    const auto save = unwrittenSaves.begin();
     juce::String name;
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
@@ -33,60 +41,66 @@ void VelmoAudioProcessorEditor::savePresetToFile()
     }
     if (name.isNotEmpty() && name != "Init")
     {
-        chooseFileForPresetSave();
+        chooseFileForPresetSave (save, name);
         return;
     }
 
-    WindowAlerts::askForText (
+    // The typed name only proposes the file: the preset takes a name once a file is written under it.
+    auto* box = WindowAlerts::askForText (
         {"Save Preset", "Enter a name for this preset:", "Preset name:", name.isNotEmpty() ? name : "My Preset"}, this,
-        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (int result, juce::String text)
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), save] (int result,
+                                                                                           juce::String typed)
         {
-            const auto typed = text.trim();
-            if (result != 1 || safeThis == nullptr || typed.isEmpty())
+            if (result != 1 || safeThis == nullptr || !safeThis->unwrittenSaves.stands (save))
                 return;
             // The name becomes the file's name in the Presets folder: never a folder, a path or a hidden file.
-            const auto fileName = PatternFileRules::fileBaseNameFor (typed);
-            if (fileName.isEmpty())
+            const auto folder = VelmoPaths::getPresetsDirectory();
+            if (PatternFileRules::fileBaseNameFor (typed, kPresetExtension, FileNameLimit::longestIn (folder))
+                    .isEmpty())
             {
-                FileActionAlerts::warn ("Invalid Preset Name",
-                                        "A preset name needs more than dots, blanks and slashes.");
+                warnOfInvalidPresetName();
                 return;
             }
-            {
-                const VelmoAudioProcessor::ScopedModelEdit edit (safeThis->velmoProcessor);
-                safeThis->velmoProcessor.presetName = fileName;
-            }
-            safeThis->chooseFileForPresetSave();
+            safeThis->chooseFileForPresetSave (save, typed);
         });
+    unwrittenSaves.closeWhenEnded (box);
 }
 
-void VelmoAudioProcessorEditor::chooseFileForPresetSave()
+void VelmoAudioProcessorEditor::chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::String& name)
 {
     // A name read from a preset file or a host's state is made a file name as a typed one is.
-    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.presetName);
-    launchFileChooser (
+    const auto folder = VelmoPaths::getPresetsDirectory();
+    const auto fileName = PatternFileRules::fileBaseNameFor (name, kPresetExtension, FileNameLimit::longestIn (folder));
+    openFileChooser (
         {"Save Preset",
-         VelmoPaths::getPresetsDirectory().getChildFile ((name.isNotEmpty() ? name : juce::String ("Untitled")) +
-                                                         ".vlmp"),
+         folder.getChildFile ((fileName.isNotEmpty() ? fileName : juce::String ("Untitled")) + kPresetExtension),
          "*.vlmp", true},
-        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (const juce::File& chosen)
+        [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), save] (const juce::File& chosen)
         {
-            if (safeThis != nullptr && chosen != juce::File())
-                safeThis->writeChosenPresetFile (chosen);
+            if (safeThis != nullptr && chosen != juce::File() && safeThis->unwrittenSaves.stands (save))
+                safeThis->writeChosenPresetFile (save, chosen);
         });
 }
 
-void VelmoAudioProcessorEditor::writeChosenPresetFile (const juce::File& chosen)
+void VelmoAudioProcessorEditor::writeChosenPresetFile (UnwrittenSaves::Save save, const juce::File& chosen)
 {
-    const auto target = PatternFileRules::fileToWrite (chosen, VelmoPaths::getPresetsDirectory(), ".vlmp");
-    auto write = [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), target]
+    const auto folder = VelmoPaths::getPresetsDirectory();
+    const auto target =
+        PatternFileRules::fileToWrite (chosen, folder, kPresetExtension, FileNameLimit::longestIn (folder));
+    if (target == juce::File())
     {
-        if (safeThis != nullptr)
+        warnOfInvalidPresetName();
+        return;
+    }
+    auto write = [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), target, save]
+    {
+        if (safeThis != nullptr && safeThis->unwrittenSaves.stands (save))
             safeThis->writePresetFile (target);
     };
     // The chooser only asked about the file it showed; another file of that name is not replaced unasked.
     if (target != chosen && target.existsAsFile())
-        FileActionAlerts::confirmReplace ("Preset", "Presets", target, std::move (write));
+        unwrittenSaves.closeWhenEnded (
+            FileActionAlerts::confirmReplace ("Preset", "Presets", target, std::move (write)));
     else
         write();
 }
@@ -127,7 +141,7 @@ void VelmoAudioProcessorEditor::writePresetFile (const juce::File& target)
 
 void VelmoAudioProcessorEditor::loadPresetFromFile()
 {
-    launchFileChooser (
+    openFileChooser (
         {"Load Preset", VelmoPaths::getPresetsDirectory(), "*.vlmp", false},
         [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this)] (const juce::File& chosen)
         {
@@ -385,6 +399,7 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
 {
     if (!stateRestorePending.exchange (false))
         return false;
+    endSavesStartedBeforeTheRestore();
     // A restore made on another thread left the pages pointing at blocks it may have freed.
     detachPagesFromBlocks();
     auto state = std::make_unique<DeviceState>();
@@ -392,4 +407,28 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     applyLoadedPreset (*state);
     ++restoredStateRebuilds;
     return true;
+}
+
+void VelmoAudioProcessorEditor::endSavesStartedBeforeTheRestore()
+{
+    unwrittenSaves.endAll();
+    if (std::exchange (fileChooserAsksForASave, false))
+        closeFileChooser (fileChooser);
+}
+
+//======================================================================================================================
+// The window's file chooser
+
+void VelmoAudioProcessorEditor::openFileChooser (const FileChooserRequest& request,
+                                                 std::function<void (const juce::File&)> done)
+{
+    fileChooserAsksForASave = request.save;
+    launchFileChooser (request,
+                       [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this),
+                        done = std::move (done)] (const juce::File& chosen)
+                       {
+                           if (safeThis != nullptr)
+                               safeThis->fileChooserAsksForASave = false;
+                           done (chosen);
+                       });
 }

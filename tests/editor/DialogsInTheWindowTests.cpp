@@ -2,8 +2,10 @@
 #include "editor/FileActionsRig.h"
 #include "editor/OpenAlerts.h"
 #include "editor/WindowLayout.h"
+#include "persistence/FileNameLimit.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/ContrastRatio.h"
+#include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
@@ -171,7 +173,8 @@ TEST (DialogsInTheWindow, ANameDialogTakesTypingTheMomentItOpens)
              files.processor().presetName = "Init"; // a named preset goes straight to the file chooser
              clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
          },
-         [&files] { return files.processor().presetName; }},
+         // The preset takes the name once a file is written under it; until then the name proposes the file.
+         [&files] { return files.lastRequest.initialFileOrFolder.getFileNameWithoutExtension(); }},
     };
 
     for (const auto& dialog : dialogs)
@@ -215,8 +218,9 @@ TEST (DialogsInTheWindow, ANameDialogTakesTypingTheMomentItOpens)
 }
 
 // A name typed into "Save Preset" is a file name in the Presets folder: "q/w" makes no folder, "/x" and "../y" do not
-// move the chooser out of the folder, and a name of dots alone is refused with a box that says why. Typed as a
-// musician types, after the header's Save button; the chooser's Return takes the file it proposes.
+// move the chooser out of the folder, a name too long for the file system is cut to fit, and a name of dots or blanks
+// alone is refused with a box that says why. Typed as a musician types, after the header's Save button; the chooser's
+// Return takes the file it proposes.
 TEST (DialogsInTheWindow, APresetNameStaysAFileName)
 {
     FileActionsRig files;
@@ -226,28 +230,36 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
     juce::Desktop::setMousePosition ({0, 0});
     pumpMessages (30);
 
+    const auto longName = juce::String::repeatedString ("n", 300);
+    const auto longestBase = FileNameLimit::longestIn (files.presets) - juce::String (".vlmp").length();
     struct Case
     {
-        const char* typed;
-        const char* proposed; // "" when the name is refused
+        juce::String typed;
+        juce::String proposed; // "" when the name is refused
     };
-    for (const auto& c : {Case{"q/w", "q-w.vlmp"}, Case{"/x", "x.vlmp"}, Case{"../y", "y.vlmp"}, Case{"...", ""}})
+    const Case cases[] = {
+        {"q/w", "q-w.vlmp"}, {"/x", "x.vlmp"}, {"../y", "y.vlmp"},
+        {"...", ""},         {" ", ""},        {longName, longName.substring (0, longestBase) + ".vlmp"},
+    };
+    for (const auto& c : cases)
     {
+        const auto where = c.typed.substring (0, 12);
         const int choosersBefore = files.choosersOpened;
         files.processor().presetName = "Init";
         clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
-        ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; })) << c.typed;
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; })) << where;
         pumpMessages (40); // as in the test above: keys sent the instant the field takes the focus may be lost
-        ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; })) << c.typed;
+        ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; })) << where;
         typeOnFocused (c.typed);
         EXPECT_EQ (focusedFieldOfTheOpenBox()->getText(), c.typed);
         pressKeyOnFocused (juce::KeyPress (juce::KeyPress::returnKey));
         pumpMessages (40);
 
-        if (juce::String (c.proposed).isEmpty())
+        if (c.proposed.isEmpty())
         {
-            EXPECT_EQ (files.choosersOpened, choosersBefore) << c.typed << ": no chooser";
-            EXPECT_EQ (onlyAlert(), "Invalid Preset Name|A preset name needs more than dots, blanks and slashes.");
+            EXPECT_EQ (files.choosersOpened, choosersBefore) << where << ": no chooser";
+            EXPECT_EQ (onlyAlert(), "Invalid Preset Name|A preset name needs more than dots, blanks and slashes.")
+                << where;
             ASSERT_EQ (openAlerts().size(), 1u);
             saveScreenshot (
                 renderScreenArea (editor.getScreenBounds().getUnion (openAlerts().front()->getScreenBounds())),
@@ -256,16 +268,16 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
             answerAlert ("OK");
             continue;
         }
-        ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.typed;
+        ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << where;
         const auto proposed = files.presets.getChildFile (c.proposed);
         EXPECT_EQ (files.lastRequest.initialFileOrFolder.getFullPathName(), proposed.getFullPathName())
-            << c.typed << ": where the chooser opens";
+            << where << ": where the chooser opens";
         files.choose (files.lastRequest.initialFileOrFolder);
         pumpMessages (20);
-        EXPECT_TRUE (proposed.existsAsFile()) << c.typed;
+        EXPECT_TRUE (proposed.existsAsFile()) << where;
         EXPECT_EQ (files.processor().presetName, proposed.getFileNameWithoutExtension());
-        EXPECT_EQ (editor.presetHeader.presetBrowser.getCurrentFile(), proposed) << c.typed;
-        EXPECT_EQ (onlyAlert(), "") << c.typed;
+        EXPECT_EQ (editor.presetHeader.presetBrowser.getCurrentFile(), proposed) << where;
+        EXPECT_EQ (onlyAlert(), "") << where;
     }
 
     juce::StringArray written;
@@ -273,7 +285,81 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
          juce::RangedDirectoryIterator (files.presets, true, "*", juce::File::findFilesAndDirectories))
         written.add (entry.getFile().getRelativePathFrom (files.presets));
     written.sort (false);
-    EXPECT_EQ (written.joinIntoString (","), "q-w.vlmp,x.vlmp,y.vlmp") << "no folder, no hidden file";
+    EXPECT_EQ (written.joinIntoString (","), longName.substring (0, longestBase) + ".vlmp,q-w.vlmp,x.vlmp,y.vlmp")
+        << "no folder, no hidden file";
     EXPECT_FALSE (files.presets.getParentDirectory().getChildFile ("y.vlmp").exists());
     closeAllAlerts();
+}
+
+// The name typed into "Save Preset" only proposes the file: after a cancelled chooser the preset has no name yet, and
+// the next Save asks for one again.
+TEST (DialogsInTheWindow, ACancelledChooserLeavesNoTypedName)
+{
+    FileActionsRig files;
+    files.holdChooser = true;
+    auto& editor = files.editor();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    files.processor().presetName = "Init";
+
+    clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; }));
+    pumpMessages (40);
+    typeOnFocused ("Typed");
+    pressKeyOnFocused (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (40);
+    ASSERT_EQ (files.choosersOpened, 1);
+    EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.presets.getChildFile ("Typed.vlmp"));
+    files.choose ({});
+    pumpMessages (20);
+    EXPECT_EQ (files.processor().presetName, "Init");
+
+    clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; }))
+        << "the name box, not the chooser";
+    EXPECT_EQ (focusedFieldOfTheOpenBox()->getText(), "Init");
+    EXPECT_EQ (files.choosersOpened, 1);
+    closeAllAlerts();
+}
+
+// Where the system offers no file dialog, the framework's own one saves: Escape cancels it from its name field as
+// from anywhere else in it, and nothing is written. Opened from the header's Save and the StepFX page's Save Pattern.
+TEST (DialogsInTheWindow, EscapeInTheSaveChoosersNameFieldCancelsIt)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    editor.launchFileChooser = makeNativeFileChooserLauncher (editor.fileChooser);
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    files.processor().presetName = "Named"; // straight to the chooser
+
+    const auto openChooser = []
+    {
+        return dynamic_cast<juce::FileChooserDialogBox*> (findOnDesktop (
+            [] (juce::Component& c) { return dynamic_cast<juce::FileChooserDialogBox*> (&c) != nullptr; }));
+    };
+    for (auto* save : {static_cast<juce::Component*> (&editor.presetHeader.saveButton),
+                       static_cast<juce::Component*> (&editor.stepEffects.getSavePatternButton())})
+    {
+        clickOnScreen (screen.window(), save->getScreenBounds().getCentre());
+        if (!pumpMessagesUntil ([&] { return openChooser() != nullptr; }, 2000))
+            GTEST_SKIP() << "the system's own file dialog is in use";
+        auto* dialog = openChooser();
+        const auto title = dialog->getName();
+        auto* nameField = dynamic_cast<juce::TextEditor*> (
+            findComponent (*dialog, [] (juce::Component& c) { return dynamic_cast<juce::TextEditor*> (&c); }));
+        ASSERT_NE (nameField, nullptr) << title;
+        clickOnScreen (*dialog, nameField->getScreenBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([nameField] { return nameField->hasKeyboardFocus (false); })) << title;
+
+        pressKeyOnFocused (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return openChooser() == nullptr; }, 1000)) << title << " stays open";
+        if (auto* left = openChooser())
+            left->exitModalState (0);
+        pumpMessages (40);
+    }
+    EXPECT_EQ (files.presets.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFiles), 0);
 }

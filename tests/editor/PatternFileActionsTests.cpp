@@ -1,4 +1,5 @@
 #include "editor/FileActionsRig.h"
+#include "persistence/FileNameLimit.h"
 #include "persistence/FileText.h"
 
 #include <gtest/gtest.h>
@@ -216,8 +217,8 @@ TEST (PatternFileSave, AFailedWriteIsReportedAndRenamesNothing)
     EXPECT_TRUE (files.block (0).patchFile.isEmpty());
 }
 
-// A pattern renamed in the XY Loader proposes its name as one file in the Patterns folder: a "/" makes no folder, and
-// a name of dots alone proposes "Untitled" rather than a hidden file.
+// A pattern renamed in the XY Loader proposes its name as one file in the Patterns folder: a "/" makes no folder, a
+// name of dots alone proposes "Untitled" rather than a hidden file, and a name too long for the file system is cut.
 TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
 {
     FileActionsRig files;
@@ -227,12 +228,15 @@ TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
     xy.renamePresenter = [&typed] (const XYLoader::RenameRequest&, std::function<void (int, juce::String)> answer)
     { answer (1, typed); };
 
+    const auto longName = juce::String::repeatedString ("p", 300);
+    const auto fitting = longName.substring (0, FileNameLimit::longestIn (files.patterns) - 4) + ".vlm";
     struct Case
     {
-        const char* name;
-        const char* proposed;
+        juce::String name;
+        juce::String proposed;
     };
-    for (const auto& c : {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{"...", "Untitled.vlm"}})
+    for (const auto& c :
+         {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{"...", "Untitled.vlm"}, Case{longName, fitting}})
     {
         typed = c.name;
         xy.showRenameDialog (0);
@@ -244,6 +248,19 @@ TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
     }
     EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findDirectories), 0) << "no folder was made";
     EXPECT_EQ (onlyAlert(), "");
+}
+
+// A name typed into the chooser itself follows the same rule: one of blanks is refused with a box that says why, and
+// nothing is written.
+TEST (PatternFileSave, AChosenNameOfBlanksIsRefused)
+{
+    FileActionsRig files;
+    files.processor().setBlockPatternIdentity (0, "Kept", {});
+    files.answer = files.patterns.getChildFile (" ");
+    files.editor().savePatternToFile();
+    EXPECT_EQ (onlyAlert(), "Invalid Pattern Name|A pattern name needs more than dots, blanks and slashes.");
+    EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (files.processor().currentPatternName, "Kept");
 }
 
 // The window stays usable while the chooser is open: when the focus moved meanwhile, the file is still written, but

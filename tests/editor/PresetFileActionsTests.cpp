@@ -1,5 +1,7 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/DesktopSearch.h"
+#include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ juce::File writePreset (const juce::File& file, const DeviceState& state)
 }
 } // namespace
 
-// An unnamed or "Init" preset asks for a name first; blanks, like Cancel, save nothing.
+// An unnamed or "Init" preset asks for a name first; blanks save nothing and say why, Cancel saves nothing.
 TEST (PresetFileSave, AsksForANameFirst)
 {
     FileActionsRig files;
@@ -71,6 +73,8 @@ TEST (PresetFileSave, AsksForANameFirst)
         nameEditorOf (*alert)->setText ("   ");
         answerAlert ("OK");
         EXPECT_EQ (files.choosersOpened, 0) << "a name of blanks ends the save";
+        EXPECT_EQ (onlyAlert(), "Invalid Preset Name|A preset name needs more than dots, blanks and slashes.");
+        answerAlert ("OK");
     }
 
     editor.savePresetToFile();
@@ -243,6 +247,116 @@ TEST (PresetRestore, HostRestoresAreShownOnTheNextTickOnce)
     EXPECT_EQ (editor.xyLoader.blocks.size(), 2u);
     EXPECT_EQ (editor.xyLoader.selectedBlockIndex, 1);
     EXPECT_EQ (editor.stepEffects.getModel(), &files.block (1).stepFx);
+}
+
+// A save begun before a host's restore was for the state the restore replaced. Whether the host restores from a timer
+// on the message thread or on a thread of its own, the name box, the chooser or the question whether to replace a
+// file closes, an answer the chooser still gives writes nothing, and the header reads the restored preset.
+TEST (PresetRestore, ASaveBegunBeforeTheRestoreWritesNothing)
+{
+    FileActionsRig files;
+    files.holdChooser = true;
+    auto& editor = files.editor();
+    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    pumpMessages (30);
+    juce::MemoryBlock restored;
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*makePreset ("Restored", 2)), restored);
+    const auto kept = files.presets.getChildFile ("Before.vlmp");
+    kept.replaceWithText ("kept");
+
+    enum class Asks
+    {
+        chooser,
+        nameBox,
+        whetherToReplace,
+        patternChooser
+    };
+    struct Case
+    {
+        const char* what;
+        Asks asks;
+        bool onAHostThread;
+    };
+    const Case cases[] = {
+        {"the chooser, a restore on the message thread", Asks::chooser, false},
+        {"the chooser, a restore on a host thread", Asks::chooser, true},
+        {"the name box", Asks::nameBox, false},
+        {"the question whether to replace", Asks::whetherToReplace, true},
+        {"Save Pattern's chooser", Asks::patternChooser, true},
+    };
+    const auto everyFile = [&files]
+    {
+        juce::StringArray found;
+        for (const auto& folder : {files.presets, files.patterns})
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
+                found.add (entry.getFile().getFileName() + ": " + entry.getFile().loadFileAsString());
+        found.sort (false);
+        return found.joinIntoString ("\n");
+    };
+    const auto filesBefore = everyFile();
+
+    for (const auto& c : cases)
+    {
+        editor.applyLoadedPreset (*makePreset (c.asks == Asks::nameBox ? "Init" : "Before", 3));
+        const int choosersBefore = files.choosersOpened;
+        auto& save = c.asks == Asks::patternChooser ? (juce::Component&) editor.stepEffects.getSavePatternButton()
+                                                    : (juce::Component&) editor.presetHeader.saveButton;
+        clickOnScreen (screen.window(), save.getScreenBounds().getCentre());
+        pumpMessages (40);
+        if (c.asks == Asks::nameBox)
+            ASSERT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:");
+        else
+            ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.what;
+        if (c.asks == Asks::whetherToReplace)
+        {
+            files.choose (files.outside.getChildFile ("Before.vlmp"));
+            ASSERT_EQ (onlyAlert(), "Replace Preset|A file named Before.vlmp already exists in the Presets folder. "
+                                    "Replace it?");
+        }
+
+        if (c.onAHostThread)
+            std::thread ([&] { files.processor().setStateInformation (restored.getData(), (int) restored.getSize()); })
+                .join();
+        else
+            juce::MessageManager::callAsync (
+                [&] { files.processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
+        pumpMessages (60);
+        EXPECT_EQ (onlyAlert(), "") << c.what << ": closed";
+
+        files.choose (files.lastRequest.initialFileOrFolder); // a chooser still open is answered with Save
+        pumpMessages (20);
+        EXPECT_EQ (everyFile(), filesBefore) << c.what << ": nothing written";
+        EXPECT_EQ (files.processor().presetName, "Restored") << c.what;
+        EXPECT_EQ (editor.presetHeader.presetBrowser.getButton().getButtonText(), "Restored") << c.what;
+        EXPECT_EQ (files.processor().blocks.size(), 2u) << c.what;
+    }
+}
+
+// With the framework's own chooser (where the system offers none), the restore closes the dialog itself.
+TEST (PresetRestore, TheRestoreClosesTheSaveChoosersDialog)
+{
+    FileActionsRig files;
+    auto& editor = files.editor();
+    editor.launchFileChooser = makeNativeFileChooserLauncher (editor.fileChooser);
+    files.loadThreeBlocks();
+    editor.savePresetToFile();
+    pumpMessages (100);
+    const auto chooserDialog = []
+    {
+        return findOnDesktop ([] (juce::Component& c)
+                              { return dynamic_cast<juce::FileChooserDialogBox*> (&c) != nullptr; });
+    };
+    if (chooserDialog() == nullptr)
+        GTEST_SKIP() << "the system's own file dialog is in use";
+
+    juce::MemoryBlock restored;
+    PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*makePreset ("Restored", 2)), restored);
+    std::thread ([&] { files.processor().setStateInformation (restored.getData(), (int) restored.getSize()); }).join();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return chooserDialog() == nullptr; }, 2000));
+    EXPECT_TRUE (editor.fileChooser == nullptr);
+    EXPECT_EQ (files.processor().presetName, "Restored");
+    EXPECT_EQ (files.presets.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
 // After a load from a file the header names that file, not the first file holding the same stored name, and the
