@@ -151,3 +151,99 @@ TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadri
         EXPECT_TRUE (played[kOwnOut].empty()) << "and nothing on D's Out";
     }
 }
+
+// B listens to A in preset One; B is copied, then the block list is replaced whole, and the copy is pasted onto a
+// block of the new list. Preset Two, saved in an earlier run, holds blocks with the ids One's had, and Init keeps the
+// first block's id: the pasted pattern's input names a pattern that cannot be found, as a pattern file's does, and it
+// plays none of the new blocks' notes.
+TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListensToNoBlockOfTheNewOne)
+{
+    constexpr std::uint64_t a = 1, b = 2, c = 3;
+    constexpr int kSourceOut = 2, kCopiedOut = 6, kPastedOut = 7, kOtherOut = 3, kSourceKey = 30;
+
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& xy = editor.xyLoader;
+
+    DeviceState one;
+    one.name = "One";
+    one.blocks = {initBlock (a, "A", 21, 50, 0, 0, kSourceOut), initBlock (b, "B", 51, 80, 1, 0, kCopiedOut),
+                  initBlock (c, "C", 81, 108, 2, 0, 4)};
+    listenTo (one.blocks[1], 0);
+    DeviceState two;
+    two.name = "Two";
+    // "Other Lead" carries A's id, "Pad" B's.
+    two.blocks = {initBlock (a, "Other Lead", 21, 50, 0, 0, kOtherOut), initBlock (b, "Pad", 51, 108, 1, 0, 4)};
+    const auto oneFile = files.presets.getChildFile ("One.vlmp");
+    const auto twoFile = files.presets.getChildFile ("Two.vlmp");
+    ASSERT_TRUE (PresetSerializer::savePresetToFile (one, oneFile));
+    ASSERT_TRUE (PresetSerializer::savePresetToFile (two, twoFile));
+
+    const auto loadFromTheHeader = [&] (const juce::File& file)
+    {
+        files.answer = file;
+        editor.presetHeader.onLoadPreset();
+    };
+    struct ReplacementCase
+    {
+        const char* what;
+        std::function<std::uint64_t()> replaceAndChooseTarget;
+    };
+    const ReplacementCase cases[] = {
+        {"header Load of another preset",
+         [&]
+         {
+             loadFromTheHeader (twoFile);
+             return b;
+         }},
+        {"header Load of the same preset again",
+         [&]
+         {
+             loadFromTheHeader (oneFile);
+             return c;
+         }},
+        {"Init, then a block drawn",
+         [&]
+         {
+             editor.presetHeader.requestInitializePreset();
+             answerAlert ("Initialize");
+             drawBlockByHand (xy, 90, 100);
+             return xy.blocks.back().id;
+         }},
+        {"host restore of another preset",
+         [&]
+         {
+             juce::MemoryBlock stored;
+             PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (two), stored);
+             files.processor().setStateInformation (stored.getData(), (int) stored.getSize());
+             pumpMessages (60);
+             return b;
+         }},
+    };
+
+    for (const auto& replacement : cases)
+    {
+        SCOPED_TRACE (replacement.what);
+        editor.loadPresetFile (oneFile);
+        ASSERT_TRUE (chooseFromBlockMenu (xy, b, kCopyItem));
+        ASSERT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: A");
+
+        const auto target = replacement.replaceAndChooseTarget();
+        ASSERT_GE (xy.getBlockIndexForId (a), 0) << "a block of the new list carries A's id";
+        ASSERT_TRUE (chooseFromBlockMenu (xy, target, kPasteItem));
+
+        const int index = files.processor().blockIndexForId (target);
+        ASSERT_EQ (files.processor().focusedBlockIndex, index);
+        EXPECT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: Missing Pattern");
+        EXPECT_EQ (files.block (index).stepFx.internalMidiSourceBlock, -1);
+        const auto savedState = files.savedState();
+        const auto* saved = savedBlock (savedState, target);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->internalMidiSourceBlock, -1) << "the host's saved state names no source";
+        // An Out of its own, to tell it from B, which listens to A again after One is loaded again.
+        editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync);
+        const auto played = notesPlayedByChannel (files.rig.host, kSourceKey);
+        EXPECT_FALSE (played.empty()) << "the block with A's id plays";
+        EXPECT_EQ (played.count (kPastedOut), 0u) << "the pasted pattern does not play its notes";
+    }
+}
