@@ -23,4 +23,7 @@ struct CopiedPattern
     juce::String name;
     juce::String comment;
     bool hasPattern = false; // false until the first copy, never cleared
+
+    // Once the block list the copy was made in is replaced whole, its sources name no block any more.
+    void forgetSourceBlocks() { inputSources = {}; }
 };

@@ -325,8 +325,7 @@ void VelmoAudioProcessorEditor::mergeAndPushToEngine (bool keepPosition)
         block->markChanged();
     }
     // The processor applies its madrigal rules again to the member's current MIDI settings.
-    if (velmoProcessor.getMadrigalIndexForBlock (focused) >= 0)
-        velmoProcessor.setMadrigalStates (std::vector<MadrigalState> (velmoProcessor.madrigals));
+    velmoProcessor.applyMadrigalRulesToMember (focused);
 
     if (block = focusedBlock(); block == nullptr)
         return;

@@ -219,6 +219,8 @@ bool VelmoAudioProcessorEditor::installPatternTreeIntoBlock (const juce::ValueTr
         block.markChanged();
         blockId = block.state.blockId;
     }
+    // A member stays under its madrigal's rules; the routing the file brings is kept for when it leaves.
+    velmoProcessor.applyMadrigalRulesToMember (blockIndex);
     visibleStepFxBankSequenceLayer = layer;
     velmoProcessor.setBlockPatternIdentity (blockIndex, name, uuid);
     bindPagesToBlock (blockIndex);
@@ -353,6 +355,8 @@ void VelmoAudioProcessorEditor::pasteClipboardToBlock (int blockIndex)
             block.markChanged();
         }
         velmoProcessor.linkInputsToSourcesById (blockIndex, copiedPattern.inputSources);
+        // A member stays under its madrigal's rules; the routing the pattern brings is kept for when it leaves.
+        velmoProcessor.applyMadrigalRulesToMember (blockIndex);
         velmoProcessor.setBlockUserComment (blockIndex, copiedPattern.comment);
         userComments.setCommentText (copiedPattern.comment);
         visibleStepFxBankSequenceLayer = layer;

@@ -234,6 +234,9 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, con
         velmoProcessor.applyPresetData (state);
         updatingFromModel = wasUpdating;
     }
+    // The copied pattern's sources were blocks of the list just replaced. Ids start again in every run and a preset
+    // keeps its own, so a block of this list may carry one of them: a paste now finds none of its sources.
+    copiedPattern.forgetSourceBlocks();
     // The blocks the pages edited are gone or hold another pattern now; they are bound again below.
     bindPagesToPlaceholder();
     {

@@ -420,6 +420,9 @@ public:
     // Replaces the madrigal list, normalised, and rewrites the members' MIDI In and Out (takes the lock). The notes
     // the old madrigals still hold get their note-offs first.
     void setMadrigalStates (const std::vector<MadrigalState>& list);
+    // The madrigal rules written again over a member whose MIDI In or Out was set otherwise (a page edit, a pasted
+    // pattern): what it was given of its own is kept for when it leaves. Nothing for a block that is no member.
+    void applyMadrigalRulesToMember (int blockIndex);
     int getMadrigalIndexForBlock (int blockIndex) const;
     int madrigalIndexForBlockId (std::uint64_t blockId) const;
     int effectiveMadrigalToggleMemberIndex (int madrigal, int memberCount) const;

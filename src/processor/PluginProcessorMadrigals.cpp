@@ -60,6 +60,14 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
     refreshMadrigalToggleModulation();
 }
 
+void VelmoAudioProcessor::applyMadrigalRulesToMember (int blockIndex)
+{
+    // The list in force is both the new and the previous one: the member's routing set since it was written is
+    // taken into what it keeps of its own.
+    if (getMadrigalIndexForBlock (blockIndex) >= 0)
+        setMadrigalStates (std::vector<MadrigalState> (madrigals));
+}
+
 int VelmoAudioProcessor::getMadrigalIndexForBlock (int blockIndex) const
 {
     return MadrigalRouting::indexForBlock (madrigals, blocks, blockIndex);

@@ -4,6 +4,7 @@
 #include "model/DeviceState.h"
 #include "persistence/AtomicFileWriter.h"
 #include "persistence/PatternSerializer.h"
+#include "persistence/PresetSerializer.h"
 #include "persistence/VelmoPaths.h"
 #include "processor/PluginProcessor.h"
 #include "support/TemporaryHome.h"
@@ -57,6 +58,18 @@ struct FileActionsRig
     VelmoAudioProcessorEditor& editor() { return *rig.editor; }
     VelmoAudioProcessor& processor() { return rig.processor(); }
     PatternState& block (int index) { return processor().blocks[(size_t) index]->state; }
+
+    // What the host's saved state holds, read back; empty when it does not read.
+    DeviceState savedState()
+    {
+        juce::MemoryBlock data;
+        processor().getStateInformation (data);
+        DeviceState state;
+        if (!PresetSerializer::loadPresetOrMidiThroughState (
+                PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
+            return {};
+        return state;
+    }
 
     void choose (const juce::File& file)
     {

@@ -2,6 +2,7 @@
 
 #include "persistence/PresetSerializer.h"
 #include "stepfx/MidiRoutingItems.h"
+#include "support/HeldKeyNotes.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
@@ -96,16 +97,7 @@ public:
     }
 
     // What the host's saved state holds.
-    DeviceState savedState()
-    {
-        juce::MemoryBlock data;
-        processor().getStateInformation (data);
-        DeviceState state;
-        if (!PresetSerializer::loadPresetOrMidiThroughState (
-                PresetSerializer::presetFromMemoryBlock (data.getData(), (int) data.getSize()), state))
-            return {};
-        return state;
-    }
+    DeviceState savedState() { return files.savedState(); }
 
     // The block as the host's saved state holds it.
     SavedBlock saved (std::uint64_t id)
@@ -143,23 +135,7 @@ public:
     // The same for every MIDI Out channel at once, from one key held.
     std::map<int, std::vector<int>> notesPlayedByChannel (int key, int inChannel = 1)
     {
-        auto& host = files.rig.host;
-        const auto start = host.events().size();
-        host.sendAndRoute (juce::MidiMessage::noteOn (inChannel, key, (juce::uint8) 100));
-        // The message thread's work between the blocks carries one pattern's notes into the patterns that listen.
-        for (int block = 0; block < 40; ++block)
-        {
-            host.renderBlock();
-            host.runAsyncWork();
-        }
-        host.sendAndRoute (juce::MidiMessage::noteOff (inChannel, key));
-        host.renderBlocks (4);
-        std::map<int, std::vector<int>> notes;
-        const auto& all = host.events();
-        for (auto event = all.begin() + (std::ptrdiff_t) start; event != all.end(); ++event)
-            if (event->kind == HostEvent::Kind::noteOn)
-                notes[event->channel].push_back (event->data1);
-        return notes;
+        return velmo::test::notesPlayedByChannel (files.rig.host, key, inChannel);
     }
 
     // The StepFX page's MIDI In box of the focused block, as a musician reads it and picks from it.
@@ -179,33 +155,11 @@ public:
     // the block menu that opens.
     void chooseFromMenu (std::uint64_t id, int item)
     {
-        const int index = xy().getBlockIndexForId (id);
-        ASSERT_GE (index, 0);
-        auto at = xy().blockToRect (xy().blocks[(size_t) index]).getCentre();
-        if (xy().madrigalViewShown)
-            at = slotOf (id).getCentre().toFloat();
-        int answer = item;
-        bool opened = false;
-        xy().menuPresenter =
-            [&answer, &opened] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> done)
-        {
-            opened = true;
-            done (std::exchange (answer, 0));
-        };
-        SyntheticMouse (xy()).click (at, rightButton());
-        xy().menuPresenter = nullptr;
-        ASSERT_TRUE (opened) << "the block menu opened";
+        ASSERT_TRUE (chooseFromBlockMenu (xy(), id, item)) << "the block menu opened";
     }
 
     // The shown madrigal's slot that holds the block; empty when none does.
-    juce::Rectangle<int> slotOf (std::uint64_t id)
-    {
-        const auto& madrigal = xy().madrigals[(size_t) xy().selectedMadrigalIndex];
-        const auto& members = madrigal.memberBlockIds;
-        const auto slot = std::find (members.begin(), members.end(), id) - members.begin();
-        return slot < (std::ptrdiff_t) members.size() ? xy().getMadrigalPatternSlotBounds ((int) slot)
-                                                      : juce::Rectangle<int>();
-    }
+    juce::Rectangle<int> slotOf (std::uint64_t id) { return madrigalSlotOf (xy(), id); }
 
     // The member's MIDI In box in its slot of the shown madrigal: what it reads, and an item picked by its text.
     juce::ComboBox* memberInBox (std::uint64_t id)

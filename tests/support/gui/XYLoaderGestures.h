@@ -4,6 +4,11 @@
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
 namespace velmo::test
 {
 // A block drawn by hand with the Draw tool from one key to another, pressed in a lane (1 unless given) that must be
@@ -16,6 +21,39 @@ inline void drawBlockByHand (XYLoader& xy, int low, int high, int lane = 1)
     mouse.press ({xy.keyBoundsForNote (low).getCentreX(), y});
     mouse.drag ({xy.keyBoundsForNote (high).getCentreX(), y});
     mouse.releaseHere();
+}
+
+// The shown madrigal's slot that holds the block; empty when none does.
+inline juce::Rectangle<int> madrigalSlotOf (XYLoader& xy, std::uint64_t id)
+{
+    if (xy.selectedMadrigalIndex < 0 || xy.selectedMadrigalIndex >= (int) xy.madrigals.size())
+        return {};
+    const auto& members = xy.madrigals[(size_t) xy.selectedMadrigalIndex].memberBlockIds;
+    const auto slot = std::find (members.begin(), members.end(), id) - members.begin();
+    return slot < (std::ptrdiff_t) members.size() ? xy.getMadrigalPatternSlotBounds ((int) slot)
+                                                  : juce::Rectangle<int>();
+}
+
+// A right-click on the block's bar, or on its madrigal slot while the Madrigal view shows, and the item chosen from
+// the block menu that opens. False when no menu opened.
+inline bool chooseFromBlockMenu (XYLoader& xy, std::uint64_t id, int item)
+{
+    const int index = xy.getBlockIndexForId (id);
+    if (index < 0)
+        return false;
+    auto at = xy.blockToRect (xy.blocks[(size_t) index]).getCentre();
+    if (xy.madrigalViewShown)
+        at = madrigalSlotOf (xy, id).getCentre().toFloat();
+    int answer = item;
+    bool opened = false;
+    xy.menuPresenter = [&answer, &opened] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> done)
+    {
+        opened = true;
+        done (std::exchange (answer, 0));
+    };
+    SyntheticMouse (xy).click (at, rightButton());
+    xy.menuPresenter = nullptr;
+    return opened;
 }
 
 // A Global Matrix lane set by hand to a MIDI controller onto a destination, waiting for Learn: the next controller

@@ -1,0 +1,249 @@
+#include "editor/FileActionsRig.h"
+
+#include "model/MidiCodes.h"
+#include "processor/InitPattern.h"
+#include "support/HeldKeyNotes.h"
+#include "support/gui/XYLoaderGestures.h"
+#include "xyloader/MadrigalEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+using namespace velmo::test;
+
+// Copy Pattern and Paste Pattern from the XY Loader's block menu (and Load Pattern), where the target's surroundings
+// differ from the copy's: a madrigal member keeps to its madrigal's routing, and a pattern copied from another block
+// list listens to no block of the list it is pasted into.
+
+namespace
+{
+constexpr int kCopyItem = 1, kPasteItem = 2;
+
+PatternState initBlock (std::uint64_t id, const char* name, int low, int high, int lane, int in, int out)
+{
+    PatternState block;
+    writeInitPattern (block);
+    block.resetStepFxBankSequenceLayersFromSequenceSettings();
+    block.blockId = id;
+    block.name = block.blockName = name;
+    block.noteMin = low;
+    block.noteMax = high;
+    block.laneIndex = lane;
+    block.stepFx.midiInChannel = in;
+    block.stepFx.midiOutChannel = out;
+    return block;
+}
+
+void listenTo (PatternState& block, int sourceIndex)
+{
+    block.stepFx.midiInChannel = MidiCodes::otherPattern;
+    block.stepFx.internalMidiSourceBlock = sourceIndex;
+    block.internalMidiSourceBlock = sourceIndex;
+}
+
+const PatternState* savedBlock (const DeviceState& state, std::uint64_t id)
+{
+    const auto found = std::find_if (state.blocks.begin(), state.blocks.end(),
+                                     [id] (const PatternState& block) { return block.blockId == id; });
+    return found != state.blocks.end() ? &*found : nullptr;
+}
+
+// The MIDI In and Out boxes of the block's bubble, as the XY Loader shows them.
+std::pair<juce::String, juce::String> bubbleBoxesOf (XYLoader& xy, std::uint64_t id)
+{
+    for (const auto& io : xy.patternBubbleIo)
+        if (io.blockId == id && io.midiInBox != nullptr && io.midiOutBox != nullptr)
+            return {io.midiInBox->getText(), io.midiOutBox->getText()};
+    return {"(no boxes)", "(no boxes)"};
+}
+} // namespace
+
+// D, in the grid, hears channel 6 and sends on 11; Madrigal 1 of three members hears channel 5, sends on 1 and toggles
+// to its second member. D copied and pasted onto that member leaves it a member: it reads "Madrigal" in its slot and
+// on the StepFX page, plays the shared input on the shared output and nothing on D's Out, and the host's saved state
+// keeps D's routing aside for when it leaves the madrigal. For a Monophonic D, and for a Polyphonic D whose second
+// bank has its own input, channel 7; the same for D saved to a pattern file and loaded into the member.
+TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadrigal)
+{
+    constexpr std::uint64_t d = 7001, first = 7101, second = 7102, third = 7103;
+    constexpr int kOwnIn = 6, kOwnOut = 11, kBankIn = 7, kSharedIn = 5, kSharedOut = 1, kBank = 1, kKey = 60;
+    struct BroughtCase
+    {
+        const char* what;
+        bool polyphonic;
+        bool fromFile;
+    };
+    const BroughtCase cases[] = {{"pasted, Monophonic", false, false},
+                                 {"pasted, Polyphonic with a bank's own input", true, false},
+                                 {"loaded from a file, Polyphonic with a bank's own input", true, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FileActionsRig files;
+        auto& editor = files.editor();
+        auto& xy = editor.xyLoader;
+        auto preset = std::make_unique<DeviceState>();
+        preset->name = "Madrigal and D";
+        preset->blocks.push_back (initBlock (d, "D", 21, 40, 0, kOwnIn, kOwnOut));
+        if (c.polyphonic)
+        {
+            auto& stepFx = preset->blocks.back().stepFx;
+            stepFx.midiInputHandling = 1;
+            stepFx.banks[kBank].separateMidiInput = true;
+            stepFx.banks[kBank].midiInOverrideChannel = kBankIn;
+        }
+        for (const auto id : {first, second, third})
+            preset->blocks.push_back (initBlock (id, "Init", 21, 108, 0, 0, 1));
+        MadrigalState madrigal;
+        madrigal.memberBlockIds = {first, second, third};
+        madrigal.midiInChannel = kSharedIn;
+        madrigal.midiOutChannel = kSharedOut;
+        madrigal.behaviourId = 1; // Toggle
+        madrigal.toggleMemberIndex = 1;
+        preset->madrigals = {madrigal};
+        editor.applyLoadedPreset (*preset);
+
+        if (c.fromFile)
+        {
+            const auto& source = preset->blocks.front();
+            files.answer = writePatternFile (files.patterns.getChildFile ("D.vlm"),
+                                             PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern,
+                                                                             source.stepFx, source.sequenceSettings, {},
+                                                                             &source.bankSequenceLayers, true));
+            xy.showMadrigalView (0);
+            SyntheticMouse (xy).click (
+                MadrigalEdits::slotParts (madrigalSlotOf (xy, second)).name.getCentre().toFloat());
+            ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (second)) << "its slot selects it";
+            editor.stepEffects.onLoadPatternRequested();
+        }
+        else
+        {
+            ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
+            xy.showMadrigalView (0);
+            ASSERT_TRUE (chooseFromBlockMenu (xy, second, kPasteItem));
+        }
+
+        ASSERT_EQ (files.processor().focusedBlockIndex, files.processor().blockIndexForId (second));
+        EXPECT_EQ (files.processor().currentPatternName, c.fromFile ? "D" : "Copy of D");
+        EXPECT_EQ (bubbleBoxesOf (xy, second), (std::pair<juce::String, juce::String>{"Madrigal", "Madrigal"}));
+        EXPECT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: Madrigal");
+        EXPECT_EQ (editor.stepEffects.getMidiOutCombo().getText(), "Out: Madrigal");
+
+        const auto saved = files.savedState();
+        const auto* member = savedBlock (saved, second);
+        ASSERT_NE (member, nullptr);
+        EXPECT_EQ (member->stepFx.midiInChannel, -1) << "the shared input, none of its own";
+        EXPECT_EQ (member->stepFx.midiOutChannel, kSharedOut);
+        EXPECT_FALSE (member->stepFx.banks[kBank].separateMidiInput);
+        ASSERT_TRUE (member->routingBeforeMadrigal.has_value()) << "D's routing is kept for when it leaves";
+        EXPECT_EQ (member->routingBeforeMadrigal->midiInChannel, kOwnIn);
+        EXPECT_EQ (member->routingBeforeMadrigal->midiOutChannel, kOwnOut);
+        EXPECT_EQ (member->routingBeforeMadrigal->banks[kBank].separateMidiInput, c.polyphonic);
+        if (c.polyphonic)
+            EXPECT_EQ (member->routingBeforeMadrigal->banks[kBank].midiInOverrideChannel, kBankIn);
+
+        auto played = notesPlayedByChannel (files.rig.host, kKey, kSharedIn);
+        EXPECT_FALSE (played[kSharedOut].empty()) << "the member plays the shared input on the shared output";
+        EXPECT_TRUE (played[kOwnOut].empty()) << "and nothing on D's Out";
+    }
+}
+
+// B listens to A in preset One; B is copied, then the block list is replaced whole, and the copy is pasted onto a
+// block of the new list. Preset Two, saved in an earlier run, holds blocks with the ids One's had, and Init keeps the
+// first block's id: the pasted pattern's input names a pattern that cannot be found, as a pattern file's does, and it
+// plays none of the new blocks' notes.
+TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListensToNoBlockOfTheNewOne)
+{
+    constexpr std::uint64_t a = 1, b = 2, c = 3;
+    constexpr int kSourceOut = 2, kCopiedOut = 6, kPastedOut = 7, kOtherOut = 3, kSourceKey = 30;
+
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& xy = editor.xyLoader;
+
+    DeviceState one;
+    one.name = "One";
+    one.blocks = {initBlock (a, "A", 21, 50, 0, 0, kSourceOut), initBlock (b, "B", 51, 80, 1, 0, kCopiedOut),
+                  initBlock (c, "C", 81, 108, 2, 0, 4)};
+    listenTo (one.blocks[1], 0);
+    DeviceState two;
+    two.name = "Two";
+    // "Other Lead" carries A's id, "Pad" B's.
+    two.blocks = {initBlock (a, "Other Lead", 21, 50, 0, 0, kOtherOut), initBlock (b, "Pad", 51, 108, 1, 0, 4)};
+    const auto oneFile = files.presets.getChildFile ("One.vlmp");
+    const auto twoFile = files.presets.getChildFile ("Two.vlmp");
+    ASSERT_TRUE (PresetSerializer::savePresetToFile (one, oneFile));
+    ASSERT_TRUE (PresetSerializer::savePresetToFile (two, twoFile));
+
+    const auto loadFromTheHeader = [&] (const juce::File& file)
+    {
+        files.answer = file;
+        editor.presetHeader.onLoadPreset();
+    };
+    struct ReplacementCase
+    {
+        const char* what;
+        std::function<std::uint64_t()> replaceAndChooseTarget;
+    };
+    const ReplacementCase cases[] = {
+        {"header Load of another preset",
+         [&]
+         {
+             loadFromTheHeader (twoFile);
+             return b;
+         }},
+        {"header Load of the same preset again",
+         [&]
+         {
+             loadFromTheHeader (oneFile);
+             return c;
+         }},
+        {"Init, then a block drawn",
+         [&]
+         {
+             editor.presetHeader.requestInitializePreset();
+             answerAlert ("Initialize");
+             drawBlockByHand (xy, 90, 100);
+             return xy.blocks.back().id;
+         }},
+        {"host restore of another preset",
+         [&]
+         {
+             juce::MemoryBlock stored;
+             PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (two), stored);
+             files.processor().setStateInformation (stored.getData(), (int) stored.getSize());
+             pumpMessages (60);
+             return b;
+         }},
+    };
+
+    for (const auto& replacement : cases)
+    {
+        SCOPED_TRACE (replacement.what);
+        editor.loadPresetFile (oneFile);
+        ASSERT_TRUE (chooseFromBlockMenu (xy, b, kCopyItem));
+        ASSERT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: A");
+
+        const auto target = replacement.replaceAndChooseTarget();
+        ASSERT_GE (xy.getBlockIndexForId (a), 0) << "a block of the new list carries A's id";
+        ASSERT_TRUE (chooseFromBlockMenu (xy, target, kPasteItem));
+
+        const int index = files.processor().blockIndexForId (target);
+        ASSERT_EQ (files.processor().focusedBlockIndex, index);
+        EXPECT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: Missing Pattern");
+        EXPECT_EQ (files.block (index).stepFx.internalMidiSourceBlock, -1);
+        const auto savedState = files.savedState();
+        const auto* saved = savedBlock (savedState, target);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->internalMidiSourceBlock, -1) << "the host's saved state names no source";
+        // An Out of its own, to tell it from B, which listens to A again after One is loaded again.
+        editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync);
+        const auto played = notesPlayedByChannel (files.rig.host, kSourceKey);
+        EXPECT_FALSE (played.empty()) << "the block with A's id plays";
+        EXPECT_EQ (played.count (kPastedOut), 0u) << "the pasted pattern does not play its notes";
+    }
+}
