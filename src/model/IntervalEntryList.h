@@ -40,6 +40,7 @@ public:
             shared = rows.empty() ? nullptr : std::make_shared<Rows> (rows);
         return *this;
     }
+    IntervalEntryList& operator= (std::initializer_list<IntervalEntry> rows) { return *this = Rows (rows); }
     IntervalEntryList& operator= (Rows&& rows)
     {
         if (isOwnedHere())

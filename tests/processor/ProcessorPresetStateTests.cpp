@@ -204,24 +204,25 @@ TEST_F (PresetState, StoredIdsAreAdoptedAndAMissingIdIsDrawnFresh)
     EXPECT_EQ (takeNextId (blockIdCounter()), stateOf (1).blockId + 1);
 }
 
-TEST_F (PresetState, FewerPatternsKeepTheFirstEnginesAndMorePatternsAddPreparedOnes)
+// A preset's blocks are made aside with engines of their own and take the old ones' place at once: the engines the
+// audio thread was playing are never rewritten under it.
+TEST_F (PresetState, EveryPatternGetsNewPreparedEnginesAndTheOldOnesGo)
 {
     const auto* first = processor.blocks[0].get();
-    const auto* second = processor.blocks[1].get();
     auto state = capture (processor);
 
     state->blocks.resize (2);
     processor.applyPresetData (*state);
     ASSERT_EQ (processor.blocks.size(), 2u);
-    EXPECT_EQ (processor.blocks[0].get(), first);
-    EXPECT_EQ (processor.blocks[1].get(), second);
+    EXPECT_NE (processor.blocks[0].get(), first);
+    EXPECT_EQ (stateOf (0).blockId, state->blocks[0].blockId) << "the same block, in new engines";
 
     state->blocks.resize (4, state->blocks[1]);
     state->blocks[2].blockId = state->blocks[3].blockId = kInvalidBlockId;
     processor.applyPresetData (*state);
     ASSERT_EQ (processor.blocks.size(), 4u);
-    EXPECT_EQ (processor.blocks[0].get(), first);
-    EXPECT_TRUE (processor.blocks[3]->engine->isMidiOutputEnabled());
+    for (const auto& block : processor.blocks)
+        block->forEachEngine ([] (PlaybackEngine& engine) { EXPECT_TRUE (engine.isMidiOutputEnabled()); });
     EXPECT_NE (stateOf (2).blockId, stateOf (3).blockId);
 }
 
