@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -49,10 +51,15 @@ public:
 
     void reset() { longest.store (0.0); }
     double longestWaitMicroseconds() const { return longest.load(); }
+    bool runsRealtime() const { return realtime.load(); }
 
 private:
     void run()
     {
+        // As an audio thread runs where the system lets it: ahead of every ordinary thread.
+        sched_param priority{};
+        priority.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        realtime.store (pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0);
         while (!stop.load())
         {
             const auto start = Clock::now();
@@ -68,6 +75,7 @@ private:
     const RecursiveLock& lock;
     std::atomic<bool> stop{false};
     std::atomic<double> longest{0.0};
+    std::atomic<bool> realtime{false};
     std::thread thread;
 };
 
@@ -107,6 +115,7 @@ void measure (benchmark::State& state, WindowOverABigPreset& rig, const std::fun
     state.counters["ms_p50"] = ms[ms.size() / 2];
     state.counters["audio_wait_p50_us"] = waits[waits.size() / 2];
     state.counters["audio_wait_max_us"] = waits.back();
+    state.counters["audio_realtime"] = audio.runsRealtime() ? 1.0 : 0.0;
 }
 
 void hostSaveOnTheMessageThread (benchmark::State& state)

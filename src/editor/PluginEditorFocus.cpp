@@ -223,6 +223,7 @@ void VelmoAudioProcessorEditor::setBoundBlockId (std::uint64_t blockId)
 void VelmoAudioProcessorEditor::detachPagesFromBlocks()
 {
     setBoundBlockId (kInvalidBlockId);
+    presetHeader.setPlaybackEngine (nullptr);
     intervalInput.boundPattern = &placeholderPattern.intervalPattern;
     sequenceControls.setModel (placeholderPattern.sequenceSettings, placeholderPattern.runtimeState);
     stepEffects.clearModel();

@@ -449,7 +449,8 @@ void VelmoAudioProcessorEditor::updateFocusedDisplayFromCompiledPattern (int blo
     kbDisplayPiano.setStepFxPlaybackData ((StepFxMode) compiled.stepFxMode, pianoOverlays.compiledDisplayStepFxEntries,
                                           compiled.stepFxRowCount, compiled.userDefinedUsesDirection,
                                           compiled.foldStepCount, compiled.perStepDirection, compiled.cutStepCount,
-                                          &bank.patternAlt2Entries, &bank.patternAlt3Entries, &bank.patternAlt4Entries);
+                                          &bank.patternAlt2Entries.read(), &bank.patternAlt3Entries.read(),
+                                          &bank.patternAlt4Entries.read());
     kbDisplayPiano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
     refreshFocusedPolyphonicPianoDisplayState();
     refreshFocusedAuxiliaryPatternDisplays();

@@ -219,8 +219,9 @@ void VelmoAudioProcessorEditor::showNoPatternState()
 void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, const juce::File& presetFile)
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
-    const bool hasBlocks = !state.blocks.empty();
-    if (!hasBlocks)
+    // The blocks the pages edit are replaced: the pages let go of them first, and are bound again below.
+    bindPagesToPlaceholder();
+    if (state.blocks.empty())
         velmoProcessor.stopAllPlayback();
 
     // The processor announces the restore it is making; the window is rebuilt right here instead.
@@ -234,15 +235,21 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, con
         velmoProcessor.applyPresetData (state);
         updatingFromModel = wasUpdating;
     }
-    // The copied pattern's sources were blocks of the list just replaced. Ids start again in every run and a preset
-    // keeps its own, so a block of this list may carry one of them: a paste now finds none of its sources.
-    copiedPattern.forgetSourceBlocks();
-    // The blocks the pages edited are gone or hold another pattern now; they are bound again below.
-    bindPagesToPlaceholder();
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
         velmoProcessor.onStateRestored = std::move (restored);
     }
+    showLivePreset (state, presetFile);
+}
+
+void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const juce::File& presetFile)
+{
+    const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
+    const bool hasBlocks = !state.blocks.empty();
+    bindPagesToPlaceholder();
+    // The copied pattern's sources were blocks of the list just replaced. Ids start again in every run and a preset
+    // keeps its own, so a block of this list may carry one of them: a paste now finds none of its sources.
+    copiedPattern.forgetSourceBlocks();
 
     // Blocks with a pattern file brought their model along: selecting one must not read its file again. The ids are
     // the live blocks': the processor gives a block whose stored id is missing or taken a new one.
@@ -403,11 +410,12 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     if (!stateRestorePending.exchange (false))
         return false;
     endSavesStartedBeforeTheRestore();
-    // A restore made on another thread left the pages pointing at blocks it may have freed.
+    // A restore made on another thread left the pages pointing at blocks it may have freed. The restore is made:
+    // the window shows the model as it now is.
     detachPagesFromBlocks();
     auto state = std::make_unique<DeviceState>();
     velmoProcessor.captureDeviceState (*state);
-    applyLoadedPreset (*state);
+    showLivePreset (*state, {});
     ++restoredStateRebuilds;
     return true;
 }

@@ -170,9 +170,9 @@ CompiledPattern PatternCompiler::compileWithoutWriting (const PatternState& stat
 
     const auto& bankData = stepFx.banks[(std::size_t) bank];
     compiled.stepFxEntries = bankData.patternEntries;
-    auto alternateLane2 = bankData.patternAlt2Entries;
-    auto alternateLane3 = bankData.patternAlt3Entries;
-    auto alternateLane4 = bankData.patternAlt4Entries;
+    std::vector<IntervalEntry> alternateLane2 = bankData.patternAlt2Entries;
+    std::vector<IntervalEntry> alternateLane3 = bankData.patternAlt3Entries;
+    std::vector<IntervalEntry> alternateLane4 = bankData.patternAlt4Entries;
 
     if (hooks.modulateEntries)
         for (auto* rows : {&compiled.stepFxEntries, &alternateLane2, &alternateLane3, &alternateLane4})

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/IntervalEntry.h"
+#include "model/IntervalEntryList.h"
 
 #include <array>
 #include <vector>
@@ -30,12 +31,12 @@ struct StepFxBankData
     bool patternBankInitialised = false; // visited or edited; an unvisited bank may still be filled from bank A
     bool patternBankActive = true;
     StepFxMode mode = kStepFxModeFollowPattern;
-    std::vector<IntervalEntry> intervalEntries;
-    std::vector<IntervalEntry> patternEntries; // alternate lane 1
-    std::vector<IntervalEntry> patternAlt2Entries;
-    std::vector<IntervalEntry> patternAlt3Entries;
-    std::vector<IntervalEntry> patternAlt4Entries;
-    std::vector<IntervalEntry> userEntries;
+    IntervalEntryList intervalEntries;
+    IntervalEntryList patternEntries; // alternate lane 1
+    IntervalEntryList patternAlt2Entries;
+    IntervalEntryList patternAlt3Entries;
+    IntervalEntryList patternAlt4Entries;
+    IntervalEntryList userEntries;
     int editingAlternate = 1; // lane list the StepFX page's whole-list passes write; not saved
     int userDefinedStepCount = kDefaultUserDefinedStepCount;
     bool userDefinedUsesDirection = false;

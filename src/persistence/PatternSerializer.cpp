@@ -26,7 +26,7 @@ constexpr int kMidiInLastPool = 1107;
 constexpr int kMaxBankTarget = 4;
 constexpr int kInternalMatrixController = 128;
 
-using EntryList = std::vector<IntervalEntry> StepFxBankData::*;
+using EntryList = IntervalEntryList StepFxBankData::*;
 
 struct EntryListSlot
 {

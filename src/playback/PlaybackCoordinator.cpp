@@ -49,8 +49,14 @@ void PlaybackCoordinator::setListOutOfSight (std::function<bool()> outOfSight)
 
 void PlaybackCoordinator::wireEngineCallbacks (int block)
 {
-    auto* blockEngine = blockAt (block);
-    if (blockEngine == nullptr || blockEngine->engine == nullptr)
+    if (auto* blockEngine = blockAt (block))
+        wireEngineCallbacks (*blockEngine);
+}
+
+void PlaybackCoordinator::wireEngineCallbacks (BlockEngine& block)
+{
+    auto* blockEngine = &block;
+    if (blockEngine->engine == nullptr)
         return;
 
     // By id, not by index: the list may be reordered while the engine lives.
@@ -96,9 +102,13 @@ void PlaybackCoordinator::wireAllEngineCallbacks()
 
 void PlaybackCoordinator::applySettingsToPatternEngines (int block)
 {
-    auto* blockEngine = blockAt (block);
-    if (blockEngine == nullptr)
-        return;
+    if (auto* blockEngine = blockAt (block))
+        applySettingsToPatternEngines (*blockEngine);
+}
+
+void PlaybackCoordinator::applySettingsToPatternEngines (BlockEngine& block)
+{
+    auto* blockEngine = &block;
 
     auto& state = blockEngine->state;
     if (!state.stepFxBankSequenceLayersInitialised)

@@ -72,6 +72,8 @@ public:
     void setProcessorLock (ProcessorLock* lock) { processorLock = lock; }
 
     void wireEngineCallbacks (int block);
+    // The same for a block not in the list yet (a preset's, made aside), which keeps its id wherever it goes.
+    void wireEngineCallbacks (BlockEngine& block);
     void wireAllEngineCallbacks();
 
     //==================================================================================================================
@@ -180,6 +182,7 @@ public:
     void refreshModulatedPatterns (const std::function<bool (const BlockEngine&)>& recompiles = {});
 
     void applySettingsToPatternEngines (int block);
+    void applySettingsToPatternEngines (BlockEngine& block);
     void setPatternBankActive (int block, int bank, bool active);
 
     //==================================================================================================================

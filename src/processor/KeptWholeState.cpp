@@ -13,22 +13,44 @@ void KeptWholeState::keep (WholeState state)
         stopTimer();
     const std::lock_guard lock (mutex);
     kept = std::move (state);
+    ++keptGeneration;
 }
 
-void KeptWholeState::keepIfKeeping (WholeState state)
+std::uint64_t KeptWholeState::generation() const
 {
     const std::lock_guard lock (mutex);
-    if (kept != nullptr)
-        kept = std::move (state);
+    return keptGeneration;
 }
 
-void KeptWholeState::modelChanged (int delayMs)
+void KeptWholeState::keepCapture (WholeState state, std::uint64_t generationBefore)
+{
+    WholeState replaced;
+    const std::lock_guard lock (mutex);
+    if (kept == nullptr || keptGeneration != generationBefore)
+        return;
+    replaced = std::exchange (kept, std::move (state));
+    ++keptGeneration;
+}
+
+void KeptWholeState::keepRestored (WholeState state, std::uint64_t restoreOrder)
+{
+    // The old state goes after the lock: an asker waits for no release of a whole model.
+    WholeState replaced;
+    const std::lock_guard lock (mutex);
+    if (kept == nullptr || restoreOrder < lastRestoreOrder)
+        return;
+    lastRestoreOrder = restoreOrder;
+    replaced = std::exchange (kept, std::move (state));
+    ++keptGeneration;
+}
+
+void KeptWholeState::modelEdited()
 {
     if (lastWhole() == nullptr)
         return;
-    // A sooner change than the one waited for brings the capture forward; a later one waits for it.
-    if (!isTimerRunning() || getTimerInterval() > delayMs)
-        startTimer (delayMs);
+    // A later edit than the one waited for waits for the same capture.
+    if (!isTimerRunning())
+        startTimer (kAfterEditMs);
 }
 
 KeptWholeState::WholeState KeptWholeState::lastWhole() const
@@ -43,5 +65,6 @@ void KeptWholeState::timerCallback()
     if (lastWhole() == nullptr || captureOnMessageThread == nullptr)
         return;
     // Made outside the lock: an asker reads the state kept until then meanwhile.
-    keepIfKeeping (captureOnMessageThread());
+    const auto before = generation();
+    keepCapture (captureOnMessageThread(), before);
 }

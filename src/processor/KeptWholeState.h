@@ -4,23 +4,26 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 // The last whole state, as a host would save it, kept while a window is open for a host that asks on another thread
 // while the message thread is busy inside one of its messages for longer than the host may wait. Made again shortly
-// after each change of the model, whatever makes it, so that what such a host gets is never older than that.
+// after each edit, and taken from each restore a host makes, so that what such a host gets is never older than that.
+// The playback's own changes (positions, roots, held values) are nothing a host saves: they make nothing again.
+//
+// Copies of the model share every step list that did not change since (IntervalEntryList), so making it again costs
+// what the edits changed, not the whole model.
 class KeptWholeState : private juce::Timer
 {
 public:
     using WholeState = std::shared_ptr<const DeviceState>;
 
-    // How soon after a change the state is made again (at most once per interval while changes go on): an edit of the
-    // window, or one a musician made otherwise (a MIDI learn), and the playback's own changes, which come with every
-    // note and so are taken at a slower pace.
+    // How soon after an edit the state is made again (at most once per interval while edits go on): an edit of the
+    // window, or one a musician made otherwise (a MIDI learn).
     static constexpr int kAfterEditMs = 100;
-    static constexpr int kAfterPlaybackChangeMs = 1000;
 
     // Message thread: a capture of the whole model as the host would save it.
     std::function<WholeState()> captureOnMessageThread;
@@ -33,10 +36,18 @@ public:
 
     // The state to keep from now on (a window opened), or none (no window is open any more).
     void keep (WholeState state);
-    // A state captured or restored for another reason, kept while one is kept.
-    void keepIfKeeping (WholeState state);
-    // Message thread: the model changed; the state is made again within `delayMs`, while one is kept.
-    void modelChanged (int delayMs);
+
+    // Any thread: a count that moves with every state kept, taken before a capture so that the capture is kept only
+    // when nothing newer was kept while it was made (a host's restore on another thread).
+    std::uint64_t generation() const;
+    // A capture of the model begun when the count stood at `generationBefore`; kept while one is kept.
+    void keepCapture (WholeState state, std::uint64_t generationBefore);
+    // The state a host's restore leaves, while one is kept. Restores are numbered in the order the host gave them; the
+    // state of an older one never replaces that of a newer one.
+    void keepRestored (WholeState state, std::uint64_t restoreOrder);
+
+    // Message thread: the model was edited; the state is made again within kAfterEditMs, while one is kept.
+    void modelEdited();
 
     // Any thread: the last whole state kept; null when none is kept.
     WholeState lastWhole() const;
@@ -46,4 +57,6 @@ private:
 
     mutable std::mutex mutex;
     WholeState kept;
+    std::uint64_t keptGeneration = 0;
+    std::uint64_t lastRestoreOrder = 0;
 };

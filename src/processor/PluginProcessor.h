@@ -22,6 +22,7 @@
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/KeptWholeState.h"
+#include "processor/ModelWriteCheck.h"
 #include "processor/MadrigalHeldTargets.h"
 #include "processor/MadrigalRouting.h"
 #include "processor/MidiPoolRuntime.h"
@@ -139,6 +140,7 @@ public:
         explicit ScopedModelEdit (VelmoAudioProcessor& processorToEdit)
             : processor (processorToEdit), model (processorToEdit.modelLock)
         {
+            ModelWriteCheck::editBegins (processor.openWindows.load (std::memory_order_relaxed) > 0);
             hold.emplace (processor.processorLock);
             processor.editStartGate.open();
             // The note routes inside the edit see what the pages wrote before it, as processBlock will after it.
@@ -217,6 +219,8 @@ public:
     int getAsyncUpdateRequestCount() const { return handOver.work.getUpdateRequestCount(); }
     // Reports for the window made by the work an offline block ran on a rendering thread, not yet told.
     bool hasDeferredEditorReports() const { return editorReports.hasReports(); }
+    // How many copies of the whole model were made for hosts (saves, the state kept for them) since construction.
+    std::uint64_t getWholeStateCaptureCount() const { return wholeStateCaptures.load(); }
 
     //==================================================================================================================
     // Modulation services (message thread, processor lock held unless noted).
@@ -375,7 +379,8 @@ public:
     // Under the model lock only, which every writer of what it reads holds (the audio thread writes none of it), so
     // the audio thread never waits for a capture.
     void captureDeviceState (DeviceState& state) const;
-    // Makes a whole preset live; a preset without blocks is the MIDI-through state.
+    // Makes a whole preset live; a preset without blocks is the MIDI-through state. The new blocks are made aside and
+    // take the old ones' place in one exchange at an audio block boundary; the old ones end their notes there.
     void applyPresetData (const DeviceState& state);
 
     //==================================================================================================================
@@ -659,6 +664,9 @@ private:
     // The Init pattern written into a block, in the list or not yet.
     static void writeInitPatternInto (BlockEngine& block);
     void prepareBlockForPlayback (BlockEngine& block);
+    void prepareBlockForPlayback (BlockEngine& block, int bpm);
+    // Points the block's engines at the processor and installs their callbacks for the block at `index`.
+    void wireBlockCallbacks (BlockEngine& block, int index);
     // The block the sync adds for an id: the one prepareBlocksFor made, else one made now; a retired block's state
     // goes into it, and it is prepared for playback.
     std::unique_ptr<BlockEngine> takeBlockToAdd (std::uint64_t id);
@@ -679,6 +687,13 @@ private:
     void destroyBlocksBeyond (std::size_t count);
     // The patterns of a preset as they go live (ids, layers, input links), made without the processor lock.
     static std::vector<PatternState> preparePresetPatterns (const DeviceState& state);
+    // A preset with blocks, made ready without the processor lock (model lock held), and put in place in one exchange.
+    struct PresetBuiltAside;
+    PresetBuiltAside buildPresetAside (const DeviceState& state);
+    void exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state);
+    // Stops every block and hands the note-offs of what they sounded to the next audio block's output.
+    void endWhatTheBlocksPlay();
+    void applyMidiThroughState (const DeviceState& state);
     // Frees what the model let go of under the processor lock, once this thread no longer holds it.
     void freeBlocksLetGoOf();
     // Every block's audio view from its state: the end of each model edit publishes what the pages wrote in place
@@ -740,11 +755,17 @@ private:
     // kept, and a restore waits in `pendingHostRestore` for that message to end.
     KeptWholeState keptWholeState;
     PendingHostRestore pendingHostRestore;
+    // Restores numbered as the host gives them, and the last one made (model lock): an older one is never made after.
+    std::atomic<std::uint64_t> hostRestoresGiven{0};
+    std::uint64_t lastHostRestoreMade = 0;
     int messageBoundaryWork = 0;
     bool messageThreadInAsyncUpdate = false; // message thread
+    std::atomic<std::uint64_t> wholeStateCaptures{0};
     std::shared_ptr<const DeviceState> captureStateForHost();
     std::shared_ptr<const DeviceState> captureWholeState();
     void restoreForHost (HostRestore restore);
+    // A host that saves while the restore waits for the message thread gets the state it will leave.
+    void keepStateOfPendingRestore (const HostRestore& restore);
     void applyHostRestore (const HostRestore& restore);
     void applyPendingHostRestore();
     void restorePatternForHost (const juce::ValueTree& patch);

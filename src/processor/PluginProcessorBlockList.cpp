@@ -254,12 +254,16 @@ std::unique_ptr<BlockEngine> VelmoAudioProcessor::makeLiveBlock()
 
 void VelmoAudioProcessor::prepareBlockForPlayback (BlockEngine& block)
 {
+    prepareBlockForPlayback (block, presetTempoToBpm (tempo));
+}
+
+void VelmoAudioProcessor::prepareBlockForPlayback (BlockEngine& block, int bpm)
+{
     // A block that joins the list between two audio blocks plays in the next one, so it must not wait for the host's
     // next prepareToPlay to learn the rate, the output mode or the tempo.
     if (currentSampleRate > 0.0)
         block.prepareToPlay (currentSampleRate, currentBlockSize);
 
-    const int bpm = presetTempoToBpm (tempo);
     block.forEachEngine (
         [this, bpm] (PlaybackEngine& engine)
         {

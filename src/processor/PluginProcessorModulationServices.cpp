@@ -29,21 +29,20 @@ void VelmoAudioProcessor::wireMatrixCallbacks()
     const ProcessorLock::ScopedLockType lock (processorLock);
 
     // Every change of the list rewires both sets of callbacks, so the indexes they hold are current.
-    if (coordinator != nullptr)
-        coordinator->wireAllEngineCallbacks();
-
     for (int block = 0; block < (int) blocks.size(); ++block)
-    {
-        auto* blockEngine = blocks[(size_t) block].get();
-        if (blockEngine == nullptr)
-            continue;
+        if (auto* blockEngine = blocks[(size_t) block].get())
+            wireBlockCallbacks (*blockEngine, block);
+}
 
-        if (blockEngine->engine != nullptr)
-            wireEngineMatrixCallbacks (*blockEngine->engine, block, -1);
-        for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
-            if (auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get())
-                wireEngineMatrixCallbacks (*bankEngine, block, bank);
-    }
+void VelmoAudioProcessor::wireBlockCallbacks (BlockEngine& block, int index)
+{
+    if (coordinator != nullptr)
+        coordinator->wireEngineCallbacks (block);
+    if (block.engine != nullptr)
+        wireEngineMatrixCallbacks (*block.engine, index, -1);
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+        if (auto* bankEngine = block.bankEngines[(size_t) bank].get())
+            wireEngineMatrixCallbacks (*bankEngine, index, bank);
 }
 
 void VelmoAudioProcessor::wireEngineMatrixCallbacks (PlaybackEngine& engine, int block, int bank)

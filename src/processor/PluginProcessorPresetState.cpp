@@ -7,6 +7,7 @@
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
 #include "processor/BlockInputLinks.h"
+#include "processor/HostPatternRestore.h"
 #include "processor/InitPattern.h"
 #include "processor/MessageThreadGate.h"
 #include "processor/PresetPatternLive.h"
@@ -83,130 +84,6 @@ std::vector<PatternState> VelmoAudioProcessor::preparePresetPatterns (const Devi
     return prepared;
 }
 
-void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
-{
-    // What needs nothing of the live processor is made first, holding only the model lock: the blocks the list lacks
-    // and the patterns as they will be live. The processor lock is then held to swap them in, and let go of again
-    // while each block compiles.
-    const juce::ScopedLock model (modelLock);
-    std::vector<std::unique_ptr<BlockEngine>> addedBlocks;
-    std::vector<PatternState> incoming;
-    if (!state.blocks.empty())
-    {
-        for (auto missing = state.blocks.size(); missing > blocks.size(); --missing)
-            addedBlocks.push_back (std::make_unique<BlockEngine>());
-        incoming = preparePresetPatterns (state);
-    }
-    // Nothing of the old preset can come back: its retired blocks go, after the lock.
-    std::map<std::uint64_t, RetiredBlock> retiredLetGo;
-
-    const ScopedModelEdit edit (*this);
-
-    releaseAllMidiPools();
-    retiredLetGo.swap (retiredBlocks);
-    for (auto& [id, ready] : blocksReadyToAdd)
-        blocksToFree.push_back (std::move (ready));
-    blocksReadyToAdd.clear();
-    retiredInternalMidiSources.clear();
-    retiredBankInternalMidiSources.clear();
-
-    const int bpm = presetTempoToBpm (state.tempo);
-    const auto takePresetWideState = [this, &state]
-    {
-        presetName = state.name;
-        presetUuid = state.uuid;
-        presetFile = juce::File();
-        tempo = state.tempo;
-        setGlobalModMatrixRows (state.globalMatrixRows);
-        multiPatternBehaviours = state.multiPatternBehaviours;
-        midiPools = state.midiPools;
-        for (auto& runtime : midiPoolRuntimes)
-            runtime.reset();
-        // Normalised against the blocks now in place; the old madrigals end the notes they hold first. They wrote
-        // the routing of the old blocks, not of these: nothing here was set under them.
-        madrigals.clear();
-        setMadrigalStates (state.madrigals);
-    };
-    const auto takeTempo = [this, bpm]
-    {
-        tempo = bpm;
-        if (coordinator != nullptr)
-            coordinator->setTempoForAll (bpm);
-    };
-
-    if (state.blocks.empty())
-    {
-        // The MIDI-through state: one block stays, its pattern unchanged, but nothing counts as a pattern block.
-        if (blocks.empty())
-            createDefaultBlock();
-        destroyBlocksBeyond (1);
-        hasPatternBlocks = false;
-        focusedBlockIndex = 0;
-        currentPatternName = {};
-        currentPatternUuid = {};
-
-        takePresetWideState();
-        wireMatrixCallbacks();
-        takeTempo();
-        stopAllPlayback();
-
-        if (onStateRestored)
-            onStateRestored();
-        return;
-    }
-
-    const int count = (int) state.blocks.size();
-    hasPatternBlocks = true;
-
-    // What plays now was started under the old preset: the new ranges, inputs and ids may no longer lead a key's
-    // release to the engine it started, which would then play on forever. It ends now, as the editor's preset load
-    // ends it.
-    stopAllPlayback();
-
-    // The first blocks keep their engines; surplus blocks end their notes and go, missing ones are made.
-    destroyBlocksBeyond ((std::size_t) count);
-    for (auto& added : addedBlocks)
-    {
-        if ((int) blocks.size() >= count)
-            break;
-        prepareBlockForPlayback (*added);
-        blocks.push_back (std::move (added));
-    }
-    while ((int) blocks.size() < count)
-        blocks.push_back (makeLiveBlock());
-
-    for (int index = 0; index < count; ++index)
-    {
-        // Swapped, not copied: the old pattern leaves with `incoming`, after the lock.
-        auto& block = *blocks[(std::size_t) index];
-        std::swap (block.state, incoming[(std::size_t) index]);
-        block.pushInternalMidiClockMultiplierToEngines();
-        block.markChanged();
-    }
-
-    wireMatrixCallbacks();
-    takePresetWideState();
-
-    focusedBlockIndex = std::clamp (state.focusedBlock, 0, count - 1);
-    const auto& focused = blocks[(std::size_t) focusedBlockIndex]->state;
-    currentPatternName = focused.name;
-    currentPatternUuid = focused.uuid;
-
-    takeTempo();
-
-    if (coordinator != nullptr)
-    {
-        for (int index = 0; index < count; ++index)
-        {
-            coordinator->applySettingsToPatternEngines (index);
-            coordinator->rebuildPattern (index, false, PatternCompileOptions{}, nullptr, false);
-        }
-    }
-
-    if (onStateRestored)
-        onStateRestored();
-}
-
 //======================================================================================================================
 // The host's plug-in state
 
@@ -218,13 +95,17 @@ void VelmoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    const auto captureAndKeep = [this]
     {
         applyPendingHostRestore();
+        const auto before = keptWholeState.generation();
         auto state = captureWholeState();
-        keptWholeState.keepIfKeeping (state);
+        keptWholeState.keepCapture (state, before);
         return state;
-    }
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return captureAndKeep();
 
     {
         // Without a window every writer of the model holds its lock, and a window opens under it.
@@ -240,12 +121,7 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
     // two of them, at once when that thread waits for its next message or its host holds it between two. A message
     // that does not end within the bound leaves the last whole state kept.
     if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (kMessageThreadAnswerMs)}; turn)
-    {
-        applyPendingHostRestore();
-        auto state = captureWholeState();
-        keptWholeState.keepIfKeeping (state);
-        return state;
-    }
+        return captureAndKeep();
     if (auto kept = keptWholeState.lastWhole())
         return kept;
 
@@ -261,15 +137,17 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureWholeState()
     if (presetUuid.isEmpty())
         presetUuid = juce::Uuid().toString();
     captureDeviceState (*state);
+    wholeStateCaptures.fetch_add (1, std::memory_order_relaxed);
     return state;
 }
 
 void VelmoAudioProcessor::noteModelEdit()
 {
-    // Changes on other threads (a host's restore) keep their state themselves.
-    if (openWindows.load (std::memory_order_relaxed) > 0 && juce::MessageManager::existsAndIsCurrentThread())
-        keptWholeState.modelChanged (messageThreadInAsyncUpdate ? KeptWholeState::kAfterPlaybackChangeMs
-                                                                : KeptWholeState::kAfterEditMs);
+    // Only the musician's edits change what a host saves: the asynchronous update's playback changes (positions,
+    // roots, held values) are not saved, and changes on other threads (a host's restore) keep their state themselves.
+    if (openWindows.load (std::memory_order_relaxed) > 0 && !messageThreadInAsyncUpdate &&
+        juce::MessageManager::existsAndIsCurrentThread())
+        keptWholeState.modelEdited();
 }
 
 void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -284,9 +162,13 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes < kMinimumStateBytes)
         return;
 
+    // Numbered as the host gives it, before its bytes are read: a restore given later wins over this one even when
+    // it is read sooner.
+    HostRestore restore;
+    restore.order = hostRestoresGiven.fetch_add (1) + 1;
+
     // The bytes are read first, without any lock: the audio thread waits for nothing but making the result live, and
     // bytes that are neither a preset nor a pattern change nothing.
-    HostRestore restore;
     auto preset = std::make_shared<DeviceState>();
     if (PresetSerializer::loadPresetOrMidiThroughState (PresetSerializer::presetFromMemoryBlock (data, sizeInBytes),
                                                         *preset))
@@ -320,9 +202,8 @@ void VelmoAudioProcessor::restoreForHost (HostRestore restore)
     // The window's pages write the model in place inside the message thread's messages: the restore is made between
     // two of them, here at once when that thread waits for its next message or its host holds it between two, else
     // by the message thread as the message in progress ends. This thread does not wait for it; a host that saves
-    // meanwhile gets the restored state.
-    if (restore.preset != nullptr)
-        keptWholeState.keepIfKeeping (restore.preset);
+    // meanwhile gets the state the restore leaves.
+    keepStateOfPendingRestore (restore);
     pendingHostRestore.put (std::move (restore));
     if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (0)}; turn)
     {
@@ -334,6 +215,22 @@ void VelmoAudioProcessor::restoreForHost (HostRestore restore)
     triggerAsyncUpdate();
 }
 
+void VelmoAudioProcessor::keepStateOfPendingRestore (const HostRestore& restore)
+{
+    if (restore.preset != nullptr)
+    {
+        keptWholeState.keepRestored (restore.preset, restore.order);
+        return;
+    }
+    // One pattern: the kept state with that pattern in its first block (the copy shares every other block's steps).
+    const auto kept = keptWholeState.lastWhole();
+    if (kept == nullptr)
+        return;
+    auto restored = std::make_shared<DeviceState> (*kept);
+    if (restoreHostPatternInto (*restored, restore.pattern))
+        keptWholeState.keepRestored (std::move (restored), restore.order);
+}
+
 void VelmoAudioProcessor::applyPendingHostRestore()
 {
     if (auto restore = pendingHostRestore.take())
@@ -342,13 +239,20 @@ void VelmoAudioProcessor::applyPendingHostRestore()
 
 void VelmoAudioProcessor::applyHostRestore (const HostRestore& restore)
 {
+    // The state the plug-in ends on is the one the host gave last: an older restore that waited for the message
+    // thread while a newer one was made on another path is dropped.
+    const juce::ScopedLock model (modelLock);
+    if (restore.order < lastHostRestoreMade)
+        return;
+    lastHostRestoreMade = restore.order;
+
     if (restore.preset != nullptr)
         applyPresetData (*restore.preset);
     else
         restorePatternForHost (restore.pattern);
     // What a host saves from now on while the message thread is busy.
     if (keptWholeState.lastWhole() != nullptr)
-        keptWholeState.keepIfKeeping (captureWholeState());
+        keptWholeState.keepRestored (captureWholeState(), restore.order);
 }
 
 void VelmoAudioProcessor::returnStandaloneToInit()
@@ -381,10 +285,9 @@ void VelmoAudioProcessor::returnStandaloneToInit()
 
 void VelmoAudioProcessor::restorePatternForHost (const juce::ValueTree& patch)
 {
-    const ScopedModelEdit edit (*this);
-
-    // One pattern, for block 0. It is read over block 0's pattern (or the Init pattern of the block an empty list
-    // would get), so that a part the data lacks stays as it was; nothing changes unless it reads.
+    // One pattern, for block 0, read without the processor lock over block 0's pattern (or the Init pattern of the
+    // block an empty list would get), so that a part the data lacks stays as it was; nothing changes unless it reads.
+    const juce::ScopedLock model (modelLock);
     PatternState loaded;
     if (!blocks.empty() && blocks.front() != nullptr)
     {
@@ -395,30 +298,25 @@ void VelmoAudioProcessor::restorePatternForHost (const juce::ValueTree& patch)
         writeInitPattern (loaded);
         loaded.resetStepFxBankSequenceLayersFromSequenceSettings();
     }
-
     juce::String name;
     juce::String uuid;
-    bool layersInitialised = false;
-    if (!PatternSerializer::loadPattern (patch, loaded.intervalPattern, loaded.stepFx, loaded.sequenceSettings, &name,
-                                         &uuid, nullptr, &loaded.bankSequenceLayers, &layersInitialised))
+    if (!readHostPatternOver (patch, loaded, name, uuid))
         return;
 
+    const ScopedModelEdit edit (*this);
     if (blocks.empty() || blocks.front() == nullptr)
     {
         destroyBlocksBeyond (0);
         createDefaultBlock();
     }
 
+    // Swapped, not copied: the old pattern leaves with `loaded`, after the lock.
     auto& first = *blocks.front();
-    first.state.intervalPattern = std::move (loaded.intervalPattern);
-    first.state.stepFx = std::move (loaded.stepFx);
-    first.state.sequenceSettings = std::move (loaded.sequenceSettings);
-    first.state.bankSequenceLayers = loaded.bankSequenceLayers;
-    first.state.stepFxBankSequenceLayersInitialised = layersInitialised;
-    if (layersInitialised)
-        first.applyStepFxBankSequenceLayerToSequenceSettings (first.state.stepFx.cueBank);
-    else
-        first.resetStepFxBankSequenceLayersFromSequenceSettings();
+    std::swap (first.state.intervalPattern, loaded.intervalPattern);
+    std::swap (first.state.stepFx, loaded.stepFx);
+    std::swap (first.state.sequenceSettings, loaded.sequenceSettings);
+    std::swap (first.state.bankSequenceLayers, loaded.bankSequenceLayers);
+    first.state.stepFxBankSequenceLayersInitialised = loaded.stepFxBankSequenceLayersInitialised;
 
     currentPatternName = name;
     currentPatternUuid = uuid;
@@ -430,6 +328,8 @@ void VelmoAudioProcessor::restorePatternForHost (const juce::ValueTree& patch)
     first.state.uuid = uuid;
     first.markChanged();
     hasPatternBlocks = true;
+    // A madrigal member keeps to its madrigal's routing; what the pattern brings of its own is kept for when it leaves.
+    applyMadrigalRulesToMember (0);
 
     if (coordinator != nullptr)
     {

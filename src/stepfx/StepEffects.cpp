@@ -852,10 +852,10 @@ StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
     const auto& bank = model->banks[(size_t) live];
     const bool followsPattern = bank.mode == 0 || bank.mode == 1;
     config.mode = bank.mode == 0 ? 1 : bank.mode;
-    config.entries = &bank.patternEntries;
-    config.alt2Entries = &bank.patternAlt2Entries;
-    config.alt3Entries = &bank.patternAlt3Entries;
-    config.alt4Entries = &bank.patternAlt4Entries;
+    config.entries = &bank.patternEntries.read();
+    config.alt2Entries = &bank.patternAlt2Entries.read();
+    config.alt3Entries = &bank.patternAlt3Entries.read();
+    config.alt4Entries = &bank.patternAlt4Entries.read();
     config.userDefinedUsesDirection = bank.userDefinedUsesDirection;
     config.patternFoldStepCount = followsPattern ? bank.patternFoldStepCount : 0;
     config.patternCutStepCount = followsPattern ? bank.patternCutStepCount : 0;
@@ -1373,7 +1373,7 @@ void StepEffects::syncStackGateKnobsToStackBankSizes()
             continue;
         for (auto* list : {&cue.intervalEntries, &cue.patternEntries, &cue.patternAlt2Entries, &cue.patternAlt3Entries,
                            &cue.patternAlt4Entries, &cue.userEntries})
-            snapStackGateOverridesForBankInEntries (*list, j, size, grid.rowCount);
+            snapStackGateOverridesForBankInEntries (list->write(), j, size, grid.rowCount);
         snapped = true;
     }
     if (!snapped)

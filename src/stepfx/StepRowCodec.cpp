@@ -152,7 +152,7 @@ void loadLaneCells (const StepFxBankData& cue, const IntervalEntry& w, StepGridM
 }
 } // namespace
 
-std::vector<IntervalEntry>& laneList (StepFxBankData& bank, int lane)
+IntervalEntryList& laneList (StepFxBankData& bank, int lane)
 {
     switch (std::clamp (lane, 1, 4))
     {
@@ -167,7 +167,7 @@ std::vector<IntervalEntry>& laneList (StepFxBankData& bank, int lane)
     }
 }
 
-void ensureEntryCount (int n, std::vector<IntervalEntry>& list)
+void ensureEntryCount (int n, IntervalEntryList& list)
 {
     if ((int) list.size() < n)
         list.resize ((size_t) n);

@@ -22,9 +22,9 @@ struct RowCodecContext
 };
 
 // The entry list of alternate lane 1..4 (clamped).
-std::vector<IntervalEntry>& laneList (StepFxBankData& bank, int lane);
+IntervalEntryList& laneList (StepFxBankData& bank, int lane);
 // Appends default entries until the list holds n; never shrinks it.
-void ensureEntryCount (int n, std::vector<IntervalEntry>& list);
+void ensureEntryCount (int n, IntervalEntryList& list);
 
 int stackGateMaxForBank (int stackBank, const RowCodecContext& context);
 

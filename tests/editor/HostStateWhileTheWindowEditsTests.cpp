@@ -1,8 +1,11 @@
 #include "editor/EditorWiringTestRig.h"
 
+#include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
 #include "processor/KeptWholeState.h"
 #include "processor/MessageThreadGate.h"
+#include "processor/ModelWriteCheck.h"
+#include "support/FuzzInputs.h"
 #include "support/FakePlayHead.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
@@ -274,6 +277,144 @@ TEST_F (HostStateWhileTheWindowEdits, AMessageThatDoesNotEndLeavesTheLastWholeSt
     }
     EXPECT_EQ (processor().blocks.size(), 2u);
 }
+// A restore that waited for the message in progress never lands over a newer one, whichever thread or path the newer
+// took: the model, the window and a save all end on the state the host gave last.
+enum class NewerRestore
+{
+    onTheMessageThread,
+    afterTheWindowClosed,
+    onASecondHostThread,
+};
+
+class TheLastRestoreWins : public HostStateWhileTheWindowEdits, public ::testing::WithParamInterface<NewerRestore>
+{
+};
+
+TEST_P (TheLastRestoreWins, WhicheverThreadEachCameOn)
+{
+    const auto older = stateWithBlocks (processor(), 3, "Older");
+    const auto newer = stateWithBlocks (processor(), 2, "Newer");
+    const auto restore = [this] (const juce::MemoryBlock& data)
+    { processor().setStateInformation (data.getData(), (int) data.getSize()); };
+
+    {
+        const MessageThreadGate::ScopedMessage message;
+        const OnAHostThread waits (OnAHostThread::MessageThread::stoppedBetweenMessages, [&] { restore (older); });
+        ASSERT_EQ (processor().blocks.size(), 1u) << "the older restore waits for the message";
+        switch (GetParam())
+        {
+        case NewerRestore::onTheMessageThread:
+            restore (newer);
+            break;
+        case NewerRestore::afterTheWindowClosed:
+            rig.editor.reset();
+            {
+                const OnAHostThread made (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                                          [&] { restore (newer); });
+            }
+            break;
+        case NewerRestore::onASecondHostThread:
+        {
+            const OnAHostThread alsoWaits (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                                           [&] { restore (newer); });
+            break;
+        }
+        }
+    }
+    pumpMessages (50);
+
+    EXPECT_EQ (processor().blocks.size(), 2u);
+    EXPECT_EQ (processor().presetName, "Newer");
+    EXPECT_EQ (commentOfFirstBlock (savedByTheHost (processor())), "Newer");
+    if (rig.editor != nullptr)
+        EXPECT_EQ (namesInTheXYLoader(), (std::vector<juce::String>{"Newer 1", "Newer 2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P (HostStateWhileTheWindowEdits, TheLastRestoreWins,
+                          ::testing::Values (NewerRestore::onTheMessageThread, NewerRestore::afterTheWindowClosed,
+                                             NewerRestore::onASecondHostThread));
+
+// A host that restores one pattern and saves at once, while the message thread is inside a message that outlasts the
+// host's bound, gets the pattern it restored, not the state from before.
+TEST_F (HostStateWhileTheWindowEdits, ASaveRightAfterAPatternRestoreHoldsThePattern)
+{
+    IntervalPattern pattern;
+    for (const int semitones : {5, 5, -3})
+    {
+        IntervalPatternRow row;
+        row.semitones = semitones;
+        pattern.rows.push_back (row);
+    }
+    const auto patch = FuzzInputs::streamOf (PatternSerializer::savePattern (
+        "Solo", "solo-uuid", pattern, StepFxPattern{}, SequenceSettings{}, {}, nullptr, false));
+
+    const MessageThreadGate::ScopedMessage longMessage;
+    const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                                 [&] { processor().setStateInformation (patch.getData(), (int) patch.getSize()); });
+    const auto saved = readState (SaveStarted (processor()).get().first);
+    ASSERT_EQ (saved.blocks.size(), 1u);
+    EXPECT_EQ (saved.name, "Solo");
+    EXPECT_EQ (saved.blocks.front().name, "Solo");
+    EXPECT_EQ (saved.blocks.front().intervalPattern.rows, pattern.rows);
+}
+
+// The state kept for a host follows the musician's edits, not the playback: while the window is open and the musician
+// only plays, the message thread copies nothing; an edit is kept within moments, and what a host then gets from the kept
+// state is what it would save.
+TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
+{
+    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    const auto copiesBefore = processor().getWholeStateCaptureCount();
+
+    for (const int key : {48, 55, 60, 67})
+        rig.host.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90));
+    const auto end = Clock::now() + std::chrono::milliseconds (1500);
+    for (int block = 0; Clock::now() < end; ++block)
+    {
+        if (block % 40 == 20)
+            rig.host.send (juce::MidiMessage::noteOn (1, 50 + block % 7, (juce::uint8) 80));
+        rig.host.renderBlock();
+        rig.host.runAsyncWork();
+        pumpMessages (5);
+    }
+    ASSERT_TRUE (engineOf (0).isPlaying());
+    EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore) << "no copy of the model while only playing";
+
+    processor().setBlockUserComment (0, "an edit");
+    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore + 1) << "one copy after the edit";
+
+    const MessageThreadGate::ScopedMessage longMessage;
+    const auto kept = SaveStarted (processor()).get().first;
+    EXPECT_EQ (commentOfFirstBlock (kept), "an edit");
+    EXPECT_EQ (readState (kept).blocks.front().intervalPattern, stateOf (0).intervalPattern);
+}
+
+// A write of the model on the message thread outside any of its messages, with the window open, could meet a host's
+// save or restore on another thread: the check stops the program where it happens (armed here, as in a debug build).
+TEST_F (HostStateWhileTheWindowEdits, AWriteOutsideAMessageIsStoppedWhereItHappens)
+{
+    int stopped = 0;
+    ModelWriteCheck::setReaction ([&stopped] { ++stopped; });
+    const bool wasArmed = ModelWriteCheck::isArmed();
+    ModelWriteCheck::setArmed (true);
+
+    {
+        const MessageThreadGate::ScopedMessage message;
+        processor().setBlockUserComment (0, "inside a message");
+    }
+    EXPECT_EQ (stopped, 0);
+    processor().setBlockUserComment (0, "outside any message");
+    EXPECT_EQ (stopped, 1);
+
+    rig.editor.reset();
+    processor().setBlockUserComment (0, "no window open");
+    EXPECT_EQ (stopped, 1) << "without a window every writer holds the model lock";
+
+    ModelWriteCheck::setArmed (wasArmed);
+    ModelWriteCheck::setReaction (nullptr);
+}
+
 namespace
 {
 // The window's gestures on the message thread, each one message, against an audio thread playing in real time, while

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <thread>
 
 // A whole preset out of and into the live processor: what a capture takes from the blocks, the Global Matrix, the
 // zones, the pools and the madrigals, and how applying a preset reuses, makes and destroys blocks, adopts ids,
@@ -204,24 +207,25 @@ TEST_F (PresetState, StoredIdsAreAdoptedAndAMissingIdIsDrawnFresh)
     EXPECT_EQ (takeNextId (blockIdCounter()), stateOf (1).blockId + 1);
 }
 
-TEST_F (PresetState, FewerPatternsKeepTheFirstEnginesAndMorePatternsAddPreparedOnes)
+// A preset's blocks are made aside with engines of their own and take the old ones' place at once: the engines the
+// audio thread was playing are never rewritten under it.
+TEST_F (PresetState, EveryPatternGetsNewPreparedEnginesAndTheOldOnesGo)
 {
     const auto* first = processor.blocks[0].get();
-    const auto* second = processor.blocks[1].get();
     auto state = capture (processor);
 
     state->blocks.resize (2);
     processor.applyPresetData (*state);
     ASSERT_EQ (processor.blocks.size(), 2u);
-    EXPECT_EQ (processor.blocks[0].get(), first);
-    EXPECT_EQ (processor.blocks[1].get(), second);
+    EXPECT_NE (processor.blocks[0].get(), first);
+    EXPECT_EQ (stateOf (0).blockId, state->blocks[0].blockId) << "the same block, in new engines";
 
     state->blocks.resize (4, state->blocks[1]);
     state->blocks[2].blockId = state->blocks[3].blockId = kInvalidBlockId;
     processor.applyPresetData (*state);
     ASSERT_EQ (processor.blocks.size(), 4u);
-    EXPECT_EQ (processor.blocks[0].get(), first);
-    EXPECT_TRUE (processor.blocks[3]->engine->isMidiOutputEnabled());
+    for (const auto& block : processor.blocks)
+        block->forEachEngine ([] (PlaybackEngine& engine) { EXPECT_TRUE (engine.isMidiOutputEnabled()); });
     EXPECT_NE (stateOf (2).blockId, stateOf (3).blockId);
 }
 
@@ -410,4 +414,73 @@ TEST (PresetStateInAHost, APatternPlayingWhenAPresetArrivesEndsWithItsKey)
     EXPECT_FALSE (rig.mainEngine (0).isPlaying());
     EXPECT_TRUE (soundingNotes (rig.events()).empty());
 }
+// A host recalls a state while the song plays: the new blocks take the old ones' place at one audio block boundary,
+// where everything the old preset sounded ends (at the block's first sample, before anything of the new preset), and
+// from where no note of the old preset starts again. The old blocks play on channel 1, the new ones on channel 2.
+TEST (PresetStateInAHost, ARestoreWhilePlayingEndsEveryOldNoteAtOneBoundaryAndStartsNoneAfter)
+{
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    for (int added = 1; added < 4; ++added)
+        rig.appendBlock (21 + added * 20, 40 + added * 20);
+    processor.blocks[0]->state.noteMax = 40;
+
+    auto recalled = capture (processor);
+    for (auto& block : recalled->blocks)
+    {
+        block.blockId = kInvalidBlockId;
+        block.stepFx.midiOutChannel = 2;
+    }
+    juce::MemoryBlock data;
+    PresetSerializer::saveCompressedState (*recalled, data);
+
+    for (const int key : {30, 50, 70, 90})
+        rig.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (40);
+
+    std::atomic<bool> restored{false};
+    std::thread host (
+        [&]
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+            restored.store (true);
+        });
+    while (!restored.load())
+        rig.renderBlock();
+    host.join();
+    rig.renderBlocks (40);
+
+    HostEvents oldPreset;
+    for (const auto& event : noteEvents (rig.events()))
+        if (event.channel == 1)
+            oldPreset.push_back (event);
+    ASSERT_FALSE (oldPreset.empty());
+    const auto boundary = oldPreset.back().sample;
+    const auto blockSize = rig.host.getBlockSize();
+    EXPECT_EQ (boundary % blockSize, 0) << "the old notes end at a block's first sample";
+
+    HostEvents before;
+    std::set<int> endedThere;
+    for (const auto& event : oldPreset)
+    {
+        if (event.sample < boundary)
+        {
+            before.push_back (event);
+            continue;
+        }
+        EXPECT_EQ (event.kind, HostEvent::Kind::noteOff) << event << ": nothing of the old preset starts after it";
+        endedThere.insert (event.data1);
+    }
+    std::set<int> soundingBefore;
+    for (const auto& [key, count] : soundingNotes (before))
+        soundingBefore.insert (key.second);
+    EXPECT_FALSE (soundingBefore.empty()) << "the old preset was sounding";
+    EXPECT_EQ (endedThere, soundingBefore) << "what it sounded ends there, and nothing else";
+    EXPECT_TRUE (soundingNotes (oldPreset).empty());
+    EXPECT_EQ (processor.blocks.size(), 4u);
+    EXPECT_EQ (processor.blocks[0]->state.stepFx.midiOutChannel, 2);
+}
+
 } // namespace

@@ -24,7 +24,7 @@ struct LaneRig
     }
 
     StepFxBankData& cue() { return pattern.banks[(size_t) pattern.cueBank]; }
-    std::vector<IntervalEntry>& entries() { return cue().patternEntries; }
+    IntervalEntryList& entries() { return cue().patternEntries; }
     CircleKnob& lane (int k, int row) { return page.getKnob (laneColumn (k), row); }
     CircleKnob& header (int k) { return page.getCcLaneHeaderKnob (k); }
     void add() { page.getAddCcLaneButton().onClick(); }

@@ -1,0 +1,62 @@
+#include "processor/HostPatternRestore.h"
+
+#include "model/BankSequenceLayer.h"
+#include "persistence/PatternSerializer.h"
+#include "processor/InitPattern.h"
+
+#include <algorithm>
+#include <utility>
+
+bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name,
+                          juce::String& uuid)
+{
+    auto loaded = pattern;
+    bool layersInitialised = false;
+    if (!PatternSerializer::loadPattern (patch, loaded.intervalPattern, loaded.stepFx, loaded.sequenceSettings, &name,
+                                         &uuid, nullptr, &loaded.bankSequenceLayers, &layersInitialised))
+        return false;
+
+    pattern.intervalPattern = std::move (loaded.intervalPattern);
+    pattern.stepFx = std::move (loaded.stepFx);
+    pattern.sequenceSettings = std::move (loaded.sequenceSettings);
+    pattern.bankSequenceLayers = loaded.bankSequenceLayers;
+    pattern.stepFxBankSequenceLayersInitialised = layersInitialised;
+    if (layersInitialised)
+        overlayBankSequenceLayer (pattern.sequenceSettings,
+                                  pattern.bankSequenceLayers[(std::size_t) std::clamp (pattern.stepFx.cueBank, 0,
+                                                                                       PatternState::kBankCount - 1)]);
+    else
+        pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+
+    pattern.name = name;
+    pattern.blockName = name;
+    pattern.uuid = uuid;
+    return true;
+}
+
+bool restoreHostPatternInto (DeviceState& state, const juce::ValueTree& patch)
+{
+    PatternState first;
+    if (!state.blocks.empty())
+    {
+        first = state.blocks.front();
+    }
+    else
+    {
+        writeInitPattern (first);
+        first.resetStepFxBankSequenceLayersFromSequenceSettings();
+    }
+
+    juce::String name;
+    juce::String uuid;
+    if (!readHostPatternOver (patch, first, name, uuid))
+        return false;
+
+    if (state.blocks.empty())
+        state.blocks.push_back (std::move (first));
+    else
+        state.blocks.front() = std::move (first);
+    state.name = name;
+    state.focusedBlock = 0;
+    return true;
+}
