@@ -87,6 +87,8 @@ struct WindowOverABigPreset
         processor.applyPresetData (*velmo::test::presetWithEveryBankVisited (blockCount));
         editor = std::make_unique<VelmoAudioProcessorEditor> (processor);
         editor->framePacer.stop();
+        // The window's first messages (its own first push of the pages among them) are done before anything is timed.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
 
     VelmoAudioProcessor processor{VelmoAudioProcessor::RunMode::plugin};

@@ -256,7 +256,7 @@ void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const 
     if (hasBlocks)
     {
         wiring.loadedPatternBlockIds.clear();
-        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+        const juce::ScopedLock model (velmoProcessor.modelLock);
         for (const auto& block : velmoProcessor.blocks)
             if (block != nullptr && block->state.patchFile.isNotEmpty())
                 wiring.loadedPatternBlockIds.insert (block->state.blockId);

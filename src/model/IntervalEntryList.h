@@ -29,7 +29,9 @@ public:
     IntervalEntryList (const Rows& rows) : shared (rows.empty() ? nullptr : std::make_shared<Rows> (rows)) {}
     IntervalEntryList (Rows&& rows) : shared (rows.empty() ? nullptr : std::make_shared<Rows> (std::move (rows))) {}
     IntervalEntryList (std::initializer_list<IntervalEntry> rows) : IntervalEntryList (Rows (rows)) {}
-    explicit IntervalEntryList (size_type count, const IntervalEntry& row = {}) : IntervalEntryList (Rows (count, row)) {}
+    explicit IntervalEntryList (size_type count, const IntervalEntry& row = {}) : IntervalEntryList (Rows (count, row))
+    {
+    }
 
     IntervalEntryList& operator= (const Rows& rows)
     {

@@ -387,6 +387,11 @@ public:
     void restartPatternPositionForNewRoot();
     void setCurrentStepIndex (int index);
     bool isPlaying() const { return state.playing; }
+    // Plays, sounds a note, or has note-offs still to send: a stop of this engine has something to end.
+    bool hasAnythingToEnd() const
+    {
+        return state.playing || ledger.activeCount() > 0 || resolvedNoteOffQueue.size() > 0;
+    }
     int getCurrentNote() const { return state.lastFiredMainNote; }
     const PlaybackState& getState() const { return state; }
     const ClockSchedule& getClockSchedule() const { return schedule; }

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name,
-                          juce::String& uuid)
+bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name, juce::String& uuid)
 {
     auto loaded = pattern;
     bool layersInitialised = false;

@@ -10,8 +10,7 @@
 
 // Reads the pattern over `pattern` (a part the data lacks stays as it was). False, changing nothing, when the data
 // holds no pattern.
-bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name,
-                          juce::String& uuid);
+bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name, juce::String& uuid);
 
 // The same restore made on a captured state: the first block takes the pattern (a preset without blocks gets one with
 // the "Init" pattern first), the preset takes its name and the first block is focused.

@@ -137,14 +137,23 @@ public:
     class ScopedModelEdit
     {
     public:
-        explicit ScopedModelEdit (VelmoAudioProcessor& processorToEdit)
+        // `replacingTheBlocks`: the edit puts a new block list in place of the one that plays, whose views need no
+        // publishing first.
+        enum class Blocks
+        {
+            edited,
+            replacingTheBlocks
+        };
+
+        explicit ScopedModelEdit (VelmoAudioProcessor& processorToEdit, Blocks blocks = Blocks::edited)
             : processor (processorToEdit), model (processorToEdit.modelLock)
         {
             ModelWriteCheck::editBegins (processor.openWindows.load (std::memory_order_relaxed) > 0);
             hold.emplace (processor.processorLock);
             processor.editStartGate.open();
             // The note routes inside the edit see what the pages wrote before it, as processBlock will after it.
-            processor.publishBlockAudioViews();
+            if (blocks == Blocks::edited)
+                processor.publishBlockAudioViews();
         }
         ~ScopedModelEdit()
         {
@@ -644,7 +653,10 @@ private:
     // Lock held by the caller since it collected the ids.
     MatrixRouteCapture captureMatrixRoutes (std::span<const std::uint64_t> ids);
     void publishCapturedMatrixRoutes (MatrixRouteCapture&& capture);
-    void publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
+    // Returns the table it replaced when no reader holds it any more and no spare was wanted: the caller lets go of it
+    // where it may (after the lock).
+    std::shared_ptr<const MatrixMidiRouteTable> publishMatrixMidiRouteTable (
+        std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
     // After a change of the block list: the rows' pattern references follow their blocks by id and the route
     // table is republished; nothing else of the rows is reset.
     void followBlockListWithGlobalMatrixRoutes();
@@ -691,6 +703,7 @@ private:
     struct PresetBuiltAside;
     PresetBuiltAside buildPresetAside (const DeviceState& state);
     void exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state);
+    void letGoOfTheOldPreset (PresetBuiltAside& aside);
     // Stops every block and hands the note-offs of what they sounded to the next audio block's output.
     void endWhatTheBlocksPlay();
     void applyMidiThroughState (const DeviceState& state);

@@ -58,8 +58,9 @@ void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const Mat
     publishMatrixMidiRouteTable (std::move (table), 0);
 }
 
-void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table,
-                                                       std::uint64_t revision)
+std::shared_ptr<const MatrixMidiRouteTable>
+    VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table,
+                                                      std::uint64_t revision)
 {
     std::shared_ptr<const MatrixMidiRouteTable> retired;
     {
@@ -83,7 +84,8 @@ void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const Mat
         if (retired != nullptr && retired.use_count() == 1 && spareMatrixMidiRouteTable == nullptr)
             spareMatrixMidiRouteTable = std::const_pointer_cast<MatrixMidiRouteTable> (std::move (retired));
     }
-    // `retired` goes here, outside the lock.
+    // `retired` goes outside the lock: here, or where the caller lets go of it.
+    return retired;
 }
 
 std::shared_ptr<const MatrixMidiRouteTable> VelmoAudioProcessor::getMatrixMidiRouteTable() const

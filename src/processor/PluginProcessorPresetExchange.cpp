@@ -20,9 +20,14 @@ struct VelmoAudioProcessor::PresetBuiltAside
     // Links of former madrigal members whose source is not in the preset: kept as retired links.
     std::vector<UnresolvedSourceLink> linksWaitingForSources;
     std::shared_ptr<MatrixMidiRouteTable> routeTable;
+    // What the old preset leaves, let go of after the lock: its blocks (in `blocks` after the exchange), its route
+    // table and its retired blocks.
+    std::shared_ptr<const MatrixMidiRouteTable> replacedRouteTable;
+    std::map<std::uint64_t, RetiredBlock> retiredBlocks;
     std::unique_ptr<std::array<ModMatrixRow, kGlobalMatrixRowCount>> globalRows;
     std::map<std::string, int> zones;
     std::array<MidiPoolState, kMidiPoolCount> pools;
+    std::array<bool, kMidiPoolCount> poolsHoldingNotes{};
     int bpm = 120;
 };
 
@@ -37,14 +42,26 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 
     auto aside = buildPresetAside (state);
     const int count = (int) aside.blocks.size();
+    // The rows name the new blocks; the compiles below read them, the audio thread reads only the route table.
+    globalModMatrixRows = *aside.globalRows;
+    forgetGlobalPatternEventSelections();
+    {
+        // Only the message side writes the pools' runtimes, under the model lock this thread holds: a pool that holds
+        // no note starts afresh here, not while the audio thread waits.
+        for (int pool = 0; pool < kMidiPoolCount; ++pool)
+        {
+            auto& runtime = midiPoolRuntimes[(size_t) pool];
+            aside.poolsHoldingNotes[(size_t) pool] = runtime.holdsAnything();
+            if (!aside.poolsHoldingNotes[(size_t) pool])
+                runtime.resetChoices();
+        }
+
+        const ScopedModelEdit edit (*this, ScopedModelEdit::Blocks::replacingTheBlocks);
+        exchangeForPreset (aside, state);
+    }
+    letGoOfTheOldPreset (aside);
     {
         const ScopedModelEdit edit (*this);
-        exchangeForPreset (aside, state);
-
-        // The rows name the new blocks; the compiles below read them.
-        globalModMatrixRows = *aside.globalRows;
-        forgetGlobalPatternEventSelections();
-
         if (coordinator != nullptr)
             for (int index = 0; index < count; ++index)
                 coordinator->rebuildPattern (index, false, PatternCompileOptions{}, nullptr, false);
@@ -52,7 +69,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         if (onStateRestored)
             onStateRestored();
     }
-    // The old preset's blocks went at the end of the edit; what else it held goes here, after the lock.
+    // The old preset's blocks go here, after the lock and after the window let go of them.
 }
 
 VelmoAudioProcessor::PresetBuiltAside VelmoAudioProcessor::buildPresetAside (const DeviceState& state)
@@ -105,32 +122,18 @@ VelmoAudioProcessor::PresetBuiltAside VelmoAudioProcessor::buildPresetAside (con
 
 void VelmoAudioProcessor::exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state)
 {
-    // What plays now was started under the old preset: its notes end in the block that first plays the new one, and
-    // its blocks leave with nothing queued that names them.
+    // What the audio thread reads changes here, under the processor lock, and nothing more: what plays now was started
+    // under the old preset and its notes end in the block that first plays the new one.
     endWhatTheBlocksPlay();
-    std::vector<int> noneStays (blocks.size(), -1);
-    remapRoutingStateForBlockOrder (noneStays);
-
-    std::swap (blocks, aside.blocks);
-    for (auto& leaving : aside.blocks)
-        blocksToFree.push_back (std::move (leaving));
-    aside.blocks.clear();
-
-    // Nothing of the old preset can come back.
-    for (auto& [id, ready] : blocksReadyToAdd)
-        blocksToFree.push_back (std::move (ready));
-    blocksReadyToAdd.clear();
-    while (!retiredBlocks.empty())
-        retiredBlocksToFree.push_back (retiredBlocks.extract (retiredBlocks.begin()));
-    retiredInternalMidiSources.clear();
-    retiredBankInternalMidiSources.clear();
-    for (const auto& link : aside.linksWaitingForSources)
+    // The pools end the notes they passed on, to the host and to the patterns still in place.
+    for (int pool = 0; pool < kMidiPoolCount; ++pool)
     {
-        if (link.bank < 0)
-            retiredInternalMidiSources[link.blockId] = link.sourceId;
-        else
-            retiredBankInternalMidiSources[{link.blockId, link.bank}] = link.sourceId;
+        if (!aside.poolsHoldingNotes[(size_t) pool])
+            continue;
+        releaseMidiPoolRuntimeVoices (pool);
+        midiPoolRuntimes[(size_t) pool].reset();
     }
+    std::swap (blocks, aside.blocks);
 
     hasPatternBlocks = true;
     presetName = state.name;
@@ -143,7 +146,7 @@ void VelmoAudioProcessor::exchangeForPreset (PresetBuiltAside& aside, const Devi
     madrigalRoundRobinCursors.fill (0);
     modulatedMadrigalToggleIndices.fill (-1);
     madrigalHeldTargets.clear();
-    publishMatrixMidiRouteTable (std::move (aside.routeTable));
+    aside.replacedRouteTable = publishMatrixMidiRouteTable (std::move (aside.routeTable), 0);
 
     const int count = (int) blocks.size();
     focusedBlockIndex = std::clamp (state.focusedBlock, 0, count - 1);
@@ -152,22 +155,55 @@ void VelmoAudioProcessor::exchangeForPreset (PresetBuiltAside& aside, const Devi
     currentPatternUuid = focused.uuid;
 
     if (coordinator != nullptr)
-    {
-        coordinator->setTempoForAll (aside.bpm);
         coordinator->clearRoundRobinCounters();
-    }
     refreshMadrigalToggleModulation();
+}
+
+void VelmoAudioProcessor::letGoOfTheOldPreset (PresetBuiltAside& aside)
+{
+    // Model lock held, processor lock free: the old blocks are out of the audio thread's reach, and what the message
+    // side kept of them by index or id goes.
+    const int oldCount = (int) aside.blocks.size();
+    handOver.orderedInternalFifo.consumeEach ([] (const PendingInternalPatternMidiEvent&) {});
+    handOver.midiPoolSourceFifo.consumeEach ([] (const PendingMidiPoolSourceEvent&) {});
+    handOver.matrixPolyFifo.consumeEach ([] (const PendingMatrixPolyNote&) {});
+    if (coordinator != nullptr)
+        coordinator->remapBlockIndices (std::vector<int> ((size_t) oldCount, -1));
+
+    // Nothing of the old preset can come back.
+    for (auto& [id, ready] : blocksReadyToAdd)
+        aside.blocks.push_back (std::move (ready));
+    blocksReadyToAdd.clear();
+    aside.retiredBlocks.swap (retiredBlocks);
+    retiredInternalMidiSources.clear();
+    retiredBankInternalMidiSources.clear();
+    for (const auto& link : aside.linksWaitingForSources)
+    {
+        if (link.bank < 0)
+            retiredInternalMidiSources[link.blockId] = link.sourceId;
+        else
+            retiredBankInternalMidiSources[{link.blockId, link.bank}] = link.sourceId;
+    }
 }
 
 void VelmoAudioProcessor::endWhatTheBlocksPlay()
 {
-    if (coordinator != nullptr)
-        coordinator->stopAll();
-    releaseRoutingAfterStop();
-    // The stops queued a note-off for every sounding note on engines that no audio block will render again.
-    for (auto& block : blocks)
+    // Only what plays or sounds is stopped: the resting blocks of a large preset are left as they are, and the audio
+    // thread does not wait for stops that end nothing.
+    for (int index = 0; index < (int) blocks.size(); ++index)
+    {
+        auto* block = blocks[(size_t) index].get();
+        bool busy = false;
         if (block != nullptr)
-            handQueuedNoteOffsToOutput (*block);
+            block->forEachEngine ([&busy] (const PlaybackEngine& engine) { busy = busy || engine.hasAnythingToEnd(); });
+        if (!busy)
+            continue;
+        if (coordinator != nullptr)
+            coordinator->stopPattern (index);
+        emptyTransposedNoteStacks (*block);
+        // The stop queued a note-off for every sounding note on engines that no audio block will render again.
+        handQueuedNoteOffsToOutput (*block);
+    }
 }
 
 void VelmoAudioProcessor::applyMidiThroughState (const DeviceState& state)
