@@ -660,7 +660,7 @@ TEST_F (UndoneDeletion, TheMadrigalsInputListOffersTheBlocksThereAreAfterADeleti
         SyntheticMouse (xy()).click (xy().getMadrigalPatternSlotBounds (slot).getCentre().toFloat());
     const auto members = xy().madrigals[0].memberBlockIds;
     ASSERT_EQ (members.size(), 4u) << "no room left for B";
-    pressUndo();
+    pressUndo(); // the key press alone: the view stays (Ctrl held by hand would also bring back the grid)
 
     ASSERT_EQ (xy().getBlockIndexForId (b), 1) << "B is back on the grid, ahead of C";
     ASSERT_EQ (xy().getMadrigalIndexForBlockId (b), -1);
