@@ -422,6 +422,9 @@ void XYLoader::deleteBlock (int index, bool recordUndo)
             onStateChanged();
         syncIoControls();
     }
+    // A member's publishing above filled the madrigal's input list while the block was still there, and a grid
+    // block's deletion did not fill it at all: its items name blocks by their place, which has just changed.
+    syncMadrigalControls();
     repaint();
 }
 
@@ -487,6 +490,8 @@ void XYLoader::undoDelete()
     syncIoControls(); // routes to the restored block name it again
     // So do the Global Matrix's lists and the rows that name it, now that the window has the block again.
     syncModMatrixControls();
+    // A block back on the grid is offered as a madrigal's input again, and the blocks after it under their new places.
+    syncMadrigalControls();
     repaint();
 }
 

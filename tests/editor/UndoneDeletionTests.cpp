@@ -3,6 +3,7 @@
 #include "persistence/PresetSerializer.h"
 #include "stepfx/MidiRoutingItems.h"
 #include "support/HeldKeyNotes.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
@@ -584,6 +585,115 @@ TEST_F (UndoneDeletion, AFellowsInputChosenWhileAMemberWasDeletedStandsAfterTheU
         EXPECT_EQ (inputOf (b) == listensToA, c.playsA);
         EXPECT_EQ (notesPlayedFor (kKey, kMadrigalOut, kMadrigalIn).empty(), !c.playsA);
     }
+}
+
+namespace
+{
+// A click on the shown madrigal's shared MIDI In box opens its list: the patterns it offers (between the channels and
+// the pools), in order and joined by ", ", after the item of that text was taken from it (none when the text is empty
+// or not offered).
+juce::String patternsOfferedAsMadrigalIn (XYLoader& xy, juce::Component& window, const juce::String& pick)
+{
+    auto& box = *xy.madrigalControls.inputBox;
+    if (!box.isShowing())
+    {
+        ADD_FAILURE() << "the shared MIDI In box shows";
+        return {};
+    }
+    clickOnScreen (window, box.getScreenBounds().getCentre());
+    if (!pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }))
+    {
+        ADD_FAILURE() << "the list opens";
+        return {};
+    }
+    auto& menu = *openMenuWindow();
+    const auto items = menuItemTexts (menu);
+    if (auto* item = pick.isEmpty() ? nullptr : menuItem (menu, pick); item != nullptr)
+    {
+        EXPECT_TRUE (chooseMenuItem (menu, *item)) << pick << " is reached";
+    }
+    else
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+    EXPECT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() == nullptr; })) << "the list closes";
+    pumpMessages (20);
+
+    const int first = items.indexOf ("MIDI Ch 16") + 1;
+    const int end = items.indexOf ("Pool 1");
+    juce::StringArray patterns;
+    for (int i = first; first > 0 && i < end; ++i)
+        patterns.add (items[i]);
+    return patterns.joinIntoString (", ");
+}
+
+// The first madrigal's shared input as the processor plays it: (code, source block id).
+std::pair<int, std::uint64_t> madrigalInputPlayed (VelmoAudioProcessor& processor)
+{
+    const ProcessorLock::ScopedLockType lock (processor.processorLock);
+    if (processor.madrigals.empty())
+        return {};
+    return {processor.madrigals[0].midiInChannel, processor.madrigals[0].internalSourceBlockId};
+}
+} // namespace
+
+// Madrigal {A, B} with C on the grid after them. B deleted from its slot's menu leaves C alone on the shared MIDI In
+// list, and C picked there is what the madrigal hears. With the madrigal filled to four meanwhile, Ctrl+Z brings B
+// back to the grid ahead of C: the list offers both, a pick names its own block, and A's list of fellows names the
+// members where they now sit.
+TEST_F (UndoneDeletion, TheMadrigalsInputListOffersTheBlocksThereAreAfterADeletionAndItsUndo)
+{
+    constexpr int kDeleteItem = 5;
+    OnScreen screen (editor(), editor().getWidth(), editor().getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
+    const auto a = idAt (0), b = idAt (1), c = idAt (2);
+    SyntheticMouse (xy()).click (xy().getMadrigalTabBounds (0).getCentre().toFloat());
+    ASSERT_TRUE (xy().madrigalViewShown);
+
+    chooseFromMenu (b, kDeleteItem);
+    ASSERT_LT (xy().getBlockIndexForId (b), 0);
+    EXPECT_EQ (patternsOfferedAsMadrigalIn (xy(), screen.window(), "C"), "C");
+    EXPECT_EQ (madrigalInputPlayed (processor()), std::pair (1000, c));
+
+    for (int slot = 1; slot < MadrigalState::kMaxMembers; ++slot)
+        SyntheticMouse (xy()).click (xy().getMadrigalPatternSlotBounds (slot).getCentre().toFloat());
+    const auto members = xy().madrigals[0].memberBlockIds;
+    ASSERT_EQ (members.size(), 4u) << "no room left for B";
+    pressUndo(); // the key press alone: the view stays (Ctrl held by hand would also bring back the grid)
+
+    ASSERT_EQ (xy().getBlockIndexForId (b), 1) << "B is back on the grid, ahead of C";
+    ASSERT_EQ (xy().getMadrigalIndexForBlockId (b), -1);
+    EXPECT_EQ (xy().madrigalControls.inputBox->getText(), "C");
+    EXPECT_EQ (patternsOfferedAsMadrigalIn (xy(), screen.window(), "B"), "B, C");
+    EXPECT_EQ (madrigalInputPlayed (processor()), std::pair (1000, b));
+    EXPECT_EQ (xy().madrigalControls.inputBox->getText(), "B");
+    chooseMemberIn (a, "Pattern 2");
+    EXPECT_EQ (inputOf (a), std::pair (1000, processor().blockIndexForId (members[1])));
+}
+
+// The Delete key in the Madrigal view deletes the selected block, a member or, as here, a grid block selected before
+// the madrigal's tab was clicked: it leaves that madrigal's shared MIDI In list at once, and Ctrl+Z puts it back.
+TEST_F (UndoneDeletion, AGridBlockDeletedWhileAMadrigalShowsLeavesItsInputListUntilTheUndo)
+{
+    OnScreen screen (editor(), editor().getWidth(), editor().getHeight());
+    juce::Desktop::setMousePosition ({0, 0});
+    ASSERT_NO_FATAL_FAILURE (makeMadrigalOfAAndB (*this));
+    const auto c = idAt (2);
+    SyntheticMouse (xy()).click (xy().getSelectButtonBounds().getCentre().toFloat());
+    SyntheticMouse (xy()).click (xy().blockToRect (xy().blocks[2]).getCentre());
+    ASSERT_EQ (xy().selectedBlockIndex, 2);
+    SyntheticMouse (xy()).click (xy().getMadrigalTabBounds (0).getCentre().toFloat());
+    ASSERT_TRUE (xy().madrigalViewShown);
+
+    pressDelete();
+    ASSERT_LT (xy().getBlockIndexForId (c), 0);
+    EXPECT_EQ (patternsOfferedAsMadrigalIn (xy(), screen.window(), {}), "");
+
+    pressUndo();
+    ASSERT_EQ (xy().getBlockIndexForId (c), 2);
+    EXPECT_EQ (patternsOfferedAsMadrigalIn (xy(), screen.window(), "C"), "C");
+    EXPECT_EQ (madrigalInputPlayed (processor()), std::pair (1000, c));
 }
 
 // With no pattern selected the block the processor keeps out of sight plays nothing for a key, and the comments pane

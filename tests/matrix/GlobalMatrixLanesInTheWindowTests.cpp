@@ -6,6 +6,7 @@
 #include "model/MidiCodes.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
@@ -273,47 +274,6 @@ TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
     EXPECT_EQ (entry.title, "Destination") << "the manual still explains the box";
 }
 
-namespace
-{
-// The open pop-up menu (a modal window of its own) once it shows.
-juce::Component* openMenuWindow()
-{
-    auto* modal = juce::Component::getCurrentlyModalComponent();
-    return modal != nullptr && modal->isShowing() && dynamic_cast<juce::AlertWindow*> (modal) == nullptr ? modal
-                                                                                                         : nullptr;
-}
-
-// The menu's item of that text, as it names itself to accessibility clients.
-juce::Component* menuItem (juce::Component& menu, const juce::String& text)
-{
-    for (auto* child : menu.getChildren())
-        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
-            return child;
-    return nullptr;
-}
-
-bool isHighlighted (juce::Component& item)
-{
-    auto* handler = item.getAccessibilityHandler();
-    return handler != nullptr && handler->getCurrentState().isSelected();
-}
-
-// Steps down the open list with the arrow key to the item and takes it with Return, as the keyboard does in a list
-// opened by a click. (A synthetic press and release cannot stand in for the pointer here: the menu asks the display
-// for the buttons really held.)
-void chooseMenuItem (juce::Component& menu, juce::Component& item)
-{
-    for (int step = 0; step < 40 && !isHighlighted (item); ++step)
-    {
-        sendKeyThroughPeer (menu, juce::KeyPress (juce::KeyPress::downKey));
-        pumpMessages (10);
-    }
-    ASSERT_TRUE (isHighlighted (item));
-    sendKeyThroughPeer (menu, juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (20);
-}
-} // namespace
-
 // In a window narrowed to 640 px every kind of lane still offers its destination: the box is on screen, wide enough
 // for a few characters and tall enough for its text, a click on it opens its list, and the item chosen there becomes
 // the row's destination. Lanes 1 to 3: a Midi CC lane, a cadence lane (the widest left group) and a note-event lane.
@@ -356,7 +316,7 @@ TEST_F (LanesInTheWindow, ADestinationIsPickedInANarrowWindow)
                             "global-matrix/narrow-640-destination-list.png");
         auto* item = menuItem (*menu, c.item);
         ASSERT_NE (item, nullptr) << where << ": " << c.item << " is listed";
-        chooseMenuItem (*menu, *item);
+        ASSERT_TRUE (chooseMenuItem (*menu, *item)) << where << ": " << c.item << " is reached";
         ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() == nullptr; })) << where << ": the list closes";
         pumpMessages (20);
         EXPECT_EQ (row (c.lane).destinationId, c.destination) << where;
