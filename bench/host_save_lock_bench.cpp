@@ -24,7 +24,7 @@
 // - "restore on a host thread": setStateInformation on a host thread with the message thread stopped between two
 //   messages: made there at once, with every block compiled;
 // - "keeping the last whole state": what the message thread spends, after the model's changes, keeping the state a
-//   message thread busy beyond the host's bound leaves the host.
+//   message thread busy beyond the host's bound leaves the host; "edit and keep": the same after an edit of one step.
 // "audio_wait_max_us" is the longest a thread playing the audio thread's part (it takes the processor lock over and
 // over) found the lock held during the call: a capture never takes it, so what remains is the message thread's update
 // taking its work (microseconds), and the machine's own noise, which the last row measures alone; a restore holds it
@@ -214,6 +214,26 @@ void keepingTheLastWholeState (benchmark::State& state)
              });
 }
 BENCHMARK (keepingTheLastWholeState)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
+
+// What an edit then costs the message thread: the edited block's step list becomes its own again (the kept state still
+// holds the old one), and the state is kept anew, sharing every other list with the model.
+void editAndKeepTheLastWholeState (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    int velocity = 1;
+    measure (state, rig,
+             [&]
+             {
+                 const auto kept = std::make_shared<DeviceState>();
+                 rig.processor.captureDeviceState (*kept);
+                 const auto start = Clock::now();
+                 rig.processor.blocks.front()->state.stepFx.banks[0].patternEntries[0].velocity = 1 + velocity++ % 127;
+                 DeviceState again;
+                 rig.processor.captureDeviceState (again);
+                 return millisecondsSince (start);
+             });
+}
+BENCHMARK (editAndKeepTheLastWholeState)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (30);
 
 // The floor of the figures above: the same save written from a copy of the state, which touches nothing of the
 // processor; what the audio thread's part finds here is the machine's own noise.

@@ -7,6 +7,16 @@
 #include <algorithm>
 #include <utility>
 
+PatternState patternUnderHostPattern (const PatternState* firstBlock)
+{
+    if (firstBlock != nullptr)
+        return *firstBlock;
+    PatternState init;
+    writeInitPattern (init);
+    init.resetStepFxBankSequenceLayersFromSequenceSettings();
+    return init;
+}
+
 bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, juce::String& name, juce::String& uuid)
 {
     auto loaded = pattern;
@@ -35,17 +45,7 @@ bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, j
 
 bool restoreHostPatternInto (DeviceState& state, const juce::ValueTree& patch)
 {
-    PatternState first;
-    if (!state.blocks.empty())
-    {
-        first = state.blocks.front();
-    }
-    else
-    {
-        writeInitPattern (first);
-        first.resetStepFxBankSequenceLayersFromSequenceSettings();
-    }
-
+    auto first = patternUnderHostPattern (state.blocks.empty() ? nullptr : &state.blocks.front());
     juce::String name;
     juce::String uuid;
     if (!readHostPatternOver (patch, first, name, uuid))

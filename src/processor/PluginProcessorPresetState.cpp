@@ -1,23 +1,20 @@
 #include "processor/PluginProcessor.h"
 
-#include "model/BankSequenceLayer.h"
 #include "model/IdCounters.h"
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "persistence/PatternSerializer.h"
 #include "persistence/PresetSerializer.h"
-#include "processor/BlockInputLinks.h"
 #include "processor/HostPatternRestore.h"
-#include "processor/InitPattern.h"
 #include "processor/MessageThreadGate.h"
 #include "processor/PresetPatternLive.h"
-#include "processor/PresetTempo.h"
 
 #include <algorithm>
 #include <chrono>
 
-// The whole preset in and out of the live processor: capturing the blocks, the Global Matrix, the zones, the pools
-// and the madrigals into a DeviceState, making a DeviceState live again, and the host's plug-in state built on both.
+// The whole preset out of the live processor (captured into a DeviceState) and the host's plug-in state built on it:
+// saves, restores and the state kept for a host while the window is busy. Making a preset live is the exchange's
+// (PluginProcessorPresetExchange.cpp).
 
 namespace
 {
@@ -288,16 +285,8 @@ void VelmoAudioProcessor::restorePatternForHost (const juce::ValueTree& patch)
     // One pattern, for block 0, read without the processor lock over block 0's pattern (or the Init pattern of the
     // block an empty list would get), so that a part the data lacks stays as it was; nothing changes unless it reads.
     const juce::ScopedLock model (modelLock);
-    PatternState loaded;
-    if (!blocks.empty() && blocks.front() != nullptr)
-    {
-        loaded = blocks.front()->state;
-    }
-    else
-    {
-        writeInitPattern (loaded);
-        loaded.resetStepFxBankSequenceLayersFromSequenceSettings();
-    }
+    auto loaded =
+        patternUnderHostPattern (!blocks.empty() && blocks.front() != nullptr ? &blocks.front()->state : nullptr);
     juce::String name;
     juce::String uuid;
     if (!readHostPatternOver (patch, loaded, name, uuid))

@@ -223,12 +223,10 @@ TEST (DialogsInTheWindow, ANameDialogTakesTypingTheMomentItOpens)
 // Return takes the file it proposes.
 TEST (DialogsInTheWindow, APresetNameStaysAFileName)
 {
-    FileActionsRig files;
-    files.holdChooser = true;
-    auto& editor = files.editor();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& screen = shown.screen;
 
     const auto longName = juce::String::repeatedString ("n", 300);
     const auto longestBase = FileNameLimit::longestIn (files.presets) - juce::String (".vlmp").length();
@@ -295,12 +293,10 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
 // the next Save asks for one again.
 TEST (DialogsInTheWindow, ACancelledChooserLeavesNoTypedName)
 {
-    FileActionsRig files;
-    files.holdChooser = true;
-    auto& editor = files.editor();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& screen = shown.screen;
     files.processor().presetName = "Init";
 
     clickOnScreen (screen.window(), editor.presetHeader.saveButton.getScreenBounds().getCentre());

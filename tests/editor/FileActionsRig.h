@@ -9,6 +9,8 @@
 #include "processor/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/Screenshots.h"
+#include "support/gui/SyntheticInput.h"
 
 #include <functional>
 #include <memory>
@@ -100,6 +102,22 @@ struct FileActionsRig
         }
         editor().applyLoadedPreset (*state);
     }
+};
+
+// The rig's window on screen, where a test clicks Save as a musician does: its choosers held for the test to answer,
+// the mouse away from the window and the window's first messages done.
+struct SaveOnScreen
+{
+    SaveOnScreen()
+    {
+        files.holdChooser = true;
+        juce::Desktop::setMousePosition ({0, 0});
+        pumpMessages (30);
+    }
+
+    FileActionsRig files;
+    VelmoAudioProcessorEditor& editor = files.editor();
+    OnScreen screen{editor, editor.getWidth(), editor.getHeight()};
 };
 
 // A pattern file with a recognisable pattern: every layer's semitone shift names its layer (1 to 4), the main settings

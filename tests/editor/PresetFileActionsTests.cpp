@@ -254,12 +254,10 @@ TEST (PresetRestore, HostRestoresAreShownOnTheNextTickOnce)
 // file closes, an answer the chooser still gives writes nothing, and the header reads the restored preset.
 TEST (PresetRestore, ASaveBegunBeforeTheRestoreWritesNothing)
 {
-    FileActionsRig files;
-    files.holdChooser = true;
-    auto& editor = files.editor();
-    OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-    juce::Desktop::setMousePosition ({0, 0});
-    pumpMessages (30);
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& screen = shown.screen;
     juce::MemoryBlock restored;
     PresetSerializer::presetToMemoryBlock (PresetSerializer::savePreset (*makePreset ("Restored", 2)), restored);
     const auto kept = files.presets.getChildFile ("Before.vlmp");
