@@ -446,11 +446,10 @@ void VelmoAudioProcessorEditor::updateFocusedDisplayFromCompiledPattern (int blo
 
     const bool wasPushing = std::exchange (pianoOverlays.pushingCompiledPattern, true);
     const auto& bank = block->state.stepFx.banks[(size_t) BlockEngine::clampBank (compiled.bank)];
-    kbDisplayPiano.setStepFxPlaybackData ((StepFxMode) compiled.stepFxMode, pianoOverlays.compiledDisplayStepFxEntries,
-                                          compiled.stepFxRowCount, compiled.userDefinedUsesDirection,
-                                          compiled.foldStepCount, compiled.perStepDirection, compiled.cutStepCount,
-                                          &bank.patternAlt2Entries.read(), &bank.patternAlt3Entries.read(),
-                                          &bank.patternAlt4Entries.read());
+    kbDisplayPiano.setStepFxPlaybackData (
+        (StepFxMode) compiled.stepFxMode, pianoOverlays.compiledDisplayStepFxEntries, compiled.stepFxRowCount,
+        compiled.userDefinedUsesDirection, compiled.foldStepCount, compiled.perStepDirection, compiled.cutStepCount,
+        &bank.patternAlt2Entries.read(), &bank.patternAlt3Entries.read(), &bank.patternAlt4Entries.read());
     kbDisplayPiano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
     refreshFocusedPolyphonicPianoDisplayState();
     refreshFocusedAuxiliaryPatternDisplays();

@@ -22,10 +22,10 @@
 #include "processor/HandOverRecords.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/KeptWholeState.h"
-#include "processor/ModelWriteCheck.h"
 #include "processor/MadrigalHeldTargets.h"
 #include "processor/MadrigalRouting.h"
 #include "processor/MidiPoolRuntime.h"
+#include "processor/ModelWriteCheck.h"
 #include "processor/OrderedInternalEventSorter.h"
 #include "processor/PatternPresentation.h"
 #include "processor/PendingHostRestore.h"
@@ -655,8 +655,8 @@ private:
     void publishCapturedMatrixRoutes (MatrixRouteCapture&& capture);
     // Returns the table it replaced when no reader holds it any more and no spare was wanted: the caller lets go of it
     // where it may (after the lock).
-    std::shared_ptr<const MatrixMidiRouteTable> publishMatrixMidiRouteTable (
-        std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
+    std::shared_ptr<const MatrixMidiRouteTable>
+    publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table, std::uint64_t revision);
     // After a change of the block list: the rows' pattern references follow their blocks by id and the route
     // table is republished; nothing else of the rows is reset.
     void followBlockListWithGlobalMatrixRoutes();
@@ -703,8 +703,10 @@ private:
     struct PresetBuiltAside;
     PresetBuiltAside buildPresetAside (const DeviceState& state);
     void exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state);
+    void settleMidiPoolsThatHoldNothing (PresetBuiltAside& aside);
     void letGoOfTheOldPreset (PresetBuiltAside& aside);
-    // Stops every block and hands the note-offs of what they sounded to the next audio block's output.
+    void forgetWhatCouldComeBack();
+    // Stops every block that plays or sounds and hands the note-offs of what it sounded to the next audio block.
     void endWhatTheBlocksPlay();
     void applyMidiThroughState (const DeviceState& state);
     // Frees what the model let go of under the processor lock, once this thread no longer holds it.

@@ -59,8 +59,8 @@ void VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const Mat
 }
 
 std::shared_ptr<const MatrixMidiRouteTable>
-    VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table,
-                                                      std::uint64_t revision)
+VelmoAudioProcessor::publishMatrixMidiRouteTable (std::shared_ptr<const MatrixMidiRouteTable> table,
+                                                  std::uint64_t revision)
 {
     std::shared_ptr<const MatrixMidiRouteTable> retired;
     {

@@ -20,10 +20,8 @@ struct VelmoAudioProcessor::PresetBuiltAside
     // Links of former madrigal members whose source is not in the preset: kept as retired links.
     std::vector<UnresolvedSourceLink> linksWaitingForSources;
     std::shared_ptr<MatrixMidiRouteTable> routeTable;
-    // What the old preset leaves, let go of after the lock: its blocks (in `blocks` after the exchange), its route
-    // table and its retired blocks.
+    // The old preset's, let go of after the lock.
     std::shared_ptr<const MatrixMidiRouteTable> replacedRouteTable;
-    std::map<std::uint64_t, RetiredBlock> retiredBlocks;
     std::unique_ptr<std::array<ModMatrixRow, kGlobalMatrixRowCount>> globalRows;
     std::map<std::string, int> zones;
     std::array<MidiPoolState, kMidiPoolCount> pools;
@@ -45,22 +43,14 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
     // The rows name the new blocks; the compiles below read them, the audio thread reads only the route table.
     globalModMatrixRows = *aside.globalRows;
     forgetGlobalPatternEventSelections();
+    settleMidiPoolsThatHoldNothing (aside);
     {
-        // Only the message side writes the pools' runtimes, under the model lock this thread holds: a pool that holds
-        // no note starts afresh here, not while the audio thread waits.
-        for (int pool = 0; pool < kMidiPoolCount; ++pool)
-        {
-            auto& runtime = midiPoolRuntimes[(size_t) pool];
-            aside.poolsHoldingNotes[(size_t) pool] = runtime.holdsAnything();
-            if (!aside.poolsHoldingNotes[(size_t) pool])
-                runtime.resetChoices();
-        }
-
         const ScopedModelEdit edit (*this, ScopedModelEdit::Blocks::replacingTheBlocks);
         exchangeForPreset (aside, state);
     }
     letGoOfTheOldPreset (aside);
     {
+        // The old preset's blocks are freed as this edit ends: after the lock, and after the window let go of them.
         const ScopedModelEdit edit (*this);
         if (coordinator != nullptr)
             for (int index = 0; index < count; ++index)
@@ -69,7 +59,19 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
         if (onStateRestored)
             onStateRestored();
     }
-    // The old preset's blocks go here, after the lock and after the window let go of them.
+}
+
+void VelmoAudioProcessor::settleMidiPoolsThatHoldNothing (PresetBuiltAside& aside)
+{
+    // Only the message side writes the pools' runtimes, under the model lock this thread holds: a pool that holds no
+    // note starts afresh here, not while the audio thread waits.
+    for (int pool = 0; pool < kMidiPoolCount; ++pool)
+    {
+        auto& runtime = midiPoolRuntimes[(size_t) pool];
+        aside.poolsHoldingNotes[(size_t) pool] = runtime.holdsAnything();
+        if (!aside.poolsHoldingNotes[(size_t) pool])
+            runtime.resetChoices();
+    }
 }
 
 VelmoAudioProcessor::PresetBuiltAside VelmoAudioProcessor::buildPresetAside (const DeviceState& state)
@@ -163,20 +165,16 @@ void VelmoAudioProcessor::letGoOfTheOldPreset (PresetBuiltAside& aside)
 {
     // Model lock held, processor lock free: the old blocks are out of the audio thread's reach, and what the message
     // side kept of them by index or id goes.
-    const int oldCount = (int) aside.blocks.size();
     handOver.orderedInternalFifo.consumeEach ([] (const PendingInternalPatternMidiEvent&) {});
     handOver.midiPoolSourceFifo.consumeEach ([] (const PendingMidiPoolSourceEvent&) {});
     handOver.matrixPolyFifo.consumeEach ([] (const PendingMatrixPolyNote&) {});
     if (coordinator != nullptr)
-        coordinator->remapBlockIndices (std::vector<int> ((size_t) oldCount, -1));
+        coordinator->remapBlockIndices (std::vector<int> (aside.blocks.size(), -1));
+    for (auto& leaving : aside.blocks)
+        blocksToFree.push_back (std::move (leaving));
+    aside.blocks.clear();
 
-    // Nothing of the old preset can come back.
-    for (auto& [id, ready] : blocksReadyToAdd)
-        aside.blocks.push_back (std::move (ready));
-    blocksReadyToAdd.clear();
-    aside.retiredBlocks.swap (retiredBlocks);
-    retiredInternalMidiSources.clear();
-    retiredBankInternalMidiSources.clear();
+    forgetWhatCouldComeBack();
     for (const auto& link : aside.linksWaitingForSources)
     {
         if (link.bank < 0)
@@ -184,6 +182,19 @@ void VelmoAudioProcessor::letGoOfTheOldPreset (PresetBuiltAside& aside)
         else
             retiredBankInternalMidiSources[{link.blockId, link.bank}] = link.sourceId;
     }
+}
+
+void VelmoAudioProcessor::forgetWhatCouldComeBack()
+{
+    // Nothing of a preset that is replaced can come back: its retired blocks, the blocks made ready for the next sync
+    // and the links waiting for blocks go (freed as the outermost edit ends).
+    for (auto& [id, ready] : blocksReadyToAdd)
+        blocksToFree.push_back (std::move (ready));
+    blocksReadyToAdd.clear();
+    while (!retiredBlocks.empty())
+        retiredBlocksToFree.push_back (retiredBlocks.extract (retiredBlocks.begin()));
+    retiredInternalMidiSources.clear();
+    retiredBankInternalMidiSources.clear();
 }
 
 void VelmoAudioProcessor::endWhatTheBlocksPlay()
@@ -212,13 +223,7 @@ void VelmoAudioProcessor::applyMidiThroughState (const DeviceState& state)
     const ScopedModelEdit edit (*this);
 
     releaseAllMidiPools();
-    while (!retiredBlocks.empty())
-        retiredBlocksToFree.push_back (retiredBlocks.extract (retiredBlocks.begin()));
-    for (auto& [id, ready] : blocksReadyToAdd)
-        blocksToFree.push_back (std::move (ready));
-    blocksReadyToAdd.clear();
-    retiredInternalMidiSources.clear();
-    retiredBankInternalMidiSources.clear();
+    forgetWhatCouldComeBack();
 
     if (blocks.empty())
         createDefaultBlock();

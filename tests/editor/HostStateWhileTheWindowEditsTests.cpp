@@ -5,8 +5,8 @@
 #include "processor/KeptWholeState.h"
 #include "processor/MessageThreadGate.h"
 #include "processor/ModelWriteCheck.h"
-#include "support/FuzzInputs.h"
 #include "support/FakePlayHead.h"
+#include "support/FuzzInputs.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 #include "support/gui/SyntheticInput.h"
@@ -359,8 +359,8 @@ TEST_F (HostStateWhileTheWindowEdits, ASaveRightAfterAPatternRestoreHoldsThePatt
 }
 
 // The state kept for a host follows the musician's edits, not the playback: while the window is open and the musician
-// only plays, the message thread copies nothing; an edit is kept within moments, and what a host then gets from the kept
-// state is what it would save.
+// only plays, the message thread copies nothing; an edit is kept within moments, and what a host then gets from the
+// kept state is what it would save.
 TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
 {
     pumpMessages (3 * KeptWholeState::kAfterEditMs);
