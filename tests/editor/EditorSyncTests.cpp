@@ -2,6 +2,7 @@
 
 #include "model/IdCounters.h"
 #include "model/MidiCodes.h"
+#include "support/IntervalRows.h"
 #include "support/VirtualStepClock.h"
 
 #include <gtest/gtest.h>
@@ -365,13 +366,7 @@ TEST (EditorPianoOverlays, TheAuxiliarySequenceIsTransposedToTheAnchor)
     SyncRig rig;
     auto& editor = rig.open();
     auto& pattern = rig.block (0).state.intervalPattern;
-    pattern.rows.clear();
-    for (const int semitones : {3, 4, 5})
-    {
-        IntervalPatternRow row;
-        row.semitones = semitones;
-        pattern.rows.push_back (row);
-    }
+    pattern.rows = intervalRowsOf ({3, 4, 5});
     rig.processor().intervalSequence.setMidiSequence ({});
     EXPECT_EQ (editor.buildAuxiliaryDisplaySequenceForAnchor (60), (std::vector<int>{60, 63, 67}));
 

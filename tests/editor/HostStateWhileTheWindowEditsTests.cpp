@@ -7,6 +7,7 @@
 #include "processor/ModelWriteCheck.h"
 #include "support/FakePlayHead.h"
 #include "support/FuzzInputs.h"
+#include "support/IntervalRows.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 #include "support/gui/SyntheticInput.h"
@@ -339,12 +340,7 @@ INSTANTIATE_TEST_SUITE_P (HostStateWhileTheWindowEdits, TheLastRestoreWins,
 TEST_F (HostStateWhileTheWindowEdits, ASaveRightAfterAPatternRestoreHoldsThePattern)
 {
     IntervalPattern pattern;
-    for (const int semitones : {5, 5, -3})
-    {
-        IntervalPatternRow row;
-        row.semitones = semitones;
-        pattern.rows.push_back (row);
-    }
+    pattern.rows = intervalRowsOf ({5, 5, -3});
     const auto patch = FuzzInputs::streamOf (PatternSerializer::savePattern (
         "Solo", "solo-uuid", pattern, StepFxPattern{}, SequenceSettings{}, {}, nullptr, false));
 

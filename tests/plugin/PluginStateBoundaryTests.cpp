@@ -5,6 +5,7 @@
 #include "support/ArrangedPreset.h"
 #include "support/FuzzInputs.h"
 #include "support/InitPatternEvents.h"
+#include "support/IntervalRows.h"
 #include "support/OfflineHost.h"
 #include "support/PersistenceFixtures.h"
 #include "support/VisitedBanksPreset.h"
@@ -238,12 +239,7 @@ TEST (Vst3PluginState, ASinglePatchLoadsIntoBlockZero)
     setComponentState (*plugin, bytesOf (*makeArrangedPreset()));
 
     IntervalPattern pattern;
-    for (const int semitones : {2, 2, 1, 2})
-    {
-        IntervalPatternRow row;
-        row.semitones = semitones;
-        pattern.rows.push_back (row);
-    }
+    pattern.rows = intervalRowsOf ({2, 2, 1, 2});
     StepFxPattern stepFx;
     stepFx.midiOutChannel = 9;
     const auto patch =

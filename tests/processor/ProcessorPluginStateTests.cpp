@@ -4,6 +4,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/FuzzInputs.h"
+#include "support/IntervalRows.h"
 #include "support/ProcessorHost.h"
 #include "support/TemporaryHome.h"
 
@@ -195,12 +196,7 @@ TEST_F (PluginState, BytesThatHoldNeitherAPresetNorAPatternChangeNothing)
 TEST_F (PluginState, ASinglePatternReplacesOnlyBlockZerosPatternAndNamesThePreset)
 {
     IntervalPattern pattern;
-    for (const int semitones : {5, 5, -3})
-    {
-        IntervalPatternRow row;
-        row.semitones = semitones;
-        pattern.rows.push_back (row);
-    }
+    pattern.rows = intervalRowsOf ({5, 5, -3});
     StepFxPattern stepFx;
     stepFx.midiOutChannel = 7;
     SequenceSettings settings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PatternState.h"
+#include "support/IntervalRows.h"
 
 #include <vector>
 
@@ -12,12 +13,7 @@ namespace velmo::test
 inline PatternState busyPatternState()
 {
     PatternState state;
-    for (const int semitones : {7, -5, 4, 3, -2, 5, 7, -3})
-    {
-        IntervalPatternRow row;
-        row.semitones = semitones;
-        state.intervalPattern.rows.push_back (row);
-    }
+    state.intervalPattern.rows = intervalRowsOf ({7, -5, 4, 3, -2, 5, 7, -3});
 
     auto& settings = state.sequenceSettings;
     for (auto& clockBank : settings.clockBanks)
