@@ -76,6 +76,9 @@ public:
     void clear();
 
     int activeCount() const;
+    // Whether a note may still sound (at times one that ended does), read without the spin: for a caller that holds off
+    // every other user of the ledger, and that must not write the ledger's page only to ask.
+    bool mayHoldNotes() const { return usedSlots > 0; }
 
     // Taking a table later (message thread, while no audio block can use the ledger): adoptTable takes `spare` only
     // when the ledger has none.

@@ -387,11 +387,10 @@ public:
     void restartPatternPositionForNewRoot();
     void setCurrentStepIndex (int index);
     bool isPlaying() const { return state.playing; }
-    // Plays, sounds a note, or has note-offs still to send: a stop of this engine has something to end.
-    bool hasAnythingToEnd() const
-    {
-        return state.playing || ledger.activeCount() > 0 || resolvedNoteOffQueue.size() > 0;
-    }
+    // Plays, sounds a note, or has note-offs still to send: a stop of this engine has something to end. It only reads,
+    // for a caller holding the processor lock: after the process forked (the window system asking a child process for
+    // its theme), a first write to each engine's page costs a page fault, one per engine inside the exchange's hold.
+    bool hasAnythingToEnd() const { return state.playing || ledger.mayHoldNotes() || resolvedNoteOffQueue.size() > 0; }
     int getCurrentNote() const { return state.lastFiredMainNote; }
     const PlaybackState& getState() const { return state; }
     const ClockSchedule& getClockSchedule() const { return schedule; }
