@@ -52,6 +52,8 @@ void StandaloneKeyboardInput::handleNoteOn (wchar_t key, int note)
         return; // a held key's auto-repeat plays nothing
     heldKeys[c] = note;
     sink.noteOn (note, velocity, kChannel);
+    if (!isTimerRunning())
+        startTimer (kReleaseGraceMs);
 }
 
 void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
@@ -152,4 +154,14 @@ void StandaloneKeyboardInput::releaseKeysStillUp()
     for (auto key : goingUp)
         if (!isKeyDown ((int) key))
             handleNoteOff (key);
+}
+
+void StandaloneKeyboardInput::noticeKeysGoneUpUnseen()
+{
+    if (heldKeys.empty())
+        return;
+    for (const auto& [key, note] : heldKeys)
+        if (!isKeyDown ((int) key))
+            keysGoingUp.insert (key);
+    startTimer (kReleaseGraceMs);
 }

@@ -20,7 +20,8 @@ public:
 //
 // A key-up is acted on a moment later: an X server's auto-repeat sends a key-up with every repeated key-down, and
 // when the key-down has not reached the window yet the key-up looks real. Acted on at once, a held key would
-// restart its note with every repeat.
+// restart its note with every repeat. While a key is held its state is also watched: a key let go while a menu or a
+// dialog had the keys sends its key-up there, and its note would sound until the window's next key.
 class StandaloneKeyboardInput : private juce::Timer
 {
 public:
@@ -36,6 +37,9 @@ public:
 
     StandaloneKeyboardInput (KeyboardNoteSink& sink, bool standalone,
                              KeyDownQuery isKeyDown = &juce::KeyPress::isKeyCurrentlyDown);
+
+    // Where a key's state is read: a window test's synthetic keys are down only where it says so.
+    void setKeyDownQuery (KeyDownQuery query) { isKeyDown = std::move (query); }
 
     // The header's keyboard button: on only in the standalone application; off releases every held key.
     void setEnabled (bool on);
@@ -57,6 +61,8 @@ public:
     bool keyStateChanged();
     // Stops the notes of keys that went up and stayed up; the grace timer calls it.
     void releaseKeysStillUp();
+    // Held keys found up without a key-up the window saw wait out the grace time as if it had seen one.
+    void noticeKeysGoneUpUnseen();
 
     int getOctave() const { return octave; }
     int getVelocity() const { return velocity; }
@@ -75,5 +81,9 @@ private:
     // Held keys seen going up, waiting out the grace time.
     std::set<wchar_t> keysGoingUp;
 
-    void timerCallback() override { releaseKeysStillUp(); }
+    void timerCallback() override
+    {
+        releaseKeysStillUp();
+        noticeKeysGoneUpUnseen();
+    }
 };

@@ -118,6 +118,23 @@ TEST_F (KeyboardTest, AnAutoRepeatsKeyUpFollowedByItsKeyDownNeverStopsTheNote)
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60)}));
 }
 
+// A key let go while a menu or a dialog had the keys: its key-up never reaches the window, and its note still stops.
+TEST_F (KeyboardTest, AKeyLetGoWhereTheWindowDidNotSeeItStopsItsNote)
+{
+    press ('z');
+    press ('c');
+    pumpMessages (10);
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64)})) << "held keys keep sounding";
+
+    keysDown.erase ('z');
+    pumpMessagesUntil ([&] { return sink.events.size() > 2; });
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64), off (60)}));
+    keysDown.erase ('c');
+    pumpMessagesUntil ([&] { return sink.events.size() > 3; });
+    EXPECT_EQ (sink.events.back(), off (64));
+    EXPECT_TRUE (keyboard.getHeldKeys().empty());
+}
+
 TEST_F (KeyboardTest, ShiftXRaisesTheOctaveToAtMostFiveAndHighKeysStopAt127)
 {
     for (int step = 1; step <= 6; ++step)

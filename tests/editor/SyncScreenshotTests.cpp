@@ -32,6 +32,7 @@ TEST (SyncScreenshots, StandalonePlaying)
     rig.host.appendBlock (72, 84);
     auto& editor = rig.open();
     editor.setStandaloneKeyboardEnabled (true);
+    editor.standaloneKeyboard.setKeyDownQuery ([] (int key) { return key == 'z'; });
     ASSERT_TRUE (editor.keyPressed (characterKey ('z'), &editor));
     pumpMessages (300);
     // A busy machine may take longer to the first frame after the first step.
