@@ -1,5 +1,7 @@
 #include "controls/FileChooserLaunch.h"
 
+#include "controls/WindowAlerts.h"
+
 #include <vector>
 
 namespace
@@ -94,10 +96,7 @@ void closeFileChooser (std::unique_ptr<juce::FileChooser>& holder)
         }
         for (auto& box : above)
             if (box != nullptr)
-            {
-                box->exitModalState (0);
-                box->setVisible (false);
-            }
+                WindowAlerts::closeUnanswered (*box);
         break;
     }
     // Destroying the chooser closes its dialog, and its callback is never called.

@@ -180,4 +180,10 @@ juce::AlertWindow* askForText (const TextRequest& request, juce::Component* asso
                           true);
     return box;
 }
+
+void closeUnanswered (juce::Component& box)
+{
+    box.exitModalState (0);
+    box.setVisible (false);
+}
 } // namespace WindowAlerts

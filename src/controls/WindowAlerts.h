@@ -58,4 +58,8 @@ struct TextRequest
 // box.
 juce::AlertWindow* askForText (const TextRequest& request, juce::Component* associatedComponent,
                                std::function<void (int result, juce::String text)> onResult);
+
+// Closes a modal box with no answer, as its "Cancel" closes it: its callback hears 0, and a box that deletes itself
+// once answered does.
+void closeUnanswered (juce::Component& box);
 } // namespace WindowAlerts

@@ -141,7 +141,8 @@ public:
     // Makes the state live in the processor and brings every page, the XY Loader and the header into line with it.
     // The header shows the file the state was read from; without one (a restore, an initialise), the stored name.
     void applyLoadedPreset (const DeviceState& state, const juce::File& presetFile = {});
-    // The window shows the preset the processor holds now, made live from `state` (or captured from it).
+    // The window shows the preset the processor holds now, made live from `state` (or captured from it). The pages
+    // were bound to the placeholder before the blocks they edited were replaced.
     void showLivePreset (const DeviceState& state, const juce::File& presetFile);
     // The header's "Initialize Preset", after the user confirmed it.
     void initialisePreset();

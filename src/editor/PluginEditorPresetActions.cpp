@@ -246,7 +246,6 @@ void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const 
 {
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const bool hasBlocks = !state.blocks.empty();
-    bindPagesToPlaceholder();
     // The copied pattern's sources were blocks of the list just replaced. Ids start again in every run and a preset
     // keeps its own, so a block of this list may carry one of them: a paste now finds none of its sources.
     copiedPattern.forgetSourceBlocks();
@@ -412,7 +411,7 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     endSavesStartedBeforeTheRestore();
     // A restore made on another thread left the pages pointing at blocks it may have freed. The restore is made:
     // the window shows the model as it now is.
-    detachPagesFromBlocks();
+    bindPagesToPlaceholder();
     auto state = std::make_unique<DeviceState>();
     velmoProcessor.captureDeviceState (*state);
     showLivePreset (*state, {});

@@ -1,5 +1,7 @@
 #include "editor/UnwrittenSaves.h"
 
+#include "controls/WindowAlerts.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -16,9 +18,5 @@ void UnwrittenSaves::endAll()
     ++generation;
     for (auto& box : std::exchange (boxes, {}))
         if (box != nullptr)
-        {
-            // As the box's own "Cancel" closes it.
-            box->exitModalState (0);
-            box->setVisible (false);
-        }
+            WindowAlerts::closeUnanswered (*box);
 }

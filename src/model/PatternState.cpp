@@ -1,9 +1,22 @@
 #include "model/PatternState.h"
 
+#include "model/BankSequenceLayer.h"
+
+#include <algorithm>
+
 void PatternState::resetStepFxBankSequenceLayersFromSequenceSettings()
 {
     bankSequenceLayers.fill (sequenceSettings);
     stepFxBankSequenceLayersInitialised = true;
+}
+
+void PatternState::takeCueBankSequenceLayer()
+{
+    if (stepFxBankSequenceLayersInitialised)
+        overlayBankSequenceLayer (sequenceSettings,
+                                  bankSequenceLayers[(std::size_t) std::clamp (stepFx.cueBank, 0, kBankCount - 1)]);
+    else
+        resetStepFxBankSequenceLayersFromSequenceSettings();
 }
 
 void PatternState::mirrorPrimeStepFxBankSequenceLayer()

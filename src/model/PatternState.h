@@ -42,6 +42,10 @@ struct PatternState
     // All four bank layers become copies of the main settings and count as initialised.
     void resetStepFxBankSequenceLayersFromSequenceSettings();
 
+    // As a pattern read from a file or a state plays: the cue bank's layer over the main settings, or, with layers
+    // never set, the layers seeded from the main settings.
+    void takeCueBankSequenceLayer();
+
     // Copies the prime bank's layer into all four layers (seeding them first if needed); nothing without a prime bank.
     void mirrorPrimeStepFxBankSequenceLayer();
 

@@ -53,14 +53,13 @@ void PlaybackCoordinator::wireEngineCallbacks (int block)
         wireEngineCallbacks (*blockEngine);
 }
 
-void PlaybackCoordinator::wireEngineCallbacks (BlockEngine& block)
+void PlaybackCoordinator::wireEngineCallbacks (BlockEngine& blockEngine)
 {
-    auto* blockEngine = &block;
-    if (blockEngine->engine == nullptr)
+    if (blockEngine.engine == nullptr)
         return;
 
     // By id, not by index: the list may be reordered while the engine lives.
-    const auto blockId = blockEngine->state.blockId;
+    const auto blockId = blockEngine.state.blockId;
     const auto rebuildForNewRoot = [this, blockId] (int)
     {
         const int index = findBlockIndex (blockId);
@@ -68,7 +67,7 @@ void PlaybackCoordinator::wireEngineCallbacks (BlockEngine& block)
             rebuildPattern (index, true, PatternCompileOptions{}, nullptr, false);
     };
 
-    auto& main = *blockEngine->engine;
+    auto& main = *blockEngine.engine;
     main.onNoteStart = rebuildForNewRoot;
     main.onNoteStartEarly = rebuildForNewRoot;
     main.onStepFired = [this, blockId]
@@ -79,12 +78,12 @@ void PlaybackCoordinator::wireEngineCallbacks (BlockEngine& block)
 
     for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
     {
-        auto& bankEngine = blockEngine->bankEngines[(size_t) bank];
+        auto& bankEngine = blockEngine.bankEngines[(size_t) bank];
         if (bankEngine == nullptr)
             continue;
 
         // The counter belongs to the block that owns the engine, so it outlives the callback.
-        auto* stepCount = &blockEngine->bankStepCounts[(size_t) bank];
+        auto* stepCount = &blockEngine.bankStepCounts[(size_t) bank];
         bankEngine->onStepFired = [this, blockId, stepCount]
         {
             stepCount->fetch_add (1);
@@ -106,41 +105,39 @@ void PlaybackCoordinator::applySettingsToPatternEngines (int block)
         applySettingsToPatternEngines (*blockEngine);
 }
 
-void PlaybackCoordinator::applySettingsToPatternEngines (BlockEngine& block)
+void PlaybackCoordinator::applySettingsToPatternEngines (BlockEngine& blockEngine)
 {
-    auto* blockEngine = &block;
-
-    auto& state = blockEngine->state;
+    auto& state = blockEngine.state;
     if (!state.stepFxBankSequenceLayersInitialised)
-        blockEngine->resetStepFxBankSequenceLayersFromSequenceSettings();
+        blockEngine.resetStepFxBankSequenceLayersFromSequenceSettings();
 
     // A prime bank gives its layer to every engine; otherwise each entrance plays its own layer.
     const int primeBank = state.stepFx.primeBank;
     const bool hasPrimeBank = BlockEngine::isBankIndex (primeBank);
 
-    if (blockEngine->engine != nullptr)
+    if (blockEngine.engine != nullptr)
     {
-        const int layer = hasPrimeBank ? primeBank : blockEngine->liveBankIndex();
-        applySettingsToEngine (*blockEngine->engine, settingsWithLayer (state, layer),
-                               blockEngine->inputClockMultiplier (blockEngine->liveBankIndex()), &state.runtimeState,
+        const int layer = hasPrimeBank ? primeBank : blockEngine.liveBankIndex();
+        applySettingsToEngine (*blockEngine.engine, settingsWithLayer (state, layer),
+                               blockEngine.inputClockMultiplier (blockEngine.liveBankIndex()), &state.runtimeState,
                                kNoteLength);
     }
 
     for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
     {
-        auto* bankEngine = blockEngine->bankEngines[(size_t) bank].get();
+        auto* bankEngine = blockEngine.bankEngines[(size_t) bank].get();
         if (bankEngine == nullptr)
             continue;
 
         auto runtimeState = state.runtimeState;
-        const int heldNote = blockEngine->bankNote[(size_t) bank];
+        const int heldNote = blockEngine.bankNote[(size_t) bank];
         if (heldNote >= 0)
         {
             runtimeState.lastPlayedMidiNote = heldNote;
             runtimeState.midiTransposeRoot = heldNote;
         }
         applySettingsToEngine (*bankEngine, settingsWithLayer (state, hasPrimeBank ? primeBank : bank),
-                               blockEngine->inputClockMultiplier (bank), &runtimeState, kNoteLength);
+                               blockEngine.inputClockMultiplier (bank), &runtimeState, kNoteLength);
     }
 }
 

@@ -73,7 +73,7 @@ public:
 
     void wireEngineCallbacks (int block);
     // The same for a block not in the list yet (a preset's, made aside), which keeps its id wherever it goes.
-    void wireEngineCallbacks (BlockEngine& block);
+    void wireEngineCallbacks (BlockEngine& blockEngine);
     void wireAllEngineCallbacks();
 
     //==================================================================================================================
@@ -182,7 +182,7 @@ public:
     void refreshModulatedPatterns (const std::function<bool (const BlockEngine&)>& recompiles = {});
 
     void applySettingsToPatternEngines (int block);
-    void applySettingsToPatternEngines (BlockEngine& block);
+    void applySettingsToPatternEngines (BlockEngine& blockEngine);
     void setPatternBankActive (int block, int bank, bool active);
 
     //==================================================================================================================

@@ -1,10 +1,8 @@
 #include "processor/HostPatternRestore.h"
 
-#include "model/BankSequenceLayer.h"
 #include "persistence/PatternSerializer.h"
 #include "processor/InitPattern.h"
 
-#include <algorithm>
 #include <utility>
 
 PatternState patternUnderHostPattern (const PatternState* firstBlock)
@@ -30,12 +28,7 @@ bool readHostPatternOver (const juce::ValueTree& patch, PatternState& pattern, j
     pattern.sequenceSettings = std::move (loaded.sequenceSettings);
     pattern.bankSequenceLayers = loaded.bankSequenceLayers;
     pattern.stepFxBankSequenceLayersInitialised = layersInitialised;
-    if (layersInitialised)
-        overlayBankSequenceLayer (pattern.sequenceSettings,
-                                  pattern.bankSequenceLayers[(std::size_t) std::clamp (pattern.stepFx.cueBank, 0,
-                                                                                       PatternState::kBankCount - 1)]);
-    else
-        pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+    pattern.takeCueBankSequenceLayer();
 
     pattern.name = name;
     pattern.blockName = name;

@@ -1,11 +1,8 @@
 #include "processor/PresetPatternLive.h"
 
-#include "model/BankSequenceLayer.h"
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
 #include "processor/BlockInputLinks.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -20,11 +17,7 @@ void makePresetPatternLive (PatternState& pattern, int patternCount)
 {
     pattern.runtimeState = PatternRuntimeState{};
 
-    if (pattern.stepFxBankSequenceLayersInitialised)
-        overlayBankSequenceLayer (pattern.sequenceSettings,
-                                  pattern.bankSequenceLayers[(std::size_t) std::clamp (pattern.stepFx.cueBank, 0, 3)]);
-    else
-        pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
+    pattern.takeCueBankSequenceLayer();
 
     const int source = linkWithinPreset (pattern.internalMidiSourceBlock, patternCount);
     const int storedMultiplier = pattern.internalMidiClockMultiplier;
