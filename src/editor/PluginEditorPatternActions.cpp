@@ -271,6 +271,8 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
     {
         const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
         velmoProcessor.resetBlockToInitPattern (focused);
+        // A member stays under its madrigal's rules; the Init pattern's routing is kept for when it leaves.
+        velmoProcessor.applyMadrigalRulesToMember (focused);
 
         const auto wasUpdating = std::exchange (updatingFromModel, true);
         bindPagesToBlock (focused);

@@ -3,6 +3,7 @@
 #include "model/IdCounters.h"
 #include "model/MidiCodes.h"
 #include "processor/BlockInputLinks.h"
+#include "processor/MadrigalNormalisation.h"
 
 #include <algorithm>
 
@@ -51,11 +52,15 @@ void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const 
                           const MemberBlocks& blocks)
 {
     const auto& stepFx = state.stepFx;
-    // The madrigal leaves an input off, or on a fellow member; an input that names a pattern stays madrigal routing.
-    if (stepFx.midiInChannel != kMadrigalInputOff && stepFx.midiInChannel != MidiCodes::otherPattern)
+    // The madrigal leaves an input off, or on a fellow member: any other input, a pattern outside the madrigal
+    // included, was set since.
+    const auto sourceId = stepFx.midiInChannel == MidiCodes::otherPattern
+                              ? BlockEngine::idAt (blocks, stepFx.internalMidiSourceBlock)
+                              : kInvalidBlockId;
+    if (stepFx.midiInChannel != kMadrigalInputOff && !isFellowMember (madrigal, state.blockId, sourceId))
     {
         own.midiInChannel = stepFx.midiInChannel;
-        own.sourceBlockId = 0;
+        own.sourceBlockId = sourceId;
     }
 
     const auto& notUsingOutput = madrigal.membersNotUsingOutput;
@@ -91,6 +96,14 @@ void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const s
             state.routingBeforeMadrigal = ownRouting (state, blocks);
         }
     }
+}
+
+void keepMemberOwnRouting (PatternState& member, const MadrigalState& ruling, const MemberBlocks& blocks)
+{
+    if (member.routingBeforeMadrigal.has_value())
+        takeWhatWasSetSince (*member.routingBeforeMadrigal, member, ruling, blocks);
+    else
+        member.routingBeforeMadrigal = ownRouting (member, blocks);
 }
 
 std::vector<UnresolvedSourceLink> giveOwnRoutingBackToNonMembers (const std::vector<MadrigalState>& madrigals,

@@ -17,6 +17,10 @@
 void keepMembersOwnRouting (const std::vector<MadrigalState>& madrigals, const std::vector<MadrigalState>& previous,
                             std::vector<std::unique_ptr<BlockEngine>>& blocks);
 
+// The same for one member of `ruling`, which rules it now and wrote its routing before (if it has kept routing).
+void keepMemberOwnRouting (PatternState& member, const MadrigalState& ruling,
+                           const std::vector<std::unique_ptr<BlockEngine>>& blocks);
+
 // An input link whose source block is not in the list: the caller keeps it with the retired links, so that it comes
 // back with its source.
 struct UnresolvedSourceLink

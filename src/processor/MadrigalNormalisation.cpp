@@ -106,44 +106,56 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
     return result;
 }
 
+void rewriteMadrigalMemberInput (MadrigalState& madrigal, std::uint64_t memberId,
+                                 std::vector<std::unique_ptr<BlockEngine>>& blocks)
+{
+    const int member = BlockEngine::indexOfId (blocks, memberId);
+    if (member < 0)
+        return;
+    auto& state = blocks[(size_t) member]->state;
+    auto& stepFx = state.stepFx;
+
+    const auto& cueBank = stepFx.banks[(size_t) std::clamp (stepFx.cueBank, 0, BlockEngine::kBankCount - 1)];
+    const int code = cueBank.separateMidiInput ? cueBank.midiInOverrideChannel : stepFx.midiInChannel;
+    const int source = cueBank.separateMidiInput ? cueBank.internalMidiSourceBlock : stepFx.internalMidiSourceBlock;
+
+    if (code == MidiCodes::otherPattern && isFellowMember (madrigal, memberId, BlockEngine::idAt (blocks, source)))
+    {
+        stepFx.midiInChannel = MidiCodes::otherPattern;
+        stepFx.internalMidiSourceBlock = source;
+    }
+    else
+    {
+        stepFx.midiInChannel = kInputOff;
+        stepFx.internalMidiSourceBlock = -1;
+        madrigal.setMemberReceivesMadrigalInput (memberId, true);
+    }
+    // The preset keeps the pattern's link in the block's own field too.
+    state.internalMidiSourceBlock = stepFx.internalMidiSourceBlock;
+}
+
 void rewriteMadrigalMemberInputs (std::vector<MadrigalState>& madrigals,
                                   std::vector<std::unique_ptr<BlockEngine>>& blocks)
 {
     for (auto& madrigal : madrigals)
-    {
         for (const auto memberId : madrigal.memberBlockIds)
-        {
-            const int member = BlockEngine::indexOfId (blocks, memberId);
-            if (member < 0)
-                continue;
-            auto& state = blocks[(size_t) member]->state;
-            auto& stepFx = state.stepFx;
+            rewriteMadrigalMemberInput (madrigal, memberId, blocks);
+}
 
-            const auto& cueBank = stepFx.banks[(size_t) std::clamp (stepFx.cueBank, 0, BlockEngine::kBankCount - 1)];
-            const int code = cueBank.separateMidiInput ? cueBank.midiInOverrideChannel : stepFx.midiInChannel;
-            const int source =
-                cueBank.separateMidiInput ? cueBank.internalMidiSourceBlock : stepFx.internalMidiSourceBlock;
-
-            const bool listensToFellowMember =
-                code == MidiCodes::otherPattern && source >= 0 && source < (int) blocks.size() &&
-                blocks[(size_t) source] != nullptr && blocks[(size_t) source]->state.blockId != 0 &&
-                blocks[(size_t) source]->state.blockId != memberId &&
-                contains (madrigal.memberBlockIds, blocks[(size_t) source]->state.blockId);
-
-            if (listensToFellowMember)
-            {
-                stepFx.midiInChannel = MidiCodes::otherPattern;
-                stepFx.internalMidiSourceBlock = source;
-            }
-            else
-            {
-                stepFx.midiInChannel = kInputOff;
-                stepFx.internalMidiSourceBlock = -1;
-                madrigal.setMemberReceivesMadrigalInput (memberId, true);
-            }
-            // The preset keeps the pattern's link in the block's own field too.
-            state.internalMidiSourceBlock = stepFx.internalMidiSourceBlock;
-        }
+void applyMadrigalMemberOutput (const MadrigalState& madrigal, std::uint64_t memberId,
+                                std::vector<std::unique_ptr<BlockEngine>>& blocks)
+{
+    const int member = BlockEngine::indexOfId (blocks, memberId);
+    if (member < 0)
+        return;
+    auto& stepFx = blocks[(size_t) member]->state.stepFx;
+    stepFx.midiOutChannel =
+        contains (madrigal.membersNotUsingOutput, memberId) ? MidiCodes::noOutput : madrigal.midiOutChannel;
+    for (auto& bank : stepFx.banks)
+    {
+        bank.separateMidiInput = false;
+        bank.separateMidiOutput = false;
+        bank.midiInChannel = kInputOff;
     }
 }
 
@@ -151,21 +163,11 @@ void applyMadrigalMemberOutputs (const std::vector<MadrigalState>& madrigals,
                                  std::vector<std::unique_ptr<BlockEngine>>& blocks)
 {
     for (const auto& madrigal : madrigals)
-    {
         for (const auto memberId : madrigal.memberBlockIds)
-        {
-            const int member = BlockEngine::indexOfId (blocks, memberId);
-            if (member < 0)
-                continue;
-            auto& stepFx = blocks[(size_t) member]->state.stepFx;
-            stepFx.midiOutChannel =
-                contains (madrigal.membersNotUsingOutput, memberId) ? MidiCodes::noOutput : madrigal.midiOutChannel;
-            for (auto& bank : stepFx.banks)
-            {
-                bank.separateMidiInput = false;
-                bank.separateMidiOutput = false;
-                bank.midiInChannel = kInputOff;
-            }
-        }
-    }
+            applyMadrigalMemberOutput (madrigal, memberId, blocks);
+}
+
+bool isFellowMember (const MadrigalState& madrigal, std::uint64_t memberId, std::uint64_t otherId)
+{
+    return otherId != 0 && otherId != memberId && contains (madrigal.memberBlockIds, otherId);
 }

@@ -28,8 +28,17 @@ std::vector<MadrigalState> normaliseMadrigalStates (const std::vector<MadrigalSt
 // takes the shared input, leaving the madrigal's list of members that do not.
 void rewriteMadrigalMemberInputs (std::vector<MadrigalState>& madrigals,
                                   std::vector<std::unique_ptr<BlockEngine>>& blocks);
+// The same for one member of `madrigal`.
+void rewriteMadrigalMemberInput (MadrigalState& madrigal, std::uint64_t memberId,
+                                 std::vector<std::unique_ptr<BlockEngine>>& blocks);
 
 // The members' outputs: the shared output, or 18 (none of its own) for a member that does not use it. Every bank's
 // separate input and output are switched off and its stored MIDI In becomes -1.
 void applyMadrigalMemberOutputs (const std::vector<MadrigalState>& madrigals,
                                  std::vector<std::unique_ptr<BlockEngine>>& blocks);
+// The same for one member of `madrigal`.
+void applyMadrigalMemberOutput (const MadrigalState& madrigal, std::uint64_t memberId,
+                                std::vector<std::unique_ptr<BlockEngine>>& blocks);
+
+// Whether `otherId` names another member of `madrigal` than `memberId`.
+bool isFellowMember (const MadrigalState& madrigal, std::uint64_t memberId, std::uint64_t otherId);

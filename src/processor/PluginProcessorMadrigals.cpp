@@ -13,6 +13,19 @@
 
 namespace
 {
+bool sameMidiRouting (const StepFxPattern& a, const StepFxPattern& b)
+{
+    const auto sameBank = [] (const StepFxBankData& x, const StepFxBankData& y)
+    {
+        return x.midiInChannel == y.midiInChannel && x.separateMidiInput == y.separateMidiInput &&
+               x.separateMidiOutput == y.separateMidiOutput;
+    };
+    for (size_t bank = 0; bank < a.banks.size(); ++bank)
+        if (!sameBank (a.banks[bank], b.banks[bank]))
+            return false;
+    return a.midiInChannel == b.midiInChannel && a.internalMidiSourceBlock == b.internalMidiSourceBlock &&
+           a.midiOutChannel == b.midiOutChannel;
+}
 } // namespace
 
 void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& list)
@@ -62,10 +75,28 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
 
 void VelmoAudioProcessor::applyMadrigalRulesToMember (int blockIndex)
 {
-    // The list in force is both the new and the previous one: the member's routing set since it was written is
-    // taken into what it keeps of its own.
-    if (getMadrigalIndexForBlock (blockIndex) >= 0)
-        setMadrigalStates (std::vector<MadrigalState> (madrigals));
+    // Only this member and its own madrigal's list change: every other madrigal, the round robins, the toggles and the
+    // notes held through any madrigal go on as they were. The member's notes end as its own routing ends them.
+    const ScopedModelEdit edit (*this);
+    const int position = getMadrigalIndexForBlock (blockIndex);
+    if (position < 0)
+        return;
+    auto& madrigal = madrigals[(size_t) position];
+    auto& block = *blocks[(size_t) blockIndex];
+    const auto routingBefore = block.state.stepFx;
+
+    // What was set on the member since its madrigal wrote its routing is its own, kept for when it leaves.
+    keepMemberOwnRouting (block.state, madrigal, blocks);
+    rewriteMadrigalMemberInput (madrigal, block.state.blockId, blocks);
+    applyMadrigalMemberOutput (madrigal, block.state.blockId, blocks);
+    if (sameMidiRouting (routingBefore, block.state.stepFx))
+        return;
+
+    block.markChanged();
+    block.pushInternalMidiClockMultiplierToEngines();
+    if (coordinator != nullptr)
+        coordinator->wireEngineCallbacks (blockIndex);
+    refreshMatrixRouteDestinationMask();
 }
 
 int VelmoAudioProcessor::getMadrigalIndexForBlock (int blockIndex) const

@@ -2,6 +2,7 @@
 
 #include "model/MidiCodes.h"
 #include "processor/InitPattern.h"
+#include "processor/MessageThreadGate.h"
 #include "support/HeldKeyNotes.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 
 using namespace velmo::test;
@@ -20,7 +22,7 @@ using namespace velmo::test;
 
 namespace
 {
-constexpr int kCopyItem = 1, kPasteItem = 2;
+constexpr int kCopyItem = 1, kPasteItem = 2, kResetItem = 3;
 
 PatternState initBlock (std::uint64_t id, const char* name, int low, int high, int lane, int in, int out)
 {
@@ -51,6 +53,26 @@ const PatternState* savedBlock (const DeviceState& state, std::uint64_t id)
     return found != state.blocks.end() ? &*found : nullptr;
 }
 
+// The notes sounding on `channel` after the host's events: note-ons not yet ended by a note-off.
+int notesSoundingOn (const HostEvents& events, int channel)
+{
+    std::map<int, int> open;
+    for (const auto& event : events)
+        if (event.channel == channel &&
+            (event.kind == HostEvent::Kind::noteOn || event.kind == HostEvent::Kind::noteOff))
+            open[event.data1] += event.kind == HostEvent::Kind::noteOn ? 1 : -1;
+    return (int) std::count_if (open.begin(), open.end(), [] (const auto& note) { return note.second > 0; });
+}
+
+void renderWithTheMessageThreadsWork (ProcessorHost& host, int blocks)
+{
+    for (int block = 0; block < blocks; ++block)
+    {
+        host.renderBlock();
+        host.runAsyncWork();
+    }
+}
+
 // The MIDI In and Out boxes of the block's bubble, as the XY Loader shows them.
 std::pair<juce::String, juce::String> bubbleBoxesOf (XYLoader& xy, std::uint64_t id)
 {
@@ -61,24 +83,34 @@ std::pair<juce::String, juce::String> bubbleBoxesOf (XYLoader& xy, std::uint64_t
 }
 } // namespace
 
-// D, in the grid, hears channel 6 and sends on 11; Madrigal 1 of three members hears channel 5, sends on 1 and toggles
+// D, in the grid, hears channel 6 and sends on 11; Madrigal 1 of three members hears channel 5, sends on 2 and toggles
 // to its second member. D copied and pasted onto that member leaves it a member: it reads "Madrigal" in its slot and
 // on the StepFX page, plays the shared input on the shared output and nothing on D's Out, and the host's saved state
 // keeps D's routing aside for when it leaves the madrigal. For a Monophonic D, and for a Polyphonic D whose second
-// bank has its own input, channel 7; the same for D saved to a pattern file and loaded into the member.
+// bank has its own input, channel 7; the same for D saved to a pattern file and loaded into the member, and for the
+// member reset to Init, whose own routing (every channel in, Out 1) is kept aside.
 TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadrigal)
 {
     constexpr std::uint64_t d = 7001, first = 7101, second = 7102, third = 7103;
-    constexpr int kOwnIn = 6, kOwnOut = 11, kBankIn = 7, kSharedIn = 5, kSharedOut = 1, kBank = 1, kKey = 60;
+    constexpr int kOwnIn = 6, kOwnOut = 11, kBankIn = 7, kSharedIn = 5, kSharedOut = 2, kBank = 1, kKey = 60;
+    constexpr int kInitIn = 0, kInitOut = 1;
+    enum class Gesture
+    {
+        paste,
+        loadFromFile,
+        reset
+    };
     struct BroughtCase
     {
         const char* what;
         bool polyphonic;
-        bool fromFile;
+        Gesture gesture;
     };
-    const BroughtCase cases[] = {{"pasted, Monophonic", false, false},
-                                 {"pasted, Polyphonic with a bank's own input", true, false},
-                                 {"loaded from a file, Polyphonic with a bank's own input", true, true}};
+    const BroughtCase cases[] = {
+        {"pasted, Monophonic", false, Gesture::paste},
+        {"pasted, Polyphonic with a bank's own input", true, Gesture::paste},
+        {"loaded from a file, Polyphonic with a bank's own input", true, Gesture::loadFromFile},
+        {"reset to Init", false, Gesture::reset}};
 
     for (const auto& c : cases)
     {
@@ -105,30 +137,44 @@ TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadri
         madrigal.behaviourId = 1; // Toggle
         madrigal.toggleMemberIndex = 1;
         preset->madrigals = {madrigal};
-        editor.applyLoadedPreset (*preset);
 
-        if (c.fromFile)
         {
-            const auto& source = preset->blocks.front();
-            files.answer = writePatternFile (files.patterns.getChildFile ("D.vlm"),
-                                             PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern,
-                                                                             source.stepFx, source.sequenceSettings, {},
-                                                                             &source.bankSequenceLayers, true));
-            xy.showMadrigalView (0);
-            SyntheticMouse (xy).click (
-                MadrigalEdits::slotParts (madrigalSlotOf (xy, second)).name.getCentre().toFloat());
-            ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (second)) << "its slot selects it";
-            editor.stepEffects.onLoadPatternRequested();
-        }
-        else
-        {
-            ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
-            xy.showMadrigalView (0);
-            ASSERT_TRUE (chooseFromBlockMenu (xy, second, kPasteItem));
+            const MessageThreadGate::ScopedMessage message;
+            editor.applyLoadedPreset (*preset);
+            switch (c.gesture)
+            {
+            case Gesture::loadFromFile:
+            {
+                const auto& source = preset->blocks.front();
+                files.answer = writePatternFile (
+                    files.patterns.getChildFile ("D.vlm"),
+                    PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern, source.stepFx,
+                                                    source.sequenceSettings, {}, &source.bankSequenceLayers, true));
+                xy.showMadrigalView (0);
+                SyntheticMouse (xy).click (
+                    MadrigalEdits::slotParts (madrigalSlotOf (xy, second)).name.getCentre().toFloat());
+                ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (second)) << "its slot selects it";
+                editor.stepEffects.onLoadPatternRequested();
+                break;
+            }
+            case Gesture::paste:
+                ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
+                xy.showMadrigalView (0);
+                ASSERT_TRUE (chooseFromBlockMenu (xy, second, kPasteItem));
+                break;
+            case Gesture::reset:
+                xy.showMadrigalView (0);
+                ASSERT_TRUE (chooseFromBlockMenu (xy, second, kResetItem));
+                answerAlert ("Reset");
+                break;
+            }
         }
 
+        const bool reset = c.gesture == Gesture::reset;
+        const int keptIn = reset ? kInitIn : kOwnIn, keptOut = reset ? kInitOut : kOwnOut;
+        const char* const expectedName = c.gesture == Gesture::loadFromFile ? "D" : reset ? "Init" : "Copy of D";
         ASSERT_EQ (files.processor().focusedBlockIndex, files.processor().blockIndexForId (second));
-        EXPECT_EQ (files.processor().currentPatternName, c.fromFile ? "D" : "Copy of D");
+        EXPECT_EQ (files.processor().currentPatternName, expectedName);
         EXPECT_EQ (bubbleBoxesOf (xy, second), (std::pair<juce::String, juce::String>{"Madrigal", "Madrigal"}));
         EXPECT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: Madrigal");
         EXPECT_EQ (editor.stepEffects.getMidiOutCombo().getText(), "Out: Madrigal");
@@ -139,16 +185,18 @@ TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadri
         EXPECT_EQ (member->stepFx.midiInChannel, -1) << "the shared input, none of its own";
         EXPECT_EQ (member->stepFx.midiOutChannel, kSharedOut);
         EXPECT_FALSE (member->stepFx.banks[kBank].separateMidiInput);
-        ASSERT_TRUE (member->routingBeforeMadrigal.has_value()) << "D's routing is kept for when it leaves";
-        EXPECT_EQ (member->routingBeforeMadrigal->midiInChannel, kOwnIn);
-        EXPECT_EQ (member->routingBeforeMadrigal->midiOutChannel, kOwnOut);
+        ASSERT_TRUE (member->routingBeforeMadrigal.has_value()) << "its own routing is kept for when it leaves";
+        EXPECT_EQ (member->routingBeforeMadrigal->midiInChannel, keptIn);
+        EXPECT_EQ (member->routingBeforeMadrigal->midiOutChannel, keptOut);
         EXPECT_EQ (member->routingBeforeMadrigal->banks[kBank].separateMidiInput, c.polyphonic);
         if (c.polyphonic)
             EXPECT_EQ (member->routingBeforeMadrigal->banks[kBank].midiInOverrideChannel, kBankIn);
 
         auto played = notesPlayedByChannel (files.rig.host, kKey, kSharedIn);
         EXPECT_FALSE (played[kSharedOut].empty()) << "the member plays the shared input on the shared output";
-        EXPECT_TRUE (played[kOwnOut].empty()) << "and nothing on D's Out";
+        EXPECT_TRUE (played[keptOut].empty()) << "and nothing on an Out of its own";
+        EXPECT_TRUE (notesPlayedByChannel (files.rig.host, kKey, kInitOut)[kInitOut].empty())
+            << "and takes no channel of its own";
     }
 }
 
@@ -245,5 +293,107 @@ TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListen
         const auto played = notesPlayedByChannel (files.rig.host, kSourceKey);
         EXPECT_FALSE (played.empty()) << "the block with A's id plays";
         EXPECT_EQ (played.count (kPastedOut), 0u) << "the pasted pattern does not play its notes";
+    }
+}
+
+// Madrigal A = {A1, A2} hears channel 3, takes turns and sends on 4; Madrigal B = {B1, B2} hears channel 5; D, in the
+// grid, hears channel 9 and sends on 11. A key held on channel 3 plays A1. Whatever gives one of B's members a new
+// pattern (D pasted, D's file loaded, Reset Pattern, a host's restore of D into the first block, B1) leaves A playing
+// with the key still down, and A2's turn next.
+TEST (PatternPasteInTheWindow, AGestureOnOneMadrigalsMemberLeavesTheOtherMadrigalPlaying)
+{
+    constexpr std::uint64_t b1 = 7201, b2 = 7202, a1 = 7301, a2 = 7302, d = 7001;
+    constexpr int kAIn = 3, kAOut = 4, kKey = 60, kRoundRobin = 2;
+    struct GestureCase
+    {
+        const char* what;
+        std::function<void (FileActionsRig&, const PatternState& source)> gesture;
+    };
+    const auto showB = [] (FileActionsRig& files) { files.editor().xyLoader.showMadrigalView (1); };
+    const GestureCase cases[] = {
+        {"Paste",
+         [&] (FileActionsRig& files, const PatternState&)
+         {
+             auto& xy = files.editor().xyLoader;
+             ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
+             showB (files);
+             ASSERT_TRUE (chooseFromBlockMenu (xy, b2, kPasteItem));
+         }},
+        {"Load Pattern",
+         [&] (FileActionsRig& files, const PatternState& source)
+         {
+             files.answer = writePatternFile (files.patterns.getChildFile ("D.vlm"),
+                                              PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern,
+                                                                              source.stepFx, source.sequenceSettings,
+                                                                              {}, &source.bankSequenceLayers, true));
+             auto& xy = files.editor().xyLoader;
+             showB (files);
+             SyntheticMouse (xy).click (MadrigalEdits::slotParts (madrigalSlotOf (xy, b2)).name.getCentre().toFloat());
+             ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (b2));
+             files.editor().stepEffects.onLoadPatternRequested();
+         }},
+        {"Reset Pattern",
+         [&] (FileActionsRig& files, const PatternState&)
+         {
+             showB (files);
+             ASSERT_TRUE (chooseFromBlockMenu (files.editor().xyLoader, b2, kResetItem));
+             answerAlert ("Reset");
+         }},
+        {"a host's restore of one pattern",
+         [&] (FileActionsRig& files, const PatternState& source)
+         {
+             juce::MemoryBlock bytes;
+             juce::MemoryOutputStream stream (bytes, false);
+             PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern, source.stepFx,
+                                             source.sequenceSettings, {}, &source.bankSequenceLayers, true)
+                 .writeToStream (stream);
+             stream.flush();
+             files.processor().setStateInformation (bytes.getData(), (int) bytes.getSize());
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FileActionsRig files;
+        auto& host = files.rig.host;
+        auto preset = std::make_unique<DeviceState>();
+        preset->name = "Two madrigals";
+        for (const auto id : {b1, b2, a1, a2})
+            preset->blocks.push_back (initBlock (id, "Init", 21, 108, 0, 0, 1));
+        preset->blocks.push_back (initBlock (d, "D", 21, 40, 0, 9, 11));
+        MadrigalState a;
+        a.memberBlockIds = {a1, a2};
+        a.midiInChannel = kAIn;
+        a.midiOutChannel = kAOut;
+        a.behaviourId = kRoundRobin;
+        MadrigalState b;
+        b.memberBlockIds = {b1, b2};
+        b.midiInChannel = 5;
+        b.midiOutChannel = 6;
+        preset->madrigals = {a, b};
+        {
+            const MessageThreadGate::ScopedMessage message;
+            files.editor().applyLoadedPreset (*preset);
+        }
+
+        host.sendAndRoute (juce::MidiMessage::noteOn (kAIn, kKey, (juce::uint8) 100));
+        renderWithTheMessageThreadsWork (host, 10);
+        const int sounding = notesSoundingOn (host.events(), kAOut);
+        ASSERT_GT (sounding, 0) << "A plays the held key";
+        const auto& cursors = files.processor().madrigalRoundRobinCursors;
+        ASSERT_EQ (cursors[0], 1);
+
+        {
+            const MessageThreadGate::ScopedMessage message;
+            c.gesture (files, preset->blocks.back());
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        renderWithTheMessageThreadsWork (host, 20);
+        EXPECT_EQ (notesSoundingOn (host.events(), kAOut), sounding) << "A sounds on with the key still down";
+        EXPECT_EQ (cursors[0], 1) << "A2's turn is next";
+        host.sendAndRoute (juce::MidiMessage::noteOff (kAIn, kKey));
     }
 }

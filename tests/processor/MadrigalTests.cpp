@@ -280,15 +280,24 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
     expectOwnRouting (0, ownFirst, 7);
     expectOwnRouting (1, ownSecond, 8);
 
-    // A MIDI Out set on a member while it is one stays when it leaves.
+    // A MIDI Out set on a member while it is one stays when it leaves; so does an input from a pattern outside the
+    // madrigal that a pattern brought into it had, once the madrigal ruled it again.
     setMadrigals ({madrigal});
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (processor);
         rig.block (members[0]).state.stepFx.midiOutChannel = 9;
+        auto& second = rig.block (members[1]).state.stepFx;
+        second.midiInChannel = RoutingRig::kPatternInput;
+        second.internalMidiSourceBlock = outsider;
     }
+    processor.applyMadrigalRulesToMember (members[1]);
+    ASSERT_EQ (rig.block (members[1]).state.stepFx.midiInChannel, -1) << "the shared input, none of its own";
     setMadrigals ({});
     expectOwnRouting (0, ownFirst, 9);
-    expectOwnRouting (1, ownSecond, 8);
+    auto broughtSecond = ownSecond;
+    broughtSecond.midiInChannel = RoutingRig::kPatternInput;
+    broughtSecond.internalMidiSourceBlock = outsider;
+    expectOwnRouting (1, broughtSecond, 8);
 }
 
 TEST_F (Madrigals, RoundRobinTakesTheEligibleMembersInTurnAndEachNoteOffFollowsItsNoteOn)
@@ -427,6 +436,43 @@ TEST_F (Madrigals, ReplacingTheMadrigalsEndsTheNotesTheyHoldFirst)
     EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}}));
     EXPECT_TRUE (soundingNotes (rig.host.events()).empty());
     EXPECT_TRUE (rig.processor().madrigalHeldTargets.empty());
+}
+
+// A member given a new pattern (a paste, Load Pattern, Reset Pattern, a host's pattern restore) is put under its
+// madrigal's rules again, its routing changed since taken aside. The other madrigal goes on as it was: the notes it
+// holds, the member whose turn it is next. Madrigal A = {0, 1} takes turns on channel 1, B = {2, 3} combines channel 2.
+TEST_F (Madrigals, RulingOneMemberAgainLeavesEveryOtherMadrigalAsItWas)
+{
+    auto& processor = rig.processor();
+    setMadrigals ({madrigalOf ({idOf (members[0]), idOf (members[1])}, kRoundRobin, 1),
+                   madrigalOf ({idOf (members[2]), idOf (members[3])}, kCombine, 2)});
+    rig.noteOn (60, 1);
+    rig.noteOn (62, 2);
+    ASSERT_EQ (heldByMember(), (std::vector<std::vector<int>>{{60}, {}, {62}, {62}}));
+    ASSERT_EQ (processor.madrigalRoundRobinCursors[0], 1);
+
+    {
+        // A pattern brought into member 3 with a routing of its own.
+        const VelmoAudioProcessor::ScopedModelEdit edit (processor);
+        auto& stepFx = rig.block (members[3]).state.stepFx;
+        stepFx.midiInChannel = 6;
+        stepFx.midiOutChannel = 11;
+    }
+    processor.applyMadrigalRulesToMember (members[3]);
+
+    const auto& ruled = rig.block (members[3]).state;
+    EXPECT_EQ (ruled.stepFx.midiInChannel, -1);
+    EXPECT_EQ (ruled.stepFx.midiOutChannel, 4);
+    ASSERT_TRUE (ruled.routingBeforeMadrigal.has_value());
+    EXPECT_EQ (ruled.routingBeforeMadrigal->midiInChannel, 6);
+    EXPECT_EQ (ruled.routingBeforeMadrigal->midiOutChannel, 11);
+    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{60}, {}, {62}, {62}})) << "no held note is cut";
+    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 1) << "A's next turn stays";
+
+    rig.noteOn (64, 1);
+    rig.noteOff (60, 1);
+    rig.noteOff (62, 2);
+    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {64}, {}, {}})) << "each note-off finds its members";
 }
 
 TEST_F (Madrigals, APoolHandsItsNotesToTheMadrigalsThatListenToItAndNotToTheirMembersDirectly)
