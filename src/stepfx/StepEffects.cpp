@@ -200,8 +200,8 @@ StepEffects::~StepEffects()
     onViewChanged = nullptr;
     model = nullptr;
     patternBrowser.getButton().setLookAndFeel (nullptr);
-    for (auto* combo :
-         {&monoPolyCombo, &playModeCombo, &patternSyncCombo, &midiInCombo, &clockMultiplierCombo, &midiOutCombo})
+    for (auto* combo : std::initializer_list<juce::ComboBox*>{&monoPolyCombo, &playModeCombo, &patternSyncCombo,
+                                                              &midiInCombo, &clockMultiplierCombo, &midiOutCombo})
         combo->setLookAndFeel (nullptr);
     stepResetButton.setLookAndFeel (nullptr);
     velocityThroughButton.setLookAndFeel (nullptr);
@@ -852,10 +852,6 @@ StepFxPlaybackConfig StepEffects::getPlaybackConfig() const
     const auto& bank = model->banks[(size_t) live];
     const bool followsPattern = bank.mode == 0 || bank.mode == 1;
     config.mode = bank.mode == 0 ? 1 : bank.mode;
-    config.entries = &bank.patternEntries.read();
-    config.alt2Entries = &bank.patternAlt2Entries.read();
-    config.alt3Entries = &bank.patternAlt3Entries.read();
-    config.alt4Entries = &bank.patternAlt4Entries.read();
     config.userDefinedUsesDirection = bank.userDefinedUsesDirection;
     config.patternFoldStepCount = followsPattern ? bank.patternFoldStepCount : 0;
     config.patternCutStepCount = followsPattern ? bank.patternCutStepCount : 0;

@@ -4,6 +4,7 @@
 #include "controls/HoverFadingScrollBars.h"
 #include "controls/IconActionButton.h"
 #include "controls/LitButton.h"
+#include "controls/PickReportingComboBox.h"
 #include "controls/VelmoVintageControlsLookAndFeel.h"
 #include "header/VelmoFileBrowser.h"
 #include "matrix/PatternMatrixView.h"
@@ -459,7 +460,8 @@ private:
     // Cycles the window's right panes: its state is the pane the next click shows or hides.
     IconActionButton rightPanelButton;
     int rightPanelButtonState = 0; // 0 comments, 1 settings, 2 dynamic display
-    juce::ComboBox playModeCombo, patternSyncCombo, midiInCombo, clockMultiplierCombo, midiOutCombo;
+    juce::ComboBox playModeCombo, patternSyncCombo, clockMultiplierCombo, midiOutCombo;
+    PickReportingComboBox midiInCombo;
     juce::TextButton stepResetButton{"*"}, velocityThroughButton{"Vel"};
     CircleKnob voidOctaveShiftKnob{"Oct Shift",
                                    [] (int v) { return v > 0 ? "+" + juce::String (v) : juce::String (v); }};

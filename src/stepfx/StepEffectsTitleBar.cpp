@@ -115,7 +115,8 @@ void StepEffects::buildTitleBar()
     for (int m : {1, 2, 4, 8})
         clockMultiplierCombo.addItem ("x" + juce::String (m), m);
     clockMultiplierCombo.setSelectedId (1, juce::dontSendNotification);
-    for (auto* combo : {&playModeCombo, &patternSyncCombo, &midiInCombo, &clockMultiplierCombo, &midiOutCombo})
+    for (auto* combo : std::initializer_list<juce::ComboBox*>{&playModeCombo, &patternSyncCombo, &midiInCombo,
+                                                              &clockMultiplierCombo, &midiOutCombo})
     {
         combo->setLookAndFeel (&vintageLookAndFeel);
         addChildComponent (*combo);
@@ -124,6 +125,12 @@ void StepEffects::buildTitleBar()
     playModeCombo.onChange = [this] { onPlayModeChosen(); };
     patternSyncCombo.onChange = [this] { onPatternSyncChosen(); };
     midiInCombo.onChange = [this] { onMidiInChosen(); };
+    // A madrigal member's input picked again is chosen all the same: it then stands when a deleted fellow comes back.
+    midiInCombo.onShownItemPickedAgain = [this]
+    {
+        if (getMadrigalRoutingContext().isMadrigalMember)
+            onMidiInChosen();
+    };
     clockMultiplierCombo.onChange = [this] { onClockMultiplierChosen(); };
     midiOutCombo.onChange = [this] { onMidiOutChosen(); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/CircleKnob.h"
+#include "controls/PickReportingComboBox.h"
 #include "matrix/GlobalMatrixLanes.h"
 #include "model/DeviceState.h"
 #include "model/MadrigalState.h"
@@ -65,8 +66,8 @@ public:
     // shown, so the hidden pairs of a long list cost nothing at a sync.
     struct PatternBubbleIoControls
     {
-        std::unique_ptr<juce::ComboBox> midiInBox;
-        std::unique_ptr<juce::ComboBox> midiOutBox;
+        std::unique_ptr<PickReportingComboBox> midiInBox;
+        std::unique_ptr<PickReportingComboBox> midiOutBox;
         int blockIndex = -1;
         std::uint64_t blockId = 0;
         bool needsFill = true;

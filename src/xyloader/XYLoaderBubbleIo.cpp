@@ -58,7 +58,7 @@ void XYLoader::fillPatternBubbleIo (PatternBubbleIoControls& pair)
         const int index = (int) (&pair - patternBubbleIo.data());
         const auto makeBox = [this] (const char* tooltip)
         {
-            auto box = std::make_unique<juce::ComboBox>();
+            auto box = std::make_unique<PickReportingComboBox>();
             box->setLookAndFeel (&noArrowComboLF());
             box->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
             box->setTooltip (tooltip);
@@ -69,6 +69,13 @@ void XYLoader::fillPatternBubbleIo (PatternBubbleIoControls& pair)
         pair.midiInBox = makeBox ("MIDI In");
         pair.midiOutBox = makeBox ("MIDI Out");
         pair.midiInBox->onChange = [this, index] { handleBubbleMidiInChanged (index); };
+        // A member's input picked again is chosen all the same: it then stands when a deleted fellow comes back.
+        pair.midiInBox->onShownItemPickedAgain = [this, index]
+        {
+            if (index < (int) patternBubbleIo.size() &&
+                getMadrigalIndexForBlockId (patternBubbleIo[(size_t) index].blockId) >= 0)
+                handleBubbleMidiInChanged (index);
+        };
         pair.midiOutBox->onChange = [this, index] { handleBubbleMidiOutChanged (index); };
     }
 

@@ -185,6 +185,20 @@ public:
         FAIL() << "the box offers \"" << text << "\"";
     }
 
+    // A click on the box opens its list, and the item of that text is clicked there, as a musician picks it.
+    void pickFromTheList (juce::Component& window, juce::ComboBox& box, const juce::String& text)
+    {
+        ASSERT_TRUE (box.isShowing());
+        juce::Desktop::setMousePosition ({0, 0});
+        clickOnScreen (window, box.getScreenBounds().getCentre());
+        ASSERT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() != nullptr; })) << "the list opens";
+        auto* item = menuItem (*openMenuWindow(), text);
+        ASSERT_NE (item, nullptr) << "the list offers \"" << text << "\"";
+        EXPECT_TRUE (chooseMenuItem (*openMenuWindow(), *item));
+        EXPECT_TRUE (pumpMessagesUntil ([] { return openMenuWindow() == nullptr; })) << "the list closes";
+        pumpMessages (20);
+    }
+
     // The block's own input as the processor plays it: (code, source block index).
     std::pair<int, int> inputOf (std::uint64_t id)
     {
@@ -539,22 +553,37 @@ TEST_F (UndoneDeletion, MembersComeBackIntoTheirRefilledMadrigalUnlessAZoneRemad
 
 // With A deleted from its madrigal {A, B, N}, B's input reads "Madrigal". Whatever the musician then picks for B,
 // even "Madrigal" again, stands after Ctrl+Z brings A back; only B left alone plays A's notes again. The madrigal
-// toggles A, so B sounds only what it hears from A.
+// toggles A, so B sounds only what it hears from A. "Madrigal" picked again from the list that shows it, in B's slot
+// or on the StepFX page, is a choice as much as one picked after another item.
 TEST_F (UndoneDeletion, AFellowsInputChosenWhileAMemberWasDeletedStandsAfterTheUndo)
 {
+    enum class PickedIn
+    {
+        slotBox,
+        slotList,
+        stepFxList
+    };
     struct ChoiceCase
     {
         const char* what;
         std::vector<juce::String> picked; // from B's In box while A is away
+        PickedIn where;
         juce::String shownAfter;
         bool playsA;
     };
     const ChoiceCase cases[] = {
-        {"left alone", {}, "Madrigal + Pattern 1", true},
-        {"re-routed to another fellow", {"Pattern 2"}, "Pattern 3", false},
-        {"re-picked Madrigal", {"Pattern 2", "Madrigal"}, "Madrigal", false},
+        {"left alone", {}, PickedIn::slotBox, "Madrigal + Pattern 1", true},
+        {"re-routed to another fellow", {"Pattern 2"}, PickedIn::slotBox, "Pattern 3", false},
+        {"re-picked Madrigal", {"Pattern 2", "Madrigal"}, PickedIn::slotBox, "Madrigal", false},
+        {"the shown Madrigal picked again from the slot's list", {"Madrigal"}, PickedIn::slotList, "Madrigal", false},
+        {"the shown Madrigal picked again from the StepFX page's list",
+         {"In: Madrigal"},
+         PickedIn::stepFxList,
+         "Madrigal",
+         false},
     };
     constexpr int kDeleteItem = 5, kToggleItem = 2, kMadrigalIn = 5, kMadrigalOut = 7, kKey = 45;
+    OnScreen screen (editor(), editor().getWidth(), editor().getHeight());
 
     for (const auto& c : cases)
     {
@@ -572,8 +601,17 @@ TEST_F (UndoneDeletion, AFellowsInputChosenWhileAMemberWasDeletedStandsAfterTheU
         chooseFromMenu (a, kDeleteItem);
         xy().showMadrigalView (0);
         ASSERT_EQ (memberInShown (b), "Madrigal");
+        if (c.where == PickedIn::stepFxList)
+            SyntheticMouse (xy()).click (MadrigalEdits::slotParts (slotOf (b)).name.getCentre().toFloat());
         for (const auto& text : c.picked)
-            chooseMemberIn (b, text);
+        {
+            if (c.where == PickedIn::slotBox)
+                chooseMemberIn (b, text);
+            else
+                pickFromTheList (
+                    screen.window(),
+                    c.where == PickedIn::slotList ? *memberInBox (b) : editor().stepEffects.getMidiInCombo(), text);
+        }
         pressUndo();
 
         ASSERT_GE (xy().getBlockIndexForId (a), 0);
