@@ -180,8 +180,11 @@ void VelmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
 void VelmoAudioProcessor::restoreForHost (HostRestore restore)
 {
+    // Made at once, after whatever the host gave before that still waits: a pattern lands in the preset given
+    // before it.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        applyPendingHostRestore();
         applyHostRestore (restore);
         return;
     }
@@ -191,6 +194,7 @@ void VelmoAudioProcessor::restoreForHost (HostRestore restore)
         const juce::ScopedLock model (modelLock);
         if (openWindows.load() == 0)
         {
+            applyPendingHostRestore();
             applyHostRestore (restore);
             return;
         }
@@ -230,8 +234,8 @@ void VelmoAudioProcessor::keepStateOfPendingRestore (const HostRestore& restore)
 
 void VelmoAudioProcessor::applyPendingHostRestore()
 {
-    if (auto restore = pendingHostRestore.take())
-        applyHostRestore (*restore);
+    for (const auto& restore : pendingHostRestore.take())
+        applyHostRestore (restore);
 }
 
 void VelmoAudioProcessor::applyHostRestore (const HostRestore& restore)

@@ -354,6 +354,55 @@ TEST_F (HostStateWhileTheWindowEdits, ASaveRightAfterAPatternRestoreHoldsThePatt
     EXPECT_EQ (saved.blocks.front().intervalPattern.rows, pattern.rows);
 }
 
+// A host that restores a preset and then one pattern while the message thread is inside a message ends, as the
+// message ends, on that preset with the pattern in its first block, as between messages: the model, the window and a
+// save alike, and a save made while both waited said the same. A preset given after a pattern replaces both.
+TEST_F (HostStateWhileTheWindowEdits, RestoresMadeWhileAMessageRunsAreMadeInTheOrderTheHostGaveThem)
+{
+    const auto three = stateWithBlocks (processor(), 3, "Three");
+    IntervalPattern pattern;
+    pattern.rows = intervalRowsOf ({5, 5, -3});
+    const auto patch = FuzzInputs::streamOf (PatternSerializer::savePattern ("P", "p-uuid", pattern, StepFxPattern{},
+                                                                             SequenceSettings{}, {}, nullptr, false));
+    const auto restoreOnAHostThread = [this] (const juce::MemoryBlock& data)
+    {
+        const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages,
+                                     [&] { processor().setStateInformation (data.getData(), (int) data.getSize()); });
+    };
+    const auto namesOf = [] (const DeviceState& state)
+    {
+        std::vector<juce::String> names;
+        for (const auto& block : state.blocks)
+            names.push_back (block.name);
+        return names;
+    };
+    const std::vector<juce::String> threeWithThePattern{"P", "Three 2", "Three 3"};
+
+    juce::MemoryBlock savedMeanwhile;
+    {
+        const MessageThreadGate::ScopedMessage message;
+        restoreOnAHostThread (three);
+        restoreOnAHostThread (patch);
+        ASSERT_EQ (processor().blocks.size(), 1u) << "both wait for the message";
+        savedMeanwhile = SaveStarted (processor()).get().first;
+    }
+    pumpMessages (50);
+    EXPECT_EQ (namesOf (readState (savedMeanwhile)), threeWithThePattern);
+    EXPECT_EQ (namesOf (readState (savedByTheHost (processor()))), threeWithThePattern);
+    EXPECT_EQ (namesInTheXYLoader(), threeWithThePattern);
+    EXPECT_EQ (stateOf (0).intervalPattern.rows, pattern.rows);
+
+    {
+        const MessageThreadGate::ScopedMessage message;
+        restoreOnAHostThread (patch);
+        restoreOnAHostThread (three);
+    }
+    pumpMessages (50);
+    EXPECT_EQ (namesOf (readState (savedByTheHost (processor()))),
+               (std::vector<juce::String>{"Three 1", "Three 2", "Three 3"}));
+    EXPECT_EQ (namesInTheXYLoader(), (std::vector<juce::String>{"Three 1", "Three 2", "Three 3"}));
+}
+
 // The state kept for a host follows the musician's edits, not the playback: while the window is open and the musician
 // only plays, the message thread copies nothing; an edit is kept within moments, and what a host then gets from the
 // kept state is what it would save.

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // What a host gets while the message thread is busy: the kept state never goes back to one older than a restore, and
-// of two restores the one the host gave last is kept and made, whichever arrives last.
+// restores are made in the order the host gave them, whichever arrives last.
 
 namespace
 {
@@ -52,22 +54,46 @@ TEST (KeptWholeState, AnOlderRestoreNeverReplacesANewerOne)
     EXPECT_EQ (keptName (kept), "third");
 }
 
-TEST (PendingHostRestore, TheRestoreGivenLastWaitsWhicheverIsPutLast)
+// Restores wait to be made in the order the host gave them, whichever is put first; a whole preset replaces whatever
+// the host gave before it, and nothing given before a waiting preset comes after it.
+TEST (PendingHostRestore, RestoresWaitInTheOrderTheHostGaveThemAndAPresetEndsWhatCameBefore)
 {
-    PendingHostRestore pending;
-    HostRestore first;
-    first.order = 1;
-    HostRestore second;
-    second.order = 2;
-
-    pending.put (second);
-    pending.put (first);
-    auto waiting = pending.take();
-    ASSERT_TRUE (waiting.has_value());
-    EXPECT_EQ (waiting->order, 2u);
-    EXPECT_FALSE (pending.take().has_value());
-
-    pending.put (first);
-    pending.put (second);
-    EXPECT_EQ (pending.take()->order, 2u);
+    const auto preset = std::make_shared<const DeviceState>();
+    const auto given = [&preset] (std::uint64_t order, bool whole)
+    {
+        HostRestore restore;
+        restore.order = order;
+        if (whole)
+            restore.preset = preset;
+        return restore;
+    };
+    const auto orders = [] (const std::vector<HostRestore>& restores)
+    {
+        std::vector<std::uint64_t> result;
+        for (const auto& restore : restores)
+            result.push_back (restore.order);
+        return result;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint64_t, bool>> put; // (order, whole preset)
+        std::vector<std::uint64_t> made;
+    };
+    const Case cases[] = {
+        {"a pattern after a preset", {{1, true}, {2, false}}, {1, 2}},
+        {"the same, put the other way round", {{2, false}, {1, true}}, {1, 2}},
+        {"a preset after a pattern", {{1, false}, {2, true}}, {2}},
+        {"an older preset put after a newer", {{2, true}, {1, true}}, {2}},
+        {"an older pattern put after a newer preset", {{2, true}, {1, false}}, {2}},
+        {"patterns after a preset", {{3, false}, {1, true}, {2, false}}, {1, 2, 3}},
+    };
+    for (const auto& c : cases)
+    {
+        PendingHostRestore pending;
+        for (const auto& [order, whole] : c.put)
+            pending.put (given (order, whole));
+        EXPECT_EQ (orders (pending.take()), c.made) << c.what;
+        EXPECT_TRUE (pending.take().empty()) << c.what;
+    }
 }
