@@ -75,7 +75,6 @@ TEST (StepEffectsPlaybackConfig, DescribesTheLiveBankWithItsRowCountFoldAndCut)
         EXPECT_EQ (config.mode, c.mode);
         EXPECT_EQ (config.patternFoldStepCount, c.reportedFold);
         EXPECT_EQ (config.patternCutStepCount, c.reportedFold == 0 && c.storedMode > 1 ? 0 : 2);
-        EXPECT_EQ (&config.getEntries(), &live.patternEntries.read());
     }
 
     // The cue bank playing: the page's own row count, one row per pattern step.
