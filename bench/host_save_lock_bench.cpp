@@ -227,7 +227,8 @@ void editAndKeepTheLastWholeState (benchmark::State& state)
                  const auto kept = std::make_shared<DeviceState>();
                  rig.processor.captureDeviceState (*kept);
                  const auto start = Clock::now();
-                 rig.processor.blocks.front()->state.stepFx.banks[0].patternEntries[0].velocity = 1 + velocity++ % 127;
+                 rig.processor.blocks.front()->state.stepFx.banks[0].patternEntries.write()[0].velocity =
+                     1 + velocity++ % 127;
                  DeviceState again;
                  rig.processor.captureDeviceState (again);
                  return millisecondsSince (start);

@@ -20,7 +20,7 @@ void fillBusyRows (StepFxPattern& pattern, int shift)
     {
         bank.patternEntries.resize (64);
         for (int k = 0; k < 64; k += 3)
-            bank.patternEntries[(size_t) k].alternateActiveMask = 0b1111;
+            bank.patternEntries.write()[(size_t) k].alternateActiveMask = 0b1111;
     }
     const int sources[] = {2, 10, 2, 11, 3, 2, 5, 9};
     const int destinations[] = {4, 7, 15, 14, 19, 40000, 40002, 9};

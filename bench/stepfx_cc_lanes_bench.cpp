@@ -16,7 +16,7 @@ struct LanePage
         for (int r = 0; r < 64; ++r)
             for (int k = 0; k < 8; ++k)
             {
-                auto& cell = bank.patternEntries[(size_t) r].ccLanes[(size_t) k];
+                auto& cell = bank.patternEntries.write()[(size_t) r].ccLanes[(size_t) k];
                 cell.ccValue = (r * 7 + k * 13) % 128;
                 cell.ccShapeMode = r % 3;
                 cell.ccValueInterp = r % 4;

@@ -21,7 +21,7 @@ struct Page
         bank.patternEntries.resize (64);
         for (int r = 0; r < 64; ++r)
         {
-            auto& e = bank.patternEntries[(size_t) r];
+            auto& e = bank.patternEntries.write()[(size_t) r];
             e.velocity = 30 + r;
             e.velocityMode = r % 3;
             e.noteLengthOverride = r % 2 == 0 ? -1.0f : 0.5f;
@@ -140,7 +140,7 @@ struct StickyPage : Page
             list->resize (64);
         for (int r = 0; r < 64; ++r)
         {
-            auto& e = bank.patternEntries[(size_t) r];
+            auto& e = bank.patternEntries.write()[(size_t) r];
             const int mode = r % 8 == 0 ? 2 : (r % 8 == 5 ? 1 : 0);
             e.velocityMode = e.gateMode = e.restMode = e.durationMode = e.stackBankMode = mode;
             e.ratchetCountMode = e.ratchetTimingMode = e.ratchetMode = mode;
@@ -184,7 +184,7 @@ void oneKnobMoveInAPrimeBank (benchmark::State& state)
     for (auto* list : {&bank.intervalEntries, &bank.userEntries})
         list->resize (64);
     for (auto* list : {&bank.patternAlt2Entries, &bank.patternAlt3Entries, &bank.patternAlt4Entries})
-        for (auto& e : *list)
+        for (auto& e : list->write())
             stepfx::seedAlternateSnapshotsIfNeeded (e);
     p.page.setPrimeBank (0);
     auto& knob = p.page.getKnob (stepfx::velocityColumn, 0);

@@ -11,7 +11,8 @@
 // A bank's list of step rows, shared between copies until one of them is written: a block holds up to 24 such lists of
 // a few hundred kilobytes each, and the whole model is copied for every save a host asks for, so a copy must cost only
 // what changed since the last one. Reading never copies; the first write of a list another copy still holds gives
-// this one its own rows (a few hundred microseconds), later writes go in place.
+// this one its own rows (a few hundred microseconds), later writes go in place. Element access reads only: a write
+// names write() (or a mutator below), so that no read, on a list held const or not, ever copies the rows.
 //
 // Threads: a copy may be read on any thread while its owner writes its own (the write gives it rows of its own first),
 // but one list object is read or written by one thread at a time, as a std::vector is. A reference or pointer taken
@@ -80,13 +81,6 @@ public:
             shared = std::make_shared<Rows> (*shared);
         return *shared;
     }
-
-    IntervalEntry& operator[] (size_type index) { return write()[index]; }
-    IntervalEntry& front() { return write().front(); }
-    IntervalEntry& back() { return write().back(); }
-    iterator begin() { return write().begin(); }
-    iterator end() { return write().end(); }
-    IntervalEntry* data() { return write().data(); }
 
     void resize (size_type count) { write().resize (count); }
     void resize (size_type count, const IntervalEntry& row) { write().resize (count, row); }

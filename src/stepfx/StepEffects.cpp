@@ -771,7 +771,7 @@ void StepEffects::setMidiCcLaneCount (int count)
     for (int j = std::max (oldCount, 0); j < newCount; ++j)
     {
         cue->midiCcLanes[(size_t) j] = {defaultCcForLane (j), 0};
-        for (auto& entry : list)
+        for (auto& entry : list.write())
         {
             entry.ccLanes[(size_t) j].ccValue = 0;
             entry.ccLanes[(size_t) j].ccProb = 1.0f;
@@ -798,7 +798,7 @@ void StepEffects::writeMidiLaneConfigIntoEntries()
     const int lane = std::clamp (cue->editingAlternate, 1, 4);
     for (size_t row = 0; row < list.size(); ++row)
     {
-        auto& entry = list[row];
+        auto& entry = list.write()[row];
         writeLaneConfigIntoEntry (*cue, out, entry);
         // A shown row's snapshot of its lane follows the entry, as a row write leaves it: committing twice
         // changes nothing the second time.
@@ -908,7 +908,7 @@ void StepEffects::followPlaybackAlternate (int stepFxRow, int alternateLane)
     grid.visibleAlternate[(size_t) stepFxRow] = lane;
     auto& list = laneList (cue, lane);
     ensureEntryCount (grid.rowCount, list);
-    copyAlternateSettings (laneOne, list[(size_t) stepFxRow], lane, mask);
+    copyAlternateSettings (laneOne, list.write()[(size_t) stepFxRow], lane, mask);
     reloadWidgetsQuietly();
     updateWidgetVisibility();
     rowContent.repaint();
@@ -924,7 +924,7 @@ void StepEffects::followCompiledAlternateSelections (const std::vector<IntervalE
     bool changed = false;
     for (int r = 0; r < rows; ++r)
     {
-        auto& laneOne = cue.patternEntries[(size_t) r];
+        auto& laneOne = cue.patternEntries.write()[(size_t) r];
         const int mask = normalisedMask (laneOne.alternateActiveMask);
         if (laneOne.alternatePlaybackMode != 0 || mask == 1)
             continue;
@@ -935,7 +935,7 @@ void StepEffects::followCompiledAlternateSelections (const std::vector<IntervalE
         grid.visibleAlternate[(size_t) r] = lane;
         auto& list = laneList (cue, lane);
         ensureEntryCount (grid.rowCount, list);
-        copyAlternateSettings (laneOne, list[(size_t) r], lane, mask);
+        copyAlternateSettings (laneOne, list.write()[(size_t) r], lane, mask);
         changed = true;
     }
     if (!changed)
@@ -1032,7 +1032,7 @@ void StepEffects::onKnobValue (int column, int row, int value)
         if (cue == nullptr || awaitingReload || row >= grid.rowCount)
             return;
         ensureEntryCount (grid.rowCount, cue->patternEntries);
-        auto& laneOne = cue->patternEntries[(size_t) row];
+        auto& laneOne = cue->patternEntries.write()[(size_t) row];
         int current = grid.visibleAlternate[(size_t) row];
         if (current < 1)
             current = laneOne.alternateIndex;
@@ -1045,7 +1045,7 @@ void StepEffects::onKnobValue (int column, int row, int value)
         grid.visibleAlternate[(size_t) row] = laneOne.alternateIndex;
         auto& list = laneList (*cue, laneOne.alternateIndex);
         ensureEntryCount (grid.rowCount, list);
-        auto& shown = list[(size_t) row];
+        auto& shown = list.write()[(size_t) row];
         shown.alternateIndex = laneOne.alternateIndex;
         shown.alternateIndexMode = laneOne.alternateIndexMode;
         shown.alternatePlaybackMode = laneOne.alternatePlaybackMode;
@@ -1234,7 +1234,7 @@ MenuSpec StepEffects::alternateMenuForRow (int row)
     flushWidgetsToCueBankEntries();
     auto& cue = *cueBankData();
     ensureEntryCount (std::max (grid.rowCount, row + 1), cue.patternEntries);
-    auto& laneOne = cue.patternEntries[(size_t) row];
+    auto& laneOne = cue.patternEntries.write()[(size_t) row];
     seedAlternateSnapshotsIfNeeded (laneOne);
     return alternateMenu (laneOne.alternateActiveMask, laneOne.alternatePlaybackMode);
 }
@@ -1256,7 +1256,7 @@ void StepEffects::handleAlternateMenuResult (int row, int result)
         return;
     auto& cue = *cueBankData();
     ensureEntryCount (grid.rowCount, cue.patternEntries);
-    auto& laneOne = cue.patternEntries[(size_t) row];
+    auto& laneOne = cue.patternEntries.write()[(size_t) row];
     seedAlternateSnapshotsIfNeeded (laneOne);
 
     if (modeItem)
@@ -1301,13 +1301,13 @@ void StepEffects::loadEditingAlternateToVisibleRow (int row)
         return;
     auto& cue = *cueBankData();
     ensureEntryCount (grid.rowCount, cue.patternEntries);
-    auto& laneOne = cue.patternEntries[(size_t) row];
+    auto& laneOne = cue.patternEntries.write()[(size_t) row];
     const int mask = normalisedMask (laneOne.alternateActiveMask);
     laneOne.alternateIndex = resolveAlternateForMask (laneOne.alternateIndex, mask);
     grid.visibleAlternate[(size_t) row] = laneOne.alternateIndex;
     auto& list = laneList (cue, laneOne.alternateIndex);
     ensureEntryCount (grid.rowCount, list);
-    auto& shown = list[(size_t) row];
+    auto& shown = list.write()[(size_t) row];
     copyAlternateSettings (laneOne, shown, laneOne.alternateIndex, mask);
     seedAlternateSnapshotsIfNeeded (shown);
 }
@@ -1677,8 +1677,8 @@ void StepEffects::setDurationLocked (bool locked)
         for (int row = 0; row < n; ++row)
         {
             const auto& cell = grid.cell (durationColumn, row);
-            list[(size_t) row].durationMode = modeFromKnob (cell.ringStyle);
-            list[(size_t) row].noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
+            list.write()[(size_t) row].durationMode = modeFromKnob (cell.ringStyle);
+            list.write()[(size_t) row].noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
         }
     }
     updateWidgetVisibility();

@@ -184,7 +184,7 @@ void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, con
         return;
     auto& cue = pattern.banks[(size_t) cueIndex (pattern)];
     ensureEntryCount (grid.rowCount, cue.patternEntries);
-    auto& laneOne = cue.patternEntries[(size_t) row];
+    auto& laneOne = cue.patternEntries.write()[(size_t) row];
     seedAlternateSnapshotsIfNeeded (laneOne);
 
     int lane = grid.visibleAlternate[(size_t) row];
@@ -195,7 +195,7 @@ void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, con
     }
     auto& list = laneList (cue, lane);
     ensureEntryCount (grid.rowCount, list);
-    auto& target = list[(size_t) row];
+    auto& target = list.write()[(size_t) row];
     seedAlternateSnapshotsIfNeeded (target);
 
     const auto& alternative = grid.cell (alternativeColumn, row);
@@ -259,11 +259,11 @@ void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int r, int lane)
         return;
     lane = std::clamp (lane, 1, 4);
     ensureEntryCount (r + 1, cue.patternEntries);
-    auto& laneOne = cue.patternEntries[(size_t) r];
+    auto& laneOne = cue.patternEntries.write()[(size_t) r];
     auto& list = laneList (cue, lane);
     ensureEntryCount (r + 1, list);
     grid.visibleAlternate[(size_t) r] = lane;
-    auto& w = list[(size_t) r];
+    auto& w = list.write()[(size_t) r];
     w.alternateIndex = lane;
     w.alternateIndexMode = laneOne.alternateIndexMode;
     w.alternatePlaybackMode = laneOne.alternatePlaybackMode;
@@ -343,7 +343,7 @@ void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowC
 
     for (int r = 0; r < rows; ++r)
     {
-        auto& laneOne = cue.patternEntries[(size_t) r];
+        auto& laneOne = cue.patternEntries.write()[(size_t) r];
         laneOne.alternateActiveMask = normalisedMask (laneOne.alternateActiveMask);
         seedAlternateSnapshotsIfNeeded (laneOne);
         laneOne.alternateIndex = resolveAlternateForMask (laneOne.alternateIndex, laneOne.alternateActiveMask);

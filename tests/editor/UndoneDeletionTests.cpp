@@ -89,8 +89,8 @@ public:
             const VelmoAudioProcessor::ScopedModelEdit edit (processor());
             auto& entries = processor().blocks[(size_t) index]->state.stepFx.banks[0].patternEntries;
             ASSERT_GE (entries.size(), 2u) << "the pages built the steps";
-            entries[0].velocity = 80;
-            entries[1].velocity = 88;
+            entries.write()[0].velocity = 80;
+            entries.write()[1].velocity = 88;
             processor().blocks[(size_t) index]->markChanged();
         }
         editor().focusBlock (index, true);

@@ -43,7 +43,7 @@ struct ChoiceRig
         for (auto& bank : pattern.banks)
             bank.patternEntries.resize ((size_t) steps);
         for (int step : eligibleSteps)
-            pattern.banks[0].patternEntries[(size_t) step - 1].alternateActiveMask = mask;
+            pattern.banks[0].patternEntries.write()[(size_t) step - 1].alternateActiveMask = mask;
         page = std::make_unique<StepEffects> (pattern);
         page->setStaticPatternNotesProvider ([steps] { return std::vector<int> ((size_t) steps, 60); });
         page->reloadFromModel (false);
@@ -266,7 +266,7 @@ TEST (PatternMatrixChoiceGrids, NothingOpensWhereThereIsNothingToChoose)
     EXPECT_TRUE (opensNothing (2, false));
 
     // A step whose alternate lane is picked at random, not by the knob, is not eligible: nothing left to choose.
-    rig.pattern.banks[0].patternEntries[2].alternatePlaybackMode = 1;
+    rig.pattern.banks[0].patternEntries.write()[2].alternatePlaybackMode = 1;
     EXPECT_TRUE (opensNothing (0, true));
 
     rig.page->clearModel();

@@ -445,7 +445,7 @@ TEST (PatternMatrixPage, RowsEditedThroughTheControlsSurviveSavingAndLoading)
 {
     MatrixRig rig;
     rig.pattern.banks[1].patternEntries.resize (4);
-    rig.pattern.banks[1].patternEntries[2].alternateActiveMask = 0b0111;
+    rig.pattern.banks[1].patternEntries.write()[2].alternateActiveMask = 0b0111;
     rig.page.setStaticPatternNotesProvider ([] { return std::vector<int> (4, 60); });
     rig.page.reloadFromModel (false);
     rig.page.syncPatternMatrixControlsFromModel();
@@ -495,8 +495,8 @@ TEST (PatternMatrixPage, ANewPatternsAlternateStepsSurviveBinding)
 
     StepFxPattern longer;
     longer.banks[0].patternEntries.resize (16);
-    longer.banks[0].patternEntries[9].alternateActiveMask = 0b0011;
-    longer.banks[0].patternEntries[1].alternateActiveMask = 0b0011;
+    longer.banks[0].patternEntries.write()[9].alternateActiveMask = 0b0011;
+    longer.banks[0].patternEntries.write()[1].alternateActiveMask = 0b0011;
     auto& row = longer.patternMatrix[0];
     row.sourceId = 8;
     row.destinationId = kDestinationAlternateKnob;

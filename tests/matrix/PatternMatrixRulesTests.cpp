@@ -56,7 +56,7 @@ struct Rules
     // A step of bank 0..3 with its alternate lanes and how it picks one.
     void setAlternates (int bank, int step, int mask, int mode = 0)
     {
-        auto& entry = pattern.banks[(size_t) bank].patternEntries[(size_t) step];
+        auto& entry = pattern.banks[(size_t) bank].patternEntries.write()[(size_t) step];
         entry.alternateActiveMask = mask;
         entry.alternatePlaybackMode = mode;
     }

@@ -75,8 +75,8 @@ TEST (PatternMatrixScreen, RowsDefaultMixedAndTheRowMenu)
     EXPECT_TRUE (coloursClose (cardPixel, expected, 6)) << cardPixel.toDisplayString (true);
 
     // A learning controller row, a cadence row, a bank target, shift and alternate rows, a switched-off row.
-    s.pattern.banks[0].patternEntries[2].alternateActiveMask = 0b0111;
-    s.pattern.banks[0].patternEntries[9].alternateActiveMask = 0b0011;
+    s.pattern.banks[0].patternEntries.write()[2].alternateActiveMask = 0b0111;
+    s.pattern.banks[0].patternEntries.write()[9].alternateActiveMask = 0b0011;
     s.pick (s.page.getPatternMatrixView().sourceBoxes[0], 2);
     s.pick (s.page.getPatternMatrixView().destinationBoxes[0], 4);
     s.pick (s.page.getPatternMatrixView().detailBoxes[0], matrixedits::kLearnItemId);

@@ -62,7 +62,7 @@ TEST (DeviceStateValue, CopyIsIndependentOfTheSource)
     auto copy = std::make_unique<DeviceState> (*source);
     EXPECT_TRUE (*copy == *source);
 
-    copy->blocks[0].stepFx.banks[1].patternEntries[2].velocity = 1;
+    copy->blocks[0].stepFx.banks[1].patternEntries.write()[2].velocity = 1;
     copy->blocks[0].sequenceSettings.stackBanks[0].entries[0].offset = 9;
     copy->blocks[0].name = "changed";
     copy->madrigals[0].memberBlockIds.push_back (3);

@@ -11,7 +11,7 @@ protected:
     {
         auto& a = pattern.banks[0];
         a.patternEntries.resize (3);
-        a.patternEntries[1].velocity = 33;
+        a.patternEntries.write()[1].velocity = 33;
         a.patternAlt2Entries.resize (2);
         a.userEntries.resize (4);
         a.userDefinedStepCount = 16;

@@ -28,11 +28,11 @@ PatternState initPatternWithVisitedBanks (const std::vector<int>& visitedBanks)
     auto& bankA = state.stepFx.banks[0];
     bankA.patternBankInitialised = true;
     bankA.patternEntries.resize (12);
-    bankA.patternEntries[0].velocity = kEditedVelocity;
+    bankA.patternEntries.write()[0].velocity = kEditedVelocity;
     for (const int bank : visitedBanks)
     {
         EXPECT_TRUE (PatternCompiler::initialiseBankFromAIfUnvisited (state, bank));
-        state.stepFx.banks[(size_t) bank].patternEntries[0].velocity = 90 + bank; // edited after its visit
+        state.stepFx.banks[(size_t) bank].patternEntries.write()[0].velocity = 90 + bank; // edited after its visit
     }
     return state;
 }

@@ -61,9 +61,9 @@ TEST (PatternFile, SavingWhatWasLoadedGivesTheSameText)
     // Values the reader normalises, so the first load changes them and later saves must not.
     pattern.stepFx.midiOutChannel = 40;
     pattern.stepFx.banks[1].patternCutSourceStepCount = 0;
-    pattern.stepFx.banks[0].patternEntries[0].ratchetCountMode = 0;
-    pattern.stepFx.banks[0].patternEntries[0].ratchetTimingMode = 0;
-    pattern.stepFx.banks[0].patternEntries[0].ratchetMode = 1;
+    pattern.stepFx.banks[0].patternEntries.write()[0].ratchetCountMode = 0;
+    pattern.stepFx.banks[0].patternEntries.write()[0].ratchetTimingMode = 0;
+    pattern.stepFx.banks[0].patternEntries.write()[0].ratchetMode = 1;
 
     const auto first = PatternSerializer::patternToXml (velmo::test::savePatternFixture (pattern));
     const auto loaded = loadFresh (PatternSerializer::patternFromXml (first));

@@ -234,7 +234,7 @@ TEST_F (CoordinatorRebuild, BankRebuildVisitsAnUnvisitedBankFromBankA)
     const int block = rig.addBlock();
     auto& stepFx = rig.block (block).state.stepFx;
     stepFx.banks[0].patternEntries.resize (3);
-    stepFx.banks[0].patternEntries[0].velocity = 33;
+    stepFx.banks[0].patternEntries.write()[0].velocity = 33;
 
     rig.coordinator.rebuildPatternBank (block, 2, rig.bankEngine (block, 2), 60, false, nullptr);
 

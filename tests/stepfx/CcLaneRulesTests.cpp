@@ -166,7 +166,7 @@ TEST (CcLaneRows, TheMidiViewWritesEachLaneOfTheRow)
     bank.separateMidiOutput = true;
     bank.midiOutChannel = 5;
     bank.patternEntries.resize (2);
-    auto& entry = bank.patternEntries[1];
+    auto& entry = bank.patternEntries.write()[1];
     entry.ccD.ccValue = 12;
 
     StepGridModel grid;
@@ -216,11 +216,11 @@ TEST (CcLaneRows, LoadingTakesOlderCellsForEntriesThatNeverStoredLanes)
     auto& bank = pattern.banks[0];
     bank.midiCcLaneCount = 2;
     bank.patternEntries.resize (2);
-    auto& older = bank.patternEntries[0];
+    auto& older = bank.patternEntries.write()[0];
     older.midiCcLaneCount = 0;
     older.ccB = {1, 0, 2, 90, 1, 0, 0.5f};
     older.ccLanes[4] = {1, 0, 2, 11, 0, 0, 0.2f};
-    auto& current = bank.patternEntries[1];
+    auto& current = bank.patternEntries.write()[1];
     current.midiCcLaneCount = 1;
     current.ccLanes[0].ccValue = 21;
     current.ccLanes[1].ccValue = 99; // beyond the entry's own count: the older cell counts

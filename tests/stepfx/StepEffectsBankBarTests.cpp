@@ -25,8 +25,8 @@ struct BankRig
         a.patternEntries.resize (kRows);
         for (int r = 0; r < kRows; ++r)
         {
-            a.patternEntries[(size_t) r].velocity = 20 + r;
-            a.patternEntries[(size_t) r].velocityMode = 1; // authored, not carried from above
+            a.patternEntries.write()[(size_t) r].velocity = 20 + r;
+            a.patternEntries.write()[(size_t) r].velocityMode = 1; // authored, not carried from above
         }
         page.setStaticPatternNotesProvider ([] { return std::vector<int> (kRows, 60); });
         page.reloadFromModel (false);
@@ -132,8 +132,8 @@ TEST (StepEffectsBankBar, AClickCuesABankForEditingWhileTheLiveBankPlays)
     b.patternEntries.resize (kRows);
     for (int r = 0; r < kRows; ++r)
     {
-        b.patternEntries[(size_t) r].velocity = 90 + r;
-        b.patternEntries[(size_t) r].velocityMode = 1;
+        b.patternEntries.write()[(size_t) r].velocity = 90 + r;
+        b.patternEntries.write()[(size_t) r].velocityMode = 1;
     }
     b.patternFoldStepCount = 3;
     b.mode = 0;
@@ -398,7 +398,7 @@ TEST (StepEffectsBankBar, PasteRemembersABankNotItsData)
     rig.choose (0, kBankCopyItem);
     StepFxPattern other;
     other.banks[0].patternEntries.resize (kRows);
-    for (auto& e : other.banks[0].patternEntries)
+    for (auto& e : other.banks[0].patternEntries.write())
     {
         e.velocity = 64;
         e.velocityMode = 1;

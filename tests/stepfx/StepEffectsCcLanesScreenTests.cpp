@@ -25,7 +25,7 @@ struct LanesOnScreen
         for (int r = 0; r < rows; ++r)
             for (int k = 0; k < 8; ++k)
             {
-                auto& cell = bank.patternEntries[(size_t) r].ccLanes[(size_t) k];
+                auto& cell = bank.patternEntries.write()[(size_t) r].ccLanes[(size_t) k];
                 cell.ccValue = (r * 17 + k * 29) % 128;
                 cell.ccShapeMode = 1;
             }

@@ -206,7 +206,7 @@ TEST (StepEffectsCcLanes, TheConfigurationPassSizesTheEditedListAndCarriesTheOut
     rig.cue().midiCcLanes[1] = {128, 30};
     rig.pattern.midiOutChannel = 17;
     rig.entries().resize (2);
-    rig.entries()[0].ccLanes[1].ccValue = 66;
+    rig.entries().write()[0].ccLanes[1].ccValue = 66;
     rig.page.writeMidiLaneConfigIntoEntries();
     ASSERT_EQ (rig.entries().size(), 5u);
     for (const auto& e : rig.entries())

@@ -30,7 +30,10 @@ struct PageRig
         page.setStaticPatternNotesProvider ([rows] { return std::vector<int> ((size_t) rows, 61); });
     }
 
-    IntervalEntry& entry (int row) { return pattern.banks[(size_t) pattern.cueBank].patternEntries[(size_t) row]; }
+    IntervalEntry& entry (int row)
+    {
+        return pattern.banks[(size_t) pattern.cueBank].patternEntries.write()[(size_t) row];
+    }
     CircleKnob& knob (int column, int row) { return page.getKnob (column, row); }
 
     // The knob turned to a value, as a finished drag leaves it.
@@ -292,11 +295,11 @@ TEST (StepEffectsPage, TheAlternativeKnobSwitchesTheLaneARowShows)
     StepFxPattern pattern;
     pattern.banks[0].patternEntries.resize (4);
     pattern.banks[0].patternAlt2Entries.resize (4);
-    pattern.banks[0].patternEntries[0].alternateActiveMask = 3;
-    pattern.banks[0].patternEntries[0].velocity = 77;
-    pattern.banks[0].patternEntries[0].velocityMode = 1;
-    pattern.banks[0].patternAlt2Entries[0].velocity = 55;
-    pattern.banks[0].patternAlt2Entries[0].velocityMode = 1;
+    pattern.banks[0].patternEntries.write()[0].alternateActiveMask = 3;
+    pattern.banks[0].patternEntries.write()[0].velocity = 77;
+    pattern.banks[0].patternEntries.write()[0].velocityMode = 1;
+    pattern.banks[0].patternAlt2Entries.write()[0].velocity = 55;
+    pattern.banks[0].patternAlt2Entries.write()[0].velocityMode = 1;
     PageRig rig (4);
     rig.page.setModel (pattern);
     rig.page.reloadFromModel (false);
@@ -330,7 +333,7 @@ StepFxPattern normalFormPattern()
     bank.patternCutSourceStepCount = 12; // the cut is set against the pattern's 12 steps
     for (int r = 0; r < 12; ++r)
     {
-        auto& e = bank.patternEntries[(size_t) r];
+        auto& e = bank.patternEntries.write()[(size_t) r];
         e.velocity = 20 + r * 9;
         e.velocityMode = r % 3;
         e.velocityInterp = r % 3 == 2 ? 2 : 0;
@@ -369,18 +372,18 @@ StepFxPattern normalFormPattern()
     }
     for (int r : {2, 5})
     {
-        auto& laneOne = bank.patternEntries[(size_t) r];
+        auto& laneOne = bank.patternEntries.write()[(size_t) r];
         laneOne.alternateActiveMask = 3;
         laneOne.alternateIndex = 2;
         laneOne.alternateIndexMode = 1;
-        auto& laneTwo = bank.patternAlt2Entries[(size_t) r];
+        auto& laneTwo = bank.patternAlt2Entries.write()[(size_t) r];
         laneTwo = laneOne;
         laneTwo.velocity = 111;
         copyEntryToAlternateSnapshot (laneTwo, laneTwo.altSnapshots[0]);
         copyEntryToAlternateSnapshot (laneTwo, laneTwo.altSnapshots[1]);
         laneTwo.altSnapsInited = true;
     }
-    for (auto& e : bank.patternEntries)
+    for (auto& e : bank.patternEntries.write())
     {
         copyEntryToAlternateSnapshot (e, e.altSnapshots[0]);
         e.altSnapsInited = true;

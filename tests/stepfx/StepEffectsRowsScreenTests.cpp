@@ -112,7 +112,7 @@ TEST (StepEffectsRowsScreens, RatchetDelayLabelsAndMenu)
                            const int syncs[] = {0, 4, 12, 0};
                            for (int r = 0; r < 4; ++r)
                            {
-                               auto& e = bank.patternEntries[(size_t) r];
+                               auto& e = bank.patternEntries.write()[(size_t) r];
                                e.ratchetTiming = 5;
                                e.ratchetTimingMode = 1;
                                e.ratchetCount = 3;
@@ -155,9 +155,9 @@ TEST (StepEffectsRowsScreens, StackGateAndDurationLock)
             [] (StepFxBankData& bank)
             {
                 bank.patternEntries.resize (6);
-                bank.patternEntries[1].stackBankA = 2;
-                bank.patternEntries[1].stackBanks[0] = 2;
-                bank.patternEntries[1].stackBankMode = 1;
+                bank.patternEntries.write()[1].stackBankA = 2;
+                bank.patternEntries.write()[1].stackBanks[0] = 2;
+                bank.patternEntries.write()[1].stackBankMode = 1;
             },
             StepEffects::stacksView);
         screen.page.setStackBankSizeProvider ([] (int bank) { return bank == 2 ? 5 : 3; });
@@ -178,7 +178,7 @@ TEST (StepEffectsRowsScreens, StackGateAndDurationLock)
                                const float beats[] = {4.0f, 6.0f, 0.5f, 1.0f, 0.125f, 2.0f};
                                for (size_t r = 0; r < 6; ++r)
                                {
-                                   auto& e = bank.patternEntries[r];
+                                   auto& e = bank.patternEntries.write()[r];
                                    e.stepRest = rests[r];
                                    e.restMode = 1;
                                    e.noteDurationOverride = beats[r];

@@ -42,7 +42,7 @@ struct RowsRig
     }
 
     StepFxBankData& bank() { return pattern.banks[0]; }
-    IntervalEntry& entry (int row) { return bank().patternEntries[(size_t) row]; }
+    IntervalEntry& entry (int row) { return bank().patternEntries.write()[(size_t) row]; }
     CircleKnob& knob (int column, int row) { return page.getKnob (column, row); }
     int shown (int column, int row) { return (int) knob (column, row).slider.getValue(); }
     juce::StringArray rowLabels()
@@ -248,8 +248,8 @@ TEST (StepEffectsRows, RowsThatAppearShowTheirOwnEntries)
     entries.resize (8);
     for (int r = 4; r < 8; ++r)
     {
-        entries[(size_t) r].velocity = 70;
-        entries[(size_t) r].velocityMode = 1;
+        entries.write()[(size_t) r].velocity = 70;
+        entries.write()[(size_t) r].velocityMode = 1;
     }
     std::vector<int> secondNotes = chromatic (4);
     rig.page.setModel (second);
@@ -310,9 +310,9 @@ TEST (StepEffectsRows, ARatchetDelayTakesANoteValueFromItsMenu)
                  [] (StepFxBankData& bank)
                  {
                      bank.patternEntries.resize (4);
-                     bank.patternEntries[1].ratchetTiming = 5;
-                     bank.patternEntries[1].ratchetDelayMs = 300;
-                     bank.patternEntries[1].ratchetTimingMode = 1;
+                     bank.patternEntries.write()[1].ratchetTiming = 5;
+                     bank.patternEntries.write()[1].ratchetDelayMs = 300;
+                     bank.patternEntries.write()[1].ratchetTimingMode = 1;
                  });
     auto& type = rig.knob (ratchetTypeColumn, 1);
     ASSERT_TRUE (type.secondaryEnabled);
@@ -371,11 +371,11 @@ TEST (StepEffectsRows, SwitchingToDelayResetsOnlyAFullDelayThatAlwaysRepeats)
                      [&] (StepFxBankData& bank)
                      {
                          bank.patternEntries.resize (2);
-                         bank.patternEntries[0].ratchetTiming = 1;
-                         bank.patternEntries[0].ratchetTimingMode = 1;
-                         bank.patternEntries[0].ratchetCountMode = 1;
-                         bank.patternEntries[0].ratchetDelayMs = c.ms;
-                         bank.patternEntries[0].probRatchet = (float) c.percent / 100.0f;
+                         bank.patternEntries.write()[0].ratchetTiming = 1;
+                         bank.patternEntries.write()[0].ratchetTimingMode = 1;
+                         bank.patternEntries.write()[0].ratchetCountMode = 1;
+                         bank.patternEntries.write()[0].ratchetDelayMs = c.ms;
+                         bank.patternEntries.write()[0].probRatchet = (float) c.percent / 100.0f;
                      });
         rig.turn (rig.knob (ratchetTypeColumn, 0), 5);
         EXPECT_EQ (rig.entry (0).ratchetDelayMs, c.expected) << c.ms << " at " << c.percent;
@@ -392,22 +392,22 @@ TEST (StepEffectsRows, TheStackGateFollowsItsBanksSize)
                  [] (StepFxBankData& bank)
                  {
                      bank.patternEntries.resize (6);
-                     bank.patternEntries[1].stackBankA = 3; // "D", stored 6
-                     bank.patternEntries[1].stackBanks[0] = 3;
-                     bank.patternEntries[1].stackBankMode = 1;
-                     bank.patternEntries[1].stackNoteGateOverride = 6;
+                     bank.patternEntries.write()[1].stackBankA = 3; // "D", stored 6
+                     bank.patternEntries.write()[1].stackBanks[0] = 3;
+                     bank.patternEntries.write()[1].stackBankMode = 1;
+                     bank.patternEntries.write()[1].stackNoteGateOverride = 6;
                      for (int r : {3, 4})
                      {
-                         bank.patternEntries[(size_t) r].stackBankA = 0;
-                         bank.patternEntries[(size_t) r].stackBanks[0] = 0;
-                         bank.patternEntries[(size_t) r].stackBankMode = 1;
+                         bank.patternEntries.write()[(size_t) r].stackBankA = 0;
+                         bank.patternEntries.write()[(size_t) r].stackBanks[0] = 0;
+                         bank.patternEntries.write()[(size_t) r].stackBankMode = 1;
                      }
-                     bank.patternEntries[4].altSnapsInited = true;
-                     bank.patternEntries[4].altSnapshots[2].stackBankA = 0;
+                     bank.patternEntries.write()[4].altSnapsInited = true;
+                     bank.patternEntries.write()[4].altSnapshots[2].stackBankA = 0;
                      bank.patternAlt3Entries.resize (6);
-                     bank.patternAlt3Entries[3].stackBankA = 0;
+                     bank.patternAlt3Entries.write()[3].stackBankA = 0;
                      bank.userEntries.resize (6);
-                     bank.userEntries[0].stackBanks[0] = 0;
+                     bank.userEntries.write()[0].stackBanks[0] = 0;
                  });
     rig.page.setStackBankSizeProvider ([&] (int bank) { return sizes[(size_t) bank]; });
     rig.page.switchView (StepEffects::stacksView);
@@ -464,7 +464,7 @@ TEST (StepEffectsRows, ALockedDurationGreysTheColumnAndWritesNoLength)
                  [] (StepFxBankData& bank)
                  {
                      bank.patternEntries.resize (6);
-                     bank.patternEntries[5].noteDurationOverride = 2.0f; // beyond the rows shown
+                     bank.patternEntries.write()[5].noteDurationOverride = 2.0f; // beyond the rows shown
                  });
     rig.turn (rig.knob (durationColumn, 0), 6); // 1.5 beats
     rig.turn (rig.knob (durationColumn, 1), 13);

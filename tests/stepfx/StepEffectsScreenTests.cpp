@@ -27,7 +27,7 @@ struct PageOnScreen
         entries.resize ((size_t) rows);
         for (int r = 0; r < rows; ++r)
         {
-            auto& e = entries[(size_t) r];
+            auto& e = entries.write()[(size_t) r];
             e.velocity = 40 + (r * 23) % 88;
             e.velocityMode = r % 3;
             e.noteLengthOverride = r % 2 == 0 ? -1.0f : 0.45f;

@@ -102,15 +102,15 @@ FaceCounts faceColours (const juce::Image& image, juce::Rectangle<int> area)
 
 void workedExample (StepFxBankData& bank)
 {
-    bank.patternEntries[0].velocity = 40;
-    bank.patternEntries[0].velocityMode = 2;
-    bank.patternEntries[0].velocityInterp = 1;
-    bank.patternEntries[4].velocity = 120;
-    bank.patternEntries[4].velocityMode = 1;
-    bank.patternEntries[4].gateMode = 1;
-    bank.patternEntries[4].noteLengthOverride = 0.1f;
-    bank.patternEntries[0].gateMode = 2;
-    bank.patternEntries[0].gateInterp = 3;
+    bank.patternEntries.write()[0].velocity = 40;
+    bank.patternEntries.write()[0].velocityMode = 2;
+    bank.patternEntries.write()[0].velocityInterp = 1;
+    bank.patternEntries.write()[4].velocity = 120;
+    bank.patternEntries.write()[4].velocityMode = 1;
+    bank.patternEntries.write()[4].gateMode = 1;
+    bank.patternEntries.write()[4].noteLengthOverride = 0.1f;
+    bank.patternEntries.write()[0].gateMode = 2;
+    bank.patternEntries.write()[0].gateInterp = 3;
 }
 } // namespace
 
@@ -138,8 +138,8 @@ TEST (StepEffectsStickyScreens, TheInterpolationAndAlternateMenusOnScreen)
                          [] (StepFxBankData& bank)
                          {
                              workedExample (bank);
-                             bank.patternEntries[1].alternateActiveMask = 0b0011;
-                             bank.patternEntries[1].alternatePlaybackMode = 2;
+                             bank.patternEntries.write()[1].alternateActiveMask = 0b0011;
+                             bank.patternEntries.write()[1].alternatePlaybackMode = 2;
                          });
     // As after a real click: the page's window has the focus (a menu closes itself while no window has it).
     giveKeyboardFocus (screen.page.getKnob (velocityColumn, 0));
@@ -165,12 +165,12 @@ TEST (StepEffectsStickyScreens, ARoundRobinRowShowsTheLaneThatFired)
     StickyScreen screen (6,
                          [] (StepFxBankData& bank)
                          {
-                             auto& row = bank.patternEntries[2];
+                             auto& row = bank.patternEntries.write()[2];
                              row.alternateActiveMask = 0b0111;
                              row.alternatePlaybackMode = 2;
                              row.alternateIndexMode = 1;
-                             bank.patternAlt3Entries[2].velocity = 12;
-                             bank.patternAlt3Entries[2].velocityMode = 1;
+                             bank.patternAlt3Entries.write()[2].velocity = 12;
+                             bank.patternAlt3Entries.write()[2].velocityMode = 1;
                          });
     screen.page.setActivePlaybackStep (2);
     screen.page.followPlaybackAlternate (2, 3);

@@ -38,7 +38,7 @@ struct StickyRig
         };
     }
 
-    IntervalEntry& entry (int row, int lane = 1) { return laneList (pattern.banks[0], lane)[(size_t) row]; }
+    IntervalEntry& entry (int row, int lane = 1) { return laneList (pattern.banks[0], lane).write()[(size_t) row]; }
     CircleKnob& knob (int column, int row) { return page.getKnob (column, row); }
     int shown (int column, int row) { return (int) knob (column, row).slider.getValue(); }
     std::vector<int> shownColumn (int column)
@@ -83,17 +83,17 @@ const MenuItemSpec* findItem (const MenuSpec& spec, int id)
 // The worked example: an anchor of 40, three followers, an authored 120.
 void workedExample (StepFxBankData& bank)
 {
-    bank.patternEntries[0].velocity = 40;
-    bank.patternEntries[0].velocityMode = anchorMode;
-    bank.patternEntries[0].velocityInterp = 1;
-    bank.patternEntries[4].velocity = 120;
-    bank.patternEntries[4].velocityMode = authoredMode;
+    bank.patternEntries.write()[0].velocity = 40;
+    bank.patternEntries.write()[0].velocityMode = anchorMode;
+    bank.patternEntries.write()[0].velocityInterp = 1;
+    bank.patternEntries.write()[4].velocity = 120;
+    bank.patternEntries.write()[4].velocityMode = authoredMode;
 }
 } // namespace
 
 TEST (StepEffectsSticky, ClicksCycleACellAndEveryCycleIsWrittenAndAnnounced)
 {
-    StickyRig rig (3, [] (StepFxBankData& bank) { bank.patternEntries[1].velocityMode = authoredMode; });
+    StickyRig rig (3, [] (StepFxBankData& bank) { bank.patternEntries.write()[1].velocityMode = authoredMode; });
     rig.turn (velocityColumn, 1, 70);
     rig.changes = 0;
 
@@ -117,8 +117,8 @@ TEST (StepEffectsSticky, MovingAFollowerMakesItAuthoredAndTheRowsBelowKeepFollow
     StickyRig rig (5,
                    [] (StepFxBankData& bank)
                    {
-                       bank.patternEntries[0].velocity = 40;
-                       bank.patternEntries[0].velocityMode = anchorMode;
+                       bank.patternEntries.write()[0].velocity = 40;
+                       bank.patternEntries.write()[0].velocityMode = anchorMode;
                    });
     EXPECT_EQ (rig.shownColumn (velocityColumn), (std::vector<int>{40, 40, 40, 40, 40}));
 
@@ -187,10 +187,10 @@ TEST (StepEffectsSticky, TheAlternateMenuSwitchesLanesAndModes)
     StickyRig rig (3,
                    [] (StepFxBankData& bank)
                    {
-                       bank.patternEntries[0].alternateActiveMask = 0b0011;
-                       bank.patternEntries[0].alternatePlaybackMode = 2;
-                       bank.patternAlt3Entries[1].velocity = 33;
-                       bank.patternAlt3Entries[1].velocityMode = authoredMode;
+                       bank.patternEntries.write()[0].alternateActiveMask = 0b0011;
+                       bank.patternEntries.write()[0].alternatePlaybackMode = 2;
+                       bank.patternAlt3Entries.write()[1].velocity = 33;
+                       bank.patternAlt3Entries.write()[1].velocityMode = authoredMode;
                    });
     EXPECT_EQ (rig.page.alternateMenuForRow (0), alternateMenu (0b0011, 2));
 
@@ -246,12 +246,12 @@ TEST (StepEffectsSticky, RandomAndRoundRobinRowsShowTheLanePlaybackFired)
     {
         for (int r = 0; r < 3; ++r)
         {
-            bank.patternEntries[(size_t) r].alternateActiveMask = 0b0111;
-            bank.patternEntries[(size_t) r].alternatePlaybackMode = 2;
-            bank.patternAlt3Entries[(size_t) r].velocity = 33;
-            bank.patternAlt3Entries[(size_t) r].velocityMode = authoredMode;
+            bank.patternEntries.write()[(size_t) r].alternateActiveMask = 0b0111;
+            bank.patternEntries.write()[(size_t) r].alternatePlaybackMode = 2;
+            bank.patternAlt3Entries.write()[(size_t) r].velocity = 33;
+            bank.patternAlt3Entries.write()[(size_t) r].velocityMode = authoredMode;
         }
-        bank.patternEntries[2].alternatePlaybackMode = 0; // Off
+        bank.patternEntries.write()[2].alternatePlaybackMode = 0; // Off
     };
     StickyRig rig (3, roundRobin);
     ASSERT_EQ (rig.page.getGrid().visibleAlternate[0], 1);
@@ -304,10 +304,10 @@ TEST (StepEffectsSticky, AnOffRowShowsTheLaneTheCompileChose)
                    [] (StepFxBankData& bank)
                    {
                        for (int r = 0; r < 3; ++r)
-                           bank.patternEntries[(size_t) r].alternateIndexMode = authoredMode;
-                       bank.patternEntries[0].alternateActiveMask = 0b0011;
-                       bank.patternAlt2Entries[0].velocity = 22;
-                       bank.patternAlt2Entries[0].velocityMode = authoredMode;
+                           bank.patternEntries.write()[(size_t) r].alternateIndexMode = authoredMode;
+                       bank.patternEntries.write()[0].alternateActiveMask = 0b0011;
+                       bank.patternAlt2Entries.write()[0].velocity = 22;
+                       bank.patternAlt2Entries.write()[0].velocityMode = authoredMode;
                    });
     const auto before = rig.pattern;
     rig.page.followCompiledAlternateSelections ({});
@@ -335,12 +335,12 @@ TEST (StepEffectsSticky, FollowersSwitchingLaneShowAndKeepThatLanesValues)
                    {
                        for (int r = 0; r < 4; ++r)
                        {
-                           auto& one = bank.patternEntries[(size_t) r];
+                           auto& one = bank.patternEntries.write()[(size_t) r];
                            one.alternateActiveMask = 0b0011;
                            one.alternateIndexMode = r == 0 ? anchorMode : 0;
                            one.velocity = 10 + r;
                            one.velocityMode = authoredMode;
-                           auto& two = bank.patternAlt2Entries[(size_t) r];
+                           auto& two = bank.patternAlt2Entries.write()[(size_t) r];
                            two.velocity = 90 + r;
                            two.velocityMode = authoredMode;
                        }

@@ -78,7 +78,7 @@ TEST (StepEffectsStickyInTheWindow, ARoundRobinRowShowsTheLanesPlaybackFires)
         auto& bank = rig.host.block (0).state.stepFx.banks[0];
         if (bank.patternEntries.empty())
             bank.patternEntries.resize (1);
-        auto& row = bank.patternEntries[0];
+        auto& row = bank.patternEntries.write()[0];
         row.alternateActiveMask = 0b0111;
         row.alternatePlaybackMode = 2;
     }

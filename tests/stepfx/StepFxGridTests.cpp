@@ -152,22 +152,22 @@ TEST (StepRowCodec, LoadingConvertsAndClampsEveryStoredValue)
     const float beats[] = {0.0f, 1.2f, 1.25f, 20.0f};
     for (size_t i = 0; i < 4; ++i)
     {
-        entries[i].noteLengthOverride = gates[i];
-        entries[i].noteDurationOverride = beats[i];
+        entries.write()[i].noteLengthOverride = gates[i];
+        entries.write()[i].noteDurationOverride = beats[i];
     }
-    entries[0].ratchetMode = 2;
-    entries[1].velocity = 300;
-    entries[1].ratchetTiming = 9;
-    entries[1].ratchetDelayMs = 9000;
-    entries[2].alternateActiveMask = -3;
-    entries[2].alternateIndex = 3;
-    entries[3].probVelocity = 0.4f;
-    entries[3].stackBankA = 2;
-    entries[3].stackNoteGateOverride = 11;
-    entries[3].velocityMode = 2;
-    entries[3].gateMode = 1;
-    entries[4].alternateActiveMask = 0b0101;
-    entries[4].alternateIndex = 4;
+    entries.write()[0].ratchetMode = 2;
+    entries.write()[1].velocity = 300;
+    entries.write()[1].ratchetTiming = 9;
+    entries.write()[1].ratchetDelayMs = 9000;
+    entries.write()[2].alternateActiveMask = -3;
+    entries.write()[2].alternateIndex = 3;
+    entries.write()[3].probVelocity = 0.4f;
+    entries.write()[3].stackBankA = 2;
+    entries.write()[3].stackNoteGateOverride = 11;
+    entries.write()[3].velocityMode = 2;
+    entries.write()[3].gateMode = 1;
+    entries.write()[4].alternateActiveMask = 0b0101;
+    entries.write()[4].alternateIndex = 4;
     pattern.banks[0].patternAlt3Entries.resize (2);
 
     StepGridModel grid;

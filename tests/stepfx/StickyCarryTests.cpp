@@ -145,8 +145,8 @@ TEST (StickyCarry, LoadedModesBecomeStatesAndWrittenStatesBecomeModes)
     const int stored[] = {2, 1, 0, 7};
     for (int r = 0; r < 4; ++r)
     {
-        entries[(size_t) r].velocityMode = stored[r];
-        entries[(size_t) r].velocity = 50 + r;
+        entries.write()[(size_t) r].velocityMode = stored[r];
+        entries.write()[(size_t) r].velocity = 50 + r;
     }
     StepGridModel grid;
     grid.rowCount = 4;

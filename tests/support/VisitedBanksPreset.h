@@ -39,7 +39,7 @@ inline PatternState blockWithEveryBankVisited (int seed)
     bankA.patternEntries.resize (rows);
     for (int row = 0; row < rows; ++row)
     {
-        auto& entry = bankA.patternEntries[(size_t) row];
+        auto& entry = bankA.patternEntries.write()[(size_t) row];
         entry.velocity = 40 + (row * 13 + seed) % 88;
         entry.velocityMode = 1;
         entry.ratchetCount = 1 + row % 3;
