@@ -136,8 +136,9 @@ public:
 
     void savePresetToFile();
     void loadPresetFromFile();
-    // A preset chosen in the header's browser.
-    void loadPresetFile (const juce::File& file);
+    // A preset chosen in the header's browser or its chooser; false, with nothing changed but a box that says so,
+    // when the file does not read.
+    bool loadPresetFile (const juce::File& file);
     // Makes the state live in the processor and brings every page, the XY Loader and the header into line with it.
     // The header shows the file the state was read from; without one (a restore, an initialise), the stored name.
     void applyLoadedPreset (const DeviceState& state, const juce::File& presetFile = {});
@@ -155,9 +156,9 @@ public:
     void markStateRestored();
     // On the message thread: rebuilds the window from the processor once, however many restores were marked.
     bool rebuildIfStateRestored();
-    // A host's restore replaced the state that every save begun before it was for: those saves write nothing, and
-    // their name box, file chooser or question whether to replace a file closes.
-    void endSavesStartedBeforeTheRestore();
+    // Another preset replaced the one every save begun so far was for (a load, an initialise, a host's restore):
+    // those saves write nothing, and their name box, file chooser or question whether to replace a file closes.
+    void endSavesBegunForTheOldPreset();
 
     CopiedPattern copiedPattern;
     std::unique_ptr<juce::FileChooser> fileChooser;
@@ -406,8 +407,18 @@ private:
     void writePatternFile (const juce::ValueTree& tree, const juce::File& target, std::uint64_t blockId);
     void writeChosenPresetFile (UnwrittenSaves::Save save, const juce::File& chosen);
     void writePresetFile (const juce::File& target);
-    // The chooser of "Save Preset", proposing the name as a file in the Presets folder.
-    void chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::String& name);
+    // The file in the Presets folder that a preset name proposes.
+    static juce::File presetFileProposedFor (const juce::String& name);
+    // The name box of "Save Preset", holding the text.
+    void askForPresetName (UnwrittenSaves::Save save, const juce::String& text);
+    // The chooser of "Save Preset", proposing the file.
+    void chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::File& proposed);
+    // The chooser of "Save Pattern" for the block's pattern as the tree holds it, proposing the file.
+    void choosePatternFileToSave (UnwrittenSaves::Save save, const juce::ValueTree& tree, std::uint64_t blockId,
+                                  const juce::File& proposed);
+    // Says why a typed name makes no file name ("Preset" or "Pattern"); once read, `askAgain` asks for the name again
+    // while the save stands.
+    void refuseNameOfSave (UnwrittenSaves::Save save, const juce::String& kind, std::function<void()> askAgain);
     void showNoPatternState();
     void noteTempoKnobApplied (double tempo);
     void takeTurnedTempoKnobIntoPreset();

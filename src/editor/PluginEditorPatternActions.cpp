@@ -40,6 +40,13 @@ void VelmoAudioProcessorEditor::wireFileActions()
     stepEffects.onSavePatternRequested = [this] { savePatternToFile(); };
     stepEffects.onPatternFileChosen = [this] (const juce::File& file) { loadPatternFromFile (file); };
 
+    // A pattern's name proposes its file's name when it is saved: a name that makes none is refused where it is typed.
+    xyLoader.takesPatternName = [] (const juce::String& name)
+    {
+        const auto folder = VelmoPaths::getPatternsDirectory();
+        return PatternFileRules::fileBaseNameFor (name, kPatternExtension, FileNameLimit::longestIn (folder))
+            .isNotEmpty();
+    };
     xyLoader.onCopyBlock = [this] (int index) { copyBlockToClipboard (index); };
     xyLoader.onPasteBlock = [this] (int index) { pasteClipboardToBlock (index); };
     xyLoader.onResetBlock = [this] (int index) { resetBlockFromXYMenu (index); };
@@ -54,7 +61,7 @@ void VelmoAudioProcessorEditor::wireFileActions()
     presetHeader.onSavePreset = [this] { savePresetToFile(); };
     presetHeader.onLoadPreset = [this] { loadPresetFromFile(); };
     presetHeader.onInitializePreset = [this] { initialisePreset(); };
-    presetHeader.onPresetSelected = [this] (const juce::File& file) { loadPresetFile (file); };
+    presetHeader.onPresetSelected = [this] (const juce::File& file) { return loadPresetFile (file); };
     // The knob reaches the processor only once the user turned it: setting it to a preset's tempo (clipped to the
     // knob's range) must not change the preset's own.
     presetHeader.onTempoChanged = [this, passOn = std::move (presetHeader.onTempoChanged)]
@@ -435,11 +442,17 @@ void VelmoAudioProcessorEditor::savePatternToFile()
     const auto folder = VelmoPaths::getPatternsDirectory();
     const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.currentPatternName, kPatternExtension,
                                                          FileNameLimit::longestIn (folder));
+    choosePatternFileToSave (unwrittenSaves.begin(), tree, block.blockId,
+                             folder.getChildFile ((name.isNotEmpty() ? name : "Untitled") + kPatternExtension));
+}
+
+void VelmoAudioProcessorEditor::choosePatternFileToSave (UnwrittenSaves::Save save, const juce::ValueTree& tree,
+                                                         std::uint64_t blockId, const juce::File& proposed)
+{
     // The block is remembered by id: the window stays usable while the chooser is open, and the focus may move.
-    openFileChooser ({"Save Pattern", folder.getChildFile ((name.isNotEmpty() ? name : "Untitled") + kPatternExtension),
-                      "*.vlm", true},
-                     [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree,
-                      blockId = block.blockId, save = unwrittenSaves.begin()] (const juce::File& chosen)
+    openFileChooser ({"Save Pattern", proposed, "*.vlm", true},
+                     [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), tree, blockId,
+                      save] (const juce::File& chosen)
                      {
                          if (safeThis != nullptr && chosen != juce::File() && safeThis->unwrittenSaves.stands (save))
                              safeThis->writeChosenPatternFile (save, tree, chosen, blockId);
@@ -454,7 +467,9 @@ void VelmoAudioProcessorEditor::writeChosenPatternFile (UnwrittenSaves::Save sav
         PatternFileRules::fileToWrite (chosen, folder, kPatternExtension, FileNameLimit::longestIn (folder));
     if (target == juce::File())
     {
-        FileActionAlerts::warn ("Invalid Pattern Name", "A pattern name needs more than dots, blanks and slashes.");
+        refuseNameOfSave (save, "Pattern",
+                          [this, save, tree, blockId, again = folder.getChildFile (chosen.getFileName())]
+                          { choosePatternFileToSave (save, tree, blockId, again); });
         return;
     }
     auto write =

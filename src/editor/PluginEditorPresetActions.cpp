@@ -16,11 +16,6 @@ namespace
 {
 constexpr const char* kNoPatternTitle = "No Pattern - MIDI Through";
 constexpr const char* kPresetExtension = ".vlmp";
-
-void warnOfInvalidPresetName()
-{
-    FileActionAlerts::warn ("Invalid Preset Name", "A preset name needs more than dots, blanks and slashes.");
-}
 } // namespace
 
 //======================================================================================================================
@@ -41,13 +36,25 @@ void VelmoAudioProcessorEditor::savePresetToFile()
     }
     if (name.isNotEmpty() && name != "Init")
     {
-        chooseFileForPresetSave (save, name);
+        chooseFileForPresetSave (save, presetFileProposedFor (name));
         return;
     }
+    askForPresetName (save, name.isNotEmpty() ? name : "My Preset");
+}
 
+juce::File VelmoAudioProcessorEditor::presetFileProposedFor (const juce::String& name)
+{
+    // A name read from a preset file or a host's state is made a file name as a typed one is.
+    const auto folder = VelmoPaths::getPresetsDirectory();
+    const auto fileName = PatternFileRules::fileBaseNameFor (name, kPresetExtension, FileNameLimit::longestIn (folder));
+    return folder.getChildFile ((fileName.isNotEmpty() ? fileName : juce::String ("Untitled")) + kPresetExtension);
+}
+
+void VelmoAudioProcessorEditor::askForPresetName (UnwrittenSaves::Save save, const juce::String& text)
+{
     // The typed name only proposes the file: the preset takes a name once a file is written under it.
     auto* box = WindowAlerts::askForText (
-        {"Save Preset", "Enter a name for this preset:", "Preset name:", name.isNotEmpty() ? name : "My Preset"}, this,
+        {"Save Preset", "Enter a name for this preset:", "Preset name:", text}, this,
         [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), save] (int result,
                                                                                            juce::String typed)
         {
@@ -58,23 +65,33 @@ void VelmoAudioProcessorEditor::savePresetToFile()
             if (PatternFileRules::fileBaseNameFor (typed, kPresetExtension, FileNameLimit::longestIn (folder))
                     .isEmpty())
             {
-                warnOfInvalidPresetName();
+                safeThis->refuseNameOfSave (save, "Preset",
+                                            [safeThis, save, typed] { safeThis->askForPresetName (save, typed); });
                 return;
             }
-            safeThis->chooseFileForPresetSave (save, typed);
+            safeThis->chooseFileForPresetSave (save, safeThis->presetFileProposedFor (typed));
         });
     unwrittenSaves.closeWhenEnded (box);
 }
 
-void VelmoAudioProcessorEditor::chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::String& name)
+void VelmoAudioProcessorEditor::refuseNameOfSave (UnwrittenSaves::Save save, const juce::String& kind,
+                                                  std::function<void()> askAgain)
 {
-    // A name read from a preset file or a host's state is made a file name as a typed one is.
-    const auto folder = VelmoPaths::getPresetsDirectory();
-    const auto fileName = PatternFileRules::fileBaseNameFor (name, kPresetExtension, FileNameLimit::longestIn (folder));
+    // Once the reason is read, what asked for the name asks again with the name in it, unless the save was ended.
+    unwrittenSaves.closeWhenEnded (
+        FileActionAlerts::refuseName (kind,
+                                      [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), save,
+                                       askAgain = std::move (askAgain)]
+                                      {
+                                          if (safeThis != nullptr && safeThis->unwrittenSaves.stands (save))
+                                              askAgain();
+                                      }));
+}
+
+void VelmoAudioProcessorEditor::chooseFileForPresetSave (UnwrittenSaves::Save save, const juce::File& proposed)
+{
     openFileChooser (
-        {"Save Preset",
-         folder.getChildFile ((fileName.isNotEmpty() ? fileName : juce::String ("Untitled")) + kPresetExtension),
-         "*.vlmp", true},
+        {"Save Preset", proposed, "*.vlmp", true},
         [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), save] (const juce::File& chosen)
         {
             if (safeThis != nullptr && chosen != juce::File() && safeThis->unwrittenSaves.stands (save))
@@ -89,7 +106,9 @@ void VelmoAudioProcessorEditor::writeChosenPresetFile (UnwrittenSaves::Save save
         PatternFileRules::fileToWrite (chosen, folder, kPresetExtension, FileNameLimit::longestIn (folder));
     if (target == juce::File())
     {
-        warnOfInvalidPresetName();
+        refuseNameOfSave (save, "Preset",
+                          [this, save, again = folder.getChildFile (chosen.getFileName())]
+                          { chooseFileForPresetSave (save, again); });
         return;
     }
     auto write = [safeThis = juce::Component::SafePointer<VelmoAudioProcessorEditor> (this), target, save]
@@ -157,15 +176,18 @@ void VelmoAudioProcessorEditor::loadPresetFromFile()
         });
 }
 
-void VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
+bool VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
 {
     if (file == juce::File())
-        return;
+        return false;
     auto state = std::make_unique<DeviceState>();
-    if (PresetSerializer::loadPresetFromFile (file, *state))
-        applyLoadedPreset (*state, file);
-    else
+    if (!PresetSerializer::loadPresetFromFile (file, *state))
+    {
         FileActionAlerts::warn ("Load Failed", "Could not read preset file:\n" + file.getFullPathName());
+        return false;
+    }
+    applyLoadedPreset (*state, file);
+    return true;
 }
 
 void VelmoAudioProcessorEditor::menuSavePreset()
@@ -244,6 +266,9 @@ void VelmoAudioProcessorEditor::applyLoadedPreset (const DeviceState& state, con
 
 void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const juce::File& presetFile)
 {
+    // Every way to another preset comes through here: a save begun for the old one would write the new one under the
+    // old one's name.
+    endSavesBegunForTheOldPreset();
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
     const bool hasBlocks = !state.blocks.empty();
     // The copied pattern's sources were blocks of the list just replaced. Ids start again in every run and a preset
@@ -408,7 +433,6 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
 {
     if (!stateRestorePending.exchange (false))
         return false;
-    endSavesStartedBeforeTheRestore();
     // A restore made on another thread left the pages pointing at blocks it may have freed. The restore is made:
     // the window shows the model as it now is.
     bindPagesToPlaceholder();
@@ -419,7 +443,7 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     return true;
 }
 
-void VelmoAudioProcessorEditor::endSavesStartedBeforeTheRestore()
+void VelmoAudioProcessorEditor::endSavesBegunForTheOldPreset()
 {
     unwrittenSaves.endAll();
     if (std::exchange (fileChooserAsksForASave, false))

@@ -7,7 +7,8 @@
 
 // The saves of patterns and presets that the window began and has not written yet. A save stands from its start until
 // the saves are ended: then every answer that still comes for it, from a box or a chooser, writes nothing, and the
-// boxes that ask for it close. A host's restore ends them, since it replaced the state they were begun for.
+// boxes that ask for it close. Every replacement of the preset (a load, an initialise, a host's restore) ends them,
+// since it replaced the state they were begun for.
 class UnwrittenSaves
 {
 public:

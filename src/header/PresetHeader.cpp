@@ -92,9 +92,11 @@ PresetHeader::PresetHeader (bool standalone) : standaloneControls (standalone)
     nextButton.onClick = [this] { stepToNeighbour (1); };
     presetBrowser.onFileSelected = [this] (const juce::File& file)
     {
-        updateNavButtons();
-        if (onPresetSelected)
-            onPresetSelected (file);
+        if (onPresetSelected && !onPresetSelected (file))
+            return false;
+        // The arrows step on from the preset just taken.
+        selectPresetByFile (file);
+        return true;
     };
     presetBrowser.onInitializeRequested = [this] { requestInitializePreset(); };
 

@@ -26,7 +26,9 @@ public:
     explicit PresetHeader (bool standalone = shouldShowStandaloneControls());
     ~PresetHeader() override;
 
-    std::function<void (const juce::File&)> onPresetSelected;
+    // A preset was picked in the browser or with an arrow; false when it did not load, and the browser and the
+    // arrows then stay on the preset the window holds.
+    std::function<bool (const juce::File&)> onPresetSelected;
     std::function<void()> onTempoChanged; // after the engine has the value; read tempoKnob
     std::function<void (bool on)> onKeyboardToggled;
     std::function<void()> onPanic;

@@ -68,11 +68,14 @@ void VelmoFileBrowser::selectFile (const juce::File& file, juce::NotificationTyp
 {
     if (file == juce::File() || std::find (files.begin(), files.end(), file) == files.end())
         return;
-    currentFile = file;
+    // A copy: taking the file may rescan the list it came from.
+    const auto picked = file;
+    // A file that does not load leaves the browser naming what its owner still holds.
+    if (notification != juce::dontSendNotification && onFileSelected && !onFileSelected (picked))
+        return;
+    currentFile = picked;
     pendingName.clear();
     updateButtonText();
-    if (notification != juce::dontSendNotification && onFileSelected)
-        onFileSelected (currentFile);
 }
 
 void VelmoFileBrowser::selectName (const juce::String& name, juce::NotificationType notification)

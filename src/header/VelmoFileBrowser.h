@@ -29,7 +29,7 @@ public:
     // Rescans the folder (every matching file at any depth) and restores the selection.
     void refreshList();
     // Makes a listed file current; an unlisted one changes nothing. With notification, raises onFileSelected even
-    // when the file was current already.
+    // when the file was current already, and the file becomes current only once it was taken.
     void selectFile (const juce::File& file, juce::NotificationType notification);
     // Selects the first file whose name without extension equals the trimmed name (with case); when none does,
     // nothing is current and the name is kept and shown.
@@ -59,7 +59,8 @@ public:
     const juce::String& getPendingName() const { return pendingName; }
     juce::TextButton& getButton() { return button; }
 
-    std::function<void (const juce::File&)> onFileSelected;
+    // A file was picked; false when the owner could not take it (a file that does not load).
+    std::function<bool (const juce::File&)> onFileSelected;
     std::function<void()> onInitializeRequested; // when set, the menu offers "*Initialize Preset"
 
     // Written by the owner; set needsRefresh with every change of the folder or the wildcard.

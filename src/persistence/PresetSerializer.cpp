@@ -735,5 +735,5 @@ bool PresetSerializer::loadCompressedBlock (const void* data, int size, PatternS
 bool PresetSerializer::loadPresetFromFile (const juce::File& file, DeviceState& state)
 {
     juce::ValueTree tree;
-    return XmlTreeReader::readFile (file, tree) && loadPreset (std::move (tree), state);
+    return XmlTreeReader::readFile (file, tree) && loadPresetOrMidiThroughState (std::move (tree), state);
 }

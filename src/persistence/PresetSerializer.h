@@ -119,8 +119,9 @@ public:
     // counters past every id read.
     static bool loadPreset (const juce::ValueTree& tree, DeviceState& state);
 
-    // loadPreset for the host's stored state, which also takes a Preset without blocks: the state saved while the
-    // arrangement held no pattern (its pools, madrigals, matrix rows and tempo are still the user's).
+    // loadPreset for a state the program saved (the host's stored state, a preset file), which also takes a Preset
+    // without blocks: the state saved while the arrangement held no pattern (its pools, madrigals, matrix rows and
+    // tempo are still the user's).
     static bool loadPresetOrMidiThroughState (const juce::ValueTree& tree, DeviceState& state);
 
     // The same for a tree the caller gives up (as presetFromXml and presetFromMemoryBlock return them): when no one
@@ -160,6 +161,7 @@ public:
     // written, in which case any previous file is unchanged.
     static bool savePresetToFile (const DeviceState& state, const juce::File& file);
 
-    // loadPreset on the file's tree; false (state unchanged) for an unreadable file or text that is no preset.
+    // The file's tree read as the plug-in state is: the window saves the state it holds, with or without a pattern,
+    // and reads back whatever it saved. False (state unchanged) for an unreadable file or text that is no preset.
     static bool loadPresetFromFile (const juce::File& file, DeviceState& state);
 };

@@ -56,6 +56,7 @@ void StepEffects::buildTitleBar()
     {
         if (onPatternFileChosen)
             onPatternFileChosen (file);
+        return true;
     };
     addAndMakeVisible (patternBrowser);
 

@@ -149,6 +149,10 @@ public:
     // rather than taken as a single-key shortcut here (Q for the Select tool).
     std::function<bool (const juce::KeyPress& key)> playsComputerKeyboardNote;
 
+    // Whether a pattern may take the name: a pattern's name becomes its file's name when it is saved. A name refused
+    // here is refused in the rename box with the reason, and the box comes back holding it. Unset: every name.
+    std::function<bool (const juce::String& name)> takesPatternName;
+
     // The tool of the block grid, and which view replaces the grid (at most one flag is set).
     ToolMode toolMode = ToolMode::Select;
     bool ioViewShown = false;
@@ -290,7 +294,8 @@ public:
     // The menus and the rename dialog; each answer acts on the block that had the id when it opened.
     void showPatternTypeMenu (int index, juce::Rectangle<int> screenArea);
     void showBlockContextMenu (int index, juce::Point<int> screenPosition, bool allowDelete);
-    void showRenameDialog (int index);
+    // Asks for a new name, holding `text` (the block's name when empty).
+    void showRenameDialog (int index, const juce::String& text = {});
 
     // The toolbar's views and madrigals.
     void toggleMidiPoolView();

@@ -1,3 +1,4 @@
+#include "controls/FileActionAlerts.h"
 #include "controls/WindowAlerts.h"
 #include "xyloader/XYLoader.h"
 
@@ -121,7 +122,7 @@ void XYLoader::showBlockContextMenu (int index, juce::Point<int> screenPosition,
                  });
 }
 
-void XYLoader::showRenameDialog (int index)
+void XYLoader::showRenameDialog (int index, const juce::String& text)
 {
     if (!isValidBlockIndex (index))
         return;
@@ -130,18 +131,33 @@ void XYLoader::showRenameDialog (int index)
     request.title = "Rename Pattern";
     request.message = "Name this XYL Pattern without saving an .vlm file:";
     request.fieldLabel = "Pattern name:";
-    request.text = block.displayName().isNotEmpty() ? block.displayName() : "Pattern " + juce::String (index + 1);
+    request.text = text.isNotEmpty()                  ? text
+                   : block.displayName().isNotEmpty() ? block.displayName()
+                                                      : "Pattern " + juce::String (index + 1);
 
     auto onResult =
-        [safe = juce::Component::SafePointer<XYLoader> (this), id = block.id] (int result, juce::String text)
+        [safe = juce::Component::SafePointer<XYLoader> (this), id = block.id] (int result, juce::String typed)
     {
         if (safe == nullptr || result != 1)
             return;
         const int now = safe->getBlockIndexForId (id);
-        text = text.trim();
-        if (now < 0 || text.isEmpty())
+        const auto name = typed.trim();
+        if (now < 0 || name.isEmpty())
             return;
-        safe->blocks[(size_t) now].name = text;
+        if (safe->takesPatternName && !safe->takesPatternName (name))
+        {
+            // Once the reason is read the box comes back with what was typed, for the block that has the id then.
+            FileActionAlerts::refuseName ("Pattern",
+                                          [safe, id, typed]
+                                          {
+                                              if (safe == nullptr)
+                                                  return;
+                                              if (const int again = safe->getBlockIndexForId (id); again >= 0)
+                                                  safe->showRenameDialog (again, typed);
+                                          });
+            return;
+        }
+        safe->blocks[(size_t) now].name = name;
         safe->rebuildMultiPatternRegions();
         if (now == safe->selectedBlockIndex)
             safe->sendSelectedPatternInfo();

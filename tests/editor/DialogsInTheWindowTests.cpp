@@ -3,6 +3,7 @@
 #include "editor/OpenAlerts.h"
 #include "editor/WindowLayout.h"
 #include "persistence/FileNameLimit.h"
+#include "processor/MessageThreadGate.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/ContrastRatio.h"
 #include "support/gui/DesktopSearch.h"
@@ -264,6 +265,8 @@ TEST (DialogsInTheWindow, APresetNameStaysAFileName)
                 "dialogs/invalid-preset-name.png");
             EXPECT_EQ (files.processor().presetName, "Init") << "the refused name is not taken";
             answerAlert ("OK");
+            ASSERT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:") << where << ": the box comes back";
+            answerAlert ("Cancel");
             continue;
         }
         ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << where;
@@ -358,4 +361,108 @@ TEST (DialogsInTheWindow, EscapeInTheSaveChoosersNameFieldCancelsIt)
     }
     EXPECT_EQ (files.presets.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+// A name refused because it makes no file name comes back where it was typed once the box that says why is read: the
+// name box of "Save Preset" and "Rename Pattern" holding the typed text, the chooser of "Save Preset" and of "Save
+// Pattern" proposing the typed name. Nothing is written and the pattern keeps its name.
+TEST (DialogsInTheWindow, ARefusedNameComesBackWhereItWasTyped)
+{
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& xy = editor.xyLoader;
+    constexpr int renameItem = 6;
+    const auto inAMessage = [] (const std::function<void()>& gesture)
+    {
+        const MessageThreadGate::ScopedMessage message;
+        gesture();
+    };
+    const auto click = [&] (juce::Component& component)
+    {
+        inAMessage ([&] { clickOnScreen (shown.screen.window(), component.getScreenBounds().getCentre()); });
+        pumpMessages (40);
+    };
+
+    struct Case
+    {
+        const char* where;
+        std::function<void()> open;
+        bool typedInABox; // else answered in the chooser
+        juce::File folder;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"Save Preset's name box",
+         [&]
+         {
+             files.processor().presetName = "Init";
+             click (editor.presetHeader.saveButton);
+         },
+         true, files.presets, "Invalid Preset Name|A preset name needs more than dots, blanks and slashes."},
+        {"Rename Pattern",
+         [&]
+         {
+             xy.menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> answer)
+             { answer (renameItem); };
+             inAMessage (
+                 [&]
+                 {
+                     SyntheticMouse mouse (xy);
+                     mouse.press (xy.blockToRect (xy.blocks[0]).getCentre(), rightButton());
+                     mouse.releaseHere();
+                 });
+             xy.menuPresenter = nullptr;
+         },
+         true, files.patterns, "Invalid Pattern Name|A pattern name needs more than dots, blanks and slashes."},
+        {"Save Preset's chooser",
+         [&]
+         {
+             files.processor().presetName = "Named";
+             click (editor.presetHeader.saveButton);
+         },
+         false, files.presets, "Invalid Preset Name|A preset name needs more than dots, blanks and slashes."},
+        {"Save Pattern's chooser", [&] { click (editor.stepEffects.getSavePatternButton()); }, false, files.patterns,
+         "Invalid Pattern Name|A pattern name needs more than dots, blanks and slashes."},
+    };
+    const auto patternName = xy.blocks[0].name;
+    for (const auto& c : cases)
+    {
+        const int choosersBefore = files.choosersOpened;
+        c.open();
+        if (c.typedInABox)
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; })) << c.where;
+            pumpMessages (40);
+            typeOnFocused ("...");
+            inAMessage ([] { pressKeyOnFocused (juce::KeyPress (juce::KeyPress::returnKey)); });
+        }
+        else
+        {
+            ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.where;
+            inAMessage ([&] { files.choose (c.folder.getChildFile ("...")); });
+        }
+        EXPECT_EQ (onlyAlert(), c.refusal) << c.where;
+        inAMessage ([] { answerAlert ("OK"); });
+
+        if (c.typedInABox)
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([] { return focusedFieldOfTheOpenBox() != nullptr; }))
+                << c.where << ": the box comes back";
+            EXPECT_EQ (focusedFieldOfTheOpenBox()->getText(), "...") << c.where;
+            inAMessage ([] { pressKeyOnFocused (juce::KeyPress (juce::KeyPress::escapeKey)); });
+            pumpMessages (40);
+            EXPECT_EQ (files.choosersOpened, choosersBefore) << c.where;
+        }
+        else
+        {
+            ASSERT_EQ (files.choosersOpened, choosersBefore + 2) << c.where << ": the chooser comes back";
+            EXPECT_EQ (files.lastRequest.initialFileOrFolder, c.folder.getChildFile ("...")) << c.where;
+            files.choose ({});
+        }
+        EXPECT_EQ (onlyAlert(), "") << c.where;
+    }
+    EXPECT_EQ (xy.blocks[0].name, patternName);
+    EXPECT_EQ (files.presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }

@@ -218,7 +218,7 @@ TEST (PatternFileSave, AFailedWriteIsReportedAndRenamesNothing)
 }
 
 // A pattern renamed in the XY Loader proposes its name as one file in the Patterns folder: a "/" makes no folder, a
-// name of dots alone proposes "Untitled" rather than a hidden file, and a name too long for the file system is cut.
+// leading "../" is no folder above, and a name too long for the file system is cut.
 TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
 {
     FileActionsRig files;
@@ -235,8 +235,7 @@ TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
         juce::String name;
         juce::String proposed;
     };
-    for (const auto& c :
-         {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{"...", "Untitled.vlm"}, Case{longName, fitting}})
+    for (const auto& c : {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{longName, fitting}})
     {
         typed = c.name;
         xy.showRenameDialog (0);
@@ -261,6 +260,9 @@ TEST (PatternFileSave, AChosenNameOfBlanksIsRefused)
     EXPECT_EQ (onlyAlert(), "Invalid Pattern Name|A pattern name needs more than dots, blanks and slashes.");
     EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (files.processor().currentPatternName, "Kept");
+    files.answer = juce::File(); // the chooser that comes back is cancelled
+    answerAlert ("OK");
+    EXPECT_EQ (files.choosersOpened, 2);
 }
 
 // The window stays usable while the chooser is open: when the focus moved meanwhile, the file is still written, but

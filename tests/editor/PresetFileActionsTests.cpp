@@ -1,7 +1,10 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "processor/MessageThreadGate.h"
 #include "support/gui/DesktopSearch.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
+#include "support/gui/XYLoaderGestures.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,48 @@ juce::File writePreset (const juce::File& file, const DeviceState& state)
     EXPECT_TRUE (PresetSerializer::savePresetToFile (state, file));
     return file;
 }
+
+// A gesture made from the test body, inside a message as the window's run loop makes its gestures.
+template <typename Gesture>
+void inAMessage (Gesture&& gesture)
+{
+    const MessageThreadGate::ScopedMessage message;
+    gesture();
+}
+
+void clickOn (SaveOnScreen& shown, juce::Component& component)
+{
+    inAMessage ([&] { clickOnScreen (shown.screen.window(), component.getScreenBounds().getCentre()); });
+    pumpMessages (30);
+}
+
+// A click on the header's preset name and the item picked from the menu that opens. False when it was not reached.
+bool pickInTheHeadersMenu (SaveOnScreen& shown, const juce::String& item)
+{
+    clickOn (shown, shown.editor.presetHeader.presetBrowser);
+    if (!pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }))
+        return false;
+    auto* menu = openMenuWindow();
+    auto* entry = menuItem (*menu, item);
+    bool picked = false;
+    if (entry != nullptr)
+        inAMessage ([&] { picked = chooseMenuItem (*menu, *entry); });
+    else
+        juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessagesUntil ([] { return openMenuWindow() == nullptr; });
+    return picked;
+}
+
+// Every file of the Presets and Patterns folders with its text.
+juce::String everyFileOf (FileActionsRig& files)
+{
+    juce::StringArray found;
+    for (const auto& folder : {files.presets, files.patterns})
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
+            found.add (entry.getFile().getFileName() + ": " + entry.getFile().loadFileAsString());
+    found.sort (false);
+    return found.joinIntoString ("\n");
+}
 } // namespace
 
 // An unnamed or "Init" preset asks for a name first; blanks save nothing and say why, Cancel saves nothing.
@@ -72,9 +117,11 @@ TEST (PresetFileSave, AsksForANameFirst)
         EXPECT_EQ (alertButtons (*alert), (juce::StringArray{"OK", "Cancel"}));
         nameEditorOf (*alert)->setText ("   ");
         answerAlert ("OK");
-        EXPECT_EQ (files.choosersOpened, 0) << "a name of blanks ends the save";
+        EXPECT_EQ (files.choosersOpened, 0) << "a name of blanks goes no further";
         EXPECT_EQ (onlyAlert(), "Invalid Preset Name|A preset name needs more than dots, blanks and slashes.");
         answerAlert ("OK");
+        EXPECT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:") << "the name box comes back";
+        answerAlert ("Cancel");
     }
 
     editor.savePresetToFile();
@@ -421,4 +468,147 @@ TEST (PresetFileLoad, TheHeaderNamesTheLoadedFileAndTheArrowsStepOnFromIt)
     files.rig.open();
     EXPECT_EQ (files.editor().presetHeader.presetBrowser.getCurrentFile(), synthPiano);
     EXPECT_TRUE (files.editor().presetHeader.previousButton.isEnabled());
+}
+
+// A preset saved after the last pattern was deleted loads back as the state it was saved from: no pattern plays, and
+// the pools are the ones saved. Deleted, saved and picked as a musician does.
+TEST (PresetFileLoad, APresetSavedWithoutPatternsLoadsBack)
+{
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& processor = files.processor();
+    constexpr int kDeletePatternItem = 5;
+    writePreset (files.presets.getChildFile ("Other.vlmp"), *makePreset ("Other", 2));
+
+    inAMessage ([&] { chooseFromBlockMenu (editor.xyLoader, editor.xyLoader.blocks.front().id, kDeletePatternItem); });
+    pumpMessages (30);
+    ASSERT_TRUE (editor.noPatternSelected) << "the only pattern is deleted";
+    auto pool = processor.midiPools[3];
+    pool.midiOutChannel = 5;
+    inAMessage ([&] { processor.setMidiPoolState (3, pool); });
+
+    clickOn (shown, editor.presetHeader.saveButton);
+    ASSERT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:");
+    nameEditorOf (*openAlerts().front())->setText ("Through");
+    inAMessage ([] { answerAlert ("OK"); });
+    inAMessage ([&] { files.choose (files.lastRequest.initialFileOrFolder); });
+    const auto through = files.presets.getChildFile ("Through.vlmp");
+    ASSERT_TRUE (through.existsAsFile());
+    EXPECT_FALSE (through.loadFileAsString().contains ("<Block")) << "saved without a pattern";
+
+    ASSERT_TRUE (pickInTheHeadersMenu (shown, "Other"));
+    ASSERT_EQ (processor.blocks.size(), 2u);
+    ASSERT_EQ (processor.midiPools[3].midiOutChannel, 18);
+
+    ASSERT_TRUE (pickInTheHeadersMenu (shown, "Through"));
+    EXPECT_EQ (onlyAlert(), "") << "it loads";
+    EXPECT_TRUE (editor.noPatternSelected);
+    EXPECT_FALSE (editor.stepEffects.isVisible());
+    EXPECT_FALSE (processor.hasPatternBlocks);
+    EXPECT_EQ (processor.presetName, "Through");
+    EXPECT_EQ (editor.presetHeader.presetBrowser.getButton().getButtonText(), "Through");
+    EXPECT_EQ (processor.midiPools[3].midiOutChannel, 5);
+    const auto hosted = files.savedState();
+    EXPECT_EQ (hosted.name, "Through");
+    EXPECT_TRUE (hosted.blocks.empty()) << "a host saves the state without a pattern";
+}
+
+// A preset file that does not read changes nothing but says so, however it was picked: the header still names the
+// preset the window holds, its arrows step on from there, and the next Save proposes that preset's name.
+TEST (PresetFileLoad, AFileThatDoesNotReadLeavesTheHeaderAsItWas)
+{
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    auto& header = editor.presetHeader;
+    const auto first = writePreset (files.presets.getChildFile ("A First.vlmp"), *makePreset ("A First", 1));
+    const auto broken = files.presets.getChildFile ("B Broken.vlmp");
+    broken.replaceWithText ("<Patch version=\"4\"/>");
+    const auto last = writePreset (files.presets.getChildFile ("C Last.vlmp"), *makePreset ("C Last", 2));
+
+    struct Case
+    {
+        const char* how;
+        juce::File from;
+        std::function<void()> pick;
+    };
+    const Case cases[] = {
+        {"the next arrow", first, [&] { clickOn (shown, header.nextButton); }},
+        {"the previous arrow", last, [&] { clickOn (shown, header.previousButton); }},
+        {"the header's menu", first, [&] { EXPECT_TRUE (pickInTheHeadersMenu (shown, "B Broken")); }},
+        {"the Load chooser", last,
+         [&]
+         {
+             clickOn (shown, header.loadButton);
+             inAMessage ([&] { files.choose (broken); });
+         }},
+    };
+    const auto arrows = [&header] {
+        return juce::String (header.previousButton.isEnabled() ? "<" : "") + (header.nextButton.isEnabled() ? ">" : "");
+    };
+
+    for (const auto& c : cases)
+    {
+        inAMessage ([&] { editor.loadPresetFile (c.from); });
+        pumpMessages (30);
+        const auto shownBefore = header.presetBrowser.getButton().getButtonText();
+        const auto arrowsBefore = arrows();
+
+        c.pick();
+        EXPECT_EQ (onlyAlert(), "Load Failed|Could not read preset file:\n" + broken.getFullPathName()) << c.how;
+        answerAlert ("OK");
+        EXPECT_EQ (header.presetBrowser.getButton().getButtonText(), shownBefore) << c.how;
+        EXPECT_EQ (header.presetBrowser.getCurrentFile(), c.from) << c.how;
+        EXPECT_EQ (arrows(), arrowsBefore) << c.how;
+        EXPECT_EQ (files.processor().presetName, c.from.getFileNameWithoutExtension()) << c.how;
+
+        const int choosersBefore = files.choosersOpened;
+        clickOn (shown, header.saveButton);
+        ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.how;
+        EXPECT_EQ (files.lastRequest.initialFileOrFolder, c.from) << c.how << ": the name the next Save proposes";
+        files.choose ({});
+    }
+}
+
+// A save begun for one preset writes nothing once another preset took its place in the window, however it came,
+// while the save's chooser (the system's, which leaves the window usable) is still open.
+TEST (PresetFileSave, ASaveBegunBeforeAnotherPresetCameWritesNothing)
+{
+    SaveOnScreen shown;
+    auto& files = shown.files;
+    auto& editor = shown.editor;
+    const auto first = writePreset (files.presets.getChildFile ("A.vlmp"), *makePreset ("A", 1));
+    writePreset (files.presets.getChildFile ("B.vlmp"), *makePreset ("B", 2));
+    const auto filesBefore = everyFileOf (files);
+
+    struct Case
+    {
+        const char* how;
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        {"the next arrow", [&] { clickOn (shown, editor.presetHeader.nextButton); }},
+        {"the header's menu", [&] { EXPECT_TRUE (pickInTheHeadersMenu (shown, "B")); }},
+        {"Initialize Preset",
+         [&]
+         {
+             EXPECT_TRUE (pickInTheHeadersMenu (shown, "*Initialize Preset"));
+             inAMessage ([] { answerAlert ("Initialize"); });
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        inAMessage ([&] { editor.loadPresetFile (first); });
+        const int choosersBefore = files.choosersOpened;
+        clickOn (shown, editor.presetHeader.saveButton);
+        ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.how << ": a named preset goes to the chooser";
+
+        c.replace();
+        EXPECT_NE (files.processor().presetName, "A") << c.how;
+        inAMessage ([&] { files.choose (files.lastRequest.initialFileOrFolder); }); // answered with Save
+        pumpMessages (20);
+        EXPECT_EQ (everyFileOf (files), filesBefore) << c.how << ": nothing written";
+        EXPECT_EQ (onlyAlert(), "") << c.how;
+    }
 }

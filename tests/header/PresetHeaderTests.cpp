@@ -25,7 +25,11 @@ struct PresetsFixture
             folder.getChildFile (name + ".vlmp").replaceWithText ("<Preset/>");
         header = std::make_unique<PresetHeader> (false);
         header->setSize (917, 52);
-        header->onPresetSelected = [this] (const juce::File& file) { loaded.add (file.getFileNameWithoutExtension()); };
+        header->onPresetSelected = [this] (const juce::File& file)
+        {
+            loaded.add (file.getFileNameWithoutExtension());
+            return true;
+        };
         header->refreshPresetList();
     }
 

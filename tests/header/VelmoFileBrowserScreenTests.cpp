@@ -102,7 +102,11 @@ struct HeaderBar : juce::Component
         button.setColour (juce::TextButton::textColourOnId, juce::Colours::black.withAlpha (0.88f));
         button.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         browser.rootDirectory = folder;
-        browser.onFileSelected = [this] (const juce::File& f) { chosen.push_back (f); };
+        browser.onFileSelected = [this] (const juce::File& f)
+        {
+            chosen.push_back (f);
+            return true;
+        };
         browser.onInitializeRequested = [this] { ++initialised; };
         addAndMakeVisible (browser);
     }

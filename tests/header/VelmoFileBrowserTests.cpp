@@ -141,7 +141,11 @@ TEST (VelmoFileBrowser, SelectsByFileOrByExactNameAndKeepsAnUnmatchedName)
     PresetFolder folder;
     VelmoFileBrowser browser;
     std::vector<juce::File> raised;
-    browser.onFileSelected = [&] (const juce::File& f) { raised.push_back (f); };
+    browser.onFileSelected = [&] (const juce::File& f)
+    {
+        raised.push_back (f);
+        return true;
+    };
     pointAt (browser, folder.root);
 
     const auto groove = folder.file ("Live/Drums/Groove.vlmp");

@@ -142,7 +142,7 @@ TEST_F (PluginState, AStateSavedWithoutPatternsRestoresAsTheMidiThroughStateWith
     EXPECT_EQ (capture (*fresh.processor)->midiPools[3].midiOutChannel, 5);
     EXPECT_EQ (capture (*fresh.processor)->tempo, 100.0);
 
-    // A preset file without blocks is still no preset.
+    // loadPreset alone still takes no preset without blocks.
     auto file = std::make_unique<DeviceState>();
     EXPECT_FALSE (PresetSerializer::loadPreset (PresetSerializer::savePreset (*saved), *file));
 }
