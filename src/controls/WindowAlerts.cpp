@@ -1,5 +1,7 @@
 #include "controls/WindowAlerts.h"
 
+#include "controls/HeldNoteKeys.h"
+
 #include <algorithm>
 
 namespace WindowAlerts
@@ -166,6 +168,7 @@ juce::AlertWindow* askForText (const TextRequest& request, juce::Component* asso
     // the focus on opening; the field selects its text whenever it gains it.
     auto* field = box->getTextEditor (fieldName);
     field->setExplicitFocusOrder (1);
+    HeldNoteKeys::keepHeldNotesOut (*field);
     box->enterModalState (true,
                           juce::ModalCallbackFunction::create (
                               [safeBox = juce::Component::SafePointer<juce::AlertWindow> (box),

@@ -163,7 +163,10 @@ void VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
         return;
     auto state = std::make_unique<DeviceState>();
     if (PresetSerializer::loadPresetFromFile (file, *state))
+    {
         applyLoadedPreset (*state, file);
+        keepHeldKeysSounding();
+    }
     else
         FileActionAlerts::warn ("Load Failed", "Could not read preset file:\n" + file.getFullPathName());
 }
@@ -386,6 +389,14 @@ void VelmoAudioProcessorEditor::initialisePreset()
     applyLoadedPreset (*preset);
     if (!noPatternSelected && hasFocusedBlock())
         resetFocusedBlockToDefault();
+    keepHeldKeysSounding();
+}
+
+void VelmoAudioProcessorEditor::keepHeldKeysSounding()
+{
+    // The replaced preset ended every note it sounded, the held keys' too. Those keys are still down: the new preset
+    // plays them from now on, as it would have had they gone down after it came.
+    standaloneKeyboard.soundHeldNotesAgain();
 }
 
 //======================================================================================================================
@@ -415,6 +426,7 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     auto state = std::make_unique<DeviceState>();
     velmoProcessor.captureDeviceState (*state);
     showLivePreset (*state, {});
+    keepHeldKeysSounding();
     ++restoredStateRebuilds;
     return true;
 }
