@@ -231,3 +231,23 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldThroughTabAndArrowClicksSoundsOncePerPrese
     window.letGo ('z');
     EXPECT_EQ (window.heldNote(), -1);
 }
+
+// A box whose buttons answer to their first letters ("Initialize", "Cancel") opened while c is held as a note: the
+// note's repeats answer nothing.
+TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
+{
+    HeldNoteKeyWindow window;
+    window.press ('c');
+    {
+        const MessageThreadGate::ScopedMessage message;
+        window.editor.presetHeader.requestInitializePreset();
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; }));
+    for (const bool keyDownLate : {false, true, false})
+        window.repeat ('c', keyDownLate);
+    pumpMessages (30);
+    EXPECT_EQ (onlyAlert().upToFirstOccurrenceOf ("|", false, false), "Initialize Preset");
+    EXPECT_EQ (window.heldNote(), 64);
+    window.letGo ('c');
+    EXPECT_EQ (window.noteOns, 1);
+}
