@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 using namespace velmo::test;
 
@@ -26,7 +27,8 @@ struct HeldNoteKeyWindow
     VelmoAudioProcessorEditor& editor = rig.open();
     OnScreen screen{editor, editor.getWidth(), editor.getHeight()};
     std::set<int> keysDown;
-    int looksAtKeysUp = 0; // how often the window asked about a key while it was up
+    int looksAtKeysUp = 0;  // how often the window asked about a key while it was up
+    int keyComingBack = -1; // a key that reads down again right after the window next finds it up
     int noteOns = 0;
     juce::File one = VelmoPaths::getPresetsDirectory().getChildFile ("One.vlmp");
     juce::File two = VelmoPaths::getPresetsDirectory().getChildFile ("Two.vlmp");
@@ -49,7 +51,10 @@ struct HeldNoteKeyWindow
             [this] (int key)
             {
                 const bool down = keysDown.count (key) != 0;
-                looksAtKeysUp += down ? 0 : 1;
+                if (!down)
+                    ++looksAtKeysUp;
+                if (!down && key == std::exchange (keyComingBack, -1))
+                    keysDown.insert (key);
                 return down;
             });
         // Keys reach the window's piano from the component that holds the focus, as after a click on the grid.
@@ -86,7 +91,7 @@ struct HeldNoteKeyWindow
     }
 
     // The display's auto-repeat of a held key. Its key-up may go alone, with the key-down still on its way: the
-    // window's watch looks at the key once before the key-down is read, as after a busy message.
+    // window's watch finds the key up once before the key-down is read, as after a busy message.
     void repeat (juce::juce_wchar key, bool keyDownLate = false)
     {
         if (keyDownLate)
@@ -97,6 +102,7 @@ struct HeldNoteKeyWindow
                 peerWithTheKeys().handleKeyUpOrDown (false);
             }
             looksAtKeysUp = 0;
+            keyComingBack = (int) key;
             pumpMessagesUntil ([this] { return looksAtKeysUp > 0; });
         }
         press (key);
