@@ -1,5 +1,6 @@
 #include "controls/FileChooserLaunch.h"
 
+#include "controls/HeldNoteKeys.h"
 #include "controls/WindowAlerts.h"
 
 #include <vector>
@@ -39,7 +40,10 @@ public:
         for (auto* child : component.getChildren())
         {
             if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            {
                 field->addKeyListener (&instance());
+                HeldNoteKeys::keepHeldNotesOut (*field);
+            }
             listenToTheFieldsOf (*child);
         }
     }

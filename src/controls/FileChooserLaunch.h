@@ -21,7 +21,8 @@ using FileChooserLauncher =
     std::function<void (const FileChooserRequest& request, std::function<void (const juce::File&)> done)>;
 
 // The native dialog, held in `holder`: opening another chooser destroys the previous one with its pending callback.
-// Saving warns about overwriting the confirmed file. Escape cancels the dialog wherever its keyboard focus is.
+// Saving warns about overwriting the confirmed file. Escape cancels the dialog wherever its keyboard focus is, and a
+// note key held since before it opened types nothing into its fields.
 FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder);
 
 // Closes the chooser held in `holder`, if any, with the box it may have opened over itself (whether to replace a

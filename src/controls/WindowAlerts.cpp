@@ -1,5 +1,7 @@
 #include "controls/WindowAlerts.h"
 
+#include "controls/HeldNoteKeys.h"
+
 #include <algorithm>
 
 namespace WindowAlerts
@@ -29,8 +31,16 @@ void addButtons (juce::AlertWindow& box, const juce::String& button1, const juce
                        juce::KeyPress (juce::KeyPress::returnKey));
         return;
     }
-    const juce::KeyPress shortcut1 ((int) juce::CharacterFunctions::toLowerCase (button1[0]), 0, 0);
-    juce::KeyPress shortcut2 ((int) juce::CharacterFunctions::toLowerCase (button2[0]), 0, 0);
+    // A letter held down as a note when the box opens is no answer: its button would take the note's repeats, or its
+    // release, for a press.
+    const auto letterShortcut = [] (const juce::String& text)
+    {
+        const auto letter = juce::CharacterFunctions::toLowerCase (text[0]);
+        const juce::KeyPress shortcut ((int) letter, 0, letter);
+        return HeldNoteKeys::isHeldNote (shortcut) ? juce::KeyPress() : juce::KeyPress ((int) letter, 0, 0);
+    };
+    const auto shortcut1 = letterShortcut (button1);
+    auto shortcut2 = letterShortcut (button2);
     if (shortcut1 == shortcut2)
         shortcut2 = juce::KeyPress();
     if (numButtons == 2)
@@ -166,6 +176,7 @@ juce::AlertWindow* askForText (const TextRequest& request, juce::Component* asso
     // the focus on opening; the field selects its text whenever it gains it.
     auto* field = box->getTextEditor (fieldName);
     field->setExplicitFocusOrder (1);
+    HeldNoteKeys::keepHeldNotesOut (*field);
     box->enterModalState (true,
                           juce::ModalCallbackFunction::create (
                               [safeBox = juce::Component::SafePointer<juce::AlertWindow> (box),

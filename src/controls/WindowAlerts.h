@@ -54,8 +54,8 @@ struct TextRequest
 
 // Opens a modal box with one text field and "OK" (Return, result 1) and "Cancel" (Escape, result 0), centred on the
 // associated component, and deleted once its answer, with the field's text, has been given. The field holds the
-// keyboard focus from the moment the box opens, with its text selected, so that typing replaces it at once. Returns the
-// box.
+// keyboard focus from the moment the box opens, with its text selected, so that typing replaces it at once; a note
+// key held since before the box opened types nothing there. Returns the box.
 juce::AlertWindow* askForText (const TextRequest& request, juce::Component* associatedComponent,
                                std::function<void (int result, juce::String text)> onResult);
 

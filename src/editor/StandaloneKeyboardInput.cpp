@@ -23,6 +23,12 @@ StandaloneKeyboardInput::StandaloneKeyboardInput (KeyboardNoteSink& noteSink, bo
                                                   KeyDownQuery keyDownQuery)
     : sink (noteSink), standalone (isStandalone), isKeyDown (std::move (keyDownQuery))
 {
+    HeldNoteKeys::addPlayer (*this);
+}
+
+StandaloneKeyboardInput::~StandaloneKeyboardInput()
+{
+    HeldNoteKeys::removePlayer (*this);
 }
 
 void StandaloneKeyboardInput::setEnabled (bool on)
@@ -48,12 +54,13 @@ int StandaloneKeyboardInput::getNoteForChar (wchar_t key) const
 void StandaloneKeyboardInput::handleNoteOn (wchar_t key, int note)
 {
     const wchar_t c = lowerCaseLetter (key);
+    keysFoundUp.erase (c); // down again: a key-up was an auto-repeat's
     if (heldKeys.count (c) != 0)
         return; // a held key's auto-repeat plays nothing
     heldKeys[c] = note;
     sink.noteOn (note, velocity, kChannel);
     if (!isTimerRunning())
-        startTimer (kReleaseGraceMs);
+        startTimer (kWatchPeriodMs);
 }
 
 void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
@@ -62,17 +69,24 @@ void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
     if (held == heldKeys.end())
         return;
     const int note = held->second;
+    keysFoundUp.erase (held->first);
     heldKeys.erase (held);
     sink.noteOff (note, kChannel);
 }
 
 void StandaloneKeyboardInput::releaseAllNotes()
 {
-    keysGoingUp.clear();
+    keysFoundUp.clear();
     stopTimer();
     const auto taken = std::exchange (heldKeys, {});
     for (const auto& [key, note] : taken)
         sink.noteOff (note, kChannel);
+}
+
+void StandaloneKeyboardInput::soundHeldNotesAgain()
+{
+    for (const auto& [key, note] : heldKeys)
+        sink.noteOn (note, velocity, kChannel);
 }
 
 void StandaloneKeyboardInput::changeOctave (int delta)
@@ -124,8 +138,6 @@ bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
     const int note = getNoteForChar (c);
     if (note < 0)
         return false;
-    if (keysGoingUp.erase (c) != 0)
-        return true; // the key-down of an auto-repeat: the key never went up
     handleNoteOn (c, note);
     return true;
 }
@@ -137,31 +149,32 @@ bool StandaloneKeyboardInput::keyStateChanged()
         releaseAllNotes();
         return false;
     }
+    // A key-up only tells the watch to look: the key-down of an auto-repeat may still be on its way.
+    return std::any_of (heldKeys.begin(), heldKeys.end(),
+                        [this] (const auto& held) { return !isKeyDown ((int) held.first); });
+}
 
-    bool anyWentUp = false;
+void StandaloneKeyboardInput::watchHeldKeys()
+{
+    std::vector<wchar_t> upTwice;
+    std::set<wchar_t> up;
     for (const auto& [key, note] : heldKeys)
-        if (!isKeyDown ((int) key) && keysGoingUp.insert (key).second)
-            anyWentUp = true;
-    if (anyWentUp && !isTimerRunning())
-        startTimer (kReleaseGraceMs);
-    return anyWentUp;
-}
-
-void StandaloneKeyboardInput::releaseKeysStillUp()
-{
-    stopTimer();
-    const auto goingUp = std::exchange (keysGoingUp, {});
-    for (auto key : goingUp)
-        if (!isKeyDown ((int) key))
-            handleNoteOff (key);
-}
-
-void StandaloneKeyboardInput::noticeKeysGoneUpUnseen()
-{
+    {
+        if (isKeyDown ((int) key))
+            continue;
+        if (keysFoundUp.count (key) != 0)
+            upTwice.push_back (key);
+        else
+            up.insert (key);
+    }
+    keysFoundUp = std::move (up);
+    for (auto key : upTwice)
+        handleNoteOff (key);
     if (heldKeys.empty())
-        return;
-    for (const auto& [key, note] : heldKeys)
-        if (!isKeyDown ((int) key))
-            keysGoingUp.insert (key);
-    startTimer (kReleaseGraceMs);
+        stopTimer();
+}
+
+bool StandaloneKeyboardInput::holdsNoteOf (const juce::KeyPress& key) const
+{
+    return isEnabled() && heldKeys.count (lowerCaseLetter ((wchar_t) key.getTextCharacter())) != 0;
 }

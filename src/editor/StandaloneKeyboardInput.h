@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/HeldNoteKeys.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -18,25 +20,30 @@ public:
 // The standalone application's computer-keyboard piano: two rows of keys from middle C, Shift+Z/X for the
 // octave and Shift+A/S for the velocity, played into a sink on channel 1. In a plug-in it does nothing.
 //
-// A key-up is acted on a moment later: an X server's auto-repeat sends a key-up with every repeated key-down, and
-// when the key-down has not reached the window yet the key-up looks real. Acted on at once, a held key would
-// restart its note with every repeat. While a key is held its state is also watched: a key let go while a menu or a
-// dialog had the keys sends its key-up there, and its note would sound until the window's next key.
-class StandaloneKeyboardInput : private juce::Timer
+// Held keys are watched on a timer, and a key's note stops once two ticks in a row have found the key up. An X server's
+// auto-repeat sends a key-up with every repeated key-down, and when the key-down has not reached the window yet the
+// key-up looks real; the key reads up until that key-down is read. The timer's tick and the display's events wait in
+// separate queues, and after the message thread was busy the tick runs first: one tick can find the key up while the
+// repeat's key-down waits. The display's events are read before the next tick. Watching also catches a key let go
+// while a menu or a dialog had the keys, whose key-up the window never sees.
+//
+// Boxes and menus opened while a key is held let its repeats pass untyped (HeldNoteKeys): the key plays, not types.
+class StandaloneKeyboardInput : private juce::Timer, private HeldNoteKeys::Player
 {
 public:
     static constexpr int kChannel = 1;
     static constexpr int kMinOctave = -5;
     static constexpr int kMaxOctave = 5;
     static constexpr int kVelocityStep = 8;
-    // How long a key-up waits for the key-down of an auto-repeat before it stops the note.
-    static constexpr int kReleaseGraceMs = 20;
+    // The watch's period: a key found up stops its note at the next tick, if that one finds it up too.
+    static constexpr int kWatchPeriodMs = 20;
 
     // Whether a key (a lower-case character as key code) is held down now.
     using KeyDownQuery = std::function<bool (int keyCode)>;
 
     StandaloneKeyboardInput (KeyboardNoteSink& sink, bool standalone,
                              KeyDownQuery isKeyDown = &juce::KeyPress::isKeyCurrentlyDown);
+    ~StandaloneKeyboardInput() override;
 
     // Where a key's state is read: a window test's synthetic keys are down only where it says so.
     void setKeyDownQuery (KeyDownQuery query) { isKeyDown = std::move (query); }
@@ -50,6 +57,8 @@ public:
     void handleNoteOn (wchar_t key, int note);
     void handleNoteOff (wchar_t key);
     void releaseAllNotes();
+    // Sends each held key's note again: the preset that replaced the one that sounded them plays them too.
+    void soundHeldNotesAgain();
     void changeOctave (int delta);
     void changeVelocity (int delta);
 
@@ -59,10 +68,8 @@ public:
     // True only for the events used.
     bool keyPressed (const juce::KeyPress& key);
     bool keyStateChanged();
-    // Stops the notes of keys that went up and stayed up; the grace timer calls it.
-    void releaseKeysStillUp();
-    // Held keys found up without a key-up the window saw wait out the grace time as if it had seen one.
-    void noticeKeysGoneUpUnseen();
+    // One tick of the watch: stops the notes of held keys found up by this tick and the one before.
+    void watchHeldKeys();
 
     int getOctave() const { return octave; }
     int getVelocity() const { return velocity; }
@@ -78,12 +85,9 @@ private:
     // Each held key (lower case) and the note it started, so a key released after an octave change stops its own
     // note.
     std::map<wchar_t, int> heldKeys;
-    // Held keys seen going up, waiting out the grace time.
-    std::set<wchar_t> keysGoingUp;
+    // Held keys the last tick found up.
+    std::set<wchar_t> keysFoundUp;
 
-    void timerCallback() override
-    {
-        releaseKeysStillUp();
-        noticeKeysGoneUpUnseen();
-    }
+    void timerCallback() override { watchHeldKeys(); }
+    bool holdsNoteOf (const juce::KeyPress& key) const override;
 };

@@ -1,5 +1,6 @@
 #include "header/PopupMenuQuickSearch.h"
 
+#include "controls/HeldNoteKeys.h"
 #include "header/QuickSearchEntries.h"
 #include "header/QuickSearchLayout.h"
 #include "header/QuickSearchMatching.h"
@@ -108,6 +109,8 @@ public:
                 return;
         listenedComponents.emplace_back (modal);
         modal->addKeyListener (this);
+        // A note key held since before the menu opened goes on repeating: those repeats start no search.
+        HeldNoteKeys::keepHeldNotesOut (*modal);
     }
 
     class QuickSearchComponent;
@@ -325,6 +328,7 @@ PopupMenuQuickSearch::QuickSearchComponent::QuickSearchComponent (PopupMenuQuick
     searchEditor.setText (controller.pendingSearchText, false);
     searchEditor.addListener (this);
     searchEditor.addKeyListener (this);
+    HeldNoteKeys::keepHeldNotesOut (searchEditor);
     addAndMakeVisible (searchEditor);
 
     startTimer (100);

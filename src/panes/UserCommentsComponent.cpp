@@ -1,5 +1,7 @@
 #include "panes/UserCommentsComponent.h"
 
+#include "controls/HeldNoteKeys.h"
+
 namespace
 {
 const juce::Colour kNormalText = juce::Colours::white.withAlpha (0.92f);
@@ -107,6 +109,8 @@ UserCommentsComponent::UserCommentsComponent()
     textEditor.setSyntaxColours (kNormalText, kHashtag);
     textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     textEditor.onTextChange = [this] { handleTextChange(); };
+    // A note key held while the musician clicks into the comment goes on playing; its repeats are not the comment's.
+    HeldNoteKeys::keepHeldNotesOut (textEditor);
     // A lighter grey than the framework's, so that the hint reads on the dark pane; still dimmer than a comment.
     textEditor.setTextToShowWhenEmpty ("Enter comments...", juce::Colour (0xffa0a0a0));
 }

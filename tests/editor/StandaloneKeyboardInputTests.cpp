@@ -1,3 +1,4 @@
+#include "controls/HeldNoteKeys.h"
 #include "editor/StandaloneKeyboardInput.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -59,12 +60,13 @@ struct KeyboardTest : ::testing::Test
             characterKey (c, shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier) : juce::ModifierKeys()));
     }
 
-    // A key-up, and the grace time passing with no key-down of an auto-repeat.
+    // A key-up, and two ticks of the watch with no key-down of an auto-repeat.
     bool release (juce::juce_wchar c)
     {
         keysDown.erase ((int) c);
         const bool used = keyboard.keyStateChanged();
-        keyboard.releaseKeysStillUp();
+        keyboard.watchHeldKeys();
+        keyboard.watchHeldKeys();
         return used;
     }
 };
@@ -98,19 +100,24 @@ TEST_F (KeyboardTest, AHeldKeyPlaysOnceWhateverItRepeatsAndItsReleaseStopsIt)
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60), on (60), off (60)}));
 }
 
+// An auto-repeat's key-up whose key-down is still on its way: a tick of the watch may come between them, right after
+// the key-up (the timer was running already) or after the message thread was busy (its tick runs before the display's
+// waiting events).
 TEST_F (KeyboardTest, AnAutoRepeatsKeyUpFollowedByItsKeyDownNeverStopsTheNote)
 {
     press ('z');
-    for (int repeat = 0; repeat < 3; ++repeat)
+    for (int ticksBetween : {0, 1, 0, 1})
     {
         keysDown.erase ('z');
         EXPECT_TRUE (keyboard.keyStateChanged());
+        for (int tick = 0; tick < ticksBetween; ++tick)
+            keyboard.watchHeldKeys();
         EXPECT_TRUE (press ('z'));
-        keyboard.releaseKeysStillUp();
+        keyboard.watchHeldKeys();
     }
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60)}));
 
-    // A key-up with no key-down after it stops the note once the grace time is over.
+    // A key-up with no key-down after it stops the note once two ticks have found the key up.
     keysDown.erase ('z');
     EXPECT_TRUE (keyboard.keyStateChanged());
     EXPECT_EQ (sink.events.size(), 1u) << "not before";
@@ -133,6 +140,37 @@ TEST_F (KeyboardTest, AKeyLetGoWhereTheWindowDidNotSeeItStopsItsNote)
     pumpMessagesUntil ([&] { return sink.events.size() > 3; });
     EXPECT_EQ (sink.events.back(), off (64));
     EXPECT_TRUE (keyboard.getHeldKeys().empty());
+}
+
+// What a box or a menu opened meanwhile takes for the repeat of a held note: the held keys, as any letter case, and no
+// shortcut.
+TEST_F (KeyboardTest, OnlyTheRepeatsOfKeysHeldAsNotesAreHeldNotes)
+{
+    press ('z');
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE (HeldNoteKeys::isHeldNote (characterKey ('z')));
+    EXPECT_TRUE (HeldNoteKeys::isHeldNote (characterKey ('Z', shift)));
+    EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('z', ctrl)));
+    EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('c'))) << "not held";
+    EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('a'))) << "no note key";
+
+    release ('z');
+    EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('z')));
+    press ('z');
+    keyboard.setEnabled (false);
+    EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('z')));
+}
+
+// A preset replaced under held keys ended their notes: the new one is given them, and their keys' release ends them.
+TEST_F (KeyboardTest, HeldNotesSoundAgainForANewPresetAndStopWithTheirKeys)
+{
+    press ('z');
+    press ('c');
+    keyboard.soundHeldNotesAgain();
+    release ('z');
+    release ('c');
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64), on (64), on (60), off (60), off (64)}));
 }
 
 TEST_F (KeyboardTest, ShiftXRaisesTheOctaveToAtMostFiveAndHighKeysStopAt127)
