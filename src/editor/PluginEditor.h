@@ -132,7 +132,8 @@ public:
     void setBlockActiveFromXYMenu (int blockIndex, bool active);
     void savePatternToFile();
     void loadPatternFromFile();
-    void loadPatternFromFile (const juce::File& file);
+    // False when the file did not load into the focused block, which then stays as it was.
+    bool loadPatternFromFile (const juce::File& file);
 
     void savePresetToFile();
     void loadPresetFromFile();

@@ -38,7 +38,7 @@ void VelmoAudioProcessorEditor::wireFileActions()
 
     stepEffects.onLoadPatternRequested = [this] { loadPatternFromFile(); };
     stepEffects.onSavePatternRequested = [this] { savePatternToFile(); };
-    stepEffects.onPatternFileChosen = [this] (const juce::File& file) { loadPatternFromFile (file); };
+    stepEffects.onPatternFileChosen = [this] (const juce::File& file) { return loadPatternFromFile (file); };
 
     // A pattern's name proposes its file's name when it is saved: a name that makes none is refused where it is typed.
     xyLoader.takesPatternName = [] (const juce::String& name)
@@ -529,20 +529,22 @@ void VelmoAudioProcessorEditor::loadPatternFromFile()
         });
 }
 
-void VelmoAudioProcessorEditor::loadPatternFromFile (const juce::File& file)
+bool VelmoAudioProcessorEditor::loadPatternFromFile (const juce::File& file)
 {
     if (file == juce::File() || !file.existsAsFile())
-        return;
+        return false;
     if (!PatternFileRules::isInsideFolder (file, VelmoPaths::getPatternsDirectory()))
     {
         FileActionAlerts::warn ("Load Failed", "Pattern files must be loaded from the configured Patterns folder.");
-        return;
+        return false;
     }
 
     juce::String text;
     const auto tree = FileText::read (file, text) ? PatternSerializer::patternFromXml (text) : juce::ValueTree();
     if (!hasFocusedBlock() || noPatternSelected)
-        return;
-    if (!installPatternTreeIntoBlock (tree, file, velmoProcessor.focusedBlockIndex))
-        FileActionAlerts::warn ("Load Failed", "The selected file does not appear to be a valid Velmo pattern (.vlm).");
+        return false;
+    if (installPatternTreeIntoBlock (tree, file, velmoProcessor.focusedBlockIndex))
+        return true;
+    FileActionAlerts::warn ("Load Failed", "The selected file does not appear to be a valid Velmo pattern (.vlm).");
+    return false;
 }

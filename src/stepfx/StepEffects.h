@@ -179,7 +179,7 @@ public:
     // Title bar events.
     std::function<void()> onLoadPatternRequested;
     std::function<void()> onSavePatternRequested;
-    std::function<void (const juce::File&)> onPatternFileChosen;
+    std::function<bool (const juce::File&)> onPatternFileChosen;
     std::function<void (int playModeIndex)> onPlayModeChanged;
     std::function<void()> onStepResetClicked;
     std::function<void (bool on)> onVelocityThroughChanged;

@@ -52,12 +52,9 @@ void StepEffects::buildTitleBar()
     patternBrowser.wildcard = kPatternWildcard;
     patternBrowser.needsRefresh = true;
     patternBrowser.selectName (kNoPatternSelected, juce::dontSendNotification);
+    // A file that does not load is not shown as the pattern's.
     patternBrowser.onFileSelected = [this] (const juce::File& file)
-    {
-        if (onPatternFileChosen)
-            onPatternFileChosen (file);
-        return true;
-    };
+    { return onPatternFileChosen != nullptr && onPatternFileChosen (file); };
     addAndMakeVisible (patternBrowser);
 
     keyRangeLabel.setFont (juce::Font (12.0f, juce::Font::bold));

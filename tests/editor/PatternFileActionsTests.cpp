@@ -84,6 +84,17 @@ TEST (PatternFileLoad, FolderRuleAndInvalidFiles)
     EXPECT_EQ (onlyAlert(), "") << "a missing file says nothing";
     EXPECT_TRUE (files.block (0) == before);
     EXPECT_EQ (files.processor().currentPatternName, "Nested");
+
+    // Picked from the StepFX page's pattern list, a file that does not load leaves the list naming the pattern held.
+    auto& browser = editor.stepEffects.getPatternBrowser();
+    editor.stepEffects.refreshPatternList();
+    ASSERT_EQ (browser.getCurrentFile(), nested);
+    const auto shown = browser.getButton().getButtonText();
+    browser.selectFile (files.patterns.getChildFile ("Bad.vlm"), juce::sendNotification);
+    EXPECT_EQ (onlyAlert(), "Load Failed|The selected file does not appear to be a valid Velmo pattern (.vlm).");
+    answerAlert ("OK");
+    EXPECT_EQ (browser.getCurrentFile(), nested);
+    EXPECT_EQ (browser.getButton().getButtonText(), shown);
 }
 
 // The chooser starts in the Patterns folder and what it returns loads like a file from the browser.

@@ -484,7 +484,11 @@ TEST (StepEffectsTitleBar, ThePatternClusterBrowsesLoadsAndSaves)
     EXPECT_EQ (browser.getCurrentFile(), groove);
 
     std::vector<juce::File> chosen;
-    page.onPatternFileChosen = [&] (const juce::File& f) { chosen.push_back (f); };
+    page.onPatternFileChosen = [&] (const juce::File& f)
+    {
+        chosen.push_back (f);
+        return true;
+    };
     browser.selectFile (fill, juce::sendNotification); // what a choice in its menu does
     EXPECT_EQ (chosen, std::vector<juce::File>{fill});
 
