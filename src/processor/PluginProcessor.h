@@ -332,7 +332,8 @@ public:
     void refreshPlaybackEngineCallbacks();
     // One range per block slot, for the zones; a madrigal member's is empty.
     std::vector<ModMatrixPatternRange> getModMatrixPatternRanges() const;
-    // The blocks the matrix editors offer as sources and destinations: the first 64, in list order.
+    // The blocks the matrix editors offer as sources and destinations: the first 64, in list order. Under the model
+    // lock, not the processor lock: it walks every pattern's steps.
     std::vector<MatrixPort> buildMatrixPortList() const;
 
     //==================================================================================================================
