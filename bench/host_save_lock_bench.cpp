@@ -1,6 +1,8 @@
 #include "editor/PluginEditor.h"
 #include "persistence/PresetSerializer.h"
 #include "processor/PluginProcessor.h"
+#include "support/BusyPatternState.h"
+#include "support/FakePlayHead.h"
 #include "support/VisitedBanksPreset.h"
 
 #include "VelmoBenchMain.h"
@@ -22,7 +24,8 @@
 // - "with the message thread stopped": the same while the message thread is stopped between two messages, as a host's
 //   own lock stops it for the call: answered at once;
 // - "restore on a host thread": setStateInformation on a host thread with the message thread stopped between two
-//   messages: made there at once, with every block compiled;
+//   messages: made there at once, with every block compiled; "while every block sounds": the same over blocks that all
+//   play chords of ratchets, arpeggios and controller lanes when the restore comes, with two MIDI pools passing notes;
 // - "keeping the last whole state": what the message thread spends, after the model's changes, keeping the state a
 //   message thread busy beyond the host's bound leaves the host; "edit and keep": the same after an edit of one step.
 // "audio_wait_max_us" is the longest a thread playing the audio thread's part (it takes the processor lock over and
@@ -101,13 +104,16 @@ double millisecondsSince (Clock::time_point start)
 }
 
 // Runs `save` once per iteration (it returns how long it took, in milliseconds) while the audio thread's part plays,
-// and reports the times and the longest waits.
-void measure (benchmark::State& state, WindowOverABigPreset& rig, const std::function<double()>& save)
+// and reports the times and the longest waits. `before` runs ahead of each, untimed and unwatched.
+void measure (benchmark::State& state, WindowOverABigPreset& rig, const std::function<double()>& save,
+              const std::function<void()>& before = {})
 {
     AudioThreadPart audio (rig.processor.processorLock);
     std::vector<double> ms, waits;
     for (auto _ : state)
     {
+        if (before)
+            before();
         audio.reset();
         ms.push_back (save());
         waits.push_back (audio.longestWaitMicroseconds());
@@ -199,6 +205,95 @@ void hostRestoreOnAHostThread (benchmark::State& state)
              });
 }
 BENCHMARK (hostRestoreOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (10);
+
+// Blocks that each play the busy pattern from their own key on channel 1, and two MIDI pools that pass on the notes
+// of channels 2 and 3 to channels 15 and 16.
+std::unique_ptr<DeviceState> presetOfSoundingBlocks (int blockCount)
+{
+    auto preset = std::make_unique<DeviceState>();
+    preset->name = "Every Block Sounds";
+    for (int block = 0; block < blockCount; ++block)
+    {
+        auto pattern = velmo::test::busyPatternState();
+        pattern.blockId = (std::uint64_t) (block + 1);
+        pattern.name = "Busy " + juce::String (block + 1);
+        pattern.laneIndex = block;
+        pattern.noteMin = block * 8;
+        pattern.noteMax = block * 8 + 7;
+        pattern.stepFx.midiInChannel = 1;
+        pattern.stepFx.midiOutChannel = 1 + block % 14;
+        preset->blocks.push_back (std::move (pattern));
+    }
+    for (int pool = 0; pool < 2; ++pool)
+    {
+        auto& state = preset->midiPools[(size_t) pool];
+        state.sourceExternalChannelMask = (std::uint16_t) (1u << (pool + 1));
+        state.midiOutChannel = 15 + pool;
+    }
+    return preset;
+}
+
+// The host plays: a key for every block and a chord into each pool, routed by the message thread, then a few audio
+// blocks, so that every block sounds and both pools hold what they passed on.
+void playEveryBlockAndPool (WindowOverABigPreset& rig, velmo::test::FakePlayHead& playHead)
+{
+    juce::AudioBuffer<float> audio (2, 64);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 16);
+    const auto render = [&]
+    {
+        rig.processor.processBlock (audio, midi);
+        midi.clear();
+        playHead.advance (64, 44100.0);
+    };
+    for (int block = 0; block < (int) rig.processor.blocks.size(); ++block)
+        midi.addEvent (juce::MidiMessage::noteOn (1, block * 8 + 3, (juce::uint8) 100), 0);
+    for (int pool = 0; pool < 2; ++pool)
+        for (const int note : {60, 64, 67})
+            midi.addEvent (juce::MidiMessage::noteOn (2 + pool, note, (juce::uint8) 100), 0);
+    render();
+    while (rig.processor.isAsyncWorkPending())
+        rig.processor.handleAsyncUpdate();
+    for (int block = 0; block < 40; ++block)
+        render();
+    // What the message thread does while the blocks play (the random holds' pass after fired steps) is done here too,
+    // so that what follows is the restore's own.
+    while (rig.processor.isAsyncWorkPending())
+        rig.processor.handleAsyncUpdate();
+}
+
+void hostRestoreWhileEveryBlockSounds (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    velmo::test::FakePlayHead playHead;
+    rig.processor.setPlayHead (&playHead);
+    rig.processor.applyPresetData (*presetOfSoundingBlocks ((int) state.range (0)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    juce::MemoryBlock data;
+    rig.processor.getStateInformation (data);
+    int playingAtRestore = 0;
+    int poolsHoldingAtRestore = 0;
+    measure (
+        state, rig,
+        [&]
+        {
+            return millisecondsOnAHostThread (
+                MessageThread::stoppedBetweenMessages,
+                [&] { rig.processor.setStateInformation (data.getData(), (int) data.getSize()); });
+        },
+        [&]
+        {
+            playEveryBlockAndPool (rig, playHead);
+            for (const auto& block : rig.processor.blocks)
+                playingAtRestore += block->engine->isPlaying() ? 1 : 0;
+            for (const auto& pool : rig.processor.midiPoolRuntimes)
+                poolsHoldingAtRestore += pool.holdsAnything() ? 1 : 0;
+        });
+    state.counters["blocks_playing"] = (double) playingAtRestore / (double) state.iterations();
+    state.counters["pools_holding"] = (double) poolsHoldingAtRestore / (double) state.iterations();
+    rig.processor.setPlayHead (nullptr);
+}
+BENCHMARK (hostRestoreWhileEveryBlockSounds)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (10);
 
 // What the message thread spends keeping the last whole state after a window's edit: one copy of the model.
 void keepingTheLastWholeState (benchmark::State& state)

@@ -582,6 +582,23 @@ void PlaybackEngine::dispatchDrainedLedger()
         dispatchReleasedNote (drained[(size_t) index]);
 }
 
+void PlaybackEngine::silenceForGood (MidiNoteLedger::DrainBuffer& scratch)
+{
+    // The plug-in's engines never run the step timer: asked first, the timers' shared lock stays out of the caller's
+    // hold.
+    if (isTimerRunning())
+        stopTimer();
+    ++stepGeneration;
+    ++branchGeneration;
+    state.playing = false;
+    glideSourceNote = -1;
+
+    // Published notes and the Global Matrix route's reached only patterns that leave with this one: the sound ends.
+    const int count = ledger.drain (scratch);
+    for (int index = 0; index < count; ++index)
+        endOwnSound (scratch[(size_t) index]);
+}
+
 void PlaybackEngine::startStandaloneStepping()
 {
     advanceStep();

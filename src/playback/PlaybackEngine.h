@@ -381,6 +381,13 @@ public:
     void play();
     void stop();
     void panic() { stop(); }
+    // For an engine that no audio block renders again (its block leaves the list now): ends every note it sounds, as a
+    // stop does, and keeps its step timer and delayed actions from playing more, but tells no one and resets nothing
+    // else, so that it costs what the engine sounds. The MIDI note-offs wait among the resolved note-offs for the
+    // caller to hand over; a note the engine sounds itself ends at once. Whoever heard its notes leaves with it.
+    // `scratch` carries the notes out of the ledger: the caller's, so that ending many engines fills no table's worth
+    // of stack for each.
+    void silenceForGood (MidiNoteLedger::DrainBuffer& scratch);
     void stopPreservingTriggerPosition();
     void resetTrigCycleFromExternalStart();
     void resetStepPosition();
@@ -563,6 +570,8 @@ private:
     void cutNotes();
     void resetMailbox();
     void dispatchDrainedLedger();
+    // The end of a released note on the engine's own outputs: its MIDI note-off, or its sine voice and sample.
+    void endOwnSound (const MidiNoteLedger::Record& record);
     void startStandaloneStepping();
     // A note in a trigger mode: the next step plays, after a restart when Trig Refresh takes a different note.
     void triggerNextStep (int note);

@@ -127,21 +127,28 @@ void PlaybackEngine::dispatchReleasedNote (const MidiNoteLedger::Record& record)
     if (record.publish)
         publishInternalNoteEvent (false, record, 0);
 
-    const int outputNote = clampMidi (record.outputNote);
+    if (record.route == MidiNoteLedger::OutputRoute::globalMatrixRoute)
+    {
+        if (onGlobalMatrixNote)
+            onGlobalMatrixNote (false, clampMidi (record.outputNote), 0);
+        return;
+    }
+    endOwnSound (record);
+}
+
+void PlaybackEngine::endOwnSound (const MidiNoteLedger::Record& record)
+{
     switch (record.route)
     {
-    case MidiNoteLedger::OutputRoute::globalMatrixRoute:
-        if (onGlobalMatrixNote)
-            onGlobalMatrixNote (false, outputNote, 0);
-        break;
     case MidiNoteLedger::OutputRoute::standaloneSound:
         if (sampler != nullptr && record.outputNote >= 0 && record.outputNote <= 127)
             sendSamplerEvent (StandaloneSamplerPort::noteOffEvent, record.outputNote, 0);
-        synth.noteOff (outputNote);
+        synth.noteOff (clampMidi (record.outputNote));
         break;
     case MidiNoteLedger::OutputRoute::midiOut:
         pushResolvedMidiNoteOff (record.outputNote, record.channel);
         break;
+    case MidiNoteLedger::OutputRoute::globalMatrixRoute:
     case MidiNoteLedger::OutputRoute::none:
     default:
         break;

@@ -332,7 +332,8 @@ public:
     void refreshPlaybackEngineCallbacks();
     // One range per block slot, for the zones; a madrigal member's is empty.
     std::vector<ModMatrixPatternRange> getModMatrixPatternRanges() const;
-    // The blocks the matrix editors offer as sources and destinations: the first 64, in list order.
+    // The blocks the matrix editors offer as sources and destinations: the first 64, in list order. Under the model
+    // lock, not the processor lock: it walks every pattern's steps.
     std::vector<MatrixPort> buildMatrixPortList() const;
 
     //==================================================================================================================
@@ -694,6 +695,7 @@ private:
     // The note-offs a stop queued on the block's engines, handed to the processor's own output queue: the block is
     // leaving the list, and no audio block will render its engines to send them.
     void handQueuedNoteOffsToOutput (BlockEngine& block);
+    void handQueuedNoteOffsToOutput (PlaybackEngine& engine);
     // Destroys blocks from the end of the list, each silenced first, until at most `count` remain; they are freed once
     // the processor lock is let go of.
     void destroyBlocksBeyond (std::size_t count);
@@ -703,11 +705,14 @@ private:
     struct PresetBuiltAside;
     PresetBuiltAside buildPresetAside (const DeviceState& state);
     void exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state);
-    void settleMidiPoolsThatHoldNothing (PresetBuiltAside& aside);
+    // Before the exchange: the pools that hold nothing start afresh, and the note-offs of what the others passed on
+    // to their outputs are listed.
+    void settleMidiPoolsBeforeTheExchange (PresetBuiltAside& aside);
     void letGoOfTheOldPreset (PresetBuiltAside& aside);
     void forgetWhatCouldComeBack();
-    // Stops every block that plays or sounds and hands the note-offs of what it sounded to the next audio block.
-    void endWhatTheBlocksPlay();
+    // Inside the exchange: every engine of the leaving blocks that plays or sounds falls silent for good, and the
+    // note-offs of what it sounded go to the next audio block. Whether any did.
+    bool silenceTheLeavingBlocks();
     void applyMidiThroughState (const DeviceState& state);
     // Frees what the model let go of under the processor lock, once this thread no longer holds it.
     void freeBlocksLetGoOf();
@@ -746,6 +751,8 @@ private:
     std::uint64_t publishedMatrixRouteRevision = 0;
     // Blocks whose engines a Global Matrix source's stop is stopping now, so that routes in a circle end.
     std::vector<int> blocksStoppingThroughRoute;
+    // Where a preset's exchange takes each leaving engine's notes out of its ledger (model lock held).
+    std::unique_ptr<MidiNoteLedger::DrainBuffer> leavingNotes = std::make_unique<MidiNoteLedger::DrainBuffer>();
     // Kept away from what every audio block reads: only reports and offline work touch it.
     DeferredEditorReports editorReports;
 

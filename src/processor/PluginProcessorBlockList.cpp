@@ -292,14 +292,15 @@ void VelmoAudioProcessor::silenceBlockBeforeDestruction (int index)
 
 void VelmoAudioProcessor::handQueuedNoteOffsToOutput (BlockEngine& block)
 {
+    block.forEachEngine ([this] (PlaybackEngine& engine) { handQueuedNoteOffsToOutput (engine); });
+}
+
+void VelmoAudioProcessor::handQueuedNoteOffsToOutput (PlaybackEngine& engine)
+{
     PlaybackEngine::PendingMidiEvent event;
-    block.forEachEngine (
-        [this, &event] (PlaybackEngine& engine)
-        {
-            while (engine.popResolvedNoteOff (event))
-                if (event.type == EngineMidiEvents::kNoteOff)
-                    handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
-        });
+    while (engine.popResolvedNoteOff (event))
+        if (event.type == EngineMidiEvents::kNoteOff)
+            handOver.postDirectMidiNote (false, event.channelCode, event.data1, 0);
 }
 
 void VelmoAudioProcessor::dropRetiredBlocksExcept (const std::set<std::uint64_t>& idsThatCanReturn)

@@ -157,6 +157,9 @@ std::vector<ModMatrixPatternRange> VelmoAudioProcessor::getModMatrixPatternRange
 
 std::vector<MatrixPort> VelmoAudioProcessor::buildMatrixPortList() const
 {
-    const ProcessorLock::ScopedLockType lock (processorLock);
+    // The ports come from the blocks' states, which the audio thread never reads: the model lock, which every writer
+    // of the block list holds, keeps the list in place, and the audio thread does not wait while a big preset's
+    // patterns are walked (a window builds the list twice on every restore).
+    const juce::ScopedLock model (modelLock);
     return buildMatrixPorts (blocks);
 }

@@ -12,6 +12,10 @@
 // patterns then compile as every edit compiles them (without the processor lock, each put in place under it), while
 // the model lock keeps every note from reaching the new blocks before they have their steps; what the old preset
 // left goes after the lock.
+//
+// The audio thread waits for the exchange only while it takes what it plays and what its notes end: the old engines
+// fall silent without a stop (whose resets and callbacks concern no one once they leave), and what the pools passed
+// on is listed before the exchange.
 
 struct VelmoAudioProcessor::PresetBuiltAside
 {
@@ -26,6 +30,10 @@ struct VelmoAudioProcessor::PresetBuiltAside
     std::map<std::string, int> zones;
     std::array<MidiPoolState, kMidiPoolCount> pools;
     std::array<bool, kMidiPoolCount> poolsHoldingNotes{};
+    // The note-offs of what the old pools passed on to their outputs.
+    std::vector<PendingDirectMidiNote> poolNoteOffs;
+    // An engine of the old preset played or sounded, and ended there.
+    bool oldBlocksSounded = false;
     int bpm = 120;
 };
 
@@ -43,7 +51,7 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
     // The rows name the new blocks; the compiles below read them, the audio thread reads only the route table.
     globalModMatrixRows = *aside.globalRows;
     forgetGlobalPatternEventSelections();
-    settleMidiPoolsThatHoldNothing (aside);
+    settleMidiPoolsBeforeTheExchange (aside);
     {
         const ScopedModelEdit edit (*this, ScopedModelEdit::Blocks::replacingTheBlocks);
         exchangeForPreset (aside, state);
@@ -61,16 +69,26 @@ void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
     }
 }
 
-void VelmoAudioProcessor::settleMidiPoolsThatHoldNothing (PresetBuiltAside& aside)
+void VelmoAudioProcessor::settleMidiPoolsBeforeTheExchange (PresetBuiltAside& aside)
 {
-    // Only the message side writes the pools' runtimes, under the model lock this thread holds: a pool that holds no
-    // note starts afresh here, not while the audio thread waits.
+    // Only the message side writes the pools' runtimes, under the model lock this thread holds, and the audio thread
+    // never reads them: what they passed on stays as it is until the exchange. A pool that holds no note starts afresh
+    // here, the others after the exchange, where the notes they passed on to their outputs end. The patterns and
+    // madrigals they fed leave with the old preset.
     for (int pool = 0; pool < kMidiPoolCount; ++pool)
     {
         auto& runtime = midiPoolRuntimes[(size_t) pool];
         aside.poolsHoldingNotes[(size_t) pool] = runtime.holdsAnything();
         if (!aside.poolsHoldingNotes[(size_t) pool])
+        {
             runtime.resetChoices();
+            continue;
+        }
+        const int channel = midiPools[(size_t) pool].midiOutChannel;
+        for (const auto& deliveredIds : runtime.deliveredSourceIds)
+            for (int note = 0; note < MidiPoolRuntime::kNoteCount; ++note)
+                if (deliveredIds[(size_t) note] >= 0)
+                    aside.poolNoteOffs.push_back ({false, channel, note, 0});
     }
 }
 
@@ -126,15 +144,9 @@ void VelmoAudioProcessor::exchangeForPreset (PresetBuiltAside& aside, const Devi
 {
     // What the audio thread reads changes here, under the processor lock, and nothing more: what plays now was started
     // under the old preset and its notes end in the block that first plays the new one.
-    endWhatTheBlocksPlay();
-    // The pools end the notes they passed on, to the host and to the patterns still in place.
-    for (int pool = 0; pool < kMidiPoolCount; ++pool)
-    {
-        if (!aside.poolsHoldingNotes[(size_t) pool])
-            continue;
-        releaseMidiPoolRuntimeVoices (pool);
-        midiPoolRuntimes[(size_t) pool].reset();
-    }
+    aside.oldBlocksSounded = silenceTheLeavingBlocks();
+    for (const auto& noteOff : aside.poolNoteOffs)
+        handOver.postDirectMidiNote (false, noteOff.channel, noteOff.note, 0);
     std::swap (blocks, aside.blocks);
 
     hasPatternBlocks = true;
@@ -165,6 +177,17 @@ void VelmoAudioProcessor::letGoOfTheOldPreset (PresetBuiltAside& aside)
 {
     // Model lock held, processor lock free: the old blocks are out of the audio thread's reach, and what the message
     // side kept of them by index or id goes.
+    for (int pool = 0; pool < kMidiPoolCount; ++pool)
+        if (aside.poolsHoldingNotes[(size_t) pool])
+            midiPoolRuntimes[(size_t) pool].reset();
+    // What a stop of the old engines would have led to: the window shows them stopped, and the held values of the
+    // random rows go, which the hold pass lets go of for a block that stopped (a new block may have an old one's id).
+    // Here, without the processor lock, rather than in a pass that holds it to find every new block at rest.
+    if (aside.oldBlocksSounded)
+    {
+        requestEditorWake();
+        patternRandomRuntimes.clear();
+    }
     handOver.orderedInternalFifo.consumeEach ([] (const PendingInternalPatternMidiEvent&) {});
     handOver.midiPoolSourceFifo.consumeEach ([] (const PendingMidiPoolSourceEvent&) {});
     handOver.matrixPolyFifo.consumeEach ([] (const PendingMatrixPolyNote&) {});
@@ -197,24 +220,26 @@ void VelmoAudioProcessor::forgetWhatCouldComeBack()
     retiredBankInternalMidiSources.clear();
 }
 
-void VelmoAudioProcessor::endWhatTheBlocksPlay()
+bool VelmoAudioProcessor::silenceTheLeavingBlocks()
 {
-    // Only what plays or sounds is stopped: the resting blocks of a large preset are left as they are, and the audio
-    // thread does not wait for stops that end nothing.
-    for (int index = 0; index < (int) blocks.size(); ++index)
+    // Only what plays or sounds is ended, each engine asked without a write: the resting blocks of a large preset are
+    // passed over. What the audio thread rendered up to here is all in the ledgers and queues read now.
+    bool sounded = false;
+    for (auto& block : blocks)
     {
-        auto* block = blocks[(size_t) index].get();
-        bool busy = false;
-        if (block != nullptr)
-            block->forEachEngine ([&busy] (const PlaybackEngine& engine) { busy = busy || engine.hasAnythingToEnd(); });
-        if (!busy)
+        if (block == nullptr)
             continue;
-        if (coordinator != nullptr)
-            coordinator->stopPattern (index);
-        emptyTransposedNoteStacks (*block);
-        // The stop queued a note-off for every sounding note on engines that no audio block will render again.
-        handQueuedNoteOffsToOutput (*block);
+        block->forEachEngine (
+            [&] (PlaybackEngine& engine)
+            {
+                if (!engine.hasAnythingToEnd())
+                    return;
+                sounded = true;
+                engine.silenceForGood (*leavingNotes);
+                handQueuedNoteOffsToOutput (engine);
+            });
     }
+    return sounded;
 }
 
 void VelmoAudioProcessor::applyMidiThroughState (const DeviceState& state)

@@ -2,6 +2,7 @@
 
 #include "model/IdCounters.h"
 #include "persistence/PresetSerializer.h"
+#include "support/BusyPatternState.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -481,6 +483,92 @@ TEST (PresetStateInAHost, ARestoreWhilePlayingEndsEveryOldNoteAtOneBoundaryAndSt
     EXPECT_TRUE (soundingNotes (oldPreset).empty());
     EXPECT_EQ (processor.blocks.size(), 4u);
     EXPECT_EQ (processor.blocks[0]->state.stepFx.midiOutChannel, 2);
+}
+
+// The same with a big preset in full flow: eight blocks play chords of ratchets, arpeggios and controller lanes (the
+// first through its bank engines), each on its own channel, and two MIDI pools pass notes on to channels 15 and 16.
+// Every note the old preset sounds ends at the boundary once, and nothing of it starts after.
+TEST (PresetStateInAHost, ARestoreWhileABigPresetAndItsPoolsSoundEndsEachOfTheirNotesOnceAtOneBoundary)
+{
+    constexpr int kBlocks = 8;
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    DeviceState playing;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        auto pattern = busyPatternState();
+        pattern.blockId = (std::uint64_t) (block + 1);
+        pattern.laneIndex = block;
+        pattern.noteMin = block * 12;
+        pattern.noteMax = block * 12 + 11;
+        pattern.stepFx.midiInChannel = 1;
+        pattern.stepFx.midiOutChannel = 1 + block;
+        pattern.stepFx.midiInputHandling = block == 0 ? 1 : 0;
+        playing.blocks.push_back (std::move (pattern));
+    }
+    for (int pool = 0; pool < 2; ++pool)
+    {
+        playing.midiPools[(size_t) pool].sourceExternalChannelMask = (std::uint16_t) (1u << (pool + 1));
+        playing.midiPools[(size_t) pool].midiOutChannel = 15 + pool;
+    }
+    processor.applyPresetData (playing);
+
+    auto recalled = playing;
+    for (auto& block : recalled.blocks)
+        block.stepFx.midiOutChannel = 10;
+    for (auto& pool : recalled.midiPools)
+        pool.midiOutChannel = 11;
+    juce::MemoryBlock data;
+    PresetSerializer::saveCompressedState (recalled, data);
+
+    for (const int key : {2, 5})
+        rig.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90));
+    for (int block = 1; block < kBlocks; ++block)
+        rig.send (juce::MidiMessage::noteOn (1, block * 12 + 5, (juce::uint8) 90));
+    for (const int channel : {2, 3})
+        for (const int note : {60, 64, 67})
+            rig.send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 90));
+    rig.renderBlock();
+    rig.runAsyncWork();
+    rig.renderBlocks (20);
+
+    std::atomic<bool> restored{false};
+    std::thread host (
+        [&]
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+            restored.store (true);
+        });
+    while (!restored.load())
+        rig.renderBlock();
+    host.join();
+    rig.renderBlocks (20);
+
+    HostEvents oldPreset;
+    for (const auto& event : noteEvents (rig.events()))
+        if (event.channel != 10 && event.channel != 11)
+            oldPreset.push_back (event);
+    ASSERT_FALSE (oldPreset.empty());
+    const auto boundary = oldPreset.back().sample;
+    EXPECT_EQ (boundary % rig.host.getBlockSize(), 0) << "the old notes end at a block's first sample";
+
+    HostEvents before;
+    std::map<std::pair<int, int>, int> endedThere;
+    for (const auto& event : oldPreset)
+    {
+        if (event.sample < boundary)
+            before.push_back (event);
+        else if (event.kind == HostEvent::Kind::noteOff)
+            ++endedThere[{event.channel, event.data1}];
+        else
+            ADD_FAILURE() << event << ": nothing of the old preset starts after it";
+    }
+    const auto soundingBefore = soundingNotes (before);
+    std::set<int> channelsSounding;
+    for (const auto& [key, count] : soundingBefore)
+        channelsSounding.insert (key.first);
+    EXPECT_EQ (channelsSounding, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 15, 16})) << "every block and pool sounded";
+    EXPECT_EQ (endedThere, soundingBefore) << "what it sounded ends there, each note once, and nothing else";
 }
 
 } // namespace

@@ -230,6 +230,34 @@ TEST_F (StandaloneApplication, APlayedNoteSoundsTheSampleOfTheSoundSettingsUntil
     EXPECT_TRUE (rig->events().empty()) << "the standalone application sends no MIDI";
 }
 
+// A preset loaded while a held note sounds: the old preset's sine stops in the first block of the new one, and its
+// sample is released there (the key, still held, starts nothing of the new preset).
+TEST_F (StandaloneApplication, APresetLoadedWhileANoteSoundsStopsTheOldSineAtOnceAndReleasesTheOldSample)
+{
+    writeSettings (settingsXml ("sample", writeConstantSample (0.5f, 0.5f)));
+    for (const auto source : {StandaloneSampler::Source::sine, StandaloneSampler::Source::sample})
+    {
+        start();
+        sampler().source.store (source);
+        playNote (true);
+        const auto held = playInRealTime (300);
+        ASSERT_GT (*std::min_element (held.begin(), held.end()), 0.0f);
+
+        DeviceState preset;
+        processor().captureDeviceState (preset);
+        processor().applyPresetData (preset);
+        const auto after = playInRealTime (kLongestDelayedActionMs);
+        if (source == StandaloneSampler::Source::sine)
+            EXPECT_EQ (after.front(), 0.0f) << "the sine stops at once";
+        else
+            EXPECT_GT (after.front(), 0.0f) << "the sample fades out over its release";
+        const int blocksOfRelease = (int) std::ceil (0.25 * kSampleRate / kBlockSize);
+        for (size_t block = (size_t) blocksOfRelease + 2; block < after.size(); ++block)
+            EXPECT_EQ (after[block], 0.0f) << "block " << block << " after the load";
+        EXPECT_EQ (sampler().activeVoiceCount(), 0);
+    }
+}
+
 TEST_F (StandaloneApplication, ThePlugInIgnoresTheSoundSettingsAndSendsItsNotesAsMidiInSilence)
 {
     writeSettings (settingsXml ("sample", writeConstantSample (0.5f, 0.5f)));
