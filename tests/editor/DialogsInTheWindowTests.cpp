@@ -7,6 +7,7 @@
 #include "support/gui/ContrastRatio.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -58,7 +59,7 @@ TEST (DialogsInTheWindow, TheMadrigalWarningAndTheAboutBoxSitWholeInsideTheWindo
     juce::Desktop::setMousePosition ({0, 0});
     editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
     editor.xyLoader.warnBeforeDeletingMadrigal = true;
-    editor.xyLoader.addMadrigal();
+    inAMessage ([&] { editor.xyLoader.addMadrigal(); });
     pumpMessages (30);
 
     struct Split

@@ -3,6 +3,7 @@
 #include "model/MidiCodes.h"
 #include "processor/InitPattern.h"
 #include "support/HeldKeyNotes.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
 
@@ -105,7 +106,7 @@ TEST (PatternPasteInTheWindow, APatternBroughtOntoAMadrigalMemberKeepsToTheMadri
         madrigal.behaviourId = 1; // Toggle
         madrigal.toggleMemberIndex = 1;
         preset->madrigals = {madrigal};
-        editor.applyLoadedPreset (*preset);
+        inAMessage ([&] { editor.applyLoadedPreset (*preset); });
 
         if (c.fromFile)
         {
@@ -224,7 +225,7 @@ TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListen
     for (const auto& replacement : cases)
     {
         SCOPED_TRACE (replacement.what);
-        editor.loadPresetFile (oneFile);
+        inAMessage ([&] { editor.loadPresetFile (oneFile); });
         ASSERT_TRUE (chooseFromBlockMenu (xy, b, kCopyItem));
         ASSERT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: A");
 
@@ -241,7 +242,8 @@ TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListen
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->internalMidiSourceBlock, -1) << "the host's saved state names no source";
         // An Out of its own, to tell it from B, which listens to A again after One is loaded again.
-        editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync);
+        inAMessage ([&]
+                    { editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync); });
         const auto played = notesPlayedByChannel (files.rig.host, kSourceKey);
         EXPECT_FALSE (played.empty()) << "the block with A's id plays";
         EXPECT_EQ (played.count (kPastedOut), 0u) << "the pasted pattern does not play its notes";
