@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -33,10 +34,10 @@ std::atomic<bool>& ModelWriteCheck::armedFlag()
     return armed;
 }
 
-void ModelWriteCheck::setReaction (std::function<void()> newReaction)
+std::function<void()> ModelWriteCheck::setReaction (std::function<void()> newReaction)
 {
     const std::lock_guard lock (reactionMutex);
-    reaction() = std::move (newReaction);
+    return std::exchange (reaction(), std::move (newReaction));
 }
 
 void ModelWriteCheck::checkInsideAMessage()

@@ -20,8 +20,9 @@ public:
 
     static bool isArmed() { return armedFlag().load(); }
     static void setArmed (bool armed) { armedFlag().store (armed); }
-    // What a write outside a message does: by default it aborts with a message; a test may record it instead.
-    static void setReaction (std::function<void()> reaction);
+    // What a write outside a message does: by default it aborts with a message; a test may record it instead. Returns
+    // the reaction it replaces, for the test to put back.
+    static std::function<void()> setReaction (std::function<void()> reaction);
 
 private:
     static std::atomic<bool>& armedFlag();

@@ -102,7 +102,12 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
     };
 
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A host may ask on the message thread between two of its messages (a VST3 host's own thread is the message
+        // thread once the window is open): as one message, in which a restore still pending may be made.
+        const MessageThreadGate::ScopedMessage message;
         return captureAndKeep();
+    }
 
     {
         // Without a window every writer of the model holds its lock, and a window opens under it.
@@ -184,6 +189,9 @@ void VelmoAudioProcessor::restoreForHost (HostRestore restore)
     // before it.
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        // A host may restore on the message thread between two of its messages (a VST3 host's own thread is the
+        // message thread once the window is open): as one message, which a host's save on another thread waits for.
+        const MessageThreadGate::ScopedMessage message;
         applyPendingHostRestore();
         applyHostRestore (restore);
         return;

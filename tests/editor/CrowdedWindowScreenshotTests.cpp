@@ -2,6 +2,7 @@
 #include "support/ArrangedPreset.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/WindowShooter.h"
@@ -81,7 +82,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
     // The Intervals page with eight rows, scrolled to its top and to its end.
     editor.stepEffects.switchView (StepEffects::intervalsView);
     while (page.getIntervalCount() < 8)
-        page.addInterval();
+        inAMessage ([&] { page.addInterval(); });
     for (const auto& [band, bandName] : bands)
     {
         shooter.setSplit (band, WindowLayout::kDefaultRightColumnWidth, bandName);
@@ -96,7 +97,7 @@ TEST (CrowdedWindow, ScreenshotsOfManyRowsLitButtonsManyVisitsAndLongNames)
 
     // The Global Matrix's first lane, a Random source onto the first madrigal's toggle, which that madrigal does not
     // offer; the view with "Matrix" lit.
-    xy.addMadrigal();
+    inAMessage ([&] { xy.addMadrigal(); });
     xy.globalMatrixRows[0].sourceId = 3;
     xy.globalMatrixRows[0].destinationId = 51000;
     for (const auto& [band, bandName] : bands)

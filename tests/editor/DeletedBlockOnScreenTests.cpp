@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -27,7 +28,7 @@ struct Sounding
         files.processor().captureDeviceState (state);
         for (auto& block : state.blocks)
             block.intervalPattern.rows.assign (1, IntervalPatternRow{});
-        files.editor().applyLoadedPreset (state);
+        inAMessage ([&] { files.editor().applyLoadedPreset (state); });
     }
 
     VelmoAudioProcessorEditor& editor() { return files.editor(); }
@@ -53,8 +54,15 @@ struct Sounding
     {
         SyntheticMouse (xy()).click (xy().blockToRect (xy().blocks[(size_t) xyIndex]).getCentre());
     }
-    void pressDelete() { xy().keyPressed (keyPress (juce::KeyPress::deleteKey)); }
-    void pressUndo() { xy().keyPressed (characterKey ('z', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier))); }
+    void pressDelete()
+    {
+        inAMessage ([this] { xy().keyPressed (keyPress (juce::KeyPress::deleteKey)); });
+    }
+    void pressUndo()
+    {
+        inAMessage ([this]
+                    { xy().keyPressed (characterKey ('z', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier))); });
+    }
 
     // Every key the piano marks as sounding: the focused pattern's playing note and chord, its voices, the notes a
     // void pattern passes, and what the other patterns play now or played during this step.
@@ -180,8 +188,8 @@ TEST (ADeletedBlockOnScreen, LeavesNoKeyLitOnThePiano)
         {"the only block, then a block drawn over the one kept out of sight",
          [&] (Sounding& s)
          {
-             s.xy().deleteBlock (2, false);
-             s.xy().deleteBlock (1, false);
+             inAMessage ([&] { s.xy().deleteBlock (2, false); });
+             inAMessage ([&] { s.xy().deleteBlock (1, false); });
              s.clickBlock (0);
              s.hold (30);
              s.play();
@@ -214,10 +222,10 @@ TEST (ADeletedBlockOnScreen, HasNoMidiIoRowWhileTheGridIsEmptyAndGetsItBackByUnd
 {
     Sounding window;
     auto& xy = window.xy();
-    xy.deleteBlock (2, false);
-    xy.deleteBlock (1, false);
+    inAMessage ([&] { xy.deleteBlock (2, false); });
+    inAMessage ([&] { xy.deleteBlock (1, false); });
     const auto id = xy.blocks[0].id;
-    xy.onSetPatternMidiOut (0, 5);
+    inAMessage ([&] { xy.onSetPatternMidiOut (0, 5); });
     SyntheticMouse mouse (xy);
     const auto rowsShown = [&xy]
     {
@@ -273,13 +281,13 @@ TEST (ADeletedBlockOnScreen, IsOfferedByNoGlobalMatrixListWhileTheGridIsEmptyAnd
     openMatrix();
     auto& first = lanes.lanes[0];
     ASSERT_EQ (patternItems (*first.sourceBox), (std::vector<juce::String>{"A", "B", "C"}));
-    first.sourceBox->setSelectedId (10000, juce::sendNotificationSync);
-    lanes.lanes[2].sourceBox->setSelectedId (10002, juce::sendNotificationSync);
+    inAMessage ([&] { first.sourceBox->setSelectedId (10000, juce::sendNotificationSync); });
+    inAMessage ([&] { lanes.lanes[2].sourceBox->setSelectedId (10002, juce::sendNotificationSync); });
     const auto a = xy.blocks[0].id;
     ASSERT_EQ (xy.globalMatrixRows[0].sourceBlockId, a);
-    xy.deleteBlock (2, true);
-    xy.deleteBlock (1, true);
-    xy.selectBlock (0);
+    inAMessage ([&] { xy.deleteBlock (2, true); });
+    inAMessage ([&] { xy.deleteBlock (1, true); });
+    inAMessage ([&] { xy.selectBlock (0); });
     window.pressDelete();
     ASSERT_TRUE (window.editor().noPatternSelected);
     ASSERT_EQ (window.processor().blocks.size(), 1u) << "A stays in the processor, out of sight";

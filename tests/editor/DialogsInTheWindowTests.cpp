@@ -8,6 +8,7 @@
 #include "support/gui/ContrastRatio.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -59,7 +60,7 @@ TEST (DialogsInTheWindow, TheMadrigalWarningAndTheAboutBoxSitWholeInsideTheWindo
     juce::Desktop::setMousePosition ({0, 0});
     editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
     editor.xyLoader.warnBeforeDeletingMadrigal = true;
-    editor.xyLoader.addMadrigal();
+    inAMessage ([&] { editor.xyLoader.addMadrigal(); });
     pumpMessages (30);
 
     struct Split
@@ -373,11 +374,6 @@ TEST (DialogsInTheWindow, ARefusedNameComesBackWhereItWasTyped)
     auto& editor = shown.editor;
     auto& xy = editor.xyLoader;
     constexpr int renameItem = 6;
-    const auto inAMessage = [] (const std::function<void()>& gesture)
-    {
-        const MessageThreadGate::ScopedMessage message;
-        gesture();
-    };
     const auto click = [&] (juce::Component& component)
     {
         inAMessage ([&] { clickOnScreen (shown.screen.window(), component.getScreenBounds().getCentre()); });

@@ -3,6 +3,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,14 @@ struct Hand
         mouse.click (xy.blockToRect (xy.blocks[(size_t) index]).getCentre(), rightButton());
     }
 
-    void pressDelete() { xy.keyPressed (keyPress (juce::KeyPress::deleteKey)); }
-    void pressUndo() { xy.keyPressed (ctrlKey ('z')); }
+    void pressDelete()
+    {
+        inAMessage ([this] { xy.keyPressed (keyPress (juce::KeyPress::deleteKey)); });
+    }
+    void pressUndo()
+    {
+        inAMessage ([this] { xy.keyPressed (ctrlKey ('z')); });
+    }
 
     VelmoAudioProcessorEditor& editor;
     XYLoader& xy;
@@ -127,7 +134,7 @@ void PrintTo (const Shown& shown, std::ostream* out)
 
 Shown shownBy (VelmoAudioProcessorEditor& editor, VelmoAudioProcessor& processor)
 {
-    processor.intervalSequence.dispatchPendingMessages();
+    inAMessage ([&] { processor.intervalSequence.dispatchPendingMessages(); });
     return {editor.textDisplayPattern.getNoteNames(), editor.kbDisplayIdentity.getPitchClassCounts(),
             (int) editor.kbDisplayDynamic.getAbsoluteNotes().size(),
             editor.kbDisplayPiano.getDisplayState().displayNotes.size()};
@@ -136,7 +143,7 @@ Shown shownBy (VelmoAudioProcessorEditor& editor, VelmoAudioProcessor& processor
 // What a fresh focus of the focused block shows: the panes must show it without one.
 Shown shownAfterRefocus (VelmoAudioProcessorEditor& editor, VelmoAudioProcessor& processor)
 {
-    editor.focusBlock (processor.focusedBlockIndex, true);
+    inAMessage ([&] { editor.focusBlock (processor.focusedBlockIndex, true); });
     return shownBy (editor, processor);
 }
 // A window over the real processor, in the hand of the test.
@@ -187,7 +194,7 @@ TEST_F (EditorBlockListByHand, AfterAnUndoneDeletionEditsLandInTheRestoredPatter
     const auto idB = hand.xy.blocks[2].id;
     const auto rowsOf = [this] (std::uint64_t id)
     { return processor.blocks[(size_t) processor.blockIndexForId (id)]->state.intervalPattern.rows.size(); };
-    editor.intervalInput.addInterval();
+    inAMessage ([&] { editor.intervalInput.addInterval(); });
     const auto rowsA = rowsOf (idA);
     const auto rowsB = rowsOf (idB);
     ASSERT_EQ (rowsB, rowsA + 1) << "B has a second row";
@@ -203,7 +210,7 @@ TEST_F (EditorBlockListByHand, AfterAnUndoneDeletionEditsLandInTheRestoredPatter
     EXPECT_EQ (editor.stepEffects.getKeyRangeLabel().getText(), "C4 - E4");
     EXPECT_EQ (editor.intervalInput.buildCurrentIntervalPattern().rows.size(), rowsA) << "the page shows A's rows";
 
-    editor.intervalInput.addInterval();
+    inAMessage ([&] { editor.intervalInput.addInterval(); });
     EXPECT_EQ (rowsOf (idA), rowsA + 1);
     EXPECT_EQ (rowsOf (idB), rowsB) << "B is untouched";
 }
@@ -221,7 +228,7 @@ TEST (EditorBlockList, ALoadedPresetIsShownInTheRightHandPanesAtOnce)
     preset->focusedBlock = 0;
     const auto file = files.presets.getChildFile ("Arranged.vlmp");
     ASSERT_TRUE (PresetSerializer::savePresetToFile (*preset, file));
-    editor.presetHeader.onPresetSelected (file);
+    inAMessage ([&] { editor.presetHeader.onPresetSelected (file); });
 
     ASSERT_EQ (processor.blocks.size(), 3u);
     EXPECT_EQ (processor.focusedBlockIndex, 0);
@@ -316,17 +323,17 @@ TEST (EditorBlockList, RandomUseKeepsEveryPageOnTheFocusedBlock)
             {
                 auto& rows = processor.blocks[(size_t) processor.focusedBlockIndex]->state.intervalPattern.rows;
                 const auto before = rows.size();
-                editor.intervalInput.addInterval();
+                inAMessage ([&] { editor.intervalInput.addInterval(); });
                 EXPECT_GE (rows.size(), before) << "step " << step << ": the edit reaches the focused block";
             }
             break;
         case 7:
-            editor.applyLoadedPreset (*presets[(size_t) pick ((int) presets.size())]);
+            inAMessage ([&] { editor.applyLoadedPreset (*presets[(size_t) pick ((int) presets.size())]); });
             break;
         case 8:
         {
             auto captured = std::make_unique<DeviceState>();
-            editor.commitEditorStateToModel();
+            inAMessage ([&] { editor.commitEditorStateToModel(); });
             processor.captureDeviceState (*captured);
             presets.push_back (std::move (captured));
             processor.getStateInformation (hostState);
@@ -348,7 +355,7 @@ TEST (EditorBlockList, RandomUseKeepsEveryPageOnTheFocusedBlock)
 
         // Timer ticks: the window's (a restore is shown here), the StepFX page's provider poll, the posted calls.
         editor.rebuildIfStateRestored();
-        editor.stepEffects.pollProviders();
+        inAMessage ([&] { editor.stepEffects.pollProviders(); });
         editor.pollPlaybackStepForUi();
         pumpMessages (1);
 

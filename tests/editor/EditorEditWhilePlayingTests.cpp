@@ -2,6 +2,7 @@
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -50,31 +51,40 @@ TEST (EditorEditWhilePlaying, PageEditsFocusChangesAndTicksRunWhileTheAudioThrea
            std::chrono::steady_clock::now() < giveUp)
     {
         if (processor.isAsyncWorkPending())
-            processor.handleAsyncUpdate();
+            inAMessage ([&] { processor.handleAsyncUpdate(); });
 
-        // As the pages do: the bound model written in place, then the page's callback.
-        auto& focused = processor.blocks[(size_t) processor.focusedBlockIndex]->state;
-        switch (random.nextInt (4))
-        {
-        case 0:
-            focused.sequenceSettings.clockSyncMode = random.nextInt (3);
-            editor.sequenceControls.onClockChanged();
-            break;
-        case 1:
-            focused.stepFx.midiOutChannel = 1 + random.nextInt (16);
-            focused.stepFx.midiInChannel = random.nextInt (3);
-            editor.stepEffects.onChange();
-            break;
-        case 2:
-            focused.sequenceSettings.rangeOctaves = 1 + random.nextInt (4);
-            editor.sequenceControls.onSettingsChanged();
-            break;
-        default:
-            editor.focusBlock (random.nextInt ((int) processor.blocks.size()), false);
-            break;
-        }
-        editor.runRecordedProcessorReports();
-        editor.pollPlaybackStepForUi();
+        inAMessage (
+            [&]
+            {
+                // As the pages do: the bound model written in place, then the page's callback.
+                auto& focused = processor.blocks[(size_t) processor.focusedBlockIndex]->state;
+                switch (random.nextInt (4))
+                {
+                case 0:
+                    focused.sequenceSettings.clockSyncMode = random.nextInt (3);
+                    editor.sequenceControls.onClockChanged();
+                    break;
+                case 1:
+                    focused.stepFx.midiOutChannel = 1 + random.nextInt (16);
+                    focused.stepFx.midiInChannel = random.nextInt (3);
+                    editor.stepEffects.onChange();
+                    break;
+                case 2:
+                    focused.sequenceSettings.rangeOctaves = 1 + random.nextInt (4);
+                    editor.sequenceControls.onSettingsChanged();
+                    break;
+                default:
+                    editor.focusBlock (random.nextInt ((int) processor.blocks.size()), false);
+                    break;
+                }
+            });
+        // The window's tick.
+        inAMessage (
+            [&]
+            {
+                editor.runRecordedProcessorReports();
+                editor.pollPlaybackStepForUi();
+            });
         ++edits;
     }
 

@@ -1,6 +1,7 @@
 #include "support/gui/EditorRig.h"
 
 #include "support/VirtualStepClock.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST (EditorFrames, AnIdleWindowRunsNoFrameAndAPlayingOneFollowsEveryStepAtTheFr
     EXPECT_EQ (idle.frames, 0);
     EXPECT_EQ (idle.wakes, 0);
 
-    rig.editor().kbDisplayPiano.onNoteOn (60, 100); // as a click on the on-screen keys plays it
+    // As a click on the on-screen keys plays it.
+    inAMessage ([&] { rig.editor().kbDisplayPiano.onNoteOn (60, 100); });
     ASSERT_EQ (rig.engine().getSteppingTimerInterval(), 125) << "a sixteenth note at 120 BPM";
 
     // A played second, frame by frame: every step the engine fired is lit by the frame that follows it.
@@ -114,7 +116,7 @@ TEST (EditorFrames, AnIdleWindowRunsNoFrameAndAPlayingOneFollowsEveryStepAtTheFr
         EXPECT_NE (litRows[i], litRows[i - 1]) << "the highlight moves with every step";
 
     // Released, the stop shows and the frames end.
-    rig.editor().kbDisplayPiano.onNoteOff (60);
+    inAMessage ([&] { rig.editor().kbDisplayPiano.onNoteOff (60); });
     rig.runFor (200);
     EXPECT_EQ (rig.editor().stepEffects.getActivePlaybackStep(), -1);
     EXPECT_FALSE (rig.frames().isRunning());
@@ -131,9 +133,9 @@ TEST (EditorFrames, AStepThatFiresAndEndsBetweenTwoFramesStillLights)
 
     // A key tapped for a few milliseconds: its first step fires and the release stops the engine, both before the
     // next frame; the mailbox holds only the stop.
-    rig.editor().kbDisplayPiano.onNoteOn (60, 100);
+    inAMessage ([&] { rig.editor().kbDisplayPiano.onNoteOn (60, 100); });
     rig.runFor (3);
-    rig.editor().kbDisplayPiano.onNoteOff (60);
+    inAMessage ([&] { rig.editor().kbDisplayPiano.onNoteOff (60); });
     rig.runFor (1);
     ASSERT_FALSE (rig.engine().isPlaying());
     ASSERT_TRUE (rig.frames().isRunning()) << "the step woke the window";
@@ -200,7 +202,7 @@ TEST (EditorFrames, TheStepFxPageLooksAtItsProvidersOnlyForAWhileAfterAnEditOrAC
     const auto notPolling = [&page] { return !page.isPollingProviders(); };
     ASSERT_TRUE (rig.runUntil (notPolling, aWhile + 100)) << "the opening's while ends";
 
-    editor.rebuildSequenceForBlock (0); // what an edit of the pages ends in
+    inAMessage ([&] { editor.rebuildSequenceForBlock (0); }); // what an edit of the pages ends in
     // The compile may finish on another thread: its report is waited for in real time, the while in virtual time.
     EXPECT_TRUE (pumpMessagesUntil (
         [&]

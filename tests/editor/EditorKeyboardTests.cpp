@@ -1,4 +1,5 @@
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -20,14 +21,14 @@ TEST (EditorKeyboard, ZStartsTheInitBlockInTheStandaloneApplication)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     ASSERT_TRUE (editor.isStandaloneKeyboardEnabled());
 
-    EXPECT_TRUE (editor.keyPressed (characterKey ('z'), &editor));
+    EXPECT_TRUE (inAMessage ([&] { return editor.keyPressed (characterKey ('z'), &editor); }));
     EXPECT_EQ (engine.getHeldNote(), 60);
     EXPECT_TRUE (engine.isPlaying());
     EXPECT_TRUE (pumpMessagesUntil ([&engine] { return engine.getCurrentNote() == 60; }))
         << "the Init pattern's first step is its root";
 
     // The virtual display holds no key down, so the next key-state change is the key's release.
-    EXPECT_TRUE (editor.keyStateChanged (false, &editor));
+    EXPECT_TRUE (inAMessage ([&] { return editor.keyStateChanged (false, &editor); }));
     EXPECT_TRUE (pumpMessagesUntil ([&engine] { return engine.getHeldNote() == -1; }));
 }
 
@@ -53,7 +54,7 @@ TEST (EditorKeyboard, ClosingTheWindowReleasesTheHeldKeys)
     auto& editor = rig.open();
     auto& engine = *rig.processor().blocks.front()->engine;
     editor.setStandaloneKeyboardEnabled (true);
-    ASSERT_TRUE (editor.keyPressed (characterKey ('c'), &editor));
+    ASSERT_TRUE (inAMessage ([&] { return editor.keyPressed (characterKey ('c'), &editor); }));
     ASSERT_EQ (engine.getHeldNote(), 64);
 
     rig.editor.reset();

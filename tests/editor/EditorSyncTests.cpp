@@ -4,6 +4,7 @@
 #include "model/MidiCodes.h"
 #include "support/IntervalRows.h"
 #include "support/VirtualStepClock.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST (EditorPlaybackPoll, APolyphonicBlockIsFollowedThroughItsCueBank)
 
     // Make bank B's last row differ from A's, then edit B: the highlight moves to it without waiting for a step.
     editor.playbackPoll.bankStepSourceRow[0][1] = rows[0] + 5;
-    editor.switchStepFxBankSequenceLayer (0, 1, false);
+    inAMessage ([&] { editor.switchStepFxBankSequenceLayer (0, 1, false); });
     EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), rows[0] + 5);
 }
 
@@ -165,12 +166,12 @@ TEST (EditorFocus, ARefreshRebindsNothingAndAForcedFocusReloadsWithoutCommitting
     state.bankSequenceLayers[0].fundamentalPC = 5;
     state.sequenceSettings.fundamentalPC = 0;
 
-    editor.focusBlock (0, false);
+    inAMessage ([&] { editor.focusBlock (0, false); });
     EXPECT_EQ (state.sequenceSettings.fundamentalPC, 0) << "a refresh only";
     EXPECT_EQ (editor.sequenceControls.settings, boundSettings);
     EXPECT_EQ (rig.compiles, compiles);
 
-    editor.focusBlock (0, true);
+    inAMessage ([&] { editor.focusBlock (0, true); });
     EXPECT_EQ (state.sequenceSettings.fundamentalPC, 5) << "reloaded from the layer, not committed over it";
     EXPECT_EQ (state.bankSequenceLayers[0].fundamentalPC, 5);
     EXPECT_EQ (rig.compiles, compiles + 1) << "and pushed once";
@@ -183,7 +184,7 @@ TEST (EditorFocus, AFocusChangeCommitsTheOldBlockAndBindsTheNewOne)
     const int compiles = rig.countCompiles();
     editor.userComments.setCommentText ("first");
 
-    editor.focusBlock (1, false);
+    inAMessage ([&] { editor.focusBlock (1, false); });
 
     EXPECT_EQ (rig.processor().focusedBlockIndex, 1);
     EXPECT_EQ (rig.processor().getBlockUserComment (0), "first");
@@ -205,14 +206,14 @@ TEST (EditorFocus, AVoidBlockHidesTheIntervalsPageAndTheSequencePanel)
     EXPECT_EQ (editor.getFocusedVoidSequenceSettings(), nullptr);
     EXPECT_FALSE (editor.isFocusedBlockVoidPattern());
 
-    editor.focusBlock (1, false);
+    inAMessage ([&] { editor.focusBlock (1, false); });
     EXPECT_TRUE (editor.isFocusedBlockVoidPattern());
     EXPECT_EQ (editor.getFocusedVoidSequenceSettings(), &rig.block (1).state.sequenceSettings);
     EXPECT_FALSE (editor.intervalInput.isVisible());
     EXPECT_FALSE (editor.sequenceControls.isVisible());
     EXPECT_TRUE (editor.stepEffects.isVoidPatternMode());
 
-    editor.focusBlock (0, false);
+    inAMessage ([&] { editor.focusBlock (0, false); });
     EXPECT_TRUE (editor.intervalInput.isVisible());
     EXPECT_FALSE (editor.stepEffects.isVoidPatternMode());
 }
@@ -228,7 +229,7 @@ TEST (EditorFocus, APushWhileThePagesLoadDoesNothing)
     EXPECT_EQ (rig.compiles, compiles);
 
     editor.updatingFromModel = false;
-    editor.mergeAndPushToEngine (true);
+    inAMessage ([&] { editor.mergeAndPushToEngine (true); });
     EXPECT_EQ (rig.compiles, compiles + 1);
 }
 
@@ -238,7 +239,7 @@ TEST (EditorFocus, AShortNotePathStillAsksForOneStep)
     auto& editor = rig.open();
     for (const auto& intervals : {std::vector<int>{}, std::vector<int>{7}, std::vector<int>{3, 4, 5}})
     {
-        editor.kbDisplayPiano.setIntervals (intervals, 0);
+        inAMessage ([&] { editor.kbDisplayPiano.setIntervals (intervals, 0); });
         const int pathLength = editor.kbDisplayPiano.getCycleNoteCount();
         EXPECT_EQ (editor.compileOptionsFromPages().patternLength, std::max (pathLength, 2) - 1)
             << intervals.size() << " intervals";
@@ -278,28 +279,28 @@ TEST (EditorBankLayers, APrimeBankGivesEveryBankItsLayerAndClearingItKeepsThat)
     auto& block = rig.block (0);
     markLayers (block);
     block.state.sequenceSettings.fundamentalPC = 1; // A, as shown
-    editor.switchStepFxBankSequenceLayer (0, 1, false);
+    inAMessage ([&] { editor.switchStepFxBankSequenceLayer (0, 1, false); });
     block.state.stepFx.cueBank = 1;
     ASSERT_EQ (block.state.sequenceSettings.fundamentalPC, 2) << "editing B shows B's layer";
 
     // Prime A while B is edited.
     block.state.stepFx.primeBank = 0;
-    editor.handlePrimeBankChanged (-1, 0, false);
+    inAMessage ([&] { editor.handlePrimeBankChanged (-1, 0, false); });
     EXPECT_EQ (layerMarks (block), (std::array<int, 4>{1, 1, 1, 1}));
     EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, 1);
 
     // Any bank switch shows A's layer; an edit stored while A is edited reaches every bank.
-    editor.switchStepFxBankSequenceLayer (1, 0, false);
+    inAMessage ([&] { editor.switchStepFxBankSequenceLayer (1, 0, false); });
     block.state.stepFx.cueBank = 0;
     block.state.sequenceSettings.fundamentalPC = 9;
-    editor.captureVisibleStepFxBankSequenceLayer();
+    inAMessage ([&] { editor.captureVisibleStepFxBankSequenceLayer(); });
     EXPECT_EQ (layerMarks (block), (std::array<int, 4>{9, 9, 9, 9}));
-    editor.switchStepFxBankSequenceLayer (0, 2, false);
+    inAMessage ([&] { editor.switchStepFxBankSequenceLayer (0, 2, false); });
     EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, 9);
     block.state.stepFx.cueBank = 2;
 
     block.state.stepFx.primeBank = -1;
-    editor.handlePrimeBankChanged (0, -1, false);
+    inAMessage ([&] { editor.handlePrimeBankChanged (0, -1, false); });
     EXPECT_EQ (layerMarks (block), (std::array<int, 4>{9, 9, 9, 9}));
 }
 
@@ -332,7 +333,7 @@ TEST (EditorBankLayers, CopySwapAndResetMoveTheLayersAndRefreshTheShownOne)
     {
         markLayers (block);
         block.state.sequenceSettings.fundamentalPC = 1; // the cue bank A, as shown
-        c.action (editor);
+        inAMessage ([&] { c.action (editor); });
         EXPECT_EQ (layerMarks (block), c.layers) << c.name;
         EXPECT_EQ (block.state.sequenceSettings.fundamentalPC, c.shown) << c.name;
     }
@@ -405,11 +406,11 @@ TEST (EditorPianoOverlays, WhileACompiledPatternIsPushedThePianoBuildsFromIt)
     auto& editor = rig.open();
     rig.tick();
     CompiledPattern compiled;
-    ASSERT_TRUE (rig.processor().rebuildPattern (0, true, {}, &compiled, false));
+    ASSERT_TRUE (inAMessage ([&] { return rig.processor().rebuildPattern (0, true, {}, &compiled, false); }));
     rig.tick();
 
     auto& piano = editor.kbDisplayPiano;
-    piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
+    inAMessage ([&] { piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass); });
     const auto storedNotes = piano.getCycleNotes();
     ASSERT_FALSE (storedNotes.empty());
     auto& runtime = rig.block (0).state.runtimeState;
@@ -425,7 +426,7 @@ TEST (EditorPianoOverlays, WhileACompiledPatternIsPushedThePianoBuildsFromIt)
     EXPECT_EQ (runtime.patternLength, 5) << "that build is not the sequence panel's length";
     EXPECT_FALSE (editor.pianoOverlays.pushingCompiledPattern);
 
-    piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass);
+    inAMessage ([&] { piano.setIntervalEntries (compiled.entries, compiled.rootPitchClass); });
     EXPECT_EQ (piano.getCycleNotes(), storedNotes) << "afterwards the block's own settings again";
     EXPECT_NE (runtime.patternLength, 5) << "and the panel hears the length again";
 }
@@ -507,7 +508,8 @@ TEST (EditorPlaybackPoll, TheStandaloneStepsOnItsOwnClockAndTheWindowFollowsEach
     auto& editor = rig.open();
     auto& engine = *rig.host.block (0).engine;
 
-    editor.kbDisplayPiano.onNoteOn (60, 100); // as a click on the on-screen keys plays it
+    // As a click on the on-screen keys plays it.
+    inAMessage ([&] { editor.kbDisplayPiano.onNoteOn (60, 100); });
     ASSERT_TRUE (engine.isSteppingTimerRunning());
     const int interval = engine.getSteppingTimerInterval();
     ASSERT_GT (interval, 0);
@@ -538,7 +540,7 @@ TEST (EditorPlaybackPoll, TheStandaloneStepsOnItsOwnClockAndTheWindowFollowsEach
         editor.pollPlaybackStepForUi();
     EXPECT_EQ (editor.stepEffects.getActivePlaybackStep(), shownRow);
 
-    editor.wiring.handlePanic();
+    inAMessage ([&] { editor.wiring.handlePanic(); });
     clock.advanceBy (interval);
     editor.pollPlaybackStepForUi();
     EXPECT_EQ (editor.kbDisplayPiano.getPlayingNote(), -1) << "the stop reaches the piano";
@@ -556,7 +558,7 @@ TEST (EditorArrangementSync, ZonesMadrigalsAndRowsAreHandedOverOnlyWhenTheyChang
 
     // Taking the madrigals again would restart their round robins (and end their held notes).
     processor.madrigalRoundRobinCursors[0] = 3;
-    xy.onStateChanged();
+    inAMessage ([&] { xy.onStateChanged(); });
     EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 3) << "nothing changed, nothing handed over";
 
     MadrigalState madrigal;
@@ -566,7 +568,7 @@ TEST (EditorArrangementSync, ZonesMadrigalsAndRowsAreHandedOverOnlyWhenTheyChang
     xy.madrigals = {madrigal};
     xy.multiPatternBehaviours["60-72"] = 3;
     xy.globalMatrixRows[5].amount = 40;
-    xy.onStateChanged();
+    inAMessage ([&] { xy.onStateChanged(); });
 
     ASSERT_EQ (processor.madrigals.size(), 1u);
     EXPECT_EQ (processor.madrigals[0].memberBlockIds, madrigal.memberBlockIds);
@@ -588,7 +590,7 @@ TEST (EditorArrangementSync, ClosingTheWindowHandsOverTheArrangementUnlessAResto
     drawn.id = takeNextId (blockIdCounter());
     xy.blocks.push_back (drawn);
     xy.assignLanes();
-    xy.onBlockAdded (2, drawn.id, 40, 50);
+    inAMessage ([&] { xy.onBlockAdded (2, drawn.id, 40, 50); });
     ASSERT_FALSE (rig.block (2).engine->getListeners().empty());
 
     xy.blocks[1].highNote = 80; // moved, not yet handed over
@@ -603,7 +605,8 @@ TEST (EditorArrangementSync, ClosingTheWindowHandsOverTheArrangementUnlessAResto
     juce::MemoryBlock restored;
     processor.getStateInformation (restored);
     rig.open().xyLoader.blocks[1].highNote = 90;
-    processor.setStateInformation (restored.getData(), (int) restored.getSize()); // the window has not shown it yet
+    // A host's restore on a thread of its own, between two messages: the window has not shown it yet.
+    std::thread ([&] { processor.setStateInformation (restored.getData(), (int) restored.getSize()); }).join();
     rig.rig.editor.reset();
     EXPECT_EQ (rig.block (1).state.noteMax, 80) << "the restore stays";
 }

@@ -1,5 +1,6 @@
 #include "pages/OffsetKeyboardGeometry.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST (OffsetKeyboardWiring, AKeysStartStepAndOctShiftChangeWhatPlaysOnTheSameSam
     ASSERT_FALSE (other.empty());
     EXPECT_EQ (other[0].second, before[0].second - 2) << "D still starts on step 1";
 
-    panel.octaveShiftKnob.slider.setValue (1, juce::sendNotificationSync);
+    inAMessage ([&] { panel.octaveShiftKnob.slider.setValue (1, juce::sendNotificationSync); });
     const auto shifted = playedNotes (rig, 62, 240);
     ASSERT_EQ (shifted.size(), other.size());
     for (size_t i = 0; i < shifted.size(); ++i)

@@ -1,6 +1,7 @@
 #include "EditorWiringTestRig.h"
 
 #include "model/PlaybackSequenceBuilder.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -32,21 +33,21 @@ TEST_F (PanelWiring, ThePianoPlaysIntoTheProcessorOnChannelZero)
     auto& piano = editor().kbDisplayPiano;
     auto& engine = engineOf (0);
 
-    piano.onNoteOn (60, 90);
+    inAMessage ([&] { piano.onNoteOn (60, 90); });
     EXPECT_EQ (engine.getHeldNote(), 60);
     EXPECT_EQ (engine.getHeldVelocity(), 90);
 
-    piano.onNoteVelocityChanged (60, 40);
+    inAMessage ([&] { piano.onNoteVelocityChanged (60, 40); });
     EXPECT_EQ (engine.getHeldVelocity(), 40) << "moving within the key changes the held note's velocity";
 
     // Dragging onto the next key: the first key's note-off reaches the processor before the second key's note-on.
-    piano.onNoteOff (60);
-    piano.onNoteOn (62, 70);
+    inAMessage ([&] { piano.onNoteOff (60); });
+    inAMessage ([&] { piano.onNoteOn (62, 70); });
     const std::vector<std::pair<bool, int>> routed{{true, 60}, {false, 60}, {true, 62}};
     EXPECT_EQ (inputNotes, routed);
     EXPECT_EQ (engine.getHeldNote(), 62);
 
-    piano.onNoteOff (62);
+    inAMessage ([&] { piano.onNoteOff (62); });
     EXPECT_EQ (engine.getHeldNote(), -1);
 }
 
@@ -55,14 +56,14 @@ TEST_F (PanelWiring, ThePianoPlaysIntoTheProcessorOnChannelZero)
 
 TEST_F (PanelWiring, TransposeChangesTheProcessorWithoutRecompiling)
 {
-    editor().presetHeader.transposeKnob.setValue (-3, juce::sendNotificationSync);
+    inAMessage ([&] { editor().presetHeader.transposeKnob.setValue (-3, juce::sendNotificationSync); });
     EXPECT_EQ (processor().globalTranspose, -3);
     EXPECT_TRUE (compiled.empty());
 }
 
 TEST_F (PanelWiring, PanicStopsEverythingAndForgetsTheInputNotes)
 {
-    editor().kbDisplayPiano.onNoteOn (60, 100);
+    inAMessage ([&] { editor().kbDisplayPiano.onNoteOn (60, 100); });
     ASSERT_TRUE (engineOf (0).isPlaying());
     editor().kbDisplayPiano.midiInputNoteOn (60);
     editor().wiring.heldInputNotes[60] = 1;
@@ -79,7 +80,7 @@ TEST_F (PanelWiring, PanicStopsEverythingAndForgetsTheInputNotes)
 
 TEST_F (StandalonePanelWiring, TheTempoKnobSetsTheProcessorTempo)
 {
-    editor().presetHeader.tempoKnob.setValue (133.0, juce::sendNotificationSync);
+    inAMessage ([&] { editor().presetHeader.tempoKnob.setValue (133.0, juce::sendNotificationSync); });
     EXPECT_EQ (processor().tempo, 133.0);
 }
 
@@ -89,7 +90,7 @@ TEST_F (StandalonePanelWiring, TurningTheKeyboardOffReleasesTheHeldKeys)
     button.triggerClick();
     pumpMessages (20);
     ASSERT_TRUE (editor().isStandaloneKeyboardEnabled());
-    editor().handleStandaloneKeyboardNoteOn ('z', 60);
+    inAMessage ([&] { editor().handleStandaloneKeyboardNoteOn ('z', 60); });
     ASSERT_EQ (engineOf (0).getHeldNote(), 60);
 
     button.triggerClick();
@@ -104,7 +105,7 @@ TEST_F (StandalonePanelWiring, TurningTheKeyboardOffReleasesTheHeldKeys)
 TEST_F (PanelWiring, AVoidTitleBarStoresItsOwnShiftsWithinTheirRanges)
 {
     xy().blocks[0].type = 1;
-    xy().onBlockTypeChanged (0, 1);
+    inAMessage ([&] { xy().onBlockTypeChanged (0, 1); });
     auto& page = editor().stepEffects;
     const auto& settings = stateOf (0).sequenceSettings;
 
@@ -148,11 +149,11 @@ TEST_F (PanelWiring, ANormalTitleBarMirrorsTheSequencePanel)
     EXPECT_EQ (shown.semitoneShift, 4);
     EXPECT_TRUE (shown.semitoneShiftMode);
 
-    page.onVelocityThroughChanged (false);
+    inAMessage ([&] { page.onVelocityThroughChanged (false); });
     EXPECT_FALSE (settings.midiVelocityEnabled);
-    page.onPlayModeChanged (1);
+    inAMessage ([&] { page.onPlayModeChanged (1); });
     EXPECT_EQ (settings.sustainState, 1);
-    page.onPatternSyncChanged (1);
+    inAMessage ([&] { page.onPatternSyncChanged (1); });
     EXPECT_EQ (settings.clockSyncMode, 1);
 }
 
@@ -182,12 +183,12 @@ TEST_F (PanelWiring, TheRightPanelButtonTogglesCommentsSettingsAndTheDynamicDisp
 TEST_F (PanelWiring, AVoidPatternGivesTheDisplaysNoIntervals)
 {
     auto& piano = editor().kbDisplayPiano;
-    editor().intervalInput.rebuildSequence();
+    inAMessage ([&] { editor().intervalInput.rebuildSequence(); });
     ASSERT_GT (piano.getCycleNoteCount(), 0);
 
     xy().blocks[0].type = 1;
-    xy().onBlockTypeChanged (0, 1);
-    editor().intervalInput.rebuildSequence();
+    inAMessage ([&] { xy().onBlockTypeChanged (0, 1); });
+    inAMessage ([&] { editor().intervalInput.rebuildSequence(); });
     EXPECT_EQ (piano.getCycleNoteCount(), 0);
 }
 
@@ -240,7 +241,7 @@ TEST_F (PanelWiring, EverySequencePanelSlotActsOnTheFocusedBlock)
         state.bankSequenceLayers[0].midiOctaveShift = 0;
         compiled.clear();
 
-        c.call (editor());
+        inAMessage ([&] { c.call (editor()); });
 
         EXPECT_EQ (state.bankSequenceLayers[0].midiOctaveShift == 1, c.capturesLayer);
         EXPECT_EQ (!compiled.empty(), c.recompiles);
@@ -257,7 +258,7 @@ TEST_F (PanelWiring, WhileThePagesLoadAnEditStoresNoLayerAndCompilesNothing)
         if (c.capturesLayer && std::string (c.slot) != "onPlayModeChanged")
         {
             SCOPED_TRACE (c.slot);
-            c.call (editor());
+            inAMessage ([&] { c.call (editor()); });
         }
     editor().updatingFromModel = false;
     EXPECT_EQ (state.bankSequenceLayers[0].midiOctaveShift, 0);
@@ -268,7 +269,7 @@ TEST_F (PanelWiring, PlayModeCommitsStoresTheLayerAndReachesTheEngine)
 {
     auto& settings = stateOf (0).sequenceSettings;
     settings.sustainState = 1; // Loop Off
-    editor().sequenceControls.onPlayModeChanged();
+    inAMessage ([&] { editor().sequenceControls.onPlayModeChanged(); });
     EXPECT_EQ (stateOf (0).bankSequenceLayers[0].sustainState, 1);
     EXPECT_EQ (engineOf (0).getSustainMode(), PlaybackEngine::SustainMode::loopOff);
 }
@@ -276,17 +277,17 @@ TEST_F (PanelWiring, PlayModeCommitsStoresTheLayerAndReachesTheEngine)
 TEST_F (PanelWiring, FixedRestartsThePatternAndMidiTransposeStopsIt)
 {
     auto& settings = stateOf (0).sequenceSettings;
-    editor().kbDisplayPiano.onNoteOn (60, 100);
+    inAMessage ([&] { editor().kbDisplayPiano.onNoteOn (60, 100); });
     ASSERT_TRUE (engineOf (0).isPlaying());
 
     settings.midiTransposeActive = false;
     compiled.clear();
-    editor().sequenceControls.onMidiTransposeModeChanged();
+    inAMessage ([&] { editor().sequenceControls.onMidiTransposeModeChanged(); });
     EXPECT_FALSE (compiled.empty()) << "Fixed recompiles the pattern from its start";
     EXPECT_EQ (stateOf (0).runtimeState.lastPlayedMidiNote, -1);
 
     settings.midiTransposeActive = true;
-    editor().sequenceControls.onMidiTransposeModeChanged();
+    inAMessage ([&] { editor().sequenceControls.onMidiTransposeModeChanged(); });
     EXPECT_FALSE (engineOf (0).isPlaying()) << "MIDI Transpose waits for the next key";
 }
 
@@ -300,7 +301,7 @@ TEST_F (PanelWiring, MethodGivesThePianoItsLoopMode)
     for (const auto& c : {Case{2, PatternLoopMode::Fill}, Case{1, PatternLoopMode::Finish},
                           Case{0, PatternLoopMode::Once}, Case{5, PatternLoopMode::Once}})
     {
-        editor().sequenceControls.onLoopStateChanged (c.loopState);
+        inAMessage ([&] { editor().sequenceControls.onLoopStateChanged (c.loopState); });
         EXPECT_EQ (editor().kbDisplayPiano.getLoopMode(), c.mode) << c.loopState;
     }
 }
@@ -311,13 +312,13 @@ TEST_F (PanelWiring, StepResetRestartsTheFocusedBlock)
     drawBlock (60, 72);
     for (int index : {0, 1})
         stateOf (index).sequenceSettings.sustainState = 1;
-    editor().sequenceControls.onPlayModeChanged();
-    processor().applyPlaybackSettingsToBlock (1);
-    editor().kbDisplayPiano.onNoteOn (64, 100);
+    inAMessage ([&] { editor().sequenceControls.onPlayModeChanged(); });
+    inAMessage ([&] { processor().applyPlaybackSettingsToBlock (1); });
+    inAMessage ([&] { editor().kbDisplayPiano.onNoteOn (64, 100); });
     ASSERT_TRUE (engineOf (0).isPlaying());
     ASSERT_TRUE (engineOf (1).isPlaying());
 
-    editor().sequenceControls.onStepReset();
+    inAMessage ([&] { editor().sequenceControls.onStepReset(); });
     EXPECT_FALSE (engineOf (0).isPlaying());
     EXPECT_TRUE (engineOf (1).isPlaying()) << "only the focused block";
 }

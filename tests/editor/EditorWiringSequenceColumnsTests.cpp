@@ -1,4 +1,5 @@
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST (SequenceColumnsWiring, AStackChordFromThePanelSoundsOnEveryStepAndIsSaved)
     click (panel.addStackNoteButton);
     for (const auto& [i, offset] : {std::pair (0, 4), {1, 7}})
     {
-        panel.stackNoteKnobs[i]->slider.setValue (offset, juce::sendNotificationSync);
+        inAMessage ([&] { panel.stackNoteKnobs[i]->slider.setValue (offset, juce::sendNotificationSync); });
         click (*panel.stackNoteKnobs[i]); // counted in semitones
     }
 
@@ -100,14 +101,14 @@ TEST (SequenceColumnsWiring, AFasterResolutionAndClockReadsChangeTheTimingAndAre
     { return std::next (chords.begin())->first - chords.begin()->first; };
     EXPECT_EQ (gap (quarter), 22050) << "a quarter note at 120 BPM";
 
-    panel.resolutionKnob.slider.setValue (7, juce::sendNotificationSync); // an eighth note
+    inAMessage ([&] { panel.resolutionKnob.slider.setValue (7, juce::sendNotificationSync); }); // an eighth note
     const auto eighth = playedChords (rig, 60, 200);
     ASSERT_GE (eighth.size(), 3u);
     EXPECT_EQ (gap (eighth), 11025);
 
     for (int i = 0; i < 3; ++i)
         click (panel.addClockReadButton);
-    panel.directionBankButtons[2].onDoubleClick();
+    inAMessage ([&] { panel.directionBankButtons[2].onDoubleClick(); });
 
     const auto saved = restoredSettings (rig.processor());
     EXPECT_EQ (saved.clockBanks[0].clockReadValue, 4);

@@ -3,6 +3,7 @@
 #include "model/IdCounters.h"
 #include "processor/PluginProcessor.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,30 @@ protected:
     PatternState& stateOf (int index) { return processor().blocks[(size_t) index]->state; }
     PlaybackEngine& engineOf (int index) { return *processor().blocks[(size_t) index]->engine; }
 
-    // Draws a block as the XY Loader does: the block joins its list with a fresh id, then the window hears of it.
+    // Draws a block as the XY Loader does, in one message: the block joins its list with a fresh id, then the window
+    // hears of it.
     int drawBlock (int low, int high)
     {
-        XYPatternBlock block;
-        block.lowNote = low;
-        block.highNote = high;
-        block.id = takeNextId (blockIdCounter());
-        xy().blocks.push_back (block);
-        xy().assignLanes();
-        const int index = (int) xy().blocks.size() - 1;
-        xy().onBlockAdded (index, block.id, low, high);
-        return index;
+        return inAMessage (
+            [&]
+            {
+                XYPatternBlock block;
+                block.lowNote = low;
+                block.highNote = high;
+                block.id = takeNextId (blockIdCounter());
+                xy().blocks.push_back (block);
+                xy().assignLanes();
+                const int index = (int) xy().blocks.size() - 1;
+                xy().onBlockAdded (index, block.id, low, high);
+                return index;
+            });
     }
 
     // Selects a block as a click on it does.
-    void selectBlock (int index) { xy().selectBlock (index); }
+    void selectBlock (int index)
+    {
+        inAMessage ([&] { xy().selectBlock (index); });
+    }
 
     EditorRig rig;
     std::vector<int> compiled;                    // block indices, one per compile

@@ -4,6 +4,7 @@
 #include "matrix/MatrixRowEdits.h"
 #include "matrix/PatternMatrixRules.h"
 #include "modulation/MatrixPort.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -46,7 +47,7 @@ TEST_F (XYWiring, ASelectionOfABlockTheProcessorLacksWaitsForTheListAndMakesNoSt
     EXPECT_EQ (processor().focusedBlockIndex, 0);
     EXPECT_EQ (editor().stepEffects.getModel(), &stateOf (0).stepFx) << "the pages stay on the live block";
 
-    xy().onStateChanged();
+    inAMessage ([&] { xy().onStateChanged(); });
 
     ASSERT_EQ (processor().blocks.size(), 2u);
     EXPECT_EQ (stateOf (1).blockId, block.id);
@@ -69,8 +70,8 @@ TEST_F (XYWiring, DeletingTheOnlyBlockKeepsItShowsMidiThroughAndTheNextSelection
     const auto kept = xy().blocks.front();
     xy().blocks.clear();
     xy().selectedBlockIndex = -1;
-    xy().onBlockDeleted (0);
-    xy().onSelectedPatternChanged ("No Pattern Selected", {}, juce::File());
+    inAMessage ([&] { xy().onBlockDeleted (0); });
+    inAMessage ([&] { xy().onSelectedPatternChanged ("No Pattern Selected", {}, juce::File()); });
 
     ASSERT_EQ (processor().blocks.size(), 1u) << "the processor keeps its last block";
     EXPECT_EQ (processor().focusedBlockIndex, 0);
@@ -84,7 +85,7 @@ TEST_F (XYWiring, DeletingTheOnlyBlockKeepsItShowsMidiThroughAndTheNextSelection
     // Undo brings the block back; selecting it leaves the MIDI-through state with a fresh layout.
     editor().stepEffects.setBounds ({});
     xy().blocks.push_back (kept);
-    xy().selectBlock (0);
+    inAMessage ([&] { xy().selectBlock (0); });
 
     EXPECT_FALSE (editor().noPatternSelected);
     EXPECT_TRUE (editor().stepEffects.isVisible());
@@ -105,7 +106,7 @@ TEST_F (XYWiring, AnAddedBlockTakesItsIdRaisesTheCounterAndFeedsThePiano)
     block.id = id;
     xy().blocks.push_back (block);
     xy().assignLanes();
-    xy().onBlockAdded (1, id, 60, 72);
+    inAMessage ([&] { xy().onBlockAdded (1, id, 60, 72); });
 
     ASSERT_EQ (processor().blocks.size(), 2u);
     EXPECT_EQ (stateOf (1).blockId, id);
@@ -126,7 +127,7 @@ TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
     ASSERT_TRUE (hasListener (engineOf (2), &editor().kbDisplayPiano));
 
     xy().blocks.erase (xy().blocks.begin() + 2);
-    xy().onBlockDeleted (2);
+    inAMessage ([&] { xy().onBlockDeleted (2); });
 
     ASSERT_EQ (processor().blocks.size(), 2u);
     ASSERT_TRUE (processor().retiredBlocks.contains (id)) << "its state kept for undo, its engines gone";
@@ -135,14 +136,14 @@ TEST_F (XYWiring, ADeletedBlockIsCutOffFromTheWindowAndTheFocusMovesDown)
 
     // Deleting the first block focuses the new first one.
     xy().blocks.erase (xy().blocks.begin());
-    xy().onBlockDeleted (0);
+    inAMessage ([&] { xy().onBlockDeleted (0); });
     EXPECT_EQ (processor().focusedBlockIndex, 0);
 
     // The last block stays in the processor, out of sight, with its engine: nothing of it reaches the window.
     auto& engine = engineOf (0);
     ASSERT_TRUE (hasListener (engine, &editor().kbDisplayPiano));
     xy().blocks.clear();
-    xy().onBlockDeleted (0);
+    inAMessage ([&] { xy().onBlockDeleted (0); });
     ASSERT_EQ (processor().blocks.size(), 1u);
     EXPECT_FALSE (hasListener (engine, &editor().kbDisplayPiano));
     EXPECT_FALSE (engine.onNoteStart);
@@ -159,26 +160,26 @@ TEST_F (XYWiring, OnlyBlocksAnUndoCanBringBackStayRetired)
     {
         drawBlockByHand (xy(), 60, 72);
         ASSERT_EQ (processor().blocks.size(), 2u);
-        xy().undoLastBlockAction();
+        inAMessage ([&] { xy().undoLastBlockAction(); });
         ASSERT_EQ (processor().blocks.size(), 1u);
         EXPECT_TRUE (processor().retiredBlocks.empty()) << "round " << round;
     }
 
     drawBlockByHand (xy(), 60, 72);
     const auto id = xy().blocks.back().id;
-    xy().deleteSelectedBlock();
+    inAMessage ([&] { xy().deleteSelectedBlock(); });
     EXPECT_TRUE (processor().retiredBlocks.contains (id)) << "its undo record can bring it back";
-    xy().undoLastBlockAction();
+    inAMessage ([&] { xy().undoLastBlockAction(); });
     EXPECT_EQ (processor().blockIndexForId (id), 1) << "back";
-    xy().undoLastBlockAction();
+    inAMessage ([&] { xy().undoLastBlockAction(); });
     EXPECT_TRUE (processor().retiredBlocks.empty()) << "the drawing undone";
 
     xy().warnBeforeDeletingMadrigal = false;
     for (int round = 0; round < 10; ++round)
     {
-        xy().addMadrigal();
+        inAMessage ([&] { xy().addMadrigal(); });
         ASSERT_EQ (processor().blocks.size(), 5u);
-        xy().removeSelectedMadrigal();
+        inAMessage ([&] { xy().removeSelectedMadrigal(); });
         ASSERT_EQ (processor().blocks.size(), 1u);
         EXPECT_TRUE (processor().retiredBlocks.empty()) << "round " << round;
     }
@@ -192,12 +193,12 @@ TEST_F (XYWiring, APoolThePatternFeedsIsRefusedAsItsMidiIn)
     drawBlock (60, 72);
     MidiPoolState pool;
     pool.patternSourceBlockIds = {stateOf (0).blockId};
-    ASSERT_TRUE (processor().setMidiPoolState (2, pool));
+    ASSERT_TRUE (inAMessage ([&] { return processor().setMidiPoolState (2, pool); }));
 
-    xy().onSetPatternMidiIn (0, 1102, -1);
+    inAMessage ([&] { xy().onSetPatternMidiIn (0, 1102, -1); });
     EXPECT_EQ (stateOf (0).stepFx.midiInChannel, 0) << "a loop: the route stays";
 
-    xy().onSetPatternMidiIn (1, 1102, 5);
+    inAMessage ([&] { xy().onSetPatternMidiIn (1, 1102, 5); });
     EXPECT_EQ (stateOf (1).stepFx.midiInChannel, 1102);
     EXPECT_EQ (stateOf (1).stepFx.internalMidiSourceBlock, -1) << "a source counts only with another pattern";
 
@@ -215,13 +216,13 @@ TEST_F (XYWiring, APoolThePatternFeedsIsRefusedAsItsMidiIn)
 TEST_F (XYWiring, ARefusedPoolStateLeavesThePoolsAsTheyWere)
 {
     drawBlock (60, 72);
-    xy().onSetPatternMidiIn (0, 1100, -1);
+    inAMessage ([&] { xy().onSetPatternMidiIn (0, 1100, -1); });
     ASSERT_EQ (stateOf (0).stepFx.midiInChannel, 1100);
     const auto before = xy().getMidiPoolStates();
 
     MidiPoolState loop;
     loop.patternSourceBlockIds = {stateOf (0).blockId}; // block 0 listens to pool 0: feeding it back closes a loop
-    xy().onSetMidiPoolState (0, loop);
+    inAMessage ([&] { xy().onSetMidiPoolState (0, loop); });
 
     EXPECT_EQ (xy().getMidiPoolStates(), before) << "the routing view reads the unchanged pools";
 }
@@ -232,7 +233,7 @@ TEST_F (XYWiring, APoolThatWouldLoopBackIsRefusedWithAMessage)
     drawBlock (60, 72);
     MidiPoolState feeds;
     feeds.patternSourceBlockIds = {stateOf (0).blockId}; // block 0 feeds pool 0
-    xy().onSetMidiPoolState (0, feeds);
+    inAMessage ([&] { xy().onSetMidiPoolState (0, feeds); });
     ASSERT_EQ (xy().getMidiPoolStates()[0].patternSourceBlockIds, feeds.patternSourceBlockIds);
     const int before = stateOf (0).stepFx.midiInChannel;
     closeAllAlerts();
@@ -243,7 +244,7 @@ TEST_F (XYWiring, APoolThatWouldLoopBackIsRefusedWithAMessage)
     EXPECT_TRUE (onlyAlert().startsWith ("Pool Feedback|")) << onlyAlert();
     closeAllAlerts();
 
-    xy().onSetPatternMidiIn (0, 1101, -1);
+    inAMessage ([&] { xy().onSetPatternMidiIn (0, 1101, -1); });
     EXPECT_EQ (stateOf (0).stepFx.midiInChannel, 1101);
     EXPECT_EQ (onlyAlert(), juce::String()) << "an accepted pool says nothing";
 }
@@ -260,7 +261,7 @@ TEST_F (XYWiring, TrigCycleOutlivesOnlyARouteFromAnotherPattern)
     for (const auto& c : {Case{0, 1000, 4}, Case{0, 3, 3}, Case{1, 1000, 4}, Case{1, 0, 3}})
     {
         stateOf (c.block).sequenceSettings.sustainState = 4;
-        xy().onSetPatternMidiIn (c.block, c.code, c.block == 0 ? 1 : 0);
+        inAMessage ([&] { xy().onSetPatternMidiIn (c.block, c.code, c.block == 0 ? 1 : 0); });
         EXPECT_EQ (stateOf (c.block).sequenceSettings.sustainState, c.sustainAfter)
             << "block " << c.block << " (focused: " << (c.block == 0) << ") code " << c.code;
     }
@@ -270,7 +271,7 @@ TEST_F (XYWiring, MidiInGoesToTheCueBanksOwnInputWhenItHasOne)
 {
     drawBlock (60, 72);
     auto& fx = stateOf (0).stepFx;
-    xy().onSetPatternMidiIn (0, 1000, 1);
+    inAMessage ([&] { xy().onSetPatternMidiIn (0, 1000, 1); });
     EXPECT_EQ (fx.midiInChannel, 1000);
     EXPECT_EQ (fx.internalMidiSourceBlock, 1);
     for (const auto& bank : fx.banks)
@@ -278,7 +279,7 @@ TEST_F (XYWiring, MidiInGoesToTheCueBanksOwnInputWhenItHasOne)
 
     fx.cueBank = 2;
     fx.banks[2].separateMidiInput = true;
-    xy().onSetPatternMidiIn (0, 7, -1);
+    inAMessage ([&] { xy().onSetPatternMidiIn (0, 7, -1); });
     EXPECT_EQ (fx.banks[2].midiInOverrideChannel, 7);
     EXPECT_EQ (fx.banks[2].internalMidiSourceBlock, -1);
     EXPECT_EQ (fx.midiInChannel, 1000) << "the pattern's own input stays";
@@ -286,7 +287,7 @@ TEST_F (XYWiring, MidiInGoesToTheCueBanksOwnInputWhenItHasOne)
 
     fx.banks[3].separateMidiOutput = true;
     fx.cueBank = 3;
-    xy().onSetPatternMidiOut (0, 9);
+    inAMessage ([&] { xy().onSetPatternMidiOut (0, 9); });
     EXPECT_EQ (fx.banks[3].midiOutChannel, 9);
     EXPECT_EQ (fx.midiOutChannel, 1);
 }
@@ -399,7 +400,7 @@ TEST_F (XYWiring, TheMadrigalListReachesTheProcessor)
     drawBlock (60, 72);
     MadrigalState madrigal;
     madrigal.memberBlockIds = {stateOf (0).blockId, stateOf (1).blockId};
-    xy().onMadrigalsChanged ({madrigal});
+    inAMessage ([&] { xy().onMadrigalsChanged ({madrigal}); });
     ASSERT_EQ (processor().madrigals.size(), 1u);
     EXPECT_EQ (processor().madrigals[0].memberBlockIds, madrigal.memberBlockIds);
 }
@@ -412,18 +413,18 @@ TEST_F (XYWiring, ResizingRetypingAndSwitchingOffReachTheProcessor)
     drawBlock (60, 72);
     xy().blocks[1].lowNote = 62;
     xy().blocks[1].highNote = 70;
-    xy().onBlockRangeChanged (1, 62, 70);
+    inAMessage ([&] { xy().onBlockRangeChanged (1, 62, 70); });
     EXPECT_EQ (stateOf (1).noteMin, 62);
     EXPECT_EQ (stateOf (1).noteMax, 70);
 
     xy().blocks[0].type = 1;
-    xy().onBlockTypeChanged (0, 1);
+    inAMessage ([&] { xy().onBlockTypeChanged (0, 1); });
     EXPECT_EQ (stateOf (0).patternType, 1);
     EXPECT_TRUE (editor().stepEffects.isVoidPatternMode()) << "the focused block's page turns void";
     EXPECT_FALSE (editor().intervalInput.isVisible());
 
     xy().blocks[1].active = false;
-    xy().onBlockActiveChanged (1, false);
+    inAMessage ([&] { xy().onBlockActiveChanged (1, false); });
     EXPECT_FALSE (stateOf (1).active);
 }
 
@@ -433,7 +434,7 @@ TEST_F (XYWiring, AGlobalMatrixEditReachesTheProcessor)
     rows[5].enabled = true;
     rows[5].amount = 42;
     xy().globalMatrixRows = rows;
-    xy().onGlobalMatrixChanged();
+    inAMessage ([&] { xy().onGlobalMatrixChanged(); });
     EXPECT_EQ (processor().globalModMatrixRows[5].amount, 42);
 }
 
@@ -468,7 +469,12 @@ TEST_F (XYWiring, AHostNoteInsideADrawnBlockPlaysBothBlocks)
 TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 {
     auto& page = editor().stepEffects;
-    page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    inAMessage (
+        [&]
+        {
+            page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc,
+                                                                      juce::sendNotificationSync);
+        });
     page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
     compiled.clear();
 
@@ -488,7 +494,12 @@ TEST_F (XYWiring, AHostControllerIsLearntByTheWaitingPatternMatrixRow)
 TEST_F (XYWiring, AHostControllerIsLearntByBothMatricesWaitingForIt)
 {
     auto& page = editor().stepEffects;
-    page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc, juce::sendNotificationSync);
+    inAMessage (
+        [&]
+        {
+            page.getPatternMatrixView().sourceBoxes[3].setSelectedId (patternmatrix::kSourceMidiCc,
+                                                                      juce::sendNotificationSync);
+        });
     page.getPatternMatrixView().detailBoxes[3].setSelectedId (matrixedits::kLearnItemId, juce::sendNotificationSync);
     setLaneLearningAController (xy(), 2);
     auto& lane = xy().getGlobalMatrixLanes().lanes[2];

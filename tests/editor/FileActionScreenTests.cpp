@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST (FileActionScreens, NameDialogAndLoadFailure)
 {
     FileActionsRig files;
     files.processor().presetName = "Init";
-    files.editor().savePresetToFile();
+    inAMessage ([&] { files.editor().savePresetToFile(); });
     const auto dialog = shootAlert ("preset-name-dialog.png");
     ASSERT_TRUE (dialog.isValid());
     EXPECT_GT (dialog.getWidth(), 250);
@@ -56,7 +57,7 @@ TEST (FileActionScreens, SaveChooser)
 {
     FileActionsRig files;
     files.editor().launchFileChooser = makeNativeFileChooserLauncher (files.editor().fileChooser);
-    files.editor().savePatternToFile();
+    inAMessage ([&] { files.editor().savePatternToFile(); });
     pumpMessages (200);
     auto* dialog = findOnDesktop<juce::FileChooserDialogBox>();
     if (dialog == nullptr)
@@ -75,9 +76,9 @@ TEST (FileActionScreens, AfterPresetLoad)
     FileActionsRig files;
     files.loadThreeBlocks();
     files.answer = files.presets.getChildFile ("Evening Set.vlmp");
-    files.editor().savePresetToFile();
-    files.editor().initialisePreset();
-    files.editor().loadPresetFile (files.answer);
+    inAMessage ([&] { files.editor().savePresetToFile(); });
+    inAMessage ([&] { files.editor().initialisePreset(); });
+    inAMessage ([&] { files.editor().loadPresetFile (files.answer); });
     ASSERT_EQ (files.processor().presetName, "Evening Set");
 
     auto& editor = files.editor();

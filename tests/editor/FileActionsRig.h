@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -43,10 +44,11 @@ struct FileActionsRig
         {
             lastRequest = request;
             ++choosersOpened;
+            // A chooser's answer arrives in a message of its own.
             if (holdChooser)
                 pendingChooser = std::move (done);
             else
-                done (answer);
+                inAMessage ([&] { done (answer); });
         };
     }
 
@@ -77,7 +79,7 @@ struct FileActionsRig
     {
         auto done = std::exchange (pendingChooser, nullptr);
         if (done)
-            done (file);
+            inAMessage ([&] { done (file); });
     }
 
     // Three blocks "A", "B" and "C" over 21..50, 51..80 and 81..108, in lanes 0 to 2, focused on the first.
@@ -100,7 +102,7 @@ struct FileActionsRig
             pattern.resetStepFxBankSequenceLayersFromSequenceSettings();
             state->blocks.push_back (pattern);
         }
-        editor().applyLoadedPreset (*state);
+        inAMessage ([&] { editor().applyLoadedPreset (*state); });
     }
 };
 

@@ -4,6 +4,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<DeviceState> patternsAandB()
 void choose (juce::ComboBox& box, int id)
 {
     ASSERT_GT (box.indexOfItemId (id), -1) << "item " << id << " is listed";
-    box.setSelectedId (id, juce::sendNotificationSync);
+    inAMessage ([&] { box.setSelectedId (id, juce::sendNotificationSync); });
     pumpMessages (5);
 }
 
@@ -62,8 +63,8 @@ GlobalMatrixLanes::LaneControls& routeAIntoB (XYLoader& xy)
     auto& lane = xy.getGlobalMatrixLanes().lanes[0];
     choose (*lane.sourceBox, 10000);
     choose (*lane.destinationBox, 30001);
-    lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync);
-    lane.rangeMinKnob->slider.setValue (60, juce::sendNotificationSync);
+    inAMessage ([&] { lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync); });
+    inAMessage ([&] { lane.rangeMinKnob->slider.setValue (60, juce::sendNotificationSync); });
     return lane;
 }
 
@@ -120,7 +121,7 @@ TEST (GlobalMatrixRouteInTheWindow, ARouteBuiltByHandKeepsPlayingThroughFocusVie
 {
     FileActionsRig files;
     auto& editor = files.editor();
-    editor.applyLoadedPreset (*patternsAandB());
+    inAMessage ([&] { editor.applyLoadedPreset (*patternsAandB()); });
     auto& page = editor.stepEffects;
     auto& xy = editor.xyLoader;
     pumpMessages (20);
@@ -144,7 +145,7 @@ TEST (GlobalMatrixRouteInTheWindow, ARouteBuiltByHandKeepsPlayingThroughFocusVie
     // Focus A, B and A again; every view of the page; every bank and back.
     for (const int index : {0, 1, 0})
     {
-        xy.selectBlock (index);
+        inAMessage ([&] { xy.selectBlock (index); });
         pumpMessages (10);
     }
     for (const auto view : {StepEffects::stepsView, StepEffects::clockView, StepEffects::stacksView,
@@ -155,7 +156,7 @@ TEST (GlobalMatrixRouteInTheWindow, ARouteBuiltByHandKeepsPlayingThroughFocusVie
     }
     for (const int bank : {1, 2, 3, 0})
     {
-        page.selectCueBank (bank);
+        inAMessage ([&] { page.selectCueBank (bank); });
         pumpMessages (5);
     }
     EXPECT_EQ (out.getText(), "Out: Matrix");
@@ -173,17 +174,17 @@ TEST (GlobalMatrixRouteInTheWindow, ARouteBuiltByHandKeepsPlayingThroughFocusVie
     // Saved, then loaded over a changed window.
     files.processor().presetName = "Routed";
     files.answer = files.presets.getChildFile ("Routed.vlmp");
-    editor.savePresetToFile();
+    inAMessage ([&] { editor.savePresetToFile(); });
     DeviceState saved;
     ASSERT_TRUE (PresetSerializer::loadPresetFromFile (files.answer, saved));
     ASSERT_EQ (saved.blocks.size(), 2u);
     EXPECT_EQ (saved.blocks[0].stepFx.midiOutChannel, kMatrixOut);
-    xy.selectBlock (1);
+    inAMessage ([&] { xy.selectBlock (1); });
     pumpMessages (10);
-    editor.loadPresetFile (files.answer);
+    inAMessage ([&] { editor.loadPresetFile (files.answer); });
     pumpMessages (20);
     EXPECT_EQ (files.block (0).stepFx.midiOutChannel, kMatrixOut);
-    xy.selectBlock (0);
+    inAMessage ([&] { xy.selectBlock (0); });
     pumpMessages (10);
     EXPECT_EQ (out.getText(), "Out: Matrix");
     EXPECT_EQ (files.block (0).stepFx.midiOutChannel, kMatrixOut);
@@ -196,7 +197,7 @@ TEST (GlobalMatrixRouteInTheWindow, TheRoutingViewAndTheBarsOfferMatrixAfterChan
 {
     FileActionsRig files;
     auto& editor = files.editor();
-    editor.applyLoadedPreset (*patternsAandB());
+    inAMessage ([&] { editor.applyLoadedPreset (*patternsAandB()); });
     auto& xy = editor.xyLoader;
     pumpMessages (20);
 
@@ -226,7 +227,7 @@ TEST (GlobalMatrixRouteInTheWindow, Screenshots)
 {
     FileActionsRig files;
     auto& editor = files.editor();
-    editor.applyLoadedPreset (*patternsAandB());
+    inAMessage ([&] { editor.applyLoadedPreset (*patternsAandB()); });
     OnScreen screen (editor, editor.getWidth(), editor.getHeight());
     auto& xy = editor.xyLoader;
     auto& page = editor.stepEffects;

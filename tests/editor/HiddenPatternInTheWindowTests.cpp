@@ -1,6 +1,7 @@
 #include "editor/FileActionsRig.h"
 #include "header/HiddenTriggerPattern.h"
 #include "header/QuoteFileWriter.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +52,10 @@ TEST (HiddenPatternInTheWindow, TheQuoteIconFollowsTheFocusedPattern)
     auto& header = editor.presetHeader;
     const auto unlocked = [&header] { return header.isExternalQuoteUnlocked() && header.quoteButton.isVisible(); };
 
-    editor.applyLoadedPreset (*initThenTrigger());
+    inAMessage ([&] { editor.applyLoadedPreset (*initThenTrigger()); });
     EXPECT_FALSE (unlocked());
 
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     ASSERT_EQ (files.processor().focusedBlockIndex, 1);
     EXPECT_TRUE (unlocked()) << "focusing the trigger pattern";
     EXPECT_TRUE (header.quoteButton.getBounds().intersects (header.getLayout().appIcon));
@@ -74,13 +75,13 @@ TEST (HiddenPatternInTheWindow, TheQuoteIconFollowsTheFocusedPattern)
     EXPECT_EQ (onlyAlert(), "Warning|Play what you hear.");
     answerAlert ("OK");
 
-    editor.xyLoader.selectBlock (0);
+    inAMessage ([&] { editor.xyLoader.selectBlock (0); });
     EXPECT_FALSE (unlocked()) << "another pattern";
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     EXPECT_TRUE (unlocked());
-    editor.xyLoader.setBlockType (1, 1);
+    inAMessage ([&] { editor.xyLoader.setBlockType (1, 1); });
     EXPECT_FALSE (unlocked()) << "made a void pattern";
-    editor.xyLoader.setBlockType (1, 0);
+    inAMessage ([&] { editor.xyLoader.setBlockType (1, 0); });
 
     // A window opening over the trigger pattern shows the icon at once.
     files.rig.editor.reset();
@@ -95,8 +96,8 @@ TEST (HiddenPatternInTheWindow, TheUnlockedIconOnScreen)
     FileActionsRig files;
     QuoteFileWriter().entry ("Play what you hear.").writeTo (PresetHeader::getExternalQuotePayloadFile());
     auto& editor = files.editor();
-    editor.applyLoadedPreset (*initThenTrigger());
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.applyLoadedPreset (*initThenTrigger()); });
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     OnScreen screen (editor, editor.getWidth(), editor.getHeight());
     pumpMessages (40);
     auto& icon = editor.presetHeader.quoteButton;

@@ -10,6 +10,7 @@
 #include "support/IntervalRows.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
 
@@ -22,6 +23,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace velmo::test;
@@ -425,7 +427,7 @@ TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
     ASSERT_TRUE (engineOf (0).isPlaying());
     EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore) << "no copy of the model while only playing";
 
-    processor().setBlockUserComment (0, "an edit");
+    inAMessage ([this] { processor().setBlockUserComment (0, "an edit"); });
     pumpMessages (3 * KeptWholeState::kAfterEditMs);
     EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore + 1) << "one copy after the edit";
 
@@ -436,18 +438,15 @@ TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
 }
 
 // A write of the model on the message thread outside any of its messages, with the window open, could meet a host's
-// save or restore on another thread: the check stops the program where it happens (armed here, as in a debug build).
+// save or restore on another thread: the check stops the program where it happens (armed in every test process, as in
+// a debug build). This test writes outside a message on purpose, and counts the stops instead of ending.
 TEST_F (HostStateWhileTheWindowEdits, AWriteOutsideAMessageIsStoppedWhereItHappens)
 {
+    ASSERT_TRUE (ModelWriteCheck::isArmed());
     int stopped = 0;
-    ModelWriteCheck::setReaction ([&stopped] { ++stopped; });
-    const bool wasArmed = ModelWriteCheck::isArmed();
-    ModelWriteCheck::setArmed (true);
+    auto stopTheTest = ModelWriteCheck::setReaction ([&stopped] { ++stopped; });
 
-    {
-        const MessageThreadGate::ScopedMessage message;
-        processor().setBlockUserComment (0, "inside a message");
-    }
+    inAMessage ([this] { processor().setBlockUserComment (0, "inside a message"); });
     EXPECT_EQ (stopped, 0);
     processor().setBlockUserComment (0, "outside any message");
     EXPECT_EQ (stopped, 1);
@@ -456,8 +455,7 @@ TEST_F (HostStateWhileTheWindowEdits, AWriteOutsideAMessageIsStoppedWhereItHappe
     processor().setBlockUserComment (0, "no window open");
     EXPECT_EQ (stopped, 1) << "without a window every writer holds the model lock";
 
-    ModelWriteCheck::setArmed (wasArmed);
-    ModelWriteCheck::setReaction (nullptr);
+    ModelWriteCheck::setReaction (std::move (stopTheTest));
 }
 
 namespace

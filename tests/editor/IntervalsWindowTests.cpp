@@ -4,6 +4,7 @@
 #include "support/gui/SyntheticInput.h"
 
 #include "model/PositiveModulo.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST (IntervalsInTheWindow, ARowAddedByHandPlaysAtTheNextPassAndIsSaved)
 
     window.page().getAddButton().triggerClick();
     pumpMessages (10);
-    window.page().getIntervalBox (2).setSelectedId (7, juce::sendNotificationSync);
+    inAMessage ([&] { window.page().getIntervalBox (2).setSelectedId (7, juce::sendNotificationSync); });
     EXPECT_EQ (semitonesOf (window.block().state.intervalPattern), std::vector<int> ({1, 7}));
     EXPECT_GE (window.compiles, 2) << "each edit recompiles the block";
 
@@ -205,10 +206,12 @@ TEST (IntervalsInTheWindow, EveryWayOfFocusingABlockFromAVoidPageShowsItsRows)
          {
              menuOn (f, m, a, 0, deleteItem);
              ASSERT_EQ (f.editor().xyLoader.blocks.size(), 1u);
-             f.editor().xyLoader.keyPressed (characterKey ('z', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier)));
+             const auto undo = characterKey ('z', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+             inAMessage ([&] { f.editor().xyLoader.keyPressed (undo); });
          }},
         {"a preset loaded", 3,
-         [] (FileActionsRig& files, SyntheticMouse&, int&) { files.editor().applyLoadedPreset (twoBlocksWithRows()); }},
+         [] (FileActionsRig& files, SyntheticMouse&, int&)
+         { inAMessage ([&] { files.editor().applyLoadedPreset (twoBlocksWithRows()); }); }},
         {"Intervals on B's own menu", 2,
          [&] (FileActionsRig& f, SyntheticMouse& m, int& a) { menuOn (f, m, a, 1, intervalsItem); }},
     };
@@ -225,7 +228,7 @@ TEST (IntervalsInTheWindow, EveryWayOfFocusingABlockFromAVoidPageShowsItsRows)
         xy.renamePresenter = [] (const XYLoader::RenameRequest&, std::function<void (int, juce::String)> answer)
         { answer (1, "Renamed"); };
         OnScreen screen (editor, editor.getWidth(), editor.getHeight());
-        editor.applyLoadedPreset (twoBlocksWithRows());
+        inAMessage ([&] { editor.applyLoadedPreset (twoBlocksWithRows()); });
         editor.stepEffects.switchView (StepEffects::intervalsView);
         pumpMessages (10);
         SyntheticMouse mouse (xy);

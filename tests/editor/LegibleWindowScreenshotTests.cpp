@@ -2,6 +2,7 @@
 #include "support/ArrangedPreset.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/WindowShooter.h"
@@ -160,8 +161,8 @@ TEST (LegibleWindow, ScreenshotsOfTheSmallAndFaintTextsAndToggles)
     }
 
     // Item 6: a madrigal with one member switched on (its members take the focus, so it comes last).
-    xy.addMadrigal();
-    xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true);
+    inAMessage ([&] { xy.addMadrigal(); });
+    inAMessage ([&] { xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true); });
     for (const auto& split : kSplits)
     {
         shooter.setSplit (split.topBand, split.rightColumn, split.name);
@@ -246,7 +247,7 @@ TEST (LegibleWindow, ScreenshotsOfTheTogglesBanksKnobsAndKeyLabels)
     shooter.closeUp (page, "title-bar-velocity-through-on", {0, 0, page.getWidth(), 40});
     shooter.closeUp (editor.sequenceControls, "sequence-panel-midi-transpose");
     editor.sequenceControls.midiTransposeButton.triggerClick();
-    editor.sequenceControls.fundamentalBox.setSelectedId (2, juce::sendNotificationSync);
+    inAMessage ([&] { editor.sequenceControls.fundamentalBox.setSelectedId (2, juce::sendNotificationSync); });
     pumpMessages (10);
     shooter.shoot ("fixed-on-c-sharp");
     shooter.closeUp (editor.sequenceControls, "sequence-panel-fixed-on-c-sharp");

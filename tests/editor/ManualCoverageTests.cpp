@@ -2,6 +2,7 @@
 #include "editor/WindowLayout.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -101,20 +102,21 @@ TEST (ManualCoverage, EveryTooltipInTheWindowHasAManualSection)
     auto& xy = editor.xyLoader;
     for (auto toggle : {&XYLoader::toggleIoView, &XYLoader::toggleMidiPoolView, &XYLoader::toggleGlobalMatrixView})
     {
-        (xy.*toggle)();
+        inAMessage ([&] { (xy.*toggle)(); });
         look (300);
         if (toggle == &XYLoader::toggleMidiPoolView)
         {
-            xy.poolLanes[0].inputRuleBox->setSelectedId (4, juce::sendNotificationSync); // Toggle
+            // Toggle
+            inAMessage ([&] { xy.poolLanes[0].inputRuleBox->setSelectedId (4, juce::sendNotificationSync); });
             look (300);
         }
-        (xy.*toggle)();
+        inAMessage ([&] { (xy.*toggle)(); });
     }
-    xy.addMadrigal();
+    inAMessage ([&] { xy.addMadrigal(); });
     look (300);
-    xy.madrigalControls.modeBox->setSelectedId (2, juce::sendNotificationSync); // Toggle
+    inAMessage ([&] { xy.madrigalControls.modeBox->setSelectedId (2, juce::sendNotificationSync); }); // Toggle
     look (300);
-    xy.setBlockType (0, 1); // a void pattern
+    inAMessage ([&] { xy.setBlockType (0, 1); }); // a void pattern
     pumpMessages (5);
     look();
 

@@ -2,6 +2,7 @@
 #include "editor/WindowLayout.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -377,9 +378,9 @@ TEST_F (PagedViewsReach, EveryPoolIsReachedAndLegibleAtEveryBandTheRoutingRowsSe
     { answer = std::move (onResult); };
     clickOnScreenAt (*eight.sourcesButton);
     ASSERT_TRUE (answer != nullptr) << "the sources menu opened";
-    answer (1003); // "External: 3"
+    inAMessage ([&] { answer (1003); }); // "External: 3"
     pumpMessages (5);
-    eight.outputBehaviourBox->setSelectedId (4, juce::sendNotificationSync); // "Random"
+    inAMessage ([&] { eight.outputBehaviourBox->setSelectedId (4, juce::sendNotificationSync); }); // "Random"
     pumpMessages (5);
     const auto pool = rig.processor().midiPools[7];
     EXPECT_EQ (pool.sourceExternalChannelMask, 1 << 2);

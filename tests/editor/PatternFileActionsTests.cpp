@@ -1,6 +1,7 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/FileNameLimit.h"
 #include "persistence/FileText.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ TEST (PatternFileLoad, NameComesFromTheFileOnlyForPlaceholderNames)
     {
         auto tree = makePatternTree (c.stored);
         tree.setProperty (PatternSerializer::ID::version, c.version, nullptr);
-        files.editor().loadPatternFromFile (writePatternFile (files.patterns.getChildFile ("Base.vlm"), tree));
+        const auto file = writePatternFile (files.patterns.getChildFile ("Base.vlm"), tree);
+        inAMessage ([&] { files.editor().loadPatternFromFile (file); });
         EXPECT_EQ (files.processor().currentPatternName, c.expected)
             << "version " << c.version << " '" << c.stored << "'";
         EXPECT_EQ (files.block (0).name, juce::String (c.expected).trim()) << "the XY Loader keeps block names trimmed";
@@ -56,7 +58,7 @@ TEST (PatternFileLoad, FolderRuleAndInvalidFiles)
     auto& editor = files.editor();
     const auto nested =
         writePatternFile (files.patterns.getChildFile ("Deep/Er/Nested.vlm"), makePatternTree ("Nested"));
-    editor.loadPatternFromFile (nested);
+    inAMessage ([&] { editor.loadPatternFromFile (nested); });
     EXPECT_EQ (firstRowSemitones (files.block (0)), 7);
     EXPECT_EQ (files.processor().currentPatternName, "Nested");
     EXPECT_EQ (files.block (0).userComment, "note Nested");
@@ -114,8 +116,9 @@ TEST (PatternFileLoad, ChooserLoadsTheChosenFile)
 TEST (PatternFileLoad, LayersAndTheCueBanksLayer)
 {
     FileActionsRig files;
-    files.editor().loadPatternFromFile (
-        writePatternFile (files.patterns.getChildFile ("Flat.vlm"), makePatternTree ("Flat", 0, false)));
+    const auto flatFile =
+        writePatternFile (files.patterns.getChildFile ("Flat.vlm"), makePatternTree ("Flat", 0, false));
+    inAMessage ([&] { files.editor().loadPatternFromFile (flatFile); });
     const auto& flat = files.block (0);
     EXPECT_TRUE (flat.stepFxBankSequenceLayersInitialised);
     for (const auto& layer : flat.bankSequenceLayers)
@@ -123,8 +126,9 @@ TEST (PatternFileLoad, LayersAndTheCueBanksLayer)
 
     for (auto [cueBank, layer] : {std::pair{7, 3}, std::pair{-1, 0}, std::pair{2, 2}})
     {
-        files.editor().loadPatternFromFile (
-            writePatternFile (files.patterns.getChildFile ("Cue.vlm"), makePatternTree ("Cue", cueBank)));
+        const auto cueFile =
+            writePatternFile (files.patterns.getChildFile ("Cue.vlm"), makePatternTree ("Cue", cueBank));
+        inAMessage ([&] { files.editor().loadPatternFromFile (cueFile); });
         EXPECT_EQ (files.editor().visibleStepFxBankSequenceLayer, layer) << cueBank;
         EXPECT_EQ (files.block (0).sequenceSettings.midiSemitoneShift, layer + 1) << cueBank;
     }
@@ -135,11 +139,12 @@ TEST (PatternFileSave, WritesTheFocusedPatternUnderTheChosenName)
 {
     FileActionsRig files;
     auto& editor = files.editor();
-    editor.loadPatternFromFile (writePatternFile (files.patterns.getChildFile ("Src.vlm"), makePatternTree ("Src")));
-    files.processor().setBlockPatternIdentity (0, "Src", {});
+    const auto patternFile = writePatternFile (files.patterns.getChildFile ("Src.vlm"), makePatternTree ("Src"));
+    inAMessage ([&] { editor.loadPatternFromFile (patternFile); });
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "Src", {}); });
 
     files.answer = files.patterns.getChildFile ("Foo");
-    editor.stepEffects.onSavePatternRequested();
+    inAMessage ([&] { editor.stepEffects.onSavePatternRequested(); });
     EXPECT_EQ (files.lastRequest.title, "Save Pattern");
     EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.patterns.getChildFile ("Src.vlm"));
     EXPECT_TRUE (files.lastRequest.save);
@@ -185,15 +190,15 @@ TEST (PatternFileSave, OutsideChoicesLandInThePatternsFolderAndAskBeforeReplacin
     FileActionsRig files;
     auto& editor = files.editor();
     files.answer = files.outside.getChildFile ("Away.vlm");
-    editor.savePatternToFile();
+    inAMessage ([&] { editor.savePatternToFile(); });
     EXPECT_TRUE (files.patterns.getChildFile ("Away.vlm").existsAsFile());
     EXPECT_EQ (files.outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (onlyAlert(), "");
 
     const auto existing = files.patterns.getChildFile ("Away.vlm");
     existing.replaceWithText ("keep me");
-    files.processor().setBlockPatternIdentity (0, "Other", files.processor().currentPatternUuid);
-    editor.savePatternToFile();
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "Other", files.processor().currentPatternUuid); });
+    inAMessage ([&] { editor.savePatternToFile(); });
     EXPECT_EQ (onlyAlert(), "Replace Pattern|A file named Away.vlm already exists in the Patterns folder. Replace it?");
     EXPECT_EQ (alertButtons (*openAlerts().front()), (juce::StringArray{"Replace", "Cancel"}));
     answerAlert ("Cancel");
@@ -201,14 +206,14 @@ TEST (PatternFileSave, OutsideChoicesLandInThePatternsFolderAndAskBeforeReplacin
     EXPECT_EQ (files.processor().currentPatternName, "Other");
 
     files.answer = files.outside.getChildFile ("Away"); // the extension is added, and the same file is meant
-    editor.savePatternToFile();
+    inAMessage ([&] { editor.savePatternToFile(); });
     answerAlert ("Replace");
     EXPECT_TRUE (existing.loadFileAsString().contains ("<Patch"));
     EXPECT_EQ (files.processor().currentPatternName, "Away");
 
     const int before = files.patterns.getNumberOfChildFiles (juce::File::findFiles);
     files.answer = juce::File();
-    editor.savePatternToFile();
+    inAMessage ([&] { editor.savePatternToFile(); });
     EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFiles), before);
     EXPECT_EQ (files.processor().currentPatternName, "Away");
 }
@@ -218,10 +223,10 @@ TEST (PatternFileSave, OutsideChoicesLandInThePatternsFolderAndAskBeforeReplacin
 TEST (PatternFileSave, AFailedWriteIsReportedAndRenamesNothing)
 {
     FileActionsRig files;
-    files.processor().setBlockPatternIdentity (0, "Kept", {});
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "Kept", {}); });
     files.answer = files.patterns.getChildFile ("New.vlm");
     files.answer.createDirectory();
-    files.editor().savePatternToFile();
+    inAMessage ([&] { files.editor().savePatternToFile(); });
     EXPECT_EQ (onlyAlert(), "Save Failed|Could not write pattern file:\n" + files.answer.getFullPathName());
     EXPECT_TRUE (files.answer.isDirectory());
     EXPECT_EQ (files.processor().currentPatternName, "Kept");
@@ -249,10 +254,10 @@ TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
     for (const auto& c : {Case{"a/b", "a-b.vlm"}, Case{"../up", "up.vlm"}, Case{longName, fitting}})
     {
         typed = c.name;
-        xy.showRenameDialog (0);
+        inAMessage ([&] { xy.showRenameDialog (0); });
         ASSERT_EQ (files.processor().currentPatternName, c.name) << "the block keeps the name as typed";
         files.answer = files.patterns.getChildFile (c.proposed); // Return in the chooser takes what it proposes
-        editor.savePatternToFile();
+        inAMessage ([&] { editor.savePatternToFile(); });
         EXPECT_EQ (files.lastRequest.initialFileOrFolder, files.patterns.getChildFile (c.proposed)) << c.name;
         EXPECT_TRUE (files.patterns.getChildFile (c.proposed).existsAsFile()) << c.name;
     }
@@ -265,9 +270,9 @@ TEST (PatternFileSave, ARenamedPatternProposesOneFileName)
 TEST (PatternFileSave, AChosenNameOfBlanksIsRefused)
 {
     FileActionsRig files;
-    files.processor().setBlockPatternIdentity (0, "Kept", {});
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "Kept", {}); });
     files.answer = files.patterns.getChildFile (" ");
-    files.editor().savePatternToFile();
+    inAMessage ([&] { files.editor().savePatternToFile(); });
     EXPECT_EQ (onlyAlert(), "Invalid Pattern Name|A pattern name needs more than dots, blanks and slashes.");
     EXPECT_EQ (files.patterns.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (files.processor().currentPatternName, "Kept");
@@ -283,8 +288,8 @@ TEST (PatternFileSave, FocusMovedWhileTheChooserWasOpen)
     FileActionsRig files;
     files.loadThreeBlocks();
     files.holdChooser = true;
-    files.editor().savePatternToFile();
-    files.editor().copyBlockToClipboard (1); // moves the focus to B
+    inAMessage ([&] { files.editor().savePatternToFile(); });
+    inAMessage ([&] { files.editor().copyBlockToClipboard (1); }); // moves the focus to B
     ASSERT_EQ (files.processor().focusedBlockIndex, 1);
 
     files.choose (files.patterns.getChildFile ("Saved.vlm"));
@@ -303,21 +308,22 @@ TEST (PatternClipboard, CopyAndPasteTwice)
     FileActionsRig files;
     files.loadThreeBlocks();
     auto& editor = files.editor();
-    editor.loadPatternFromFile (writePatternFile (files.patterns.getChildFile ("P.vlm"), makePatternTree ("P")));
-    files.processor().setBlockPatternIdentity (0, "P", "some-uuid");
-    files.processor().setBlockPatternIdentity (2, "", "");
+    const auto patternFile = writePatternFile (files.patterns.getChildFile ("P.vlm"), makePatternTree ("P"));
+    inAMessage ([&] { editor.loadPatternFromFile (patternFile); });
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "P", "some-uuid"); });
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (2, "", ""); });
 
-    editor.copyBlockToClipboard (2);
+    inAMessage ([&] { editor.copyBlockToClipboard (2); });
     EXPECT_EQ (editor.copiedPattern.name, "Pattern 3");
-    editor.copyBlockToClipboard (0);
+    inAMessage ([&] { editor.copyBlockToClipboard (0); });
     EXPECT_EQ (editor.copiedPattern.name, "P");
-    files.processor().setBlockPatternIdentity (0, "", "some-uuid");
-    editor.copyBlockToClipboard (0);
+    inAMessage ([&] { files.processor().setBlockPatternIdentity (0, "", "some-uuid"); });
+    inAMessage ([&] { editor.copyBlockToClipboard (0); });
     EXPECT_EQ (editor.copiedPattern.name, "Pattern 1");
 
     const auto ids = std::pair{files.block (1).blockId, files.block (2).blockId};
-    editor.pasteClipboardToBlock (1);
-    editor.pasteClipboardToBlock (2);
+    inAMessage ([&] { editor.pasteClipboardToBlock (1); });
+    inAMessage ([&] { editor.pasteClipboardToBlock (2); });
     EXPECT_EQ (files.processor().focusedBlockIndex, 2);
     for (int index : {1, 2})
     {
@@ -357,9 +363,10 @@ TEST (PatternClipboard, ResetAsksAndActsOnlyOnReset)
     FileActionsRig files;
     files.loadThreeBlocks();
     auto& editor = files.editor();
-    editor.copyBlockToClipboard (0);
-    editor.pasteClipboardToBlock (1);
-    editor.loadPatternFromFile (writePatternFile (files.patterns.getChildFile ("R.vlm"), makePatternTree ("R")));
+    inAMessage ([&] { editor.copyBlockToClipboard (0); });
+    inAMessage ([&] { editor.pasteClipboardToBlock (1); });
+    const auto patternFile = writePatternFile (files.patterns.getChildFile ("R.vlm"), makePatternTree ("R"));
+    inAMessage ([&] { editor.loadPatternFromFile (patternFile); });
     ASSERT_EQ (firstRowSemitones (files.block (1)), 7);
 
     editor.resetBlockFromXYMenu (1);
@@ -380,9 +387,9 @@ TEST (PatternClipboard, ResetAsksAndActsOnlyOnReset)
     EXPECT_EQ (editor.wiring.loadedPatternBlockIds.count (reset.blockId), 0u);
 
     // A block that went, or a window that closed, while the box was open.
-    editor.loadPatternFromFile (files.patterns.getChildFile ("R.vlm"));
+    inAMessage ([&] { editor.loadPatternFromFile (files.patterns.getChildFile ("R.vlm")); });
     editor.resetBlockFromXYMenu (2);
-    files.processor().removeBlock (2);
+    inAMessage ([&] { files.processor().removeBlock (2); });
     answerAlert ("Reset");
     EXPECT_EQ (firstRowSemitones (files.block (1)), 7);
     editor.resetBlockFromXYMenu (1);

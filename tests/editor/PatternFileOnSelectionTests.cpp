@@ -1,4 +1,5 @@
 #include "editor/FileActionsRig.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST (PatternFileOnSelection, TheFileIsReadOnceThenTheLiveModelIsShown)
     giveFile (files, 1, riff);
     ASSERT_NE (firstRowSemitones (files.block (1)), 7);
 
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
 
     ASSERT_EQ (files.processor().focusedBlockIndex, 1);
     EXPECT_EQ (firstRowSemitones (files.block (1)), 7);
@@ -46,8 +47,8 @@ TEST (PatternFileOnSelection, TheFileIsReadOnceThenTheLiveModelIsShown)
 
     // The file changes on disk; coming back to the block keeps what it read (and any edits made since).
     writePatternFile (riff, makePatternTree ("Rewritten"));
-    editor.xyLoader.selectBlock (0);
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (0); });
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     EXPECT_EQ (files.block (1).userComment, "note Riff");
     EXPECT_EQ (files.processor().currentPatternUuid, "uuid-of-Riff");
 }
@@ -58,7 +59,7 @@ TEST (PatternFileOnSelection, AFileThatDoesNotReadLeavesTheLiveModel)
     files.loadThreeBlocks();
     auto& editor = files.editor();
     // The pages write their own corrections into a block the first time they show it; that is not the file's doing.
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     const auto path = files.patterns.getChildFile ("Broken.vlm");
     giveFile (files, 1, path);
 
@@ -79,10 +80,10 @@ TEST (PatternFileOnSelection, AFileThatDoesNotReadLeavesTheLiveModel)
         path.deleteFile();
         if (c.text != nullptr)
             path.replaceWithData (c.text, strlen (c.text));
-        editor.xyLoader.selectBlock (0);
+        inAMessage ([&] { editor.xyLoader.selectBlock (0); });
         const auto before = files.block (1);
 
-        editor.xyLoader.selectBlock (1);
+        inAMessage ([&] { editor.xyLoader.selectBlock (1); });
 
         ASSERT_EQ (files.processor().focusedBlockIndex, 1) << c.what;
         const auto& after = files.block (1);
@@ -98,7 +99,7 @@ TEST (PatternFileOnSelection, AFileThatDoesNotReadLeavesTheLiveModel)
 
     // Once the file is mended, the next selection reads it.
     writePatternFile (path, makePatternTree ("Mended"));
-    editor.xyLoader.selectBlock (0);
-    editor.xyLoader.selectBlock (1);
+    inAMessage ([&] { editor.xyLoader.selectBlock (0); });
+    inAMessage ([&] { editor.xyLoader.selectBlock (1); });
     EXPECT_EQ (files.block (1).userComment, "note Mended");
 }

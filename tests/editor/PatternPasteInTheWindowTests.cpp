@@ -4,6 +4,7 @@
 #include "processor/InitPattern.h"
 #include "processor/MessageThreadGate.h"
 #include "support/HeldKeyNotes.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
 
@@ -272,7 +273,7 @@ TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListen
     for (const auto& replacement : cases)
     {
         SCOPED_TRACE (replacement.what);
-        editor.loadPresetFile (oneFile);
+        inAMessage ([&] { editor.loadPresetFile (oneFile); });
         ASSERT_TRUE (chooseFromBlockMenu (xy, b, kCopyItem));
         ASSERT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: A");
 
@@ -289,7 +290,8 @@ TEST (PatternPasteInTheWindow, APatternCopiedBeforeTheBlockListWasReplacedListen
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->internalMidiSourceBlock, -1) << "the host's saved state names no source";
         // An Out of its own, to tell it from B, which listens to A again after One is loaded again.
-        editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync);
+        inAMessage ([&]
+                    { editor.stepEffects.getMidiOutCombo().setSelectedId (kPastedOut, juce::sendNotificationSync); });
         const auto played = notesPlayedByChannel (files.rig.host, kSourceKey);
         EXPECT_FALSE (played.empty()) << "the block with A's id plays";
         EXPECT_EQ (played.count (kPastedOut), 0u) << "the pasted pattern does not play its notes";

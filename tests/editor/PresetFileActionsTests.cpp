@@ -3,6 +3,7 @@
 #include "processor/MessageThreadGate.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/OpenMenus.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
 
@@ -48,14 +49,6 @@ juce::File writePreset (const juce::File& file, const DeviceState& state)
     file.getParentDirectory().createDirectory();
     EXPECT_TRUE (PresetSerializer::savePresetToFile (state, file));
     return file;
-}
-
-// A gesture made from the test body, inside a message as the window's run loop makes its gestures.
-template <typename Gesture>
-void inAMessage (Gesture&& gesture)
-{
-    const MessageThreadGate::ScopedMessage message;
-    gesture();
 }
 
 void clickOn (SaveOnScreen& shown, juce::Component& component)
@@ -108,7 +101,7 @@ TEST (PresetFileSave, AsksForANameFirst)
     for (const auto& c : {Case{"Init", "Init"}, Case{"", "My Preset"}})
     {
         files.processor().presetName = c.presetName;
-        editor.presetHeader.onSavePreset();
+        inAMessage ([&] { editor.presetHeader.onSavePreset(); });
         EXPECT_EQ (onlyAlert(), "Save Preset|Enter a name for this preset:");
         auto* alert = openAlerts().front();
         EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::NoIcon);
@@ -124,11 +117,11 @@ TEST (PresetFileSave, AsksForANameFirst)
         answerAlert ("Cancel");
     }
 
-    editor.savePresetToFile();
+    inAMessage ([&] { editor.savePresetToFile(); });
     answerAlert ("Cancel");
     EXPECT_EQ (files.choosersOpened, 0);
 
-    editor.savePresetToFile();
+    inAMessage ([&] { editor.savePresetToFile(); });
     nameEditorOf (*openAlerts().front())->setText ("  Named  ");
     answerAlert ("OK");
     EXPECT_EQ (files.choosersOpened, 1);
@@ -148,7 +141,7 @@ TEST (PresetFileSave, WritesIntoThePresetsFolder)
     FileActionsRig files;
     files.loadThreeBlocks();
     files.answer = files.outside.getChildFile ("Live");
-    files.editor().savePresetToFile();
+    inAMessage ([&] { files.editor().savePresetToFile(); });
     EXPECT_EQ (onlyAlert(), "");
     const auto written = files.presets.getChildFile ("Live.vlmp");
     ASSERT_TRUE (written.existsAsFile());
@@ -201,7 +194,7 @@ TEST (PresetFileLoad, FocusLoadedFilesAndTheNoPatternState)
 {
     FileActionsRig files;
     auto& editor = files.editor();
-    editor.applyLoadedPreset (*makePreset ("Far", 3, 9, 120.0, "/somewhere/P.vlm"));
+    inAMessage ([&] { editor.applyLoadedPreset (*makePreset ("Far", 3, 9, 120.0, "/somewhere/P.vlm")); });
     EXPECT_EQ (files.processor().focusedBlockIndex, 2);
     EXPECT_EQ (editor.xyLoader.selectedBlockIndex, 2);
     EXPECT_EQ (files.processor().currentPatternName, "B3");
@@ -210,7 +203,7 @@ TEST (PresetFileLoad, FocusLoadedFilesAndTheNoPatternState)
     EXPECT_EQ (editor.wiring.loadedPatternBlockIds, std::set<std::uint64_t>{files.block (0).blockId});
     EXPECT_FALSE (editor.noPatternSelected);
 
-    editor.applyLoadedPreset (*makePreset ("Empty", 0));
+    inAMessage ([&] { editor.applyLoadedPreset (*makePreset ("Empty", 0)); });
     EXPECT_TRUE (editor.noPatternSelected);
     EXPECT_FALSE (editor.stepEffects.isVisible());
     EXPECT_FALSE (editor.intervalInput.isVisible());
@@ -219,7 +212,7 @@ TEST (PresetFileLoad, FocusLoadedFilesAndTheNoPatternState)
     EXPECT_EQ (files.processor().presetName, "Empty");
     EXPECT_TRUE (files.processor().currentPatternName.isEmpty());
 
-    editor.applyLoadedPreset (*makePreset ("Back", 2));
+    inAMessage ([&] { editor.applyLoadedPreset (*makePreset ("Back", 2)); });
     EXPECT_FALSE (editor.noPatternSelected);
     EXPECT_TRUE (editor.stepEffects.isVisible());
     EXPECT_NE (editor.presetHeader.getPlaybackEngine(), nullptr);
@@ -230,10 +223,10 @@ TEST (PresetInitialise, LeavesOneInitBlock)
 {
     FileActionsRig files;
     files.loadThreeBlocks();
-    files.editor().loadPatternFromFile (
-        writePatternFile (files.patterns.getChildFile ("X.vlm"), makePatternTree ("X")));
+    const auto patternFile = writePatternFile (files.patterns.getChildFile ("X.vlm"), makePatternTree ("X"));
+    inAMessage ([&] { files.editor().loadPatternFromFile (patternFile); });
     files.processor().tempo = 97.0;
-    files.editor().presetHeader.onInitializePreset();
+    inAMessage ([&] { files.editor().presetHeader.onInitializePreset(); });
 
     auto& processor = files.processor();
     ASSERT_EQ (processor.blocks.size(), 1u);
@@ -255,14 +248,14 @@ TEST (PresetInitialise, LeavesOneInitBlock)
 TEST (PresetTempo, TheKnobCountsOnlyWhenTurned)
 {
     FileActionsRig files;
-    files.editor().applyLoadedPreset (*makePreset ("Fast", 1, 0, 250.0));
+    inAMessage ([&] { files.editor().applyLoadedPreset (*makePreset ("Fast", 1, 0, 250.0)); });
     pumpMessages (30);
     files.rig.editor.reset();
     EXPECT_EQ (files.processor().tempo, 250.0);
 
     auto& editor = files.rig.open();
     pumpMessages (30);
-    editor.presetHeader.tempoKnob.setValue (130.0, juce::sendNotificationSync);
+    inAMessage ([&] { editor.presetHeader.tempoKnob.setValue (130.0, juce::sendNotificationSync); });
     files.rig.editor.reset();
     EXPECT_EQ (files.processor().tempo, 130.0);
 }
@@ -343,7 +336,7 @@ TEST (PresetRestore, ASaveBegunBeforeTheRestoreWritesNothing)
 
     for (const auto& c : cases)
     {
-        editor.applyLoadedPreset (*makePreset (c.asks == Asks::nameBox ? "Init" : "Before", 3));
+        inAMessage ([&] { editor.applyLoadedPreset (*makePreset (c.asks == Asks::nameBox ? "Init" : "Before", 3)); });
         const int choosersBefore = files.choosersOpened;
         auto& save = c.asks == Asks::patternChooser ? (juce::Component&) editor.stepEffects.getSavePatternButton()
                                                     : (juce::Component&) editor.presetHeader.saveButton;
@@ -385,7 +378,7 @@ TEST (PresetRestore, TheRestoreClosesTheSaveChoosersDialog)
     auto& editor = files.editor();
     editor.launchFileChooser = makeNativeFileChooserLauncher (editor.fileChooser);
     files.loadThreeBlocks();
-    editor.savePresetToFile();
+    inAMessage ([&] { editor.savePresetToFile(); });
     pumpMessages (100);
     const auto chooserDialog = []
     {
@@ -445,7 +438,8 @@ TEST (PresetFileLoad, TheHeaderNamesTheLoadedFileAndTheArrowsStepOnFromIt)
         EXPECT_EQ ((int) files.processor().blocks.size(), entry.blocks);
     };
 
-    browser.selectFile (order.front(), juce::sendNotification); // a choice in the browser's menu
+    // A choice in the browser's menu.
+    inAMessage ([&] { browser.selectFile (order.front(), juce::sendNotification); });
     expectLoaded (order.front());
     for (size_t i = 1; i < order.size(); ++i)
     {

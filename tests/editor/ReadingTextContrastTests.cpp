@@ -4,6 +4,7 @@
 #include "support/TemporaryHome.h"
 #include "support/gui/DrawnText.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/VisibleArea.h"
@@ -140,7 +141,7 @@ TEST (ReadingTextContrast, BarsReadWhetherFocusedSavedUnsavedOrSwitchedOff)
     auto& xy = window.editor->xyLoader;
     ASSERT_EQ (xy.blocks.size(), 3u);
     window.expectReadable (xy, xy.getGridBounds(), "XY Loader, the unsaved High focused");
-    xy.selectBlock (0);
+    inAMessage ([&] { xy.selectBlock (0); });
     window.expectReadable (xy, xy.getGridBounds(), "XY Loader, the saved Low focused");
 }
 
@@ -148,8 +149,8 @@ TEST (ReadingTextContrast, AMadrigalsMembersReadSwitchedOnAndOff)
 {
     Window window;
     auto& xy = window.editor->xyLoader;
-    xy.addMadrigal();
-    xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true);
+    inAMessage ([&] { xy.addMadrigal(); });
+    inAMessage ([&] { xy.setBlockActive (xy.getBlockIndexForId (xy.madrigals[0].memberBlockIds[0]), true); });
     xy.showMadrigalView (0);
     window.expectReadable (xy, xy.getGridBounds(), "Madrigal view");
 }
@@ -244,7 +245,7 @@ TEST (ReadingTextContrast, LitButtonsAndTabsReadOnTheirDeepenedFaces)
     expectBanksReadable (panel.directionBankButtons, "direction banks, \"b\" selected");
 
     // A madrigal's tab, lit while its view shows (its members take the focus, so it comes last).
-    xy.addMadrigal();
+    inAMessage ([&] { xy.addMadrigal(); });
     xy.showMadrigalView (0);
     window.expectReadable (xy, xy.getToolbarBounds(), "XY toolbar, Madrigal 1 lit");
 }
@@ -394,7 +395,7 @@ TEST (ReadingTextContrast, TheSequencePanelsKeysButtonsAndCaptionsRead)
     }
     for (int root = 0; root < 12; ++root)
     {
-        panel.fundamentalBox.setSelectedId (root + 1, juce::sendNotificationSync);
+        inAMessage ([&] { panel.fundamentalBox.setSelectedId (root + 1, juce::sendNotificationSync); });
         const auto where = "Offset Keyboard, Fixed on " + juce::String (root);
         window.expectReadable (panel, panel.getKeyboardArea(), where);
         const auto drawn = textDrawnBy (editor);
@@ -469,12 +470,13 @@ TEST (ReadingTextContrast, EveryKnobValueReadsOnItsKnob)
     std::vector<std::pair<juce::String, std::function<void()>>> scenes;
     for (auto view : {StepEffects::intervalsView, StepEffects::stepsView, StepEffects::clockView,
                       StepEffects::stacksView, StepEffects::midiView, StepEffects::patternMatrixView})
-        scenes.emplace_back ("StepFX view " + juce::String ((int) view),
-                             [&editor, view]
-                             {
-                                 editor.stepEffects.switchView (view);
-                                 editor.sequenceControls.rhythmBox.setSelectedId (3, juce::sendNotificationSync);
-                             });
+        scenes.emplace_back (
+            "StepFX view " + juce::String ((int) view),
+            [&editor, view]
+            {
+                editor.stepEffects.switchView (view);
+                inAMessage ([&] { editor.sequenceControls.rhythmBox.setSelectedId (3, juce::sendNotificationSync); });
+            });
     scenes.emplace_back ("Playback tab",
                          [&editor]
                          {

@@ -6,6 +6,7 @@
 #include "support/gui/CountingGraphics.h"
 #include "support/gui/DrawnText.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
@@ -546,7 +547,7 @@ TEST_F (SplitterSweep, IntervalRowsStayApartAndTheWheelBringsTheLastRowIntoView)
     for (int rows : {8, 32})
     {
         while (page.getIntervalCount() < rows)
-            page.addInterval();
+            inAMessage ([&] { page.addInterval(); });
         for (int rightColumn : {WindowLayout::kDefaultRightColumnWidth, 10000})
             for (int topBand : {84, 224, 350, 400, 450, 10000})
             {

@@ -1,4 +1,5 @@
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -33,7 +34,7 @@ TEST (SyncScreenshots, StandalonePlaying)
     auto& editor = rig.open();
     editor.setStandaloneKeyboardEnabled (true);
     editor.standaloneKeyboard.setKeyDownQuery ([] (int key) { return key == 'z'; });
-    ASSERT_TRUE (editor.keyPressed (characterKey ('z'), &editor));
+    ASSERT_TRUE (inAMessage ([&] { return editor.keyPressed (characterKey ('z'), &editor); }));
     pumpMessages (300);
     // A busy machine may take longer to the first frame after the first step.
     pumpMessagesUntil (
@@ -45,7 +46,7 @@ TEST (SyncScreenshots, StandalonePlaying)
     const auto image = shoot (editor, "standalone-playing.png");
     EXPECT_GT (brightTextIn (image, editor.kbDisplayPiano.getBounds().removeFromTop (20)), 30);
     EXPECT_GT (countDistinctColours (image.getClippedImage (editor.stepEffects.getBounds()), 200), 20);
-    editor.releaseAllStandaloneKeyboardNotes();
+    inAMessage ([&] { editor.releaseAllStandaloneKeyboardNotes(); });
 }
 
 // A held note over two other blocks: the piano lists what each overlay shows.

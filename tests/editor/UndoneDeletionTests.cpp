@@ -3,6 +3,7 @@
 #include "persistence/PresetSerializer.h"
 #include "stepfx/MidiRoutingItems.h"
 #include "support/HeldKeyNotes.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -71,30 +72,35 @@ public:
     // and a comment, written into the model and shown by the pages as selecting it shows them.
     void shapeBlock (std::uint64_t id, int firstInterval, int outChannel = kOutChannel)
     {
-        xy().selectBlock (xy().getBlockIndexForId (id));
+        inAMessage ([&] { xy().selectBlock (xy().getBlockIndexForId (id)); });
         const int index = processor().blockIndexForId (id);
         ASSERT_GE (index, 0);
-        xy().onSetPatternMidiOut (index, outChannel);
-        {
-            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
-            auto& state = processor().blocks[(size_t) index]->state;
-            state.intervalPattern.rows.resize (3);
-            for (int row = 0; row < 3; ++row)
-                state.intervalPattern.rows[(size_t) row].semitones = firstInterval + row;
-            processor().blocks[(size_t) index]->markChanged();
-        }
-        processor().setBlockUserComment (index, "comment " + juce::String (firstInterval));
-        editor().focusBlock (index, true);
-        {
-            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
-            auto& entries = processor().blocks[(size_t) index]->state.stepFx.banks[0].patternEntries;
-            ASSERT_GE (entries.size(), 2u) << "the pages built the steps";
-            entries.write()[0].velocity = 80;
-            entries.write()[1].velocity = 88;
-            processor().blocks[(size_t) index]->markChanged();
-        }
-        editor().focusBlock (index, true);
-        editor().sequenceControls.setSustainModeIndex (kTrigRefreshMenuIndex);
+        inAMessage ([&] { xy().onSetPatternMidiOut (index, outChannel); });
+        inAMessage (
+            [&]
+            {
+                const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+                auto& state = processor().blocks[(size_t) index]->state;
+                state.intervalPattern.rows.resize (3);
+                for (int row = 0; row < 3; ++row)
+                    state.intervalPattern.rows[(size_t) row].semitones = firstInterval + row;
+                processor().blocks[(size_t) index]->markChanged();
+            });
+        inAMessage ([&] { processor().setBlockUserComment (index, "comment " + juce::String (firstInterval)); });
+        inAMessage ([&] { editor().focusBlock (index, true); });
+        ASSERT_GE (processor().blocks[(size_t) index]->state.stepFx.banks[0].patternEntries.size(), 2u)
+            << "the pages built the steps";
+        inAMessage (
+            [&]
+            {
+                const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+                auto& entries = processor().blocks[(size_t) index]->state.stepFx.banks[0].patternEntries;
+                entries.write()[0].velocity = 80;
+                entries.write()[1].velocity = 88;
+                processor().blocks[(size_t) index]->markChanged();
+            });
+        inAMessage ([&] { editor().focusBlock (index, true); });
+        inAMessage ([&] { editor().sequenceControls.setSustainModeIndex (kTrigRefreshMenuIndex); });
     }
 
     // What the host's saved state holds.
@@ -145,12 +151,21 @@ public:
     {
         auto& box = editor().stepEffects.getMidiInCombo();
         ASSERT_GE (box.indexOfItemId (itemId), 0) << "the box offers item " << itemId;
-        box.setSelectedId (itemId, juce::sendNotificationSync);
+        inAMessage ([&] { box.setSelectedId (itemId, juce::sendNotificationSync); });
     }
-    void clickBlock (std::uint64_t id) { xy().selectBlock (xy().getBlockIndexForId (id)); }
+    void clickBlock (std::uint64_t id)
+    {
+        inAMessage ([&] { xy().selectBlock (xy().getBlockIndexForId (id)); });
+    }
 
-    void pressDelete() { xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); }
-    void pressUndo() { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); }
+    void pressDelete()
+    {
+        inAMessage ([this] { xy().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); });
+    }
+    void pressUndo()
+    {
+        inAMessage ([this] { xy().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); });
+    }
 
     // A right-click on the block's bar, or on its madrigal slot while the Madrigal view shows, and the item chosen from
     // the block menu that opens.
@@ -181,7 +196,7 @@ public:
         ASSERT_NE (box, nullptr) << "the member's slot shows its MIDI In box";
         for (int item = 0; item < box->getNumItems(); ++item)
             if (box->getItemText (item) == text)
-                return box->setSelectedId (box->getItemId (item), juce::sendNotificationSync);
+                return inAMessage ([&] { box->setSelectedId (box->getItemId (item), juce::sendNotificationSync); });
         FAIL() << "the box offers \"" << text << "\"";
     }
 
@@ -222,7 +237,7 @@ TEST_F (UndoneDeletion, EveryDeletedBlockComesBackAsSavedAndPlaying)
     const auto draw = [] (UndoneDeletion& t) { drawBlockByHand (t.xy(), 90, 100); };
     const auto deleteBlock = [] (UndoneDeletion& t, int xyIndex)
     {
-        t.xy().selectBlock (xyIndex);
+        inAMessage ([&] { t.xy().selectBlock (xyIndex); });
         t.pressDelete();
     };
     const std::vector<GestureCase> cases{
@@ -267,10 +282,10 @@ TEST_F (UndoneDeletion, EveryDeletedBlockComesBackAsSavedAndPlaying)
         SCOPED_TRACE (c.what);
         files.loadThreeBlocks();
         // Two blocks over the lower keys, as many as the case shapes; the third goes.
-        xy().selectBlock (2);
-        xy().deleteBlock (2, false);
+        inAMessage ([&] { xy().selectBlock (2); });
+        inAMessage ([&] { xy().deleteBlock (2, false); });
         if (c.blocks == 1)
-            xy().deleteBlock (1, false);
+            inAMessage ([&] { xy().deleteBlock (1, false); });
         std::vector<std::uint64_t> ids;
         std::vector<SavedBlock> before;
         for (int index = 0; index < c.blocks; ++index)
@@ -306,17 +321,17 @@ TEST_F (UndoneDeletion, ABlockWithAPatternFileComesBackWithItsEditsNotTheFile)
     {
         SCOPED_TRACE (savedFromTheBlock ? "file saved from the block" : "file loaded into the block");
         files.loadThreeBlocks();
-        xy().selectBlock (1);
+        inAMessage ([&] { xy().selectBlock (1); });
         const auto file = files.patterns.getChildFile (savedFromTheBlock ? "Saved.vlm" : "Loaded.vlm");
         if (savedFromTheBlock)
         {
             files.answer = file;
-            editor().savePatternToFile();
+            inAMessage ([&] { editor().savePatternToFile(); });
         }
         else
         {
             writePatternFile (file, makePatternTree ("Loaded"));
-            editor().loadPatternFromFile (file);
+            inAMessage ([&] { editor().loadPatternFromFile (file); });
         }
         ASSERT_EQ (xy().blocks[1].patternFile, file);
         const auto id = idAt (1);
@@ -324,7 +339,7 @@ TEST_F (UndoneDeletion, ABlockWithAPatternFileComesBackWithItsEditsNotTheFile)
         const auto before = saved (id);
         ASSERT_EQ (before.patchFile, file.getFullPathName());
 
-        xy().selectBlock (1);
+        inAMessage ([&] { xy().selectBlock (1); });
         pressDelete();
         pressUndo();
 
@@ -349,7 +364,7 @@ void makeMadrigalOfAAndB (UndoneDeletion& t)
     t.xy().blocks[1].lowNote = 40;
     t.xy().assignLanes();
     t.xy().rebuildMultiPatternRegions();
-    t.xy().onStateChanged();
+    inAMessage ([&] { t.xy().onStateChanged(); });
     t.clickBlock (a);
     t.chooseMidiIn (100 + 5);
     t.clickBlock (b);
@@ -357,7 +372,7 @@ void makeMadrigalOfAAndB (UndoneDeletion& t)
     ASSERT_EQ (t.midiInShown(), "In: A");
     ASSERT_FALSE (t.xy().multiPatternRegions.empty());
 
-    t.xy().extrapolateZoneToMadrigal (0);
+    inAMessage ([&] { t.xy().extrapolateZoneToMadrigal (0); });
     ASSERT_EQ (t.xy().madrigals.size(), 1u);
     const auto& madrigal = t.xy().madrigals[0];
     ASSERT_EQ (madrigal.memberBlockIds, (std::vector{a, b}));
@@ -365,7 +380,8 @@ void makeMadrigalOfAAndB (UndoneDeletion& t)
     ASSERT_EQ (madrigal.midiInChannel, 5);
     ASSERT_EQ (madrigal.midiOutChannel, 7);
     // A sends nothing of its own: what the madrigal sends is B's, which B plays only from A's notes.
-    ASSERT_TRUE (t.xy().setMadrigalMemberMidiOutRoute (t.xy().getBlockIndexForId (a), false));
+    ASSERT_TRUE (
+        inAMessage ([&] { return t.xy().setMadrigalMemberMidiOutRoute (t.xy().getBlockIndexForId (a), false); }));
     ASSERT_EQ (t.xy().madrigals[0].membersNotUsingOutput, std::vector{a});
 }
 } // namespace
@@ -463,7 +479,7 @@ TEST_F (UndoneDeletion, AMemberWhoseMadrigalWentComesBackWithItsOwnMidiInAndOut)
     const auto id = idAt (0);
     xy().showMadrigalView (0);
     chooseFromMenu (id, 5);
-    xy().deleteMadrigalAtIndex (0);
+    inAMessage ([&] { xy().deleteMadrigalAtIndex (0); });
     ASSERT_TRUE (xy().madrigals.empty());
 
     pressUndo();
@@ -504,7 +520,7 @@ TEST_F (UndoneDeletion, MembersComeBackIntoTheirRefilledMadrigalUnlessAZoneRemad
             ASSERT_EQ (xy().multiPatternRegions.size(), 1u);
             xy().menuPresenter = [] (const juce::PopupMenu&, juce::Rectangle<int>, std::function<void (int)> done)
             { done (kExtrapolateItem); };
-            xy().multiPatternTabs[0]->onClick();
+            inAMessage ([this] { xy().multiPatternTabs[0]->onClick(); });
             xy().menuPresenter = nullptr;
         }
         else
@@ -592,7 +608,7 @@ TEST_F (UndoneDeletion, AFellowsInputChosenWhileAMemberWasDeletedStandsAfterTheU
         const auto a = idAt (0), b = idAt (1);
         xy().showMadrigalView (0);
         SyntheticMouse (xy()).click (xy().getMadrigalPatternSlotBounds (2).getCentre().toFloat());
-        xy().madrigalControls.modeBox->setSelectedId (kToggleItem, juce::sendNotificationSync);
+        inAMessage ([&] { xy().madrigalControls.modeBox->setSelectedId (kToggleItem, juce::sendNotificationSync); });
         chooseMemberIn (b, "Madrigal + Pattern 1");
         ASSERT_EQ (xy().madrigals[0].memberBlockIds.size(), 3u);
         ASSERT_EQ (xy().madrigals[0].toggleMemberIndex, 0);
@@ -741,10 +757,10 @@ TEST_F (UndoneDeletion, WhileNoPatternIsSelectedTheDeletedBlockIsNeitherHeardNor
     files.loadThreeBlocks();
     shapeBlock (idAt (0), 2);
     for (int index = 2; index > 0; --index)
-        xy().deleteBlock (index, true);
+        inAMessage ([&] { xy().deleteBlock (index, true); });
     ASSERT_EQ (editor().userComments.getCommentText(), "comment 2");
 
-    xy().selectBlock (0);
+    inAMessage ([&] { xy().selectBlock (0); });
     pressDelete();
 
     EXPECT_TRUE (editor().noPatternSelected);
@@ -786,12 +802,14 @@ TEST_F (UndoneDeletion, ALinkBetweenTwoDeletedBlocksComesBackWithBoth)
         shapeBlock (source, 2);
         shapeBlock (listener, 4, kListenerOut);
         if (c.bankInput)
-        {
-            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
-            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
-            processor().blocks[1]->markChanged();
-        }
-        xy().onSetPatternMidiIn (1, 1000, 0); // the listener's In: pattern A
+            inAMessage (
+                [this]
+                {
+                    const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+                    processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+                    processor().blocks[1]->markChanged();
+                });
+        inAMessage ([this] { xy().onSetPatternMidiIn (1, 1000, 0); }); // the listener's In: pattern A
         const auto linkOfListener = [this, &c]
         {
             const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (idAt (1))]->state.stepFx;
@@ -802,7 +820,7 @@ TEST_F (UndoneDeletion, ALinkBetweenTwoDeletedBlocksComesBackWithBoth)
 
         for (const auto id : c.sourceDeletedFirst ? std::vector{source, listener} : std::vector{listener, source})
         {
-            xy().selectBlock (xy().getBlockIndexForId (id));
+            inAMessage ([&] { xy().selectBlock (xy().getBlockIndexForId (id)); });
             pressDelete();
         }
         pressUndo();
@@ -822,11 +840,15 @@ TEST_F (UndoneDeletion, ARefusedUndoWaitsForRoomAndThenBringsItsBlockBack)
 {
     files.loadThreeBlocks();
     // Four blocks over 60..64 fill the four lanes there; a fifth lies elsewhere.
-    xy().deleteBlock (2, false);
-    xy().deleteBlock (1, false);
-    xy().blocks[0].highNote = 40;
-    xy().assignLanes();
-    xy().onStateChanged();
+    inAMessage ([this] { xy().deleteBlock (2, false); });
+    inAMessage ([this] { xy().deleteBlock (1, false); });
+    inAMessage (
+        [this]
+        {
+            xy().blocks[0].highNote = 40;
+            xy().assignLanes();
+            xy().onStateChanged();
+        });
     for (int lane = 0; lane < 4; ++lane)
         drawBlockByHand (xy(), 60, 64, std::max (lane, 1));
     ASSERT_EQ (xy().blocks.size(), 5u);
@@ -838,17 +860,21 @@ TEST_F (UndoneDeletion, ARefusedUndoWaitsForRoomAndThenBringsItsBlockBack)
     for (int index = 1; index < 4; ++index)
         others.push_back (saved (idAt (index)));
 
-    xy().selectBlock (4);
+    inAMessage ([this] { xy().selectBlock (4); });
     pressDelete();
     // The block over 21..40 moves into the freed lane.
     const auto moveMover = [this, mover] (int low, int high)
     {
-        auto& block = xy().blocks[(size_t) xy().getBlockIndexForId (mover)];
-        block.lowNote = low;
-        block.highNote = high;
-        xy().assignLanes();
-        xy().onBlockRangeChanged (xy().getBlockIndexForId (mover), low, high);
-        xy().onStateChanged();
+        inAMessage (
+            [&]
+            {
+                auto& block = xy().blocks[(size_t) xy().getBlockIndexForId (mover)];
+                block.lowNote = low;
+                block.highNote = high;
+                xy().assignLanes();
+                xy().onBlockRangeChanged (xy().getBlockIndexForId (mover), low, high);
+                xy().onStateChanged();
+            });
     };
     moveMover (60, 70);
 
@@ -898,11 +924,13 @@ TEST_F (UndoneDeletion, AnInputChosenWhileItsSourceWasDeletedStandsWhenTheSource
         shapeBlock (source, 2, kSourceOut);
         shapeBlock (listener, 4, kListenerOut);
         if (c.bankInput)
-        {
-            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
-            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
-            processor().blocks[1]->markChanged();
-        }
+            inAMessage (
+                [this]
+                {
+                    const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+                    processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+                    processor().blocks[1]->markChanged();
+                });
         const auto listenersInput = [this, &c, listener]
         {
             const auto& stepFx = processor().blocks[(size_t) processor().blockIndexForId (listener)]->state.stepFx;
@@ -980,16 +1008,18 @@ TEST_F (UndoneDeletion, APastedPatternListensToThePatternTheCopyListenedTo)
         shapeBlock (ids[0], 2, kSourceOut);
         shapeBlock (ids[1], 4, kCopiedOut);
         if (c.bankInput)
-        {
-            const VelmoAudioProcessor::ScopedModelEdit edit (processor());
-            processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
-            processor().blocks[1]->markChanged();
-        }
+            inAMessage (
+                [this]
+                {
+                    const VelmoAudioProcessor::ScopedModelEdit edit (processor());
+                    processor().blocks[1]->state.stepFx.banks[0].separateMidiInput = true;
+                    processor().blocks[1]->markChanged();
+                });
         clickBlock (ids[1]);
         chooseMidiIn (stepfx::kMemberInItemBase + 0);
         ASSERT_EQ (midiInShown(), "In: A");
         // B plays what it hears a fourth higher, so a pattern that plays B's notes rather than A's is heard apart.
-        editor().sequenceControls.setMidiSemitoneShiftValue (kShift, true);
+        inAMessage ([&] { editor().sequenceControls.setMidiSemitoneShiftValue (kShift, true); });
         // The link of a block's input, and the one the host's saved state keeps for it.
         const auto linkOf = [this, &c] (std::uint64_t id)
         {
@@ -1027,7 +1057,8 @@ TEST_F (UndoneDeletion, APastedPatternListensToThePatternTheCopyListenedTo)
 
         const bool sourceDeleted = !c.deletedBeforePaste.empty();
         EXPECT_EQ (midiInShown(), sourceDeleted ? "In: Missing Pattern" : "In: A");
-        xy().onSetPatternMidiOut (processor().blockIndexForId (target), kPastedOut); // C's own Out, to tell it apart
+        // C's own Out, to tell it apart.
+        inAMessage ([&] { xy().onSetPatternMidiOut (processor().blockIndexForId (target), kPastedOut); });
         for (size_t undo = 0; undo < c.deletedBeforePaste.size(); ++undo)
             pressUndo();
 

@@ -3,6 +3,7 @@
 #include "editor/WindowLayout.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/WindowShooter.h"
@@ -96,7 +97,7 @@ TEST (WindowReach, ScreenshotsOfTheMatrixTheTitleAndTheDialogs)
         {"top-band-max", 10000, WindowLayout::kDefaultRightColumnWidth}};
     editor.toggleRightDisplayPane (VelmoAudioProcessorEditor::settings);
     editor.xyLoader.warnBeforeDeletingMadrigal = true;
-    editor.xyLoader.addMadrigal();
+    inAMessage ([&] { editor.xyLoader.addMadrigal(); });
     for (const auto& split : splits)
     {
         shooter.setSplit (split.topBand, split.rightColumn, split.name);

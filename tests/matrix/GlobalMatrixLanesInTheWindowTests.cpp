@@ -6,6 +6,7 @@
 #include "model/MidiCodes.h"
 #include "support/InitPattern.h"
 #include "support/OfflineHost.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
@@ -37,20 +38,20 @@ protected:
     {
         row (index) = r;
         xy().syncModMatrixControls();
-        xy().notifyModMatrixChanged();
+        inAMessage ([&] { xy().notifyModMatrixChanged(); });
     }
 
     static void choose (juce::ComboBox& box, int id)
     {
         ASSERT_GT (box.indexOfItemId (id), -1) << "item " << id << " is listed";
-        box.setSelectedId (id, juce::sendNotificationSync);
+        inAMessage ([&] { box.setSelectedId (id, juce::sendNotificationSync); });
     }
 
     // A second pattern that takes the Global Matrix's notes as its MIDI In.
     void addRoutedPattern()
     {
         drawBlock (60, 72);
-        xy().onSetPatternMidiIn (1, MidiCodes::globalMatrixRoute, -1);
+        inAMessage ([&] { xy().onSetPatternMidiIn (1, MidiCodes::globalMatrixRoute, -1); });
         xy().syncModMatrixControls();
     }
 
@@ -93,7 +94,7 @@ TEST_F (LanesInTheWindow, EveryEditReachesTheProcessorAsTheLanesShowIt)
     EXPECT_TRUE (processorInStep()) << "destination";
     choose (*lane (0).targetBox, 1001);
     EXPECT_TRUE (processorInStep()) << "target";
-    lane (0).rangeMinKnob->slider.setValue (40, juce::sendNotificationSync);
+    inAMessage ([&] { lane (0).rangeMinKnob->slider.setValue (40, juce::sendNotificationSync); });
     EXPECT_TRUE (processorInStep()) << "range";
     choose (*lane (0).sourceBox, 10001);
     EXPECT_TRUE (processorInStep()) << "source";
@@ -106,11 +107,11 @@ TEST_F (LanesInTheWindow, EveryEditReachesTheProcessorAsTheLanesShowIt)
     // Armed for Learn, a turned amount keeps the controller the row had and the processor's row acting.
     setRow (1, controllerRow (2, 75, 4, 50));
     choose (*lane (1).sourceDetailBox, GlobalMatrixLaneRules::kMidiCcLearnId);
-    lane (1).amountKnob->slider.setValue (30, juce::sendNotificationSync);
+    inAMessage ([&] { lane (1).amountKnob->slider.setValue (30, juce::sendNotificationSync); });
     EXPECT_TRUE (processorInStep()) << "amount while learning";
     EXPECT_EQ (processor().globalModMatrixRows[1].sourceDetailId, 75);
     EXPECT_TRUE (processor().globalModMatrixRows[1].isActive());
-    EXPECT_TRUE (editor().xyLoader.handleIncomingMidiCCLearn (19));
+    EXPECT_TRUE (inAMessage ([this] { return editor().xyLoader.handleIncomingMidiCCLearn (19); }));
     EXPECT_TRUE (processorInStep()) << "learn";
     EXPECT_EQ (processor().globalModMatrixRows[1].sourceDetailId, 20);
 
@@ -167,7 +168,7 @@ TEST_F (LanesInTheWindow, EditedLanesComeBackFromASavedState)
     row (3) = controllerRow (8, 1, 4, 30);
     row (3).enabled = false;
     xy().syncModMatrixControls();
-    xy().notifyModMatrixChanged();
+    inAMessage ([&] { xy().notifyModMatrixChanged(); });
     ASSERT_TRUE (processorInStep());
 
     juce::MemoryBlock state;
@@ -237,7 +238,7 @@ TEST_F (LanesInTheWindow, Screenshots)
 // long for the box is cut, and its tooltip tells it whole beneath the manual's key.
 TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
 {
-    xy().addMadrigal(); // which shows the Madrigal view
+    inAMessage ([this] { xy().addMadrigal(); }); // which shows the Madrigal view
     xy().toggleGlobalMatrixView();
     setRow (0, controllerRow (3, 1, 51000, 0)); // Random onto the first madrigal's toggle, which it does not offer
     auto& box = *lane (0).destinationBox;
@@ -259,7 +260,7 @@ TEST_F (LanesInTheWindow, ALongDestinationNameReadsWholeOrInTheTooltip)
     // The first pool, named at length and not a toggle, is listed only as the row's destination.
     auto pool = processor().midiPools[0];
     pool.name = "Left Hand Chord Voicings";
-    ASSERT_TRUE (processor().setMidiPoolState (0, pool));
+    ASSERT_TRUE (inAMessage ([&] { return processor().setMidiPoolState (0, pool); }));
     setRow (0, controllerRow (3, 1, 50000, 0));
     ASSERT_EQ (box.getText(), "Left Hand Chord Voicings Toggle (inactive)");
     shown = shownText (box);
@@ -354,10 +355,10 @@ TEST (GlobalMatrixRouteSetInTheLanes, AKeyOnTheSourcePlaysTheDestinationFromTheM
     if (!xy.modMatrixViewShown)
         xy.toggleGlobalMatrixView();
     auto& lane = xy.getGlobalMatrixLanes().lanes[0];
-    lane.sourceBox->setSelectedId (10000, juce::sendNotificationSync);      // A's notes
-    lane.destinationBox->setSelectedId (30001, juce::sendNotificationSync); // B's MIDI In
-    lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync);
-    lane.rangeMinKnob->slider.setValue (60, juce::sendNotificationSync);
+    inAMessage ([&] { lane.sourceBox->setSelectedId (10000, juce::sendNotificationSync); });      // A's notes
+    inAMessage ([&] { lane.destinationBox->setSelectedId (30001, juce::sendNotificationSync); }); // B's MIDI In
+    inAMessage ([&] { lane.rangeMaxKnob->slider.setValue (72, juce::sendNotificationSync); });
+    inAMessage ([&] { lane.rangeMinKnob->slider.setValue (60, juce::sendNotificationSync); });
     const auto& row = rig.processor().globalModMatrixRows[0];
     ASSERT_EQ (row.sourceBlockId, 7001u);
     ASSERT_EQ (row.destinationBlockId, 7002u);

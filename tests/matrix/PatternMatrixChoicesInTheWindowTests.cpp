@@ -1,6 +1,7 @@
 #include "matrix/ClockReadChoiceToggle.h"
 #include "support/gui/DesktopSearch.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -33,8 +34,9 @@ TEST (PatternMatrixChoicesInTheWindow, ChooseOpensTheGridBesideItsButtonAndAChan
     page.switchView (StepEffects::patternMatrixView);
     pumpMessages (20);
 
-    page.getPatternMatrixView().sourceBoxes[1].setSelectedId (3, juce::sendNotificationSync);       // Random
-    page.getPatternMatrixView().destinationBoxes[1].setSelectedId (15, juce::sendNotificationSync); // Oct Shift
+    auto& matrix = page.getPatternMatrixView();
+    inAMessage ([&] { matrix.sourceBoxes[1].setSelectedId (3, juce::sendNotificationSync); });       // Random
+    inAMessage ([&] { matrix.destinationBoxes[1].setSelectedId (15, juce::sendNotificationSync); }); // Oct Shift
     pumpMessages (20);
     auto& choose = page.getPatternMatrixView().chooseButtons[1];
     ASSERT_TRUE (choose.isShowing());

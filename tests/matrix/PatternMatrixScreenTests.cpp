@@ -3,6 +3,7 @@
 #include "stepfx/StepEffects.h"
 #include "stepfx/StepFxLookAndFeels.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/ShownText.h"
 #include "support/gui/SyntheticInput.h"
@@ -42,7 +43,10 @@ struct MatrixScreen
         pumpMessages (20);
     }
 
-    static void pick (juce::ComboBox& box, int id) { box.setSelectedId (id, juce::sendNotificationSync); }
+    static void pick (juce::ComboBox& box, int id)
+    {
+        inAMessage ([&] { box.setSelectedId (id, juce::sendNotificationSync); });
+    }
     juce::Rectangle<int> areaOf (juce::Component& c) { return page.getLocalArea (&c, c.getLocalBounds()); }
 
     StepFxPattern pattern;
@@ -221,7 +225,7 @@ TEST (PatternMatrixInTheWindow, AControllerRowOnVelocityIsHeard)
     MatrixScreen::pick (page.getPatternMatrixView().sourceBoxes[0], 2);
     MatrixScreen::pick (page.getPatternMatrixView().detailBoxes[0], matrixedits::controllerItemId (74));
     MatrixScreen::pick (page.getPatternMatrixView().destinationBoxes[0], 4);
-    page.getPatternMatrixView().amountKnobs[0]->slider.setValue (50, juce::sendNotificationSync);
+    inAMessage ([&] { page.getPatternMatrixView().amountKnobs[0]->slider.setValue (50, juce::sendNotificationSync); });
     pumpMessages (20);
     ASSERT_EQ (page.getPatternMatrixView().rangeMaxKnobs[0]->slider.getValue(), 127.0);
 

@@ -5,6 +5,7 @@
 #include "support/FakePlayHead.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
+#include "support/gui/InAMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -427,22 +428,27 @@ TEST (ThreadStress, PagesWriteTheStateInPlaceWhileABounceRendersOnAnotherThread)
         // The message thread's turn: the offline blocks' work, and the window's timers.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
-        const int block = random.nextInt (kBlockCount - 1);
-        auto& state = processor->blocks[(size_t) block]->state;
-        state.sequenceSettings.clockSyncMode = random.nextInt (3);
-        state.stepFx.midiOutChannel = 1 + random.nextInt (16);
-        state.stepFx.liveBank = random.nextInt (4);
-        state.stepFx.banks[(size_t) random.nextInt (4)].patternBankActive = random.nextInt (4) != 0;
-        // The Intervals page adds and removes rows in place.
-        auto& rows = state.intervalPattern.rows;
-        rows.resize ((size_t) (2 + random.nextInt (7)));
-        for (auto& row : rows)
-            row.semitones = random.nextInt (25) - 12;
+        // A page's edit, inside one message.
+        velmo::test::inAMessage (
+            [&]
+            {
+                const int block = random.nextInt (kBlockCount - 1);
+                auto& state = processor->blocks[(size_t) block]->state;
+                state.sequenceSettings.clockSyncMode = random.nextInt (3);
+                state.stepFx.midiOutChannel = 1 + random.nextInt (16);
+                state.stepFx.liveBank = random.nextInt (4);
+                state.stepFx.banks[(size_t) random.nextInt (4)].patternBankActive = random.nextInt (4) != 0;
+                // The Intervals page adds and removes rows in place.
+                auto& rows = state.intervalPattern.rows;
+                rows.resize ((size_t) (2 + random.nextInt (7)));
+                for (auto& row : rows)
+                    row.semitones = random.nextInt (25) - 12;
 
-        if (random.nextBool())
-            processor->applyPlaybackSettingsToBlock (block);
-        else
-            processor->rebuildPattern (block, true);
+                if (random.nextBool())
+                    processor->applyPlaybackSettingsToBlock (block);
+                else
+                    processor->rebuildPattern (block, true);
+            });
         ++pushes;
     }
 

@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "stepfx/BankBar.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -49,7 +50,8 @@ struct BankWindow
 
     void turnFirstVelocity (int velocity)
     {
-        page.getKnob (stepfx::velocityColumn, 0).slider.setValue (velocity, juce::sendNotificationSync);
+        inAMessage (
+            [&] { page.getKnob (stepfx::velocityColumn, 0).slider.setValue (velocity, juce::sendNotificationSync); });
         pumpMessages (20);
     }
 
@@ -117,7 +119,7 @@ TEST (BanksInTheWindow, ThePlayingBankIsWhatTheHostHearsAfterADoubleClickAPasteA
     pumpMessages (20);
     window.files.processor().presetName = "Banks";
     window.files.answer = window.files.presets.getChildFile ("Banks.vlmp");
-    window.files.editor().savePresetToFile();
+    inAMessage ([&] { window.files.editor().savePresetToFile(); });
     const auto text = window.files.answer.loadFileAsString();
     EXPECT_TRUE (text.contains ("liveBank=\"2\"")) << text.substring (0, 400);
     EXPECT_TRUE (text.contains ("cueBank=\"2\""));

@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST (CcLanesInTheWindow, ALaneDrawnOnThePageIsSentAtItsStepAndSavedWithTheBank)
     EXPECT_EQ (header.valueLabel ((int) header.slider.getValue()), "CC7");
     auto& knob = page.getKnob (stepfx::laneColumn (0), 0);
     ASSERT_TRUE (knob.isVisible());
-    knob.slider.setValue (90, juce::sendNotificationSync);
+    inAMessage ([&] { knob.slider.setValue (90, juce::sendNotificationSync); });
     pumpMessages (40);
 
     const auto played = playTwoBeats (host);
@@ -58,7 +59,7 @@ TEST (CcLanesInTheWindow, ALaneDrawnOnThePageIsSentAtItsStepAndSavedWithTheBank)
     EXPECT_EQ (controllers[1], HostEvent::controller (notes[1].sample, 7, 0)) << "step 2 keeps its new lane's 0";
 
     // The header turned to "Matrix": the lane feeds only the modulation matrix.
-    header.slider.setValue (0, juce::sendNotificationSync);
+    inAMessage ([&] { header.slider.setValue (0, juce::sendNotificationSync); });
     pumpMessages (40);
     EXPECT_EQ (header.valueLabel (0), "Matrix");
     const auto matrixPlayed = playTwoBeats (host);
@@ -66,13 +67,13 @@ TEST (CcLanesInTheWindow, ALaneDrawnOnThePageIsSentAtItsStepAndSavedWithTheBank)
     EXPECT_TRUE (ofKind (matrixPlayed, HostEvent::Kind::controller).empty());
 
     // Back on CC7, a second lane on CC1, saved through the window's own Save Preset.
-    header.slider.setValue (8, juce::sendNotificationSync);
+    inAMessage ([&] { header.slider.setValue (8, juce::sendNotificationSync); });
     page.getAddCcLaneButton().triggerClick();
     pumpMessages (40);
     EXPECT_EQ (page.getCcLaneHeaderKnob (1).valueLabel ((int) page.getCcLaneHeaderKnob (1).slider.getValue()), "CC1");
     files.processor().presetName = "Lanes";
     files.answer = files.presets.getChildFile ("Lanes.vlmp");
-    files.editor().savePresetToFile();
+    inAMessage ([&] { files.editor().savePresetToFile(); });
     EXPECT_TRUE (files.answer.loadFileAsString().contains ("midiCcLaneCount=\"2\""));
     DeviceState saved;
     ASSERT_TRUE (PresetSerializer::loadPresetFromFile (files.answer, saved));

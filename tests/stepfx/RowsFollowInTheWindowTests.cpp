@@ -1,4 +1,5 @@
 #include "editor/FileActionsRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +73,18 @@ TEST (RowsFollowInTheWindow, IntervalsCutAndStackBanksReachTheRowsAndWhatPlays)
     { return pumpMessagesUntil ([&] { return page.getRowCount() == count; }, 2000); };
 
     // Row 1 a major third: C E G#, three steps, and three rows at the page's next look.
-    window.intervals.getIntervalBox (1).setSelectedId (4, juce::sendNotificationSync);
+    inAMessage ([&] { window.intervals.getIntervalBox (1).setSelectedId (4, juce::sendNotificationSync); });
     ASSERT_TRUE (rowsAre (3));
     EXPECT_EQ (melody (playHeld (window.host, 8)), (std::vector<int>{60, 64, 68, 60, 64, 68, 60, 64}));
 
     // An added interval brings its rows at once: the button's own handler, run directly, leaves no timer a turn.
-    window.intervals.getAddButton().onClick();
+    inAMessage ([&] { window.intervals.getAddButton().onClick(); });
     ASSERT_EQ (window.intervals.getIntervalCount(), 2);
     const int notes = (int) window.files.processor().intervalSequence.getMidiSequence().size();
     ASSERT_NE (notes, 3);
     EXPECT_EQ (page.getRowCount(), std::min (notes, 64));
     // Major third then major second: C E F# A#, four steps played in turn.
-    window.intervals.getIntervalBox (2).setSelectedId (2, juce::sendNotificationSync);
+    inAMessage ([&] { window.intervals.getIntervalBox (2).setSelectedId (2, juce::sendNotificationSync); });
     ASSERT_TRUE (rowsAre (4));
     EXPECT_EQ (melody (playHeld (window.host, 8)), (std::vector<int>{60, 64, 66, 70, 60, 64, 66, 70}));
 

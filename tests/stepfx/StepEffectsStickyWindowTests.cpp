@@ -1,6 +1,7 @@
 #include "persistence/PresetSerializer.h"
 #include "stepfx/StepEffects.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST (StepEffectsStickyInTheWindow, AnAnchorTurnedInTheWindowPlaysAndIsSaved)
     SyntheticMouse (anchor).click ({13.0f, 13.0f});
     SyntheticMouse (anchor).click ({13.0f, 13.0f});
     ASSERT_EQ (anchor.ringStyle, 1);
-    anchor.slider.setValue (40, juce::sendNotificationSync);
+    inAMessage ([&] { anchor.slider.setValue (40, juce::sendNotificationSync); });
     for (int r = 0; r < rows; ++r)
         EXPECT_EQ (page.getKnob (velocityColumn, r).slider.getValue(), 40.0) << r;
 

@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST (StepsInTheWindow, ATurnedVelocityKnobIsPlayedAtTheNextStepAndSavedInThePre
     // Saved through the window's own Save Preset, into the Presets folder.
     files.processor().presetName = "Turned";
     files.answer = files.presets.getChildFile ("Turned.vlmp");
-    files.editor().savePresetToFile();
+    inAMessage ([&] { files.editor().savePresetToFile(); });
     DeviceState saved;
     ASSERT_TRUE (PresetSerializer::loadPresetFromFile (files.answer, saved));
     ASSERT_FALSE (saved.blocks.empty());

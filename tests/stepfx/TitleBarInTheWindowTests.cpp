@@ -1,5 +1,6 @@
 #include "editor/FileActionsRig.h"
 #include "persistence/PresetSerializer.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -18,13 +19,13 @@ TEST (TitleBarInTheWindow, PlayModeAndMidiInReachTheSequencePanelAndThePreset)
     pumpMessages (20);
     ASSERT_TRUE (page.getPlayModeCombo().isEnabled()) << "the window installs its provider";
 
-    page.getPlayModeCombo().setSelectedId (3, juce::sendNotificationSync);
+    inAMessage ([&] { page.getPlayModeCombo().setSelectedId (3, juce::sendNotificationSync); });
     pumpMessages (20);
     EXPECT_EQ (sequence.getSustainModeIndex(), 2);
     EXPECT_EQ (sequence.playModeButton.getButtonText(), "Sustain: Trig Refresh");
     EXPECT_EQ (page.getPlayModeCombo().getText(), "Trig Refresh");
 
-    page.getPatternSyncCombo().setSelectedId (3, juce::sendNotificationSync);
+    inAMessage ([&] { page.getPatternSyncCombo().setSelectedId (3, juce::sendNotificationSync); });
     EXPECT_EQ (sequence.getPatternSyncMode(), 2);
     const bool velocityBefore = page.getVelocityThroughButton().getToggleState();
     page.getVelocityThroughButton().triggerClick();
@@ -32,13 +33,13 @@ TEST (TitleBarInTheWindow, PlayModeAndMidiInReachTheSequencePanelAndThePreset)
     EXPECT_EQ (sequence.velocityThroughButton.getToggleState(), !velocityBefore);
     EXPECT_EQ (page.getVelocityThroughButton().getToggleState(), !velocityBefore);
 
-    page.getMidiInCombo().setSelectedId (105, juce::sendNotificationSync);
+    inAMessage ([&] { page.getMidiInCombo().setSelectedId (105, juce::sendNotificationSync); });
     pumpMessages (40);
     EXPECT_EQ (files.block (0).stepFx.midiInChannel, 5);
 
     files.processor().presetName = "Title";
     files.answer = files.presets.getChildFile ("Title.vlmp");
-    files.editor().savePresetToFile();
+    inAMessage ([&] { files.editor().savePresetToFile(); });
     const auto text = files.answer.loadFileAsString();
     EXPECT_TRUE (text.contains ("sustainState=\"2\""));
     EXPECT_TRUE (text.contains ("midiInChannel=\"5\""));
@@ -58,7 +59,7 @@ TEST (TitleBarInTheWindow, SavingAPatternKeepsTheKeyRangeAndListsTheFile)
     ASSERT_TRUE (range.isNotEmpty());
 
     files.answer = files.patterns.getChildFile ("Riff.vlm");
-    files.editor().savePatternToFile();
+    inAMessage ([&] { files.editor().savePatternToFile(); });
     pumpMessages (20);
     EXPECT_EQ (page.getKeyRangeLabel().getText(), range);
     EXPECT_EQ (page.getPatternBrowser().getButton().getButtonText(), "Riff");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/InitPattern.h"
+#include "processor/MessageThreadGate.h"
 #include "processor/PluginProcessor.h"
 #include "support/OfflineHost.h"
 
@@ -44,12 +45,13 @@ public:
     void renderUntil (std::int64_t sample) { host.renderUntil (sample, render); }
 
     // What the message thread's work poll does between two blocks: runs the asynchronous update as long as one is
-    // pending. Returns how many updates ran.
+    // pending, each inside a message of its own as the run loop dispatches it. Returns how many updates ran.
     int runAsyncWork()
     {
         int runs = 0;
         while (processor->isAsyncWorkPending() && runs < 16)
         {
+            const MessageThreadGate::ScopedMessage message;
             processor->handleAsyncUpdate();
             ++runs;
         }

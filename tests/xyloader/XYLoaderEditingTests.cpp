@@ -1,6 +1,7 @@
 #include "controls/LitColours.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
@@ -827,18 +828,18 @@ TEST (XYLoaderEditing, TheProcessorFollowsEveryEditOfTheWindow)
         case 4:
             if (xy.blocks.size() > 1) // the last block stays in the processor, as MIDI through
             {
-                xy.selectBlock (index);
-                xy.keyPressed (keyPress (juce::KeyPress::deleteKey));
+                inAMessage ([&] { xy.selectBlock (index); });
+                inAMessage ([&] { xy.keyPressed (keyPress (juce::KeyPress::deleteKey)); });
             }
             break;
         case 5:
             if (!xy.undoStack.empty() && (xy.undoStack.back().kind == 0 || xy.blocks.size() > 1))
-                xy.keyPressed (ctrlKey ('z'));
+                inAMessage ([&] { xy.keyPressed (ctrlKey ('z')); });
             break;
         case 6:
         case 7:
             mouse.click (bar.getCentre(), rightButton());
-            presenters.menus.back().answer (edit == 6 ? 4 : (pick (2) == 0 ? 101 : 102));
+            inAMessage ([&] { presenters.menus.back().answer (edit == 6 ? 4 : (pick (2) == 0 ? 101 : 102)); });
             break;
         }
         expectAgreement (step, edits[edit]);

@@ -1,6 +1,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYKeyboardGeometry.h"
@@ -16,7 +17,7 @@ namespace
 // The editor's sync of the arrangement into the processor's block list.
 void syncIntoProcessor (EditorRig& rig)
 {
-    rig.editor->syncXYLoaderStateToProcessor();
+    inAMessage ([&] { rig.editor->syncXYLoaderStateToProcessor(); });
 }
 
 std::unique_ptr<DeviceState> capture (VelmoAudioProcessor& processor)
@@ -89,7 +90,7 @@ TEST (XYLoaderInWindow, APresetComesBackThroughTheWindowUnchanged)
     loader.blocks[0].lowNote = 24;
     loader.blocks[0].highNote = 62;
     loader.assignLanes();
-    rig.processor().setBlockRange (0, 24, 62);
+    inAMessage ([&] { rig.processor().setBlockRange (0, 24, 62); });
     syncIntoProcessor (rig);
     const auto saved = savedAndLoaded (*capture (rig.processor()));
     ASSERT_EQ (saved->blocks.size(), 3u);

@@ -1,5 +1,6 @@
 #include "persistence/PresetSerializer.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/MadrigalEdits.h"
@@ -87,10 +88,10 @@ TEST (XYLoaderMadrigalInWindow, PlusGivesTheEngineFourBlocksAndTheMadrigalWithIt
     // The chip and the shared routing reach the engine.
     window.click (MadrigalEdits::slotParts (xy.getMadrigalPatternSlotBounds (0)).chip);
     auto& widgets = xy.madrigalControls;
-    widgets.inputBox->setSelectedId (105, juce::sendNotificationSync);
-    widgets.modeBox->setSelectedId (2, juce::sendNotificationSync);
-    widgets.toggleKnob->slider.setValue (3.0, juce::sendNotificationSync);
-    widgets.outputBox->setSelectedId (9, juce::sendNotificationSync);
+    inAMessage ([&] { widgets.inputBox->setSelectedId (105, juce::sendNotificationSync); });
+    inAMessage ([&] { widgets.modeBox->setSelectedId (2, juce::sendNotificationSync); });
+    inAMessage ([&] { widgets.toggleKnob->slider.setValue (3.0, juce::sendNotificationSync); });
+    inAMessage ([&] { widgets.outputBox->setSelectedId (9, juce::sendNotificationSync); });
     madrigals = engineMadrigals (rig.processor());
     ASSERT_EQ (madrigals.size(), 1u);
     EXPECT_EQ (madrigals[0].midiInChannel, 5);
@@ -112,9 +113,11 @@ TEST (XYLoaderMadrigalInWindow, ASavedPresetBringsBackTheTabSlotsAndRouting)
         MadrigalWindow window (rig);
         auto& xy = window.xy;
         window.click (xy.getMadrigalPlusButtonBounds());
-        xy.madrigalControls.inputBox->setSelectedId (1000, juce::sendNotificationSync); // the Init pattern
-        xy.madrigalControls.modeBox->setSelectedId (3, juce::sendNotificationSync);
-        xy.madrigalControls.outputBox->setSelectedId (18, juce::sendNotificationSync);
+        inAMessage (
+            [&]
+            { xy.madrigalControls.inputBox->setSelectedId (1000, juce::sendNotificationSync); }); // the Init pattern
+        inAMessage ([&] { xy.madrigalControls.modeBox->setSelectedId (3, juce::sendNotificationSync); });
+        inAMessage ([&] { xy.madrigalControls.outputBox->setSelectedId (18, juce::sendNotificationSync); });
         window.click (MadrigalEdits::slotParts (xy.getMadrigalPatternSlotBounds (2)).chip);
         members = xy.madrigals[0].memberBlockIds;
 

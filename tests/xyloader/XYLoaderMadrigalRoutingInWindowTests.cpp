@@ -1,6 +1,7 @@
 #include "processor/InitPattern.h"
 #include "processor/MadrigalNormalisation.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "xyloader/ZoneToMadrigal.h"
 
@@ -56,7 +57,7 @@ TEST (XYLoaderMadrigalRoutingInWindow, AnExtrapolatedZonePlaysThroughItsSharedIn
     auto& xy = editor.xyLoader;
     ASSERT_EQ (xy.multiPatternRegions.size(), 1u);
 
-    xy.extrapolateZoneToMadrigal (0);
+    inAMessage ([&] { xy.extrapolateZoneToMadrigal (0); });
     ASSERT_EQ (xy.madrigals.size(), 1u);
     const auto& planned = xy.madrigals[0];
     EXPECT_EQ (planned.memberBlockIds, (std::vector<std::uint64_t>{9001, 9101}));
@@ -111,14 +112,14 @@ TEST (XYLoaderMadrigalRoutingInWindow, AMembersRouteSetOnTheStepFxPageReachesThe
     EXPECT_EQ (slotBox.getText(), "Madrigal");
 
     // Low takes Lead's notes only; its slot box follows.
-    page.onMadrigalMidiInChanged (false, 1);
+    inAMessage ([&] { page.onMadrigalMidiInChanged (false, 1); });
     EXPECT_EQ (slotBox.getText(), "Pattern 2");
     EXPECT_EQ (xy.madrigals[0].membersNotReceivingInput, std::vector<std::uint64_t>{9001});
     EXPECT_EQ (rig.processor().blocks[0]->state.stepFx.midiInChannel, 1000);
     EXPECT_EQ (rig.processor().blocks[0]->state.stepFx.internalMidiSourceBlock, 1);
     EXPECT_FALSE (page.getMadrigalRoutingContext().receivesMadrigalInput);
 
-    page.onMadrigalMidiOutChanged (false);
+    inAMessage ([&] { page.onMadrigalMidiOutChanged (false); });
     EXPECT_EQ (xy.madrigals[0].membersNotUsingOutput, std::vector<std::uint64_t>{9001});
     EXPECT_EQ (rig.processor().blocks[0]->state.stepFx.midiOutChannel, 18);
     EXPECT_FALSE (page.getMadrigalRoutingContext().usesMadrigalOutput);

@@ -1,6 +1,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -32,7 +33,7 @@ struct PoolsWindow
         xy.poolLanes[(size_t) pool].sourcesButton->triggerClick();
         pumpMessages (5);
         ASSERT_TRUE (answer != nullptr);
-        answer (result);
+        inAMessage ([&] { answer (result); });
     }
 
     bool ticked (int id) const
@@ -103,7 +104,7 @@ TEST (XYLoaderPoolsInWindow, ACardsSourcesAndOutputBecomeTheEnginesPoolAndItsSou
     rig.processor().applyPresetData (*makeArrangedPreset());
     PoolsWindow window (rig);
     auto& card = window.xy.poolLanes[0];
-    card.midiOutBox->setSelectedId (7, juce::sendNotificationSync);
+    inAMessage ([&] { card.midiOutBox->setSelectedId (7, juce::sendNotificationSync); });
     EXPECT_EQ (enginePool (rig.processor(), 0).midiOutChannel, 7);
     EXPECT_TRUE (noteOnsAfterPlaying (rig, 40, 2, 7).empty()) << "channel 2 is not a source yet";
 
@@ -126,10 +127,10 @@ TEST (XYLoaderPoolsInWindow, APatternListeningToThePoolCannotBecomeItsSource)
     auto& xy = window.xy;
 
     // Lead takes pool 1 as its MIDI In, in the MIDI I/O view.
-    xy.toggleIoView();
+    inAMessage ([&] { xy.toggleIoView(); });
     for (auto& row : xy.ioRows)
         if (row.blockIndex == 1)
-            row.midiInBox->setSelectedId (2000, juce::sendNotificationSync);
+            inAMessage ([&] { row.midiInBox->setSelectedId (2000, juce::sendNotificationSync); });
     {
         const ProcessorLock::ScopedLockType lock (rig.processor().processorLock);
         ASSERT_EQ (rig.processor().blocks[1]->state.stepFx.midiInChannel, 1100);
@@ -160,11 +161,11 @@ TEST (XYLoaderPoolsInWindow, ThePoolsGoIntoASavedPresetAndComeBack)
         window.chooseSource (5, 100);
         window.chooseSource (5, 1012);
         window.chooseSource (5, 1016);
-        card.inputRuleBox->setSelectedId (4, juce::sendNotificationSync);
-        card.toggleKnob->slider.setValue (3, juce::sendNotificationSync);
-        card.evaluationBox->setSelectedId (2, juce::sendNotificationSync);
-        card.outputBehaviourBox->setSelectedId (4, juce::sendNotificationSync);
-        card.midiOutBox->setSelectedId (9, juce::sendNotificationSync);
+        inAMessage ([&] { card.inputRuleBox->setSelectedId (4, juce::sendNotificationSync); });
+        inAMessage ([&] { card.toggleKnob->slider.setValue (3, juce::sendNotificationSync); });
+        inAMessage ([&] { card.evaluationBox->setSelectedId (2, juce::sendNotificationSync); });
+        inAMessage ([&] { card.outputBehaviourBox->setSelectedId (4, juce::sendNotificationSync); });
+        inAMessage ([&] { card.midiOutBox->setSelectedId (9, juce::sendNotificationSync); });
 
         DeviceState state;
         rig.processor().captureDeviceState (state);

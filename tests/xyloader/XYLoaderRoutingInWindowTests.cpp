@@ -1,6 +1,7 @@
 #include "persistence/PresetSerializer.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -68,7 +69,7 @@ TEST (XYLoaderRoutingInWindow, RowAndBarChoicesReachTheBlocksAndALoopingPoolIsRe
                 return lead.midiInBox->getItemId (i);
         return 0;
     }();
-    lead.midiInBox->setSelectedId (pool3, juce::sendNotificationSync);
+    inAMessage ([&] { lead.midiInBox->setSelectedId (pool3, juce::sendNotificationSync); });
     EXPECT_EQ (stateOf (rig.processor(), 1).stepFx.midiInChannel, 1102);
     EXPECT_EQ (rowOf (xy, 1).midiInBox->getText(), "Pool 3");
 
@@ -90,7 +91,7 @@ TEST (XYLoaderRoutingInWindow, RowAndBarChoicesReachTheBlocksAndALoopingPoolIsRe
     auto& pair = xy.patternBubbleIo[1];
     ASSERT_NE (pair.midiOutBox, nullptr);
     ASSERT_TRUE (pair.midiOutBox->isVisible());
-    pair.midiOutBox->setSelectedId (5, juce::sendNotificationSync);
+    inAMessage ([&] { pair.midiOutBox->setSelectedId (5, juce::sendNotificationSync); });
     EXPECT_EQ (stateOf (rig.processor(), 1).stepFx.midiOutChannel, 5);
     EXPECT_EQ (pair.midiOutBox->getText(), "5");
 
@@ -108,11 +109,11 @@ TEST (XYLoaderRoutingInWindow, ADeletedSourceReadsMissingPatternUntilTheDeleteIs
     auto& xy = editor.xyLoader;
     xy.toggleIoView();
 
-    rowOf (xy, 2).midiInBox->setSelectedId (1001, juce::sendNotificationSync); // High hears Lead
+    inAMessage ([&] { rowOf (xy, 2).midiInBox->setSelectedId (1001, juce::sendNotificationSync); }); // High hears Lead
     EXPECT_EQ (stateOf (rig.processor(), 2).stepFx.midiInChannel, 1000);
     EXPECT_EQ (rowOf (xy, 2).midiInBox->getText(), "Lead");
 
-    xy.selectBlock (1);
+    inAMessage ([&] { xy.selectBlock (1); });
     ASSERT_TRUE (sendKey (xy, keyPress (juce::KeyPress::deleteKey)));
     ASSERT_EQ (xy.blocks.size(), 2u);
     auto& high = rowOf (xy, 1);
@@ -147,7 +148,7 @@ TEST (XYLoaderRoutingInWindow, TheStandaloneListsInitAndItsMidiOutIsSaved)
     EXPECT_EQ (init.rowLabel->getText(), "Init");
     EXPECT_TRUE (init.midiOutBox->isVisible());
 
-    init.midiOutBox->setSelectedId (3, juce::sendNotificationSync);
+    inAMessage ([&] { init.midiOutBox->setSelectedId (3, juce::sendNotificationSync); });
     DeviceState state;
     rig.processor().captureDeviceState (state);
     const auto text = PresetSerializer::presetToXml (PresetSerializer::savePreset (state));
@@ -179,8 +180,8 @@ TEST (XYLoaderRoutingInWindow, ScreenshotsOfTheViews)
     OnScreen screen (editor, editor.getWidth(), editor.getHeight());
     auto& xy = editor.xyLoader;
     xy.toggleIoView();
-    rowOf (xy, 3).midiInBox->setSelectedId (2002, juce::sendNotificationSync);
-    rowOf (xy, 5).midiInBox->setSelectedId (1001, juce::sendNotificationSync);
+    inAMessage ([&] { rowOf (xy, 3).midiInBox->setSelectedId (2002, juce::sendNotificationSync); });
+    inAMessage ([&] { rowOf (xy, 5).midiInBox->setSelectedId (1001, juce::sendNotificationSync); });
 
     const auto page1 = renderLoader (editor);
     saveScreenshot (page1, "xyloader-routing/io-page1.png");

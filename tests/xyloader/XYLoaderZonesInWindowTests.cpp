@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/ArrangedPreset.h"
 #include "support/gui/EditorRig.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -53,7 +54,7 @@ TEST (XYLoaderZonesInWindow, RoundRobinChosenOnATabAlternatesTheHostsNotesAndIsS
     EXPECT_EQ (key, juce::String (xy.blocks[0].id) + "," + juce::String (xy.blocks[1].id));
 
     answerMenusWith (xy, 3);
-    xy.multiPatternTabs[0]->onClick();
+    inAMessage ([&] { xy.multiPatternTabs[0]->onClick(); });
     EXPECT_EQ (processor.multiPatternBehaviours.at (key.toStdString()), 3);
     for (int note = 72; note <= 84; ++note)
     {
@@ -63,7 +64,7 @@ TEST (XYLoaderZonesInWindow, RoundRobinChosenOnATabAlternatesTheHostsNotesAndIsS
     EXPECT_EQ (processor.coordinator->behaviourForNote (71), 1);
 
     // The drawn block sends on channel 2, so the two blocks' notes tell apart at the host.
-    xy.onSetPatternMidiOut (1, 2);
+    inAMessage ([&] { xy.onSetPatternMidiOut (1, 2); });
     auto& host = rig.host;
     const auto playAndRelease = [&host] (int note)
     {
@@ -100,12 +101,12 @@ TEST (XYLoaderZonesInWindow, APresetOpensWithItsBehavioursAndKeepsEntriesWhoseBl
     EXPECT_TRUE (xy.multiPatternTabs[0]->getTooltip().contains ("Round Robin"));
 
     // Lead goes, with it the zone; Random chosen elsewhere later publishes the whole map again.
-    xy.deleteBlock (1, true);
+    inAMessage ([&] { xy.deleteBlock (1, true); });
     EXPECT_TRUE (xy.multiPatternRegions.empty());
     drawBlockByHand (xy, 30, 40);
     ASSERT_EQ (xy.multiPatternRegions.size(), 1u);
     answerMenusWith (xy, 6);
-    xy.multiPatternTabs[0]->onClick();
+    inAMessage ([&] { xy.multiPatternTabs[0]->onClick(); });
 
     const auto saved = savedZoneMap (rig.processor());
     EXPECT_TRUE (saved.contains ("<Region regionKey=\"5,6\" behaviourId=\"2\"/>")) << saved;
@@ -130,7 +131,7 @@ TEST (XYLoaderZonesInWindow, InTheStandaloneTwoPressesOfAKeyFlashOneBlockThenThe
     EXPECT_TRUE (tab.isShowing());
     EXPECT_EQ (tab.getTooltip(), "Zone 1 - C5 to C6 - Combine (click to change handling)");
     answerMenusWith (xy, 3);
-    tab.onClick();
+    inAMessage ([&] { tab.onClick(); });
     pumpMessages (20);
     saveScreenshot (renderComponent (editor), "xyloader-zones/standalone-round-robin.png");
 

@@ -1,5 +1,7 @@
 #include "support/gui/SyntheticInput.h"
 
+#include "support/gui/InAMessage.h"
+
 #include <atomic>
 #include <memory>
 
@@ -22,21 +24,21 @@ void SyntheticMouse::press (juce::Point<float> at, juce::ModifierKeys mods, int 
     downTime = juce::Time::getCurrentTime();
     clickCount = clicks;
     dragged = false;
-    component.mouseDown (makeEvent (at, mods, clicks, false));
+    inAMessage ([&] { component.mouseDown (makeEvent (at, mods, clicks, false)); });
 }
 
 void SyntheticMouse::drag (juce::Point<float> to)
 {
     lastPosition = to;
     dragged = dragged || to.getDistanceFrom (downPosition) > 0.0f;
-    component.mouseDrag (makeEvent (to, heldModifiers, clickCount, dragged));
+    inAMessage ([&] { component.mouseDrag (makeEvent (to, heldModifiers, clickCount, dragged)); });
 }
 
 void SyntheticMouse::release (juce::Point<float> at)
 {
     lastPosition = at;
     // On release the button is no longer down, but the keyboard modifiers still are.
-    component.mouseUp (makeEvent (at, heldModifiers, clickCount, dragged));
+    inAMessage ([&] { component.mouseUp (makeEvent (at, heldModifiers, clickCount, dragged)); });
 }
 
 void SyntheticMouse::click (juce::Point<float> at, juce::ModifierKeys mods)
@@ -51,7 +53,7 @@ void SyntheticMouse::doubleClick (juce::Point<float> at, juce::ModifierKeys mods
     release (at);
     press (at, mods, 2);
     release (at);
-    component.mouseDoubleClick (makeEvent (at, mods, 2, false));
+    inAMessage ([&] { component.mouseDoubleClick (makeEvent (at, mods, 2, false)); });
 }
 
 void SyntheticMouse::dragFromTo (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods, int steps)
@@ -71,25 +73,25 @@ void SyntheticMouse::wheel (juce::Point<float> at, float deltaX, float deltaY, j
     details.isSmooth = false;
     details.isInertial = false;
     lastPosition = at;
-    component.mouseWheelMove (makeEvent (at, mods, 1, false), details);
+    inAMessage ([&] { component.mouseWheelMove (makeEvent (at, mods, 1, false), details); });
 }
 
 void SyntheticMouse::move (juce::Point<float> to)
 {
     lastPosition = to;
-    component.mouseMove (makeEvent (to, {}, 1, false));
+    inAMessage ([&] { component.mouseMove (makeEvent (to, {}, 1, false)); });
 }
 
 void SyntheticMouse::enter (juce::Point<float> at)
 {
     lastPosition = at;
-    component.mouseEnter (makeEvent (at, {}, 1, false));
+    inAMessage ([&] { component.mouseEnter (makeEvent (at, {}, 1, false)); });
 }
 
 void SyntheticMouse::exit (juce::Point<float> at)
 {
     lastPosition = at;
-    component.mouseExit (makeEvent (at, {}, 1, false));
+    inAMessage ([&] { component.mouseExit (makeEvent (at, {}, 1, false)); });
 }
 
 juce::KeyPress keyPress (int keyCode, juce::ModifierKeys mods, juce::juce_wchar character)
@@ -104,16 +106,20 @@ juce::KeyPress characterKey (juce::juce_wchar character, juce::ModifierKeys mods
 
 bool sendKey (juce::Component& component, const juce::KeyPress& key)
 {
-    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (c->keyPressed (key))
-            return true;
-    return false;
+    return inAMessage (
+        [&]
+        {
+            for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+                if (c->keyPressed (key))
+                    return true;
+            return false;
+        });
 }
 
 bool sendKeyThroughPeer (juce::Component& window, const juce::KeyPress& key)
 {
     auto* peer = window.getPeer();
-    return peer != nullptr && peer->handleKeyPress (key);
+    return peer != nullptr && inAMessage ([&] { return peer->handleKeyPress (key); });
 }
 
 void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition)
@@ -124,18 +130,26 @@ void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition)
     const auto local = peer->globalToLocal (screenPosition.toFloat());
     const auto time = juce::Time::currentTimeMillis();
     for (auto mods : {leftButton(), juce::ModifierKeys()})
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                time);
+        inAMessage (
+            [&]
+            {
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, mods,
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, time);
+            });
 }
 
 void moveOnScreen (juce::Component& window, juce::Point<int> screenPosition)
 {
     if (auto* peer = window.getPeer())
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                peer->globalToLocal (screenPosition.toFloat()), juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        inAMessage (
+            [&]
+            {
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                        peer->globalToLocal (screenPosition.toFloat()), juce::ModifierKeys(),
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            });
 }
 
 void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, int notchesDown)
@@ -146,8 +160,13 @@ void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, in
     // What the X11 peer reports for one notch of a wheel.
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = -(float) notchesDown * 50.0f / 256.0f;
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
-                            peer->globalToLocal (screenPosition.toFloat()), juce::Time::currentTimeMillis(), wheel);
+    inAMessage (
+        [&]
+        {
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                                    peer->globalToLocal (screenPosition.toFloat()), juce::Time::currentTimeMillis(),
+                                    wheel);
+        });
 }
 
 bool giveKeyboardFocus (juce::Component& component)
@@ -160,7 +179,7 @@ bool giveKeyboardFocus (juce::Component& component)
         else
         {
             steadyChecks = 0;
-            component.grabKeyboardFocus();
+            inAMessage ([&] { component.grabKeyboardFocus(); });
         }
         pumpMessages (10);
     }

@@ -16,7 +16,8 @@ inline juce::ModifierKeys rightButton (int extraFlags = 0)
 }
 
 // Builds the mouse and key events a person would produce, and delivers them straight
-// to a component's handlers. Positions are in the component's own coordinates.
+// to a component's handlers, each inside a message of its own as the run loop delivers it (InAMessage.h). Positions are
+// in the component's own coordinates.
 class SyntheticMouse
 {
 public:
@@ -51,6 +52,8 @@ private:
 
 juce::KeyPress keyPress (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar character = 0);
 juce::KeyPress characterKey (juce::juce_wchar character, juce::ModifierKeys mods = {});
+
+// Each key and screen event below reaches the window inside a message of its own, as the run loop delivers it.
 
 // Sends a key to the component as its peer would: keyPressed up the parent chain.
 bool sendKey (juce::Component& component, const juce::KeyPress& key);

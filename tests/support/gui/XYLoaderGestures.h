@@ -1,6 +1,7 @@
 #pragma once
 
 #include "matrix/GlobalMatrixLaneRules.h"
+#include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 #include "xyloader/XYLoader.h"
 
@@ -17,7 +18,7 @@ inline void drawBlockByHand (XYLoader& xy, int low, int high, int lane = 1)
 {
     SyntheticMouse mouse (xy);
     const float y = (float) xy.getLaneAreaBounds().getY() + 26.0f * (float) lane + 13.0f;
-    xy.setToolMode (XYLoader::ToolMode::Draw);
+    inAMessage ([&] { xy.setToolMode (XYLoader::ToolMode::Draw); });
     mouse.press ({xy.keyBoundsForNote (low).getCentreX(), y});
     mouse.drag ({xy.keyBoundsForNote (high).getCentreX(), y});
     mouse.releaseHere();
@@ -60,12 +61,16 @@ inline bool chooseFromBlockMenu (XYLoader& xy, std::uint64_t id, int item)
 // from the host is its source.
 inline void setLaneLearningAController (XYLoader& xy, int laneIndex)
 {
-    if (!xy.modMatrixViewShown)
-        xy.toggleGlobalMatrixView();
-    auto& lane = xy.getGlobalMatrixLanes().lanes[(size_t) laneIndex];
-    lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
-    lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
-    lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
-    lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
+    inAMessage (
+        [&]
+        {
+            if (!xy.modMatrixViewShown)
+                xy.toggleGlobalMatrixView();
+            auto& lane = xy.getGlobalMatrixLanes().lanes[(size_t) laneIndex];
+            lane.sourceBox->setSelectedId (2, juce::sendNotificationSync); // Midi CC
+            lane.destinationBox->setSelectedId (4, juce::sendNotificationSync);
+            lane.amountKnob->slider.setValue (50, juce::sendNotificationSync);
+            lane.sourceDetailBox->setSelectedId (GlobalMatrixLaneRules::kMidiCcLearnId, juce::sendNotificationSync);
+        });
 }
 } // namespace velmo::test
