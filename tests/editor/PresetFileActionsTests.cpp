@@ -2,8 +2,8 @@
 #include "persistence/PresetSerializer.h"
 #include "processor/MessageThreadGate.h"
 #include "support/gui/DesktopSearch.h"
-#include "support/gui/OpenMenus.h"
 #include "support/gui/InAMessage.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/XYLoaderGestures.h"
 
@@ -323,15 +323,7 @@ TEST (PresetRestore, ASaveBegunBeforeTheRestoreWritesNothing)
         {"the question whether to replace", Asks::whetherToReplace, true},
         {"Save Pattern's chooser", Asks::patternChooser, true},
     };
-    const auto everyFile = [&files]
-    {
-        juce::StringArray found;
-        for (const auto& folder : {files.presets, files.patterns})
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
-                found.add (entry.getFile().getFileName() + ": " + entry.getFile().loadFileAsString());
-        found.sort (false);
-        return found.joinIntoString ("\n");
-    };
+    const auto everyFile = [&files] { return everyFileOf (files); };
     const auto filesBefore = everyFile();
 
     for (const auto& c : cases)

@@ -394,6 +394,21 @@ TEST (PresetStateMadrigals, AppliedMembersAreTheStoredOnesThatNameABlockOnce)
     }
 }
 
+// A host restores on a thread of its own while the audio thread goes on rendering blocks.
+void restoreOnAHostThreadWhileTheAudioPlays (ProcessorHost& rig, const juce::MemoryBlock& data)
+{
+    std::atomic<bool> restored{false};
+    std::thread host (
+        [&]
+        {
+            rig.processor->setStateInformation (data.getData(), (int) data.getSize());
+            restored.store (true);
+        });
+    while (!restored.load())
+        rig.renderBlock();
+    host.join();
+}
+
 // A restored preset ends what the old one plays: a pattern whose block the preset moves away from the held key would
 // otherwise never hear the key's release and play on forever.
 TEST (PresetStateInAHost, APatternPlayingWhenAPresetArrivesEndsWithItsKey)
@@ -442,16 +457,7 @@ TEST (PresetStateInAHost, ARestoreWhilePlayingEndsEveryOldNoteAtOneBoundaryAndSt
     rig.runAsyncWork();
     rig.renderBlocks (40);
 
-    std::atomic<bool> restored{false};
-    std::thread host (
-        [&]
-        {
-            processor.setStateInformation (data.getData(), (int) data.getSize());
-            restored.store (true);
-        });
-    while (!restored.load())
-        rig.renderBlock();
-    host.join();
+    restoreOnAHostThreadWhileTheAudioPlays (rig, data);
     rig.renderBlocks (40);
 
     HostEvents oldPreset;
@@ -532,16 +538,7 @@ TEST (PresetStateInAHost, ARestoreWhileABigPresetAndItsPoolsSoundEndsEachOfTheir
     rig.runAsyncWork();
     rig.renderBlocks (20);
 
-    std::atomic<bool> restored{false};
-    std::thread host (
-        [&]
-        {
-            processor.setStateInformation (data.getData(), (int) data.getSize());
-            restored.store (true);
-        });
-    while (!restored.load())
-        rig.renderBlock();
-    host.join();
+    restoreOnAHostThreadWhileTheAudioPlays (rig, data);
     rig.renderBlocks (20);
 
     HostEvents oldPreset;
