@@ -34,6 +34,13 @@ juce::String fileBaseNameFor (const juce::String& name, const juce::String& exte
     return cutToBytes (oneName, longestFileName - (int) extension.getNumBytesAsUTF8()).trimEnd();
 }
 
+juce::File proposedFileFor (const juce::String& name, const juce::File& folder, const juce::String& extension,
+                            int longestFileName)
+{
+    const auto base = fileBaseNameFor (name, extension, longestFileName);
+    return folder.getChildFile ((base.isNotEmpty() ? base : juce::String ("Untitled")) + extension);
+}
+
 juce::File fileToWrite (const juce::File& chosen, const juce::File& folder, const juce::String& extension,
                         int longestFileName)
 {

@@ -16,6 +16,11 @@ bool isInsideFolder (const juce::File& file, const juce::File& folder);
 // of dots and blanks only.
 juce::String fileBaseNameFor (const juce::String& name, const juce::String& extension, int longestFileName);
 
+// The file a save chooser proposes for a pattern or preset name: the name made a file name (fileBaseNameFor) in the
+// folder, "Untitled" when it makes none.
+juce::File proposedFileFor (const juce::String& name, const juce::File& folder, const juce::String& extension,
+                            int longestFileName);
+
 // The file that is written for a file chosen in a save chooser: the chosen one when it lies inside the folder, else
 // the file of the same name directly in the folder. Its name without the extension is made a file name as
 // fileBaseNameFor makes one; either way the name gets the extension (".vlm") when it lacks it. The empty file when

@@ -440,10 +440,9 @@ void VelmoAudioProcessorEditor::savePatternToFile()
 
     // The pattern's name (renamed in the XY Loader, or read from a file) proposes the file's name, never a path.
     const auto folder = VelmoPaths::getPatternsDirectory();
-    const auto name = PatternFileRules::fileBaseNameFor (velmoProcessor.currentPatternName, kPatternExtension,
-                                                         FileNameLimit::longestIn (folder));
     choosePatternFileToSave (unwrittenSaves.begin(), tree, block.blockId,
-                             folder.getChildFile ((name.isNotEmpty() ? name : "Untitled") + kPatternExtension));
+                             PatternFileRules::proposedFileFor (velmoProcessor.currentPatternName, folder,
+                                                                kPatternExtension, FileNameLimit::longestIn (folder)));
 }
 
 void VelmoAudioProcessorEditor::choosePatternFileToSave (UnwrittenSaves::Save save, const juce::ValueTree& tree,

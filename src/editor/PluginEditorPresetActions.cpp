@@ -46,8 +46,7 @@ juce::File VelmoAudioProcessorEditor::presetFileProposedFor (const juce::String&
 {
     // A name read from a preset file or a host's state is made a file name as a typed one is.
     const auto folder = VelmoPaths::getPresetsDirectory();
-    const auto fileName = PatternFileRules::fileBaseNameFor (name, kPresetExtension, FileNameLimit::longestIn (folder));
-    return folder.getChildFile ((fileName.isNotEmpty() ? fileName : juce::String ("Untitled")) + kPresetExtension);
+    return PatternFileRules::proposedFileFor (name, folder, kPresetExtension, FileNameLimit::longestIn (folder));
 }
 
 void VelmoAudioProcessorEditor::askForPresetName (UnwrittenSaves::Save save, const juce::String& text)

@@ -1677,8 +1677,9 @@ void StepEffects::setDurationLocked (bool locked)
         for (int row = 0; row < n; ++row)
         {
             const auto& cell = grid.cell (durationColumn, row);
-            list.write()[(size_t) row].durationMode = modeFromKnob (cell.ringStyle);
-            list.write()[(size_t) row].noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
+            auto& entry = list.write()[(size_t) row];
+            entry.durationMode = modeFromKnob (cell.ringStyle);
+            entry.noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
         }
     }
     updateWidgetVisibility();

@@ -135,12 +135,7 @@ struct HeldNoteKeyWindow
 // The search field of the open search list, or null while the ordinary menu shows.
 juce::TextEditor* searchField()
 {
-    auto* modal = juce::Component::getCurrentlyModalComponent();
-    if (modal != nullptr)
-        for (auto* child : modal->getChildren())
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
-                return field;
-    return nullptr;
+    return searchFieldOf (searchList());
 }
 
 juce::TextEditor* nameBoxField()

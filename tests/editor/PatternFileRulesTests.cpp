@@ -94,3 +94,11 @@ TEST (FileToWriteForAChosenFile, IsInTheFolderNamedAsATypedName)
                                                         folder, ".vlm", 255);
     EXPECT_EQ (tooLong, folder.getChildFile (juce::String::repeatedString ("y", 251) + ".vlm"));
 }
+
+// What a save chooser proposes: the name's file in the folder, "Untitled" for a name that makes no file name.
+TEST (ProposedFileForAName, IsTheNamesFileInTheFolderOrUntitled)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Presets");
+    EXPECT_EQ (PatternFileRules::proposedFileFor ("../Pad", folder, ".vlmp", 255), folder.getChildFile ("Pad.vlmp"));
+    EXPECT_EQ (PatternFileRules::proposedFileFor (" . /", folder, ".vlm", 255), folder.getChildFile ("Untitled.vlm"));
+}

@@ -1,4 +1,5 @@
 #include "header/PopupMenuQuickSearch.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -11,22 +12,6 @@ namespace
 juce::Component* modalWindow()
 {
     return juce::Component::getCurrentlyModalComponent();
-}
-
-juce::TextEditor* searchFieldOf (juce::Component* window)
-{
-    if (window != nullptr)
-        for (auto* child : window->getChildren())
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
-                return field;
-    return nullptr;
-}
-
-// The open search list (the modal window with a text field), or null while the ordinary menu shows.
-juce::Component* searchList()
-{
-    auto* window = modalWindow();
-    return searchFieldOf (window) != nullptr ? window : nullptr;
 }
 
 // The result rows from top to bottom, by the text each shows.

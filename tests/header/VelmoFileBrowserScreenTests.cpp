@@ -1,5 +1,6 @@
 #include "header/VelmoFileBrowser.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
 #include "support/gui/SyntheticInput.h"
 
@@ -12,21 +13,6 @@ namespace
 juce::Component* modalWindow()
 {
     return juce::Component::getCurrentlyModalComponent();
-}
-
-juce::TextEditor* searchFieldOf (juce::Component* window)
-{
-    if (window != nullptr)
-        for (auto* child : window->getChildren())
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
-                return field;
-    return nullptr;
-}
-
-juce::Component* searchList()
-{
-    auto* window = modalWindow();
-    return searchFieldOf (window) != nullptr ? window : nullptr;
 }
 
 juce::StringArray rowTexts (juce::Component* list)

@@ -17,6 +17,23 @@ inline juce::Component* openMenuWindow()
                                                                                                          : nullptr;
 }
 
+// The text field of a window: the search field of a quick-search list. Null for a window without one.
+inline juce::TextEditor* searchFieldOf (juce::Component* window)
+{
+    if (window != nullptr)
+        for (auto* child : window->getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                return field;
+    return nullptr;
+}
+
+// The open quick-search list (the modal window with a text field), or null while the ordinary menu shows.
+inline juce::Component* searchList()
+{
+    auto* window = juce::Component::getCurrentlyModalComponent();
+    return searchFieldOf (window) != nullptr ? window : nullptr;
+}
+
 // The menu's item of that text, as it names itself to accessibility clients.
 inline juce::Component* menuItem (juce::Component& menu, const juce::String& text)
 {
