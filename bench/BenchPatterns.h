@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/PatternState.h"
+#include "support/WorstCasePattern.h"
 
 #include <vector>
 
@@ -62,11 +63,6 @@ inline PatternState typicalPattern()
 // Unison under Fill, read by a Pendulum of eight Direction Steps.
 inline PatternState worstCase()
 {
-    auto state = patternOf ({0});
-    auto& bank = state.sequenceSettings.directionBanks[0];
-    bank.loopState = 2;
-    bank.directionState = 2;
-    bank.stepKnobCount = 8;
-    return state;
+    return velmo::test::worstCasePattern();
 }
 } // namespace velmo::bench

@@ -1,6 +1,8 @@
+#include "BenchPatterns.h"
 #include "editor/PluginEditor.h"
 #include "persistence/PresetSerializer.h"
 #include "processor/PluginProcessor.h"
+#include "support/AudioThreadStandIn.h"
 #include "support/BusyPatternState.h"
 #include "support/FakePlayHead.h"
 #include "support/VisitedBanksPreset.h"
@@ -11,8 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <pthread.h>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +26,9 @@
 // - "restore on a host thread": setStateInformation on a host thread with the message thread stopped between two
 //   messages: made there at once, with every block compiled; "while every block sounds": the same over blocks that all
 //   play chords of ratchets, arpeggios and controller lanes when the restore comes, with two MIDI pools passing notes;
+// - "restore on the message thread": setStateInformation where VST3 hosts call it, on the message thread with the
+//   window open, then the window's next messages, which show it; of the sixteen big blocks, and of a preset whose
+//   blocks hold the step builder's worst case ("worst_case_blocks");
 // - "keeping the last whole state": what the message thread spends, after the model's changes, keeping the state a
 //   message thread busy beyond the host's bound leaves the host; "edit and keep": the same after an edit of one step.
 // "audio_wait_max_us" is the longest a thread playing the audio thread's part (it takes the processor lock over and
@@ -37,50 +40,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-// Takes the lock over and over, as an audio thread does between its blocks, and times each wait.
-class AudioThreadPart
-{
-public:
-    explicit AudioThreadPart (const RecursiveLock& lockToTake) : lock (lockToTake)
-    {
-        thread = std::thread ([this] { run(); });
-    }
-    ~AudioThreadPart()
-    {
-        stop.store (true);
-        thread.join();
-    }
-
-    void reset() { longest.store (0.0); }
-    double longestWaitMicroseconds() const { return longest.load(); }
-    bool runsRealtime() const { return realtime.load(); }
-
-private:
-    void run()
-    {
-        // As an audio thread runs where the system lets it: ahead of every ordinary thread.
-        sched_param priority{};
-        priority.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
-        realtime.store (pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority) == 0);
-        while (!stop.load())
-        {
-            const auto start = Clock::now();
-            lock.enter();
-            const double waited = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
-            lock.exit();
-            if (waited > longest.load())
-                longest.store (waited);
-            std::this_thread::sleep_for (std::chrono::microseconds (20));
-        }
-    }
-
-    const RecursiveLock& lock;
-    std::atomic<bool> stop{false};
-    std::atomic<double> longest{0.0};
-    std::atomic<bool> realtime{false};
-    std::thread thread;
-};
 
 struct WindowOverABigPreset
 {
@@ -108,7 +67,7 @@ double millisecondsSince (Clock::time_point start)
 void measure (benchmark::State& state, WindowOverABigPreset& rig, const std::function<double()>& save,
               const std::function<void()>& before = {})
 {
-    AudioThreadPart audio (rig.processor.processorLock);
+    velmo::test::AudioThreadStandIn audio (rig.processor.processorLock);
     std::vector<double> ms, waits;
     for (auto _ : state)
     {
@@ -205,6 +164,53 @@ void hostRestoreOnAHostThread (benchmark::State& state)
              });
 }
 BENCHMARK (hostRestoreOnAHostThread)->ArgName ("blocks")->Arg (1)->Arg (16)->Iterations (10);
+
+// The state of a preset whose blocks all hold the step builder's worst case, side by side.
+juce::MemoryBlock stateOfWorstCaseBlocks (int blockCount)
+{
+    DeviceState preset;
+    preset.name = "Worst Case";
+    for (int block = 0; block < blockCount; ++block)
+    {
+        auto pattern = velmo::bench::worstCase();
+        pattern.blockId = (std::uint64_t) (block + 1);
+        pattern.name = pattern.blockName = "Worst " + juce::String (block + 1);
+        pattern.laneIndex = block;
+        pattern.noteMin = 21 + block * 8;
+        pattern.noteMax = pattern.noteMin + 7;
+        preset.blocks.push_back (std::move (pattern));
+    }
+    juce::MemoryBlock data;
+    PresetSerializer::saveCompressedState (preset, data);
+    return data;
+}
+
+// A host's restore on the message thread, between two of its messages, and the messages that then show it.
+double millisecondsOfARestoreOnTheMessageThread (VelmoAudioProcessor& processor, const juce::MemoryBlock& data)
+{
+    const auto start = Clock::now();
+    processor.setStateInformation (data.getData(), (int) data.getSize());
+    const double took = millisecondsSince (start);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return took;
+}
+
+void hostRestoreOnTheMessageThread (benchmark::State& state)
+{
+    WindowOverABigPreset rig ((int) state.range (0));
+    juce::MemoryBlock data;
+    rig.processor.getStateInformation (data);
+    measure (state, rig, [&] { return millisecondsOfARestoreOnTheMessageThread (rig.processor, data); });
+}
+BENCHMARK (hostRestoreOnTheMessageThread)->ArgName ("blocks")->Arg (16)->Iterations (10);
+
+void hostRestoreOfWorstCasesOnTheMessageThread (benchmark::State& state)
+{
+    WindowOverABigPreset rig (1);
+    const auto data = stateOfWorstCaseBlocks ((int) state.range (0));
+    measure (state, rig, [&] { return millisecondsOfARestoreOnTheMessageThread (rig.processor, data); });
+}
+BENCHMARK (hostRestoreOfWorstCasesOnTheMessageThread)->ArgName ("worst_case_blocks")->Arg (1)->Arg (4)->Iterations (10);
 
 // Blocks that each play the busy pattern from their own key on channel 1, and two MIDI pools that pass on the notes
 // of channels 2 and 3 to channels 15 and 16.

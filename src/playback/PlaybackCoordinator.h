@@ -44,6 +44,8 @@ public:
     std::function<void (int blockIndex, int note)> onPolyphonicAuxiliaryNote;
     std::function<void (int blockIndex)> onActiveBankMaskChanged;
     std::function<void (int blockIndex)> onBlockFlash;
+    // Told after the result is in place, without the processor lock where the caller's hold lets it go (model lock
+    // held: the list stays as it is).
     std::function<void (int blockIndex, const CompiledPattern& compiled)> onPatternCompiled;
     std::function<void (int blockIndex, bool isNoteOn, int note, int velocity)> onVoidPatternNote;
     std::function<void (std::uint64_t blockId)> onPatternStepFired; // may run on the audio thread
@@ -175,6 +177,7 @@ public:
     bool compileModulatedPatternBank (int block, int bank, int rootNote, CompiledPattern& out);
     bool applyCompiledModulatedPattern (int block, const CompiledPattern& compiled, bool rewind);
     bool applyCompiledModulatedPatternBank (int block, int bank, const CompiledPattern& compiled, bool rewind);
+    // Tells onPatternCompiled of an installed result, with the processor lock let go of where the caller's hold allows.
     void notifyCompiledPattern (int block, const CompiledPattern& compiled);
     bool refreshModulatedPattern (int block);
     // Recompiles the blocks the filter picks (every non-void block without one) with their remembered options,

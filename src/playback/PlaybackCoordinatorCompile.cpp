@@ -193,10 +193,6 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
                                   target.inputClockMultiplier (BlockEngine::clampBank (compiledJob.compiled.bank)),
                                   keepPosition);
 
-            if (onPatternCompiled)
-                onPatternCompiled (index, compiledJob.compiled);
-
-            // The callback may have changed the list; look the block up again before touching it.
             auto* after = blockAt (index);
             if (after == nullptr || !after->isPolyphonic() || !after->anyActiveBankTakesGlobalMatrixRoute())
                 return;
@@ -229,6 +225,7 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
         releaseJob (job);
         return false;
     }
+    notifyCompiledPattern (job.request.block, job.compiled);
 
     block = job.request.block;
     blockEngine = blockAt (block);
@@ -381,8 +378,12 @@ bool PlaybackCoordinator::applyCompiledModulatedPatternBank (int block, int bank
 
 void PlaybackCoordinator::notifyCompiledPattern (int block, const CompiledPattern& compiled)
 {
-    if (onPatternCompiled)
-        onPatternCompiled (block, compiled);
+    // The listener may copy the whole result, which for a big pattern takes longer than the audio thread may wait:
+    // the result is in place, so the lock is let go of while it is told.
+    if (!onPatternCompiled)
+        return;
+    const ProcessorLock::ScopedRelease unlocked (processorLock);
+    onPatternCompiled (block, compiled);
 }
 
 bool PlaybackCoordinator::refreshModulatedPattern (int block)
@@ -408,8 +409,9 @@ bool PlaybackCoordinator::refreshModulatedPattern (int block)
                                   true);
             engine.setCurrentStepIndex (0);
             engine.setHoldReschedule (false);
-            notifyCompiledPattern (compiledJob.request.block, compiledJob.compiled);
         });
+    if (installed)
+        notifyCompiledPattern (job.request.block, job.compiled);
     releaseJob (job);
     return installed;
 }

@@ -42,21 +42,23 @@ public:
         const auto later = std::find_if (waiting.begin(), waiting.end(),
                                          [&restore] (const HostRestore& other) { return other.order > restore.order; });
         waiting.insert (later, std::move (restore));
-        anyWaiting.store (true, std::memory_order_release);
+        anyWaitingFlag.store (true, std::memory_order_release);
     }
+
+    bool anyWaiting() const { return anyWaitingFlag.load (std::memory_order_acquire); }
 
     // Every restore waiting, oldest first.
     std::vector<HostRestore> take()
     {
-        if (!anyWaiting.load (std::memory_order_acquire))
+        if (!anyWaiting())
             return {};
         const std::lock_guard lock (mutex);
-        anyWaiting.store (false, std::memory_order_release);
+        anyWaitingFlag.store (false, std::memory_order_release);
         return std::exchange (waiting, {});
     }
 
 private:
     std::mutex mutex;
     std::vector<HostRestore> waiting;
-    std::atomic<bool> anyWaiting{false};
+    std::atomic<bool> anyWaitingFlag{false};
 };

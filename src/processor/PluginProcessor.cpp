@@ -254,6 +254,10 @@ void VelmoAudioProcessor::releaseResources()
     // The model lock first, as every model edit takes it, and only for the work: the window's tick may read the
     // blocks while the block renders, as it does in real time.
     std::optional<juce::ScopedLock> model (std::in_place, modelLock);
+    // A restore the host gave while another thread held the model lock is made before the block plays, as it would
+    // have been had that thread been idle.
+    if (!windowOpen)
+        applyPendingHostRestore();
     const ProcessorLock::AudioThreadLock lock (processorLock);
     if (blockDoesTheWork)
         completeEarlierBlocksWork();

@@ -786,6 +786,9 @@ private:
     std::shared_ptr<const DeviceState> captureStateForHost();
     std::shared_ptr<const DeviceState> captureWholeState();
     void restoreForHost (HostRestore restore);
+    // On a host's thread: makes the restores waiting when nothing is in the way, else leaves them to whoever is (the
+    // message thread's message in progress, another thread holding the model lock), without waiting.
+    void makePendingHostRestoresFromAHostThread();
     // A host that saves while the restore waits for the message thread gets the state it will leave.
     void keepStateOfPendingRestore (const HostRestore& restore);
     void applyHostRestore (const HostRestore& restore);

@@ -197,31 +197,45 @@ void VelmoAudioProcessor::restoreForHost (HostRestore restore)
         return;
     }
 
-    {
-        // Without a window every writer of the model holds its lock, and a window opens under it.
-        const juce::ScopedLock model (modelLock);
-        if (openWindows.load() == 0)
-        {
-            applyPendingHostRestore();
-            applyHostRestore (restore);
-            return;
-        }
-    }
-
-    // The window's pages write the model in place inside the message thread's messages: the restore is made between
-    // two of them, here at once when that thread waits for its next message or its host holds it between two, else
-    // by the message thread as the message in progress ends. This thread does not wait for it; a host that saves
-    // meanwhile gets the state the restore leaves.
+    // Whatever the host gave before and still waits goes first; this restore waits with it, in the host's order, and
+    // the thread that can make them makes them all. This thread waits for no one: not for a message in progress, nor
+    // for a restore or a compile another thread makes under the model lock, which then makes what waits as it ends.
     keepStateOfPendingRestore (restore);
     pendingHostRestore.put (std::move (restore));
-    if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (0)}; turn)
+    makePendingHostRestoresFromAHostThread();
+}
+
+void VelmoAudioProcessor::makePendingHostRestoresFromAHostThread()
+{
+    while (pendingHostRestore.anyWaiting())
     {
-        applyPendingHostRestore();
-        return;
+        if (openWindows.load() == 0)
+        {
+            // Without a window every writer of the model holds its lock, and a window opens under it: taken, the
+            // restores are made here; held by another thread, that thread makes them as it lets go of it.
+            const juce::ScopedTryLock model (modelLock);
+            if (!model.isLocked())
+                break;
+            if (openWindows.load() == 0)
+            {
+                applyPendingHostRestore();
+                continue; // one given while this thread held the lock waits for the next round
+            }
+        }
+
+        // The window's pages write the model in place inside the message thread's messages: the restores are made
+        // between two of them, here at once when that thread waits for its next message or its host holds it between
+        // two, else by the message thread as the message in progress ends.
+        if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (0)}; turn)
+        {
+            applyPendingHostRestore();
+            continue;
+        }
+        break;
     }
-    // The message in progress makes it as it ends; this message makes sure one comes if another thread's turn was
-    // in the way.
-    triggerAsyncUpdate();
+    // A message makes what still waits as it begins and ends: one comes even when no message is in progress now.
+    if (pendingHostRestore.anyWaiting())
+        triggerAsyncUpdate();
 }
 
 void VelmoAudioProcessor::keepStateOfPendingRestore (const HostRestore& restore)

@@ -5,11 +5,13 @@
 #include "processor/KeptWholeState.h"
 #include "processor/MessageThreadGate.h"
 #include "processor/ModelWriteCheck.h"
+#include "support/AudioThreadStandIn.h"
 #include "support/FakePlayHead.h"
 #include "support/FuzzInputs.h"
 #include "support/IntervalRows.h"
 #include "support/PlayingAudioThread.h"
 #include "support/StressLength.h"
+#include "support/WorstCasePattern.h"
 #include "support/gui/InAMessage.h"
 #include "support/gui/SyntheticInput.h"
 #include "support/gui/XYLoaderGestures.h"
@@ -343,6 +345,86 @@ TEST_P (TheLastRestoreWins, WhicheverThreadEachCameOn)
 INSTANTIATE_TEST_SUITE_P (HostStateWhileTheWindowEdits, TheLastRestoreWins,
                           ::testing::Values (NewerRestore::onTheMessageThread, NewerRestore::afterTheWindowClosed,
                                              NewerRestore::onASecondHostThread));
+
+// The state of `count` blocks that each hold the step builder's worst case, whose compile is long.
+juce::MemoryBlock stateOfWorstCases (int count, const juce::String& name)
+{
+    DeviceState state;
+    state.name = name;
+    for (int index = 0; index < count; ++index)
+    {
+        auto block = worstCasePattern();
+        block.noteMin = 21 + index * 20;
+        block.noteMax = block.noteMin + 15;
+        block.laneIndex = index;
+        block.name = block.blockName = name + " " + juce::String (index + 1);
+        state.blocks.push_back (std::move (block));
+    }
+    juce::MemoryBlock data;
+    PresetSerializer::saveCompressedState (state, data);
+    return data;
+}
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// A VST3 host recalls a preset on its UI thread, the message thread, with the window open: however long the blocks
+// take to compile, the audio thread waits only for the exchange and each install, not for a compile or for what the
+// window copies of it.
+TEST (HostRecallOnTheMessageThread, KeepsTheAudioThreadWaitingOnlyForTheExchange)
+{
+    EditorRig rig; // the window's own report callbacks, which copy what the focused block compiled
+    auto& editor = rig.open();
+    pumpMessages (100);
+    const auto worstCases = stateOfWorstCases (2, "Worst");
+    AudioThreadStandIn audio (rig.processor().processorLock);
+    const auto start = Clock::now();
+    rig.processor().setStateInformation (worstCases.getData(), (int) worstCases.getSize());
+    const double restoreMilliseconds = millisecondsSince (start);
+    pumpMessages (50); // the window shows it
+    audio.stop();
+
+    ASSERT_EQ (rig.processor().blocks.size(), 2u);
+    EXPECT_EQ (editor.xyLoader.getSelectedPatternName(), "Worst 1");
+    EXPECT_GT (restoreMilliseconds, 100.0) << "two long compiles";
+    EXPECT_LT (audio.longestWaitMicroseconds() / 1000.0, restoreMilliseconds / 20.0)
+        << "the restore took " << restoreMilliseconds << " ms";
+}
+
+// A host thread's restore given while the message thread makes a long one of its own (a host's recall on its UI
+// thread) is queued at once, not after that restore's compiles, and the host's order stands: the later one is made
+// last, in the model, the window and a save.
+TEST_F (HostStateWhileTheWindowEdits, AHostThreadsRestoreDoesNotWaitForOneTheMessageThreadMakes)
+{
+    const auto worstCases = stateOfWorstCases (3, "Worst");
+    const auto later = stateWithBlocks (processor(), 2, "Later");
+    ASSERT_EQ (readState (later).blocks.size(), 2u); // its bytes read once, so that the thread's reading is quick
+
+    double hostMilliseconds = 0.0;
+    std::thread host (
+        [&]
+        {
+            while (!MessageThreadGate::instance().messageInProgress())
+                std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            const auto start = Clock::now();
+            processor().setStateInformation (later.getData(), (int) later.getSize());
+            hostMilliseconds = millisecondsSince (start);
+        });
+    const auto start = Clock::now();
+    processor().setStateInformation (worstCases.getData(), (int) worstCases.getSize());
+    const double messageThreadMilliseconds = millisecondsSince (start);
+    host.join();
+    pumpMessages (50);
+
+    EXPECT_LT (hostMilliseconds, messageThreadMilliseconds / 4.0)
+        << "the message thread's restore took " << messageThreadMilliseconds << " ms";
+    EXPECT_EQ (processor().presetName, "Later");
+    EXPECT_EQ (namesInTheXYLoader(), (std::vector<juce::String>{"Later 1", "Later 2"}));
+    EXPECT_EQ (commentOfFirstBlock (savedByTheHost (processor())), "Later");
+}
 
 // A host that restores one pattern and saves at once, while the message thread is inside a message that outlasts the
 // host's bound, gets the pattern it restored, not the state from before.
