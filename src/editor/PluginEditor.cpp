@@ -250,12 +250,16 @@ void VelmoAudioProcessorEditor::applyFocusedBlockSequenceLayer()
 {
     if (!hasFocusedBlock())
         return;
-    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+    // Every load and restore leaves a block on its cue bank's layer already: this writes only when it does not.
     auto& block = *velmoProcessor.blocks[(size_t) velmoProcessor.focusedBlockIndex];
-    if (block.state.stepFxBankSequenceLayersInitialised)
-        block.applyStepFxBankSequenceLayerToSequenceSettings (block.state.stepFx.cueBank);
-    else
-        block.resetStepFxBankSequenceLayersFromSequenceSettings();
+    auto onItsLayer = block.state;
+    onItsLayer.takeCueBankSequenceLayer();
+    if (onItsLayer.sequenceSettings == block.state.sequenceSettings &&
+        onItsLayer.bankSequenceLayers == block.state.bankSequenceLayers &&
+        onItsLayer.stepFxBankSequenceLayersInitialised == block.state.stepFxBankSequenceLayersInitialised)
+        return;
+    const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
+    block.state.takeCueBankSequenceLayer();
     block.markChanged();
 }
 

@@ -305,29 +305,32 @@ void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const 
         xyLoader.repaint();
     }
 
-    const auto takePresetIdentity = [this, &state, &presetFile]
+    // The preset's name, uuid and tempo are the load's; the header keeps the file it came from (none for a restore).
+    const auto takePresetFile = [this, &presetFile]
     {
+        if (velmoProcessor.presetFile == presetFile)
+            return;
         const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-        velmoProcessor.presetName = state.name;
-        velmoProcessor.presetUuid = state.uuid;
         velmoProcessor.presetFile = presetFile;
-        velmoProcessor.tempo = state.tempo;
     };
 
-    noteTempoKnobApplied (state.tempo);
+    noteTempoKnobApplied (velmoProcessor.tempo);
     presetHeader.refreshPresetList();
     presetHeader.showPreset (presetFile, state.name);
 
     const int count = (int) velmoProcessor.blocks.size();
     if (!hasBlocks || count == 0)
     {
+        if (const int none = velmoProcessor.blocks.empty() ? -1 : 0; velmoProcessor.focusedBlockIndex != none ||
+                                                                     velmoProcessor.currentPatternName.isNotEmpty() ||
+                                                                     velmoProcessor.currentPatternUuid.isNotEmpty())
         {
             const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-            velmoProcessor.focusedBlockIndex = velmoProcessor.blocks.empty() ? -1 : 0;
+            velmoProcessor.focusedBlockIndex = none;
             velmoProcessor.currentPatternName = {};
             velmoProcessor.currentPatternUuid = {};
         }
-        takePresetIdentity();
+        takePresetFile();
         kbDisplayPiano.allMidiInputNotesOff();
         showNoPatternState();
         updateHiddenEasterEggState();
@@ -338,12 +341,8 @@ void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const 
     noPatternSelected = false;
     intervalInput.setVisible (true);
     stepEffects.setVisible (true);
-    const int focused = std::clamp (state.focusedBlock, 0, std::max (count - 1, 0));
-    {
-        const VelmoAudioProcessor::ScopedModelEdit edit (velmoProcessor);
-        velmoProcessor.focusedBlockIndex = focused;
-    }
-    applyFocusedBlockSequenceLayer();
+    // The load focused the preset's block, on its cue bank's layer.
+    const int focused = std::clamp (velmoProcessor.focusedBlockIndex, 0, std::max (count - 1, 0));
     auto& block = *velmoProcessor.blocks[(size_t) focused];
     visibleStepFxBankSequenceLayer = std::clamp (block.state.stepFx.cueBank, 0, StepFxPattern::kBankCount - 1);
     bindPagesToBlock (focused);
@@ -351,7 +350,7 @@ void VelmoAudioProcessorEditor::showLivePreset (const DeviceState& state, const 
     loadPagesFromFocusedBlock();
     presetHeader.setPlaybackEngine (block.engine.get());
 
-    takePresetIdentity();
+    takePresetFile();
     presetHeader.showPreset (presetFile, state.name);
     stepEffects.setSelectedPatternInfo (xyLoader.getSelectedPatternName(), xyLoader.getSelectedRangeText());
     updateHiddenEasterEggState();

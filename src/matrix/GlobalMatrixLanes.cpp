@@ -258,7 +258,14 @@ void GlobalMatrixLanes::sync()
         for (int lane = 0; lane < Rules::kLaneCount; ++lane)
         {
             const int row = rowForLane (lane);
-            auto face = Rules::fillLane (rows[(size_t) row], row, rows, laneContext);
+            // Shown from a copy: the lane's mark alone (scopeId) is no change of the row, which stays as stored
+            // unless the lane had to mend it (a route into its own pattern, a repair of an old destination).
+            auto shownRow = rows[(size_t) row];
+            auto face = Rules::fillLane (shownRow, row, rows, laneContext);
+            auto mended = shownRow;
+            mended.scopeId = rows[(size_t) row].scopeId;
+            if (mended != rows[(size_t) row])
+                rows[(size_t) row] = shownRow;
             // The lane waiting for a controller shows "Learn" until one arrives, whatever else was edited meanwhile.
             if (lane == learnLane && face.source.selectedId == 2)
                 face.sourceDetail.select (Rules::kMidiCcLearnId);

@@ -4,6 +4,7 @@
 #include "model/IntervalEntryBuilder.h"
 #include "model/MidiCodes.h"
 #include "model/ModelConversions.h"
+#include "model/PatternFollowRows.h"
 #include "model/PatternGenerator.h"
 #include "model/PlaybackSequenceBuilder.h"
 #include "model/SequenceRouting.h"
@@ -51,6 +52,17 @@ void applyClockDefaults (CompiledPattern& compiled)
         step.rhythm = rhythm;
         step.swingPercent = swing;
     }
+}
+
+// The rows the StepFX page shows of a bank that follows the pattern; none for a user-defined bank, which shows the rows
+// it holds.
+int shownStepFxRows (const CompiledPattern& compiled, const StepFxBankData& bank)
+{
+    if (bank.mode > kStepFxModeFollowPattern)
+        return 0;
+    const int notes = std::max (1, PatternGenerator::predictLength (buildLegacyIntervals (compiled.entries)));
+    return PatternFollow::shownRowCount (notes, bank.patternCutStepCount, bank.patternCutSourceStepCount,
+                                         bank.patternFoldStepCount);
 }
 
 int midiOutCodeFor (const StepFxPattern& stepFx, int bank)
@@ -174,6 +186,14 @@ CompiledPattern PatternCompiler::compileWithoutWriting (const PatternState& stat
     std::vector<IntervalEntry> alternateLane3 = bankData.patternAlt3Entries;
     std::vector<IntervalEntry> alternateLane4 = bankData.patternAlt4Entries;
 
+    // A bank holds the rows written so far: the rows the StepFX page shows that it does not hold yet play, and are
+    // modulated, as the fresh rows the page shows.
+    const int shownRows = options.stepFxRowCount > 0 ? std::min (options.stepFxRowCount, PatternFollow::kMaxRows)
+                                                     : shownStepFxRows (compiled, bankData);
+    for (auto* rows : {&compiled.stepFxEntries, &alternateLane2, &alternateLane3, &alternateLane4})
+        if ((int) rows->size() < shownRows)
+            rows->resize ((std::size_t) shownRows);
+
     if (hooks.modulateEntries)
         for (auto* rows : {&compiled.stepFxEntries, &alternateLane2, &alternateLane3, &alternateLane4})
             hooks.modulateEntries (*rows, blockIndex, rootNote, requestedBank, resolvedBank);
@@ -217,6 +237,10 @@ CompiledPattern PatternCompiler::compileWithoutWriting (const PatternState& stat
         PatternLoopMode::Once, &alternateLane2, &alternateLane3, &alternateLane4, random);
 
     applyClockDefaults (compiled);
+
+    // Fit mode spreads the steps over its span: as many as the build made, whatever the stored settings hold.
+    for (auto& clockBank : compiled.settings.clockBanks)
+        clockBank.clockTotalSteps = std::max (compiled.build.playableStepCount, 1);
 
     if (settings.midiTransposeActive)
         compiled.build.transposeRoot = std::clamp ((int) compiled.runtimeState.midiTransposeRoot, 0, 127);

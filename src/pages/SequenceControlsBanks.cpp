@@ -189,7 +189,7 @@ std::vector<StackEntry> SequenceControls::getStackBankEntries (int bank) const
 void SequenceControls::saveCurrentClockBank()
 {
     if (settings != nullptr)
-        sequence_panel::saveClockBank (working, *settings, sequence_panel::runtimeLength (runtime));
+        sequence_panel::saveClockBank (working, *settings);
 }
 
 void SequenceControls::loadClockBank (int bank, bool notify)
@@ -411,33 +411,14 @@ void SequenceControls::setFullPatternLength (int length)
 
 void SequenceControls::setSequenceLength (int length)
 {
+    // What the build made of the pattern, shown: the stored settings stay as they are (a compile counts the steps Fit
+    // mode spreads, and bounds the start offsets by the length it plays).
     const int L = std::max (length, 1);
     if (runtime != nullptr)
         runtime->patternLength = L;
     setSliderQuietly (totalStepsKnob.slider, 1, L, L);
-    if (settings == nullptr)
-        return;
-    auto& s = *settings;
-    for (auto& bank : s.clockBanks)
-        bank.clockTotalSteps = L;
-    saveCurrentClockBank();
-
-    const int bound = working.fullPatternLength > 0 ? working.fullPatternLength : L;
-    auto clampOffset = [bound] (int v) { return v <= 0 ? 1 : std::min (v, bound); };
-    for (size_t d = 0; d < s.savedStartOffsets.size(); ++d)
-    {
-        s.savedStartOffsets[d] = clampOffset (s.savedStartOffsets[d]);
-        if (!working.fixedKnobBankModes[d])
-        {
-            working.startOffsetValues[d] = s.savedStartOffsets[d];
-            applyOffsetKnobValue ((int) d);
-        }
-        startOffsetKnobs[(int) d]->repaint();
-    }
-    s.rootStartOffset = clampOffset (s.rootStartOffset);
-    for (auto& offset : s.midiTransposeStartOffsets)
-        offset = clampOffset (offset);
-    pushActiveClockBankToEngine();
+    for (int d = 0; d < startOffsetKnobs.size(); ++d)
+        configureFixedKnobForCurrentMode (d);
 }
 
 void SequenceControls::setLastPlayedMidiNote (int note, bool push)

@@ -447,7 +447,10 @@ void SequenceControls::applyClockCircleState (int index, bool on)
     if (index == 0 && !on)
         return; // playback always plays the first read, so it cannot be shown off
     working.clock.circles[(size_t) index] = on;
-    selectedClockBank().clockCircles[(size_t) index] = on;
+    // The bank stores its reads as the panel shows them, the first one on.
+    auto& circles = selectedClockBank().clockCircles;
+    circles[(size_t) index] = on;
+    circles[0] = true;
     pushActiveClockBankToEngine();
     repaint (circleArea);
     raise (onClockChanged);

@@ -189,7 +189,7 @@ bool syncDurationFromClockRead (SequencePanelWorkingCopy& copy, SequenceSettings
     return reads > 0;
 }
 
-bool loadClockBank (SequencePanelWorkingCopy& copy, SequenceSettings& s, int bank)
+bool loadClockBank (SequencePanelWorkingCopy& copy, const SequenceSettings& s, int bank)
 {
     if (bank < 0 || bank >= SequenceSettings::kClockBankCount)
         return false;
@@ -205,14 +205,16 @@ bool loadClockBank (SequencePanelWorkingCopy& copy, SequenceSettings& s, int ban
     c.lpbBeatUnit = b.clockLpbBeatUnit;
     c.readCount = std::clamp (b.clockReadValue, 0, SequencePanelWorkingCopy::kMaxClockReads);
     c.circles = b.clockCircles;
-    c.circles[0] = true;
+    c.circles[0] = true; // playback always plays the first read, so it is shown on
+    c.durationLocked = c.readCount > 0;
     copy.activeClockTick = -1;
-    syncDurationFromClockRead (copy, s);
     return true;
 }
 
-void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& s, int patternLength)
+void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& s)
 {
+    // What the copy shows of its own (the first read on, the duration lock) is derived from the read count, which the
+    // gestures that change it store: a bank saved unchanged stays as it was.
     auto& b = s.clockBanks[(size_t) clampedClockBank (s.selectedClkBank)];
     const auto& c = copy.clock;
     s.clockSyncMode = std::clamp (c.syncMode, 0, 2);
@@ -224,9 +226,9 @@ void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& s, i
     b.clockLinesPerBeat = c.linesPerBeat;
     b.clockLpbBeatUnit = c.lpbBeatUnit;
     b.clockReadValue = std::clamp (c.readCount, 0, SequencePanelWorkingCopy::kMaxClockReads);
-    b.clockTotalSteps = std::max (patternLength, 1);
-    b.durationLocked = c.readCount > 0;
+    const bool firstRead = b.clockCircles[0];
     b.clockCircles = c.circles;
+    b.clockCircles[0] = firstRead;
 }
 
 void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const PatternRuntimeState* runtime)
@@ -239,9 +241,12 @@ void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const Pa
         if (entry >= 0)
             entry = std::clamp (shown, 0, 3);
     };
+    // A knob is written only when it shows something other than what it would show of the settings: the octave and
+    // the offsets are shown within the knobs' ranges, and a value beyond them (a shorter pattern than the offset was
+    // set on) stays stored as it was until the knob is turned.
     if (copy.rootBankMode)
         commitBank (s.rootDirectionBank, copy.rootKnobValue);
-    else
+    else if (copy.rootKnobValue != rootKnobValueFor (copy, s))
         s.savedStartingOctave = std::clamp (copy.rootKnobValue, 0, 9);
 
     const int bound = offsetBound (copy, runtime);
@@ -249,7 +254,7 @@ void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const Pa
     {
         if (copy.fixedKnobBankModes[d])
             commitBank (s.fixedKnobDirBanks[d], copy.startOffsetValues[d]);
-        else
+        else if (copy.startOffsetValues[d] != startOffsetValueFor (copy, s, (int) d, bound))
             s.savedStartOffsets[d] = std::clamp (copy.startOffsetValues[d], 1, bound);
     }
     for (size_t p = 0; p < copy.midiTransposeBankValues.size(); ++p)
@@ -258,6 +263,6 @@ void commit (const SequencePanelWorkingCopy& copy, SequenceSettings& s, const Pa
 
     saveDirectionBank (copy, s);
     saveStackBank (copy, s);
-    saveClockBank (copy, s, runtimeLength (runtime));
+    saveClockBank (copy, s);
 }
 } // namespace sequence_panel

@@ -117,12 +117,13 @@ void setStackNoteCount (SequencePanelWorkingCopy& copy, int count);
 // "Ent" mode turns the arpeggio time into its sign; the other modes keep it within -500..500.
 void applyStackRatchetModeToArp (SequencePanelWorkingCopy& copy);
 
-// Clock bank `bank` into the copy; false (and nothing changed) outside 0..3. Ends with syncDurationFromClockRead.
-bool loadClockBank (SequencePanelWorkingCopy& copy, SequenceSettings& settings, int bank);
+// Clock bank `bank` into the copy, the duration lock as its read count makes it; false (and nothing changed) outside
+// 0..3. Reads the settings only.
+bool loadClockBank (SequencePanelWorkingCopy& copy, const SequenceSettings& settings, int bank);
 // Writes the selected bank's read count back clamped, switches circle 0 on while reads exist and locks durations
 // exactly then; returns the lock.
 bool syncDurationFromClockRead (SequencePanelWorkingCopy& copy, SequenceSettings& settings);
-void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& settings, int patternLength);
+void saveClockBank (const SequencePanelWorkingCopy& copy, SequenceSettings& settings);
 
 // Everything only the panel holds, into the settings: the root, offset and transpose-bank knobs, then the three
 // selected banks.

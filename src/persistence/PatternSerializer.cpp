@@ -134,9 +134,44 @@ ModMatrixRow loadPatternMatrixRow (const juce::ValueTree& tree)
     return row;
 }
 
-template <typename Tree>
-void saveStepFxBankData (const StepFxBankData& bank, int index, Tree& parent)
+// A bank's cut as the pattern plays it at `length` steps: stored with the pattern length it was made on, it keeps the
+// number of steps it kept, or all steps when the pattern is now shorter than that.
+struct CutAtLength
 {
+    int cut = 0;
+    int source = 0;
+};
+
+CutAtLength cutAtLength (const StepFxBankData& bank, int length)
+{
+    const int cut = bank.patternCutStepCount;
+    const int source = bank.patternCutSourceStepCount;
+    if (length == 1 || cut <= 0)
+        return {0, length};
+    if (source <= 0)
+        return {cut < length - 1 ? cut : 0, length};
+    const int kept = source - std::min (cut, source - 1);
+    return {length - juce::jlimit (1, length, kept), length};
+}
+
+int predictedPatternLength (const IntervalPattern& intervalPattern)
+{
+    return std::max (1,
+                     PatternGenerator::predictLength (buildLegacyIntervals (buildIntervalEntries (intervalPattern))));
+}
+
+// What a bank stores that follows from the rest of the pattern, written as a load reads it back: a pattern saved and
+// loaded again saves the same bytes.
+struct BankAsLoaded
+{
+    int patternLength = 1;
+    int patternMidiInCode = 0;
+};
+
+template <typename Tree>
+void saveStepFxBankData (const StepFxBankData& bank, int index, const BankAsLoaded& asLoaded, Tree& parent)
+{
+    const auto cut = cutAtLength (bank, asLoaded.patternLength);
     Tree tree (ID::Bank);
     writeInt (tree, ID::index, index);
     writeBool (tree, ID::patternBankInitialised, bank.patternBankInitialised);
@@ -145,12 +180,12 @@ void saveStepFxBankData (const StepFxBankData& bank, int index, Tree& parent)
     writeInt (tree, ID::userDefinedStepCount, bank.userDefinedStepCount);
     writeBool (tree, ID::userDefinedUsesDirection, bank.userDefinedUsesDirection);
     writeInt (tree, ID::patternFoldStepCount, bank.patternFoldStepCount);
-    writeInt (tree, ID::patternCutStepCount, bank.patternCutStepCount);
-    writeInt (tree, ID::patternCutSourceStepCount, bank.patternCutSourceStepCount);
+    writeInt (tree, ID::patternCutStepCount, cut.cut);
+    writeInt (tree, ID::patternCutSourceStepCount, cut.source);
     writeInt (tree, ID::stackBankSlotCount, bank.stackBankSlotCount);
     writeInt (tree, ID::clockBankSlotCount, bank.clockBankSlotCount);
     writeInt (tree, ID::midiCcLaneCount, bank.midiCcLaneCount);
-    writeInt (tree, ID::midiInChannel, bank.midiInChannel);
+    writeInt (tree, ID::midiInChannel, asLoaded.patternMidiInCode);
 
     // A bank listening to another pattern cannot say which one in a pattern file (the preset keeps that).
     const bool separateInput = bank.separateMidiInput && bank.midiInOverrideChannel != MidiCodes::otherPattern;
@@ -252,7 +287,7 @@ StepFxBankData loadStepFxBankData (const juce::ValueTree& tree)
 }
 
 template <typename Tree>
-void saveStepFx (const StepFxPattern& stepFx, Tree& parent)
+void saveStepFx (const StepFxPattern& stepFx, int patternLength, Tree& parent)
 {
     Tree tree (ID::StepFx);
     writeInt (tree, ID::liveBank, stepFx.liveBank);
@@ -268,8 +303,9 @@ void saveStepFx (const StepFxPattern& stepFx, Tree& parent)
     for (int i = 0; i < StepFxPattern::kPatternMatrixRowCount; ++i)
         matrix.appendChild (savePatternMatrixRow<Tree> (stepFx.patternMatrix[(std::size_t) i], i), nullptr);
 
+    const BankAsLoaded asLoaded{patternLength, PatternSerializer::storedMidiInCode (stepFx.midiInChannel)};
     for (int i = 0; i < StepFxPattern::kBankCount; ++i)
-        saveStepFxBankData (stepFx.banks[(std::size_t) i], i, tree);
+        saveStepFxBankData (stepFx.banks[(std::size_t) i], i, asLoaded, tree);
 }
 
 StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
@@ -314,27 +350,14 @@ StepFxPattern loadStepFxPattern (const juce::ValueTree& tree)
     return stepFx;
 }
 
-// The cut is stored with the pattern length it was made on; it keeps the number of steps it kept, or all steps
-// when the pattern is now shorter than that.
 void rescaleCutsToPatternLength (StepFxPattern& stepFx, const IntervalPattern& intervalPattern)
 {
-    const int length =
-        std::max (1, PatternGenerator::predictLength (buildLegacyIntervals (buildIntervalEntries (intervalPattern))));
-
+    const int length = predictedPatternLength (intervalPattern);
     for (auto& bank : stepFx.banks)
     {
-        const int cut = bank.patternCutStepCount;
-        const int source = bank.patternCutSourceStepCount;
-        if (length == 1 || cut <= 0)
-            bank.patternCutStepCount = 0;
-        else if (source <= 0)
-            bank.patternCutStepCount = cut < length - 1 ? cut : 0;
-        else
-        {
-            const int kept = source - std::min (cut, source - 1);
-            bank.patternCutStepCount = length - juce::jlimit (1, length, kept);
-        }
-        bank.patternCutSourceStepCount = length;
+        const auto cut = cutAtLength (bank, length);
+        bank.patternCutStepCount = cut.cut;
+        bank.patternCutSourceStepCount = cut.source;
     }
 }
 
@@ -480,7 +503,7 @@ Tree TreeSavers::savePattern (const juce::String& name, const juce::String& uuid
     writeString (tree, ID::userComment, userComment);
     TreeAssembly::attach (parent, tree);
     tree.appendChild (saveIntervalInput<Tree> (intervalPattern), nullptr);
-    saveStepFx (stepFx, tree);
+    saveStepFx (stepFx, predictedPatternLength (intervalPattern), tree);
     tree.appendChild (saveSequenceSettings<Tree> (sequenceSettings), nullptr);
     if (layers != nullptr)
         tree.appendChild (saveBankSequenceLayers<Tree> (*layers, layersInitialised), nullptr);

@@ -17,6 +17,15 @@ SequenceSettings settingsWithLayer (const PatternState& state, int layer)
     return settings;
 }
 
+// The stored settings as the engine plays them: with the step count its compiled steps were given, once it has some.
+SequenceSettings withCompiledStepTotal (SequenceSettings settings, const PlaybackEngine& engine)
+{
+    if (const int total = engine.getCompiledStepTotal(); total > 0)
+        for (auto& bank : settings.clockBanks)
+            bank.clockTotalSteps = total;
+    return settings;
+}
+
 } // namespace
 
 PlaybackCoordinator::PlaybackCoordinator (BlockList& blockList, ZoneBehaviours& zoneBehaviours)
@@ -118,9 +127,9 @@ void PlaybackCoordinator::applySettingsToPatternEngines (BlockEngine& blockEngin
     if (blockEngine.engine != nullptr)
     {
         const int layer = hasPrimeBank ? primeBank : blockEngine.liveBankIndex();
-        applySettingsToEngine (*blockEngine.engine, settingsWithLayer (state, layer),
-                               blockEngine.inputClockMultiplier (blockEngine.liveBankIndex()), &state.runtimeState,
-                               kNoteLength);
+        applySettingsToEngine (
+            *blockEngine.engine, withCompiledStepTotal (settingsWithLayer (state, layer), *blockEngine.engine),
+            blockEngine.inputClockMultiplier (blockEngine.liveBankIndex()), &state.runtimeState, kNoteLength);
     }
 
     for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
@@ -136,8 +145,10 @@ void PlaybackCoordinator::applySettingsToPatternEngines (BlockEngine& blockEngin
             runtimeState.lastPlayedMidiNote = heldNote;
             runtimeState.midiTransposeRoot = heldNote;
         }
-        applySettingsToEngine (*bankEngine, settingsWithLayer (state, hasPrimeBank ? primeBank : bank),
-                               blockEngine.inputClockMultiplier (bank), &runtimeState, kNoteLength);
+        applySettingsToEngine (
+            *bankEngine,
+            withCompiledStepTotal (settingsWithLayer (state, hasPrimeBank ? primeBank : bank), *bankEngine),
+            blockEngine.inputClockMultiplier (bank), &runtimeState, kNoteLength);
     }
 }
 

@@ -153,6 +153,7 @@ void PlaybackCoordinator::installCompiledSteps (PlaybackEngine& engine, CompileJ
     engine.adoptPlayingStores (job.stores);
     engine.setSequence (std::move (job.engineSteps), keepPosition);
     const auto& compiled = job.compiled;
+    engine.setCompiledStepTotal (compiled.settings.clockBanks[0].clockTotalSteps);
     applySettingsToEngine (engine, compiled.settings, clockMultiplier, &compiled.runtimeState, kNoteLength);
     engine.setPatternRandomScalarModulation (compiled.runtimeScalarSnapshot);
     engine.setPatternEventCadenceModulation (compiled.eventCadenceSnapshot);
@@ -213,6 +214,7 @@ bool PlaybackCoordinator::rebuildPattern (int block, bool keepPosition, const Pa
                 // Stores made with the copy, without the lock; setSequence makes them itself only when none came.
                 bankEngine->adoptPlayingStores (compiledJob.routeBankStores[(size_t) bank]);
                 bankEngine->setSequence (std::move (steps), true);
+                bankEngine->setCompiledStepTotal (compiledJob.compiled.settings.clockBanks[0].clockTotalSteps);
                 applySettingsToEngine (*bankEngine, compiledJob.compiled.settings, multiplier,
                                        &compiledJob.compiled.runtimeState, kNoteLength);
                 bankEngine->setPatternRandomScalarModulation (compiledJob.compiled.runtimeScalarSnapshot);

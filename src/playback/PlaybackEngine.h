@@ -346,6 +346,12 @@ public:
     const PlaybackSequence& getSequence() const { return sequence; }
     int getStepCount() const { return (int) sequence.steps.size(); }
 
+    // The step count the compile gave with the steps, which Fit mode spreads over its span: only a compile knows it
+    // (a pattern's stored settings hold none of their own), so settings pushed from the stored pattern keep it. 0
+    // before the first compiled steps. Message thread, under the processor lock.
+    void setCompiledStepTotal (int total) { compiledStepTotal = std::max (total, 0); }
+    int getCompiledStepTotal() const { return compiledStepTotal; }
+
     // While the coordinator swaps in a modulated pattern, timing changes do not re-time the steps.
     void setHoldReschedule (bool hold) { holdReschedule = hold; }
 
@@ -629,6 +635,7 @@ private:
     RandomStates random;
     ClockSettings clock;
     PlaybackSequence sequence;
+    int compiledStepTotal = 0;
 
     // All that a block of an engine at rest reads (most bank engines, most blocks), side by side at the end of the
     // group, so that it loads three or four lines of the engine.

@@ -705,6 +705,7 @@ private:
     struct PresetBuiltAside;
     PresetBuiltAside buildPresetAside (const DeviceState& state);
     void exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state);
+    static void packLanesAsShown (BlockList& made, const std::vector<MadrigalState>& madrigalsOfThePreset);
     // Before the exchange: the pools that hold nothing start afresh, and the note-offs of what the others passed on
     // to their outputs are listed.
     void settleMidiPoolsBeforeTheExchange (PresetBuiltAside& aside);

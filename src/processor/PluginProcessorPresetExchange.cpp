@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "model/PackedLanes.h"
 #include "processor/MadrigalMemberOwnRouting.h"
 #include "processor/MadrigalNormalisation.h"
 #include "processor/PresetTempo.h"
@@ -121,6 +122,7 @@ VelmoAudioProcessor::PresetBuiltAside VelmoAudioProcessor::buildPresetAside (con
     rewriteMadrigalMemberInputs (aside.madrigals, aside.blocks);
     aside.linksWaitingForSources = giveOwnRoutingBackToNonMembers (aside.madrigals, aside.blocks);
     applyMadrigalMemberOutputs (aside.madrigals, aside.blocks);
+    packLanesAsShown (aside.blocks, aside.madrigals);
 
     for (int index = 0; index < (int) aside.blocks.size(); ++index)
     {
@@ -138,6 +140,33 @@ VelmoAudioProcessor::PresetBuiltAside VelmoAudioProcessor::buildPresetAside (con
     buildMatrixMidiRouteTable (resolveMatrixMidiRouteRows (*aside.globalRows, ids), *aside.routeTable);
     aside.zones = state.multiPatternBehaviours;
     return aside;
+}
+
+void VelmoAudioProcessor::packLanesAsShown (BlockList& made, const std::vector<MadrigalState>& madrigalsOfThePreset)
+{
+    // The lanes the XY Loader lays the blocks out on, so that showing the preset changes none. A list the lanes refuse
+    // keeps its stored ones.
+    const auto isMember = [&madrigalsOfThePreset] (std::uint64_t id)
+    {
+        return std::any_of (madrigalsOfThePreset.begin(), madrigalsOfThePreset.end(),
+                            [id] (const MadrigalState& madrigal)
+                            {
+                                return std::find (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(), id) !=
+                                       madrigal.memberBlockIds.end();
+                            });
+    };
+    std::vector<PackedLanes::Span> spans;
+    spans.reserve (made.size());
+    for (const auto& block : made)
+    {
+        auto& state = block->state;
+        state.laneIndex = std::clamp (state.laneIndex, 0, PackedLanes::kLaneCount - 1);
+        spans.push_back ({state.noteMin, state.noteMax, state.laneIndex, isMember (state.blockId)});
+    }
+    if (!PackedLanes::pack (spans))
+        return;
+    for (std::size_t index = 0; index < made.size(); ++index)
+        made[index]->state.laneIndex = spans[index].lane;
 }
 
 void VelmoAudioProcessor::exchangeForPreset (PresetBuiltAside& aside, const DeviceState& state)

@@ -168,39 +168,6 @@ int normalisedClockMultiplier (int multiplier)
     return multiplier >= 2 ? 2 : 1;
 }
 
-MidiInput normalisedBankInput (int code, int source)
-{
-    if (code == 1000)
-        return {1000, source};
-    if (code == -1 || code == 0 || code == 17 || isPoolCode (code))
-        return {code, -1};
-    return {std::clamp (code, 1, 16), -1};
-}
-
-MidiInput normalisedPatternInput (int code, int source)
-{
-    if (source >= 0)
-        return {1000, source};
-    return normalisedBankInput (code, -1);
-}
-
-void normaliseMidiRouting (StepFxPattern& pattern)
-{
-    const auto input = normalisedPatternInput (pattern.midiInChannel, pattern.internalMidiSourceBlock);
-    pattern.midiInChannel = input.code;
-    pattern.internalMidiSourceBlock = input.source;
-    pattern.midiOutChannel = midiOutCodeFor (pattern.midiOutChannel);
-    for (auto& bank : pattern.banks)
-    {
-        bank.midiInChannel = input.code == 1000 ? -1 : input.code;
-        const auto own = normalisedBankInput (bank.midiInOverrideChannel, bank.internalMidiSourceBlock);
-        bank.midiInOverrideChannel = own.code;
-        bank.internalMidiSourceBlock = own.source;
-        bank.internalMidiClockMultiplier = normalisedClockMultiplier (bank.internalMidiClockMultiplier);
-        bank.midiOutChannel = midiOutCodeFor (bank.midiOutChannel);
-    }
-}
-
 RoutingItems playModeItems (int playModeIndex, bool inputFromPattern)
 {
     RoutingItems out;

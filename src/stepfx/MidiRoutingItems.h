@@ -88,15 +88,6 @@ int midiOutCodeFor (int codeOrId);
 // 1, 2, 4 or 8.
 int normalisedClockMultiplier (int multiplier);
 
-// The pattern's input: a source forces code 1000; without a source the code must be one the engine knows, and a
-// stray channel is clamped to 1..16.
-MidiInput normalisedPatternInput (int code, int source);
-// A bank's own input: as the pattern's, but a source never turns another code into a pattern input.
-MidiInput normalisedBankInput (int code, int source);
-// Normalises the pattern's and every bank's MIDI In, Out and multiplier codes; the banks' copies of the pattern
-// input follow it (-1 while the pattern listens to another pattern).
-void normaliseMidiRouting (StepFxPattern& pattern);
-
 // Play Mode: Loop On, Loop Off, Trig Refresh, Trig Cycle (only while the input is another pattern), Trig Free; the
 // item of a play-mode index (0..4).
 RoutingItems playModeItems (int playModeIndex, bool inputFromPattern);

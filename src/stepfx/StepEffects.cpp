@@ -182,7 +182,6 @@ StepEffects::StepEffects (StepFxPattern& pattern)
 
     buildPatternMatrixControls();
     syncMidiLaneControlsFromModel();
-    ensureEntryCount (1, laneList (model->banks[0], model->banks[0].editingAlternate));
     applyStickyVisuals();
     updateBankButtonAppearance();
     updateWidgetVisibility();
@@ -368,21 +367,30 @@ void StepEffects::reloadFromModel (bool resetSlotCounts)
     relayoutAndRepaint();
 }
 
-void StepEffects::readRowIntoEntry (int row)
+bool StepEffects::readRowIntoEntry (int row)
 {
     if (model == nullptr || loadingWidgets || awaitingReload || row < 0 || row >= grid.rowCount)
-        return;
+        return false;
+    auto shown = grid.row (row);
+    if (storedRows[(size_t) row] == shown)
+        return false;
     stepfx::readRowIntoEntry (*model, grid, row, codecContext());
+    storedRows[(size_t) row] = std::move (shown);
     if (!writingAllRows)
         copyPrimeCueBankToOtherBanks();
+    return true;
+}
+
+void StepEffects::rememberRowsAsStored()
+{
+    for (int row = 0; row < kMaxRows; ++row)
+        storedRows[(size_t) row] = grid.row (row);
 }
 
 void StepEffects::flushWidgetsToCueBankEntries()
 {
     if (model == nullptr || awaitingReload)
         return;
-    auto& cue = *cueBankData();
-    ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
     rereadAllRows();
 }
 
@@ -394,12 +402,13 @@ void StepEffects::commitCurrentStateToModel()
 
 void StepEffects::rereadAllRows()
 {
+    bool written = false;
     {
         const juce::ScopedValueSetter<bool> batch (writingAllRows, true);
         for (int row = 0; row < grid.rowCount; ++row)
-            readRowIntoEntry (row);
+            written = readRowIntoEntry (row) || written;
     }
-    if (model != nullptr && !loadingWidgets && !awaitingReload)
+    if (written)
         copyPrimeCueBankToOtherBanks();
 }
 
@@ -411,6 +420,7 @@ void StepEffects::loadCueBankEntriesToWidgets()
     stepfx::loadCueBankEntries (*model, grid, codecContext());
     applyStickyVisuals();
     pushAllCellsToKnobs();
+    rememberRowsAsStored();
 }
 
 std::vector<int> StepEffects::patternNotes() const
@@ -583,14 +593,15 @@ void StepEffects::rebuildRowsForCurrentBank()
 {
     if (model == nullptr)
         return;
-    auto& cue = *cueBankData();
-    cue.mode = kStepFxModeFollowPattern;
+    // The rows follow the pattern (a bank of older data holds 0, which counts as that); the rows the bank holds no
+    // entry for yet show fresh entries, stored when a row is first written.
+    if (auto& cue = *cueBankData(); cue.mode == kStepFxModeUserDefined)
+        cue.mode = kStepFxModeFollowPattern;
     if (!cutOrFoldHeld())
         refreshFoldKnobForCurrentPattern();
     const auto labels = buildPatternFollowLabels();
     rowLabels = labels;
     grid.rowCount = std::clamp (labels.size(), 1, kMaxRows);
-    ensureEntryCount (grid.rowCount, laneList (cue, cue.editingAlternate));
     removeStepButton.setVisible (false);
     addStepButton.setVisible (false);
     directionFollowButton.setVisible (false);
@@ -600,17 +611,12 @@ void StepEffects::applyFollowedRows (const juce::StringArray& labels, int count,
 {
     const int previousCount = grid.rowCount;
     flushWidgetsToCueBankEntries();
-    auto& cue = *cueBankData();
-    ensureEntryCount (count, cue.patternEntries);
     rowLabels = labels;
     grid.rowCount = count;
     // Rows that appear still hold whatever their knobs last showed (another bank or pattern): load them from their
     // entries. The other rows were just flushed, so loading them changes nothing.
     if (count > previousCount && !awaitingReload)
-    {
-        ensureEntryCount (count, laneList (cue, cue.editingAlternate));
         loadCueBankEntriesToWidgets();
-    }
     updateWidgetVisibility();
     relayoutAndRepaint();
     notifyIfPlaybackChanged (before);
@@ -717,11 +723,8 @@ void StepEffects::timerCallback()
 
 void StepEffects::syncMidiLaneControlsFromModel()
 {
-    if (auto* cue = cueBankData())
-        cue->midiCcLaneCount = clampedCcLaneCount (cue->midiCcLaneCount);
     if (model != nullptr)
     {
-        normaliseMidiRouting (*model);
         monoPolyCombo.setSelectedId (model->midiInputHandling == 1 ? 2 : 1, juce::dontSendNotification);
         clockMultiplierCombo.setSelectedId (normalisedClockMultiplier (getEffectiveMidiInput().multiplier),
                                             juce::dontSendNotification);
@@ -740,7 +743,7 @@ void StepEffects::refreshLaneHeaders()
         return;
     for (int k = 0; k < kLaneColumnCount; ++k)
     {
-        auto& lane = cue->midiCcLanes[(size_t) k];
+        auto lane = cue->midiCcLanes[(size_t) k];
         lane.ccNumber = normalisedCcNumber (lane.ccNumber);
         lane.ccSlew = clampedCcSlew (lane.ccSlew);
         // The header's mode belongs to the page: a header showing a slew shows the new bank's slew.
@@ -793,17 +796,22 @@ void StepEffects::writeMidiLaneConfigIntoEntries()
     if (cue == nullptr || awaitingReload)
         return;
     auto& list = laneList (*cue, cue->editingAlternate);
-    ensureEntryCount (grid.rowCount, list);
+    // Lanes in use play from every shown row, which then holds them; without lanes a row not held yet needs none.
+    if (clampedCcLaneCount (cue->midiCcLaneCount) > 0)
+        ensureEntryCount (grid.rowCount, list);
     const int out = effectiveMidiOutCode (*model, voidPatternMode);
     const int lane = std::clamp (cue->editingAlternate, 1, 4);
     for (size_t row = 0; row < list.size(); ++row)
     {
-        auto& entry = list.write()[row];
+        auto entry = list[row];
         writeLaneConfigIntoEntry (*cue, out, entry);
         // A shown row's snapshot of its lane follows the entry, as a row write leaves it: committing twice
         // changes nothing the second time.
         if ((int) row < grid.rowCount && grid.visibleAlternate[row] == lane && entry.altSnapsInited)
             copyEntryToAlternateSnapshot (entry, entry.altSnapshots[(size_t) lane - 1]);
+        // Written only where it changes, so that a commit of an untouched bank leaves it as it was.
+        if (!(entry == list[row]))
+            list.write()[row] = std::move (entry);
     }
 }
 
@@ -1676,10 +1684,15 @@ void StepEffects::setDurationLocked (bool locked)
         const int n = std::min ((int) list.size(), grid.rowCount);
         for (int row = 0; row < n; ++row)
         {
+            // Written only where it changes: a bank shown under the lock it was stored with stays as it was.
             const auto& cell = grid.cell (durationColumn, row);
+            const int mode = modeFromKnob (cell.ringStyle);
+            const float duration = locked ? 0.0f : (float) durationBeats (cell.value);
+            if (list[(size_t) row].durationMode == mode && list[(size_t) row].noteDurationOverride == duration)
+                continue;
             auto& entry = list.write()[(size_t) row];
-            entry.durationMode = modeFromKnob (cell.ringStyle);
-            entry.noteDurationOverride = locked ? 0.0f : (float) durationBeats (cell.value);
+            entry.durationMode = mode;
+            entry.noteDurationOverride = duration;
         }
     }
     updateWidgetVisibility();

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -256,7 +257,8 @@ public:
     juce::Rectangle<int> getPatternTitleBarBounds() const;
     int getPermanentTitleControlsWidth() const;
 
-    void readRowIntoEntry (int row);
+    // Whether the row was written: one that shows what the bank holds is not.
+    bool readRowIntoEntry (int row);
     void flushWidgetsToCueBankEntries();
     void loadCueBankEntriesToWidgets();
     void updateWidgetVisibility();
@@ -432,6 +434,11 @@ private:
     View view = intervalsView;
     bool voidPatternMode = false;
     stepfx::StepGridModel grid;
+    // Each row as the page last loaded it from the cue bank or wrote it there: a row that still shows exactly that
+    // is stored already, so writing it again (a commit, the flush before a bank gesture) stores nothing, and a bank
+    // the musician did not touch stays as it was.
+    std::array<std::optional<stepfx::StepGridModel::Row>, stepfx::kMaxRows> storedRows{};
+    void rememberRowsAsStored();
     juce::StringArray rowLabels{"1"};
     bool loadingWidgets = false;
     // Set while every row is re-read, so the prime bank's copy runs once at the end rather than once per row.

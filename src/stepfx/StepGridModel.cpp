@@ -104,4 +104,15 @@ void StepGridModel::applyStickyRingStyles()
             for (int row = 0; row < kMaxRows; ++row)
                 cell (column, row).ringStyle = std::clamp (sticky (column, row).mode, 0, 2);
 }
+StepGridModel::Row StepGridModel::row (int index) const
+{
+    Row shown;
+    const auto r = (std::size_t) std::clamp (index, 0, kMaxRows - 1);
+    shown.cells = cells[r];
+    for (std::size_t column = 0; column < (std::size_t) kColumnCount; ++column)
+        shown.sticky[column] = stickyStates[column][r];
+    shown.visibleAlternate = visibleAlternate[r];
+    shown.ratchetDelaySync = ratchetDelaySyncValues[r];
+    return shown;
+}
 } // namespace stepfx

@@ -79,6 +79,18 @@ struct StepGridModel
     void setPercent (int column, int row, int percent);
     void setSecondary (int column, int row, int value);
 
+    // What one row shows: its cells, sticky states, shown lane and ratchet delay sync.
+    struct Row
+    {
+        std::array<StepCell, kColumnCount> cells{};
+        std::array<StickyState, kColumnCount> sticky{};
+        int visibleAlternate = 0;
+        int ratchetDelaySync = 0;
+
+        bool operator== (const Row&) const = default;
+    };
+    Row row (int index) const;
+
     // Every sticky mode becomes follows; interpolations stay.
     void resetAllStickyStates();
     // Ring styles from the sticky states (the Stack Gate keeps its own, from its stack bank).

@@ -123,6 +123,23 @@ void copyAlternateFields (const IntervalEntry& from, IntervalEntry& to)
     to.alternateActiveMask = from.alternateActiveMask;
 }
 
+// The list of alternate lane 1..4 (clamped), of a bank held const or not.
+template <typename Bank>
+auto& laneListOf (Bank& bank, int lane)
+{
+    switch (std::clamp (lane, 1, 4))
+    {
+    case 2:
+        return bank.patternAlt2Entries;
+    case 3:
+        return bank.patternAlt3Entries;
+    case 4:
+        return bank.patternAlt4Entries;
+    default:
+        return bank.patternEntries;
+    }
+}
+
 void setSticky (StepGridModel& grid, int column, int row, int mode, int interp = -1)
 {
     auto& state = grid.sticky (column, row);
@@ -154,17 +171,12 @@ void loadLaneCells (const StepFxBankData& cue, const IntervalEntry& w, StepGridM
 
 IntervalEntryList& laneList (StepFxBankData& bank, int lane)
 {
-    switch (std::clamp (lane, 1, 4))
-    {
-    case 2:
-        return bank.patternAlt2Entries;
-    case 3:
-        return bank.patternAlt3Entries;
-    case 4:
-        return bank.patternAlt4Entries;
-    default:
-        return bank.patternEntries;
-    }
+    return laneListOf (bank, lane);
+}
+
+const IntervalEntryList& laneList (const StepFxBankData& bank, int lane)
+{
+    return laneListOf (bank, lane);
 }
 
 void ensureEntryCount (int n, IntervalEntryList& list)
@@ -218,7 +230,7 @@ void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, con
         copyAlternateFields (target, laneOne);
 }
 
-void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row, bool resetToFull,
+void refreshStackGateCell (const StepFxPattern& pattern, StepGridModel& grid, int row, bool resetToFull,
                            const RowCodecContext& context)
 {
     if (row < 0 || row >= kMaxRows)
@@ -236,7 +248,7 @@ void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row,
     const int size = stackGateMaxForBank (b, context);
 
     int stored = -1;
-    auto& cue = pattern.banks[(size_t) cueIndex (pattern)];
+    const auto& cue = pattern.banks[(size_t) cueIndex (pattern)];
     int lane = grid.visibleAlternate[(size_t) row];
     if (lane < 1 && row < (int) cue.patternEntries.size())
     {
@@ -329,9 +341,11 @@ void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int r, int lane)
     grid.cell (stackGateColumn, r).value = std::max (w.stackNoteGateOverride, 0);
 }
 
-void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context)
+void loadCueBankEntries (const StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context)
 {
-    auto& cue = pattern.banks[(size_t) cueIndex (pattern)];
+    // Shown from a copy: the rows the bank holds no entry for yet, and what is mended of those it holds, are what a
+    // write of the row stores; showing them stores nothing. The copy shares the bank's rows until it mends one.
+    auto cue = pattern.banks[(size_t) cueIndex (pattern)];
     cue.stackBankSlotCount = 1;
     cue.clockBankSlotCount = 1;
     cue.multipleStackSlotsInUse = false;

@@ -23,6 +23,7 @@ struct RowCodecContext
 
 // The entry list of alternate lane 1..4 (clamped).
 IntervalEntryList& laneList (StepFxBankData& bank, int lane);
+const IntervalEntryList& laneList (const StepFxBankData& bank, int lane);
 // Appends default entries until the list holds n; never shrinks it.
 void ensureEntryCount (int n, IntervalEntryList& list);
 
@@ -32,9 +33,10 @@ int stackGateMaxForBank (int stackBank, const RowCodecContext& context);
 // ignored.
 void readRowIntoEntry (StepFxPattern& pattern, StepGridModel& grid, int row, const RowCodecContext& context);
 
-// Loads the cue bank's rows 0..rowCount-1 into the cells, normalising the entries it shows (slot counts, masks,
-// ratchet modes, unused clock banks). Sticky states are reset first and set from the entries' modes.
-void loadCueBankEntries (StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context);
+// Loads the cue bank's rows 0..rowCount-1 into the cells as a write of each row would store them (rows not held yet
+// as default entries; masks, ratchet modes and unused clock banks normalised), without writing the pattern. Sticky
+// states are reset first and set from the entries' modes.
+void loadCueBankEntries (const StepFxPattern& pattern, StepGridModel& grid, const RowCodecContext& context);
 
 // Loads one row's cells and sticky states from the row's entry in the given lane (1..4), and makes that lane the
 // row's visibleAlternate. The lane's entry takes the lane-1 entry's alternate settings, as when the bank loads.
@@ -42,6 +44,6 @@ void loadRowFromLane (StepFxBankData& cue, StepGridModel& grid, int row, int lan
 
 // The Stack Gate cell of a row follows its stack bank: range 0..bank size, faded to 0 without a bank; a new bank
 // (resetToFull) or no stored override starts at the full size.
-void refreshStackGateCell (StepFxPattern& pattern, StepGridModel& grid, int row, bool resetToFull,
+void refreshStackGateCell (const StepFxPattern& pattern, StepGridModel& grid, int row, bool resetToFull,
                            const RowCodecContext& context);
 } // namespace stepfx

@@ -1,6 +1,7 @@
 #include "xyloader/XYArrangement.h"
 
 #include "model/NoteNames.h"
+#include "model/PackedLanes.h"
 #include "model/ZoneKey.h"
 
 #include <algorithm>
@@ -72,23 +73,14 @@ bool rangesOverlap (const XYPatternBlock& a, const XYPatternBlock& b)
 bool canAssignLanes (std::vector<XYPatternBlock>& candidate, const MadrigalMemberTest& isMadrigalMember)
 {
     const auto members = memberFlags (candidate, isMadrigalMember);
-    for (std::size_t j = 0; j < candidate.size(); ++j)
-    {
-        if (members[j] != 0)
-            continue;
-        std::array<bool, kLaneCount> taken{};
-        for (std::size_t k = 0; k < j; ++k)
-        {
-            const int lane = candidate[k].lane;
-            if (members[k] == 0 && lane >= 0 && lane < kLaneCount && rangesOverlap (candidate[k], candidate[j]))
-                taken[(std::size_t) lane] = true;
-        }
-        const auto freeLane = std::find (taken.begin(), taken.end(), false);
-        if (freeLane == taken.end())
-            return false;
-        candidate[j].lane = (int) (freeLane - taken.begin());
-    }
-    return true;
+    std::vector<PackedLanes::Span> spans;
+    spans.reserve (candidate.size());
+    for (std::size_t i = 0; i < candidate.size(); ++i)
+        spans.push_back ({candidate[i].lowNote, candidate[i].highNote, candidate[i].lane, members[i] != 0});
+    const bool packed = PackedLanes::pack (spans);
+    for (std::size_t i = 0; i < candidate.size(); ++i)
+        candidate[i].lane = spans[i].lane;
+    return packed;
 }
 
 int laneCount (const std::vector<XYPatternBlock>& blocks, const MadrigalMemberTest& isMadrigalMember)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MadrigalState.h"
+#include "model/PackedLanes.h"
 #include "model/PatternState.h"
 #include "model/XYPatternBlock.h"
 
@@ -17,7 +18,7 @@ namespace XYArrangement
 {
 inline constexpr int kLowestNote = 21;
 inline constexpr int kHighestNote = 108;
-inline constexpr int kLaneCount = 4;
+inline constexpr int kLaneCount = PackedLanes::kLaneCount;
 inline constexpr int kCombineBehaviour = 1;
 
 // Whether a block belongs to a madrigal; such blocks live in the Madrigal view and take no lane.

@@ -565,9 +565,17 @@ int runGesturesWhileTheHostWorks (EditorRig& rig, const std::function<void (cons
     auto& editor = rig.editor != nullptr ? *rig.editor : rig.open();
 
     std::atomic<bool> running{true};
+    const auto end = Clock::now() + stressLength();
+    // The audio thread plays as many notes as the message thread routes, and none once the stress has run its length:
+    // a note only when the update has taken the last ones, so that every message stays short and the length holds
+    // however slowly the instrumented program runs (each note compiles twice on the message thread).
+    const auto messageThreadTookTheLastNotes = [&processor]
+    { return (processor.getPendingAsyncWork() & AsyncWorkSignal::externalNotes) == 0; };
     PlayingAudioThread audio (processor, playHead, kBlockSize, kSampleRate, std::chrono::microseconds (700), 3,
-                              [] (juce::MidiBuffer& midi, juce::Random& random)
+                              [&] (juce::MidiBuffer& midi, juce::Random& random)
                               {
+                                  if (Clock::now() > end || !messageThreadTookTheLastNotes())
+                                      return;
                                   if (random.nextInt (8) == 0)
                                       midi.addEvent (
                                           juce::MidiMessage::noteOn (1, 30 + random.nextInt (60), (juce::uint8) 90), 1);
@@ -578,7 +586,6 @@ int runGesturesWhileTheHostWorks (EditorRig& rig, const std::function<void (cons
 
     juce::Random random (11);
     int gestures = 0;
-    const auto end = Clock::now() + stressLength();
     while (Clock::now() < end || !hostDidEnough())
     {
         {

@@ -228,8 +228,9 @@ TEST (GlobalMatrixLanes, SyncWritesOnlyWhatItMustAndRoundTripsThroughAPreset)
     EXPECT_EQ (rig.ports.changes, 1) << "only the dropped self-route is announced";
     EXPECT_EQ (rig.row (1).destinationId, 1);
     EXPECT_EQ (rig.lane (1).destinationBox->getText(), "-");
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (rig.row (i).scopeId, 2);
+    EXPECT_EQ (rig.row (1).scopeId, 2) << "the row the lane mended is stored as the lane shows it";
+    for (int i = 4; i < 8; ++i)
+        EXPECT_EQ (rig.row (i), ModMatrixRow{}) << "a row only shown stays as stored: " << i;
 
     const auto once = std::make_unique<std::array<ModMatrixRow, 64>> (xy.globalMatrixRows);
     xy.syncModMatrixControls();

@@ -52,7 +52,7 @@ TEST (PatternCompiler, InitPatternOnMiddleCPlaysTwelveQuarterNoteSteps)
         EXPECT_EQ (step.swingPercent, 55);
         EXPECT_EQ (step.clockBank, 0);
         EXPECT_EQ (step.midiOutCode, 1);
-        EXPECT_FALSE (step.hasStepFx);
+        EXPECT_TRUE (step.hasStepFx) << "each step reads the fresh row the StepFX page shows for it";
         EXPECT_EQ (step.stepFxPosition, (int) i);
         EXPECT_EQ (step.velocity, 100);
         EXPECT_TRUE (step.useInputVelocity);
@@ -81,7 +81,7 @@ TEST (PatternCompiler, InitPatternOnMiddleCPlaysTwelveQuarterNoteSteps)
 
     EXPECT_EQ (compiled.bank, 0);
     EXPECT_EQ (compiled.stepFxMode, 1);
-    EXPECT_EQ (compiled.stepFxRowCount, 1);
+    EXPECT_EQ (compiled.stepFxRowCount, 12) << "the rows the page shows, which the bank does not hold yet";
     EXPECT_EQ (compiled.rootPitchClass, 0);
     EXPECT_EQ (compiled.entries.size(), 2u);
     EXPECT_EQ (compiled.runtimeState.lastPlayedMidiNote, 60);
@@ -100,7 +100,7 @@ struct HookCall
     bool operator== (const HookCall&) const = default;
 };
 
-// Hooks that record their calls; each entry list is told apart by its size (rows 1, lanes 2 to 4).
+// Hooks that record their calls; each entry list is told apart by its size.
 struct RecordingHooks
 {
     std::vector<HookCall> calls;
@@ -147,10 +147,10 @@ TEST (PatternCompiler, HooksRunInOrderWithTheBlockRootAndBanks)
     auto state = initPatternState();
     for (auto& bank : state.stepFx.banks)
     {
-        bank.patternEntries.resize (1);
-        bank.patternAlt2Entries.resize (2);
-        bank.patternAlt3Entries.resize (3);
-        bank.patternAlt4Entries.resize (4);
+        bank.patternEntries.resize (13);
+        bank.patternAlt2Entries.resize (14);
+        bank.patternAlt3Entries.resize (15);
+        bank.patternAlt4Entries.resize (16);
     }
     RecordingHooks recording;
     auto options = onRoot (64);
@@ -161,15 +161,15 @@ TEST (PatternCompiler, HooksRunInOrderWithTheBlockRootAndBanks)
     // The bank hook takes (bank, block index); everything after it sees the asked bank 1 and the hook's bank 2.
     const std::vector<HookCall> expected{
         {"bank", {1, 7}},
-        {"entries", {1, 7, 64, 1, 2}},
-        {"entries", {2, 7, 64, 1, 2}},
-        {"entries", {3, 7, 64, 1, 2}},
-        {"entries", {4, 7, 64, 1, 2}},
+        {"entries", {13, 7, 64, 1, 2}},
+        {"entries", {14, 7, 64, 1, 2}},
+        {"entries", {15, 7, 64, 1, 2}},
+        {"entries", {16, 7, 64, 1, 2}},
         {"settings", {7, 12, 64, 1, 2}},
-        {"stacks", {1, 7, 64, 1, 2}},
-        {"stacks", {2, 7, 64, 1, 2}},
-        {"stacks", {3, 7, 64, 1, 2}},
-        {"stacks", {4, 7, 64, 1, 2}},
+        {"stacks", {13, 7, 64, 1, 2}},
+        {"stacks", {14, 7, 64, 1, 2}},
+        {"stacks", {15, 7, 64, 1, 2}},
+        {"stacks", {16, 7, 64, 1, 2}},
         {"scalar", {7, 1, 2}},
         {"cadence", {7, 1, 2}},
     };
@@ -284,7 +284,9 @@ TEST (PatternCompiler, FirstUseOfABankCopiesBankAAndItsLayer)
 
     const auto compiled = compile (state, options);
 
-    EXPECT_EQ (compiled.stepFxEntries.size(), 2u);
+    ASSERT_EQ (compiled.stepFxEntries.size(), 12u) << "bank A's two rows, then fresh rows to the twelve shown";
+    EXPECT_EQ (compiled.stepFxEntries[1].velocity, 77);
+    EXPECT_EQ (compiled.stepFxEntries[2].velocity, 100);
     EXPECT_EQ (compiled.settings.sustainState, 1);
     EXPECT_TRUE (state.stepFx.banks[1].patternBankInitialised);
     EXPECT_EQ (state.bankSequenceLayers[1].sustainState, 1);
@@ -320,7 +322,7 @@ TEST (PatternCompiler, OptionsChooseBankRootRowsAndLayer)
     const auto live = compile (state, defaults);
     EXPECT_EQ (live.bank, 3);
     EXPECT_EQ (live.stepFxMode, 1);
-    EXPECT_EQ (live.stepFxRowCount, 2);
+    EXPECT_EQ (live.stepFxRowCount, 12) << "the rows the page shows of the twelve steps";
     EXPECT_EQ (live.runtimeState.lastPlayedMidiNote, 62);
     EXPECT_EQ (live.build.firstNote, 62);
     EXPECT_EQ (live.settings.sustainState, 2); // the seeded layer is a copy of the main settings
@@ -395,7 +397,7 @@ TEST (PatternCompiler, StepsWithTheirOwnLengthKeepIt)
     IntervalEntry row;
     row.clockBanks[0] = 1;
     row.clockBankModes[0] = 1;
-    state.stepFx.banks[0].patternEntries = {row};
+    state.stepFx.banks[0].patternEntries = std::vector<IntervalEntry> (12, row);
     state.resetStepFxBankSequenceLayersFromSequenceSettings();
     state.bankSequenceLayers[0].clockBanks[1].clockResolutionValue = 4;
     state.bankSequenceLayers[0].clockBanks[1].clockRhythmMode = 1;

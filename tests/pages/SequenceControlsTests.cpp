@@ -200,9 +200,7 @@ TEST (SequencePanel, ResetGivesAFreshPatternAndShowsIt)
     rig.log.take();
 
     rig.panel.resetToInitDefaults();
-    SequenceSettings expected;
-    expected.clockBanks[0].durationLocked = true;
-    EXPECT_EQ (rig.settings, expected);
+    EXPECT_EQ (rig.settings, SequenceSettings{}) << "what a new pattern holds";
     EXPECT_EQ (rig.log.take(), (Events{"PerStepDirection(false)", "DurationLock(true)"}));
 
     auto& p = rig.panel;
@@ -351,8 +349,20 @@ TEST (SequencePanel, CommitNormalisesWhatOnlyThePanelHolds)
              s.stackBanks[0].arpMs = -120;
          },
          [] (const SequenceSettings& s) { EXPECT_EQ (s.stackBanks[0].arpMs, -1); }},
-        {"the selected clock bank takes the pattern length", [] (SequenceSettings&) {},
-         [] (const SequenceSettings& s) { EXPECT_EQ (s.clockBanks[0].clockTotalSteps, 16); }},
+        {"the clock banks keep their stored totals: a compile counts the steps",
+         [] (SequenceSettings& s) { s.clockBanks[0].clockTotalSteps = 5; },
+         [] (const SequenceSettings& s) { EXPECT_EQ (s.clockBanks[0].clockTotalSteps, 5); }},
+        {"an untouched bank keeps what the panel derives from its read count",
+         [] (SequenceSettings& s)
+         {
+             s.clockBanks[0].clockReadValue = 3;
+             s.clockBanks[0].clockCircles[0] = false;
+         },
+         [] (const SequenceSettings& s)
+         {
+             EXPECT_FALSE (s.clockBanks[0].durationLocked);
+             EXPECT_FALSE (s.clockBanks[0].clockCircles[0]);
+         }},
         {"the selected direction bank takes the pattern's Range",
          [] (SequenceSettings& s)
          {
@@ -364,7 +374,7 @@ TEST (SequencePanel, CommitNormalisesWhatOnlyThePanelHolds)
              EXPECT_EQ (s.directionBanks[0].rangeOctaves, 6);
              EXPECT_EQ (s.directionBanks[0].rangeSemitones, 2);
          }},
-        {"offsets beyond the pattern are cut to its length",
+        {"offsets beyond the pattern stay as stored until their knob is turned (a compile plays them within it)",
          [] (SequenceSettings& s)
          {
              s.savedStartOffsets[0] = 40;
@@ -372,8 +382,8 @@ TEST (SequencePanel, CommitNormalisesWhatOnlyThePanelHolds)
          },
          [] (const SequenceSettings& s)
          {
-             EXPECT_EQ (s.savedStartOffsets[0], 16);
-             EXPECT_EQ (s.savedStartOffsets[1], 1);
+             EXPECT_EQ (s.savedStartOffsets[0], 40);
+             EXPECT_EQ (s.savedStartOffsets[1], -5);
          }},
     };
     for (const auto& c : cases)

@@ -607,7 +607,7 @@ TEST (SequencePanelRouting, NotesFindTheirDirectionAndClockBanks)
     }
 }
 
-TEST (SequencePanelLength, LengthsBoundOffsetsAndReachEveryClockBank)
+TEST (SequencePanelLength, ALengthIsShownAndBoundsTheOffsetKnobsWithoutWritingTheSettings)
 {
     PanelRig rig;
     auto& p = rig.panel;
@@ -618,31 +618,26 @@ TEST (SequencePanelLength, LengthsBoundOffsetsAndReachEveryClockBank)
     s.midiTransposeStartOffsets[5] = 12;
     rig.load (s, 32);
     rig.log.take();
+    const auto stored = rig.settings;
 
     p.setSequenceLength (0);
     EXPECT_EQ (rig.runtime.patternLength, 1);
     EXPECT_EQ (p.getTotalSteps(), 1);
-    for (const auto& bank : rig.settings.clockBanks)
-        EXPECT_EQ (bank.clockTotalSteps, 1);
-    for (int v : rig.settings.savedStartOffsets)
-        EXPECT_EQ (v, 1);
-    EXPECT_EQ (rig.settings.rootStartOffset, 1);
-    EXPECT_EQ (rig.settings.midiTransposeStartOffsets[5], 1);
-    EXPECT_EQ (rig.log.take(), Events{"PushActiveClockBank"});
+    EXPECT_EQ (rig.settings, stored) << "showing a length writes nothing";
+    EXPECT_TRUE (rig.log.take().empty());
 
     rig.load (s, 32);
     p.setFullPatternLength (32);
     p.setSequenceLength (8);
-    EXPECT_EQ (rig.settings.savedStartOffsets[0], 20) << "the full length bounds the offsets";
-    EXPECT_EQ (rig.settings.savedStartOffsets[1], 30);
+    EXPECT_EQ ((int) p.startOffsetKnobs[0]->slider.getValue(), 20) << "the full length bounds the knobs";
+    EXPECT_EQ ((int) p.startOffsetKnobs[1]->slider.getValue(), 30);
     EXPECT_EQ (p.getStartOffsetForDegree (1), 8) << "what plays stays within the running length";
-    EXPECT_EQ (rig.settings.clockBanks[0].clockTotalSteps, 8);
 
     rig.load (s, 32);
     p.setFullPatternLength (0);
     p.setSequenceLength (8);
-    EXPECT_EQ (rig.settings.savedStartOffsets[0], 8);
-    EXPECT_EQ (rig.settings.midiTransposeStartOffsets[5], 8);
+    EXPECT_EQ ((int) p.startOffsetKnobs[0]->slider.getValue(), 8);
+    EXPECT_EQ (rig.settings, stored);
 }
 
 TEST (SequencePanelLastNote, TheRoutingKnobOfTheLastNoteIsHighlighted)

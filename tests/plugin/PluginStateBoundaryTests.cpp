@@ -200,6 +200,10 @@ TEST (Vst3PluginState, AStateSavedBeforeCompressionStillLoads)
     ASSERT_FALSE (CompressedTreeStream::hasHeader (earlier.getData(), earlier.getSize()));
     auto expected = std::make_unique<DeviceState>();
     ASSERT_TRUE (PresetSerializer::loadPreset (treeOf (earlier), *expected));
+    // What every load lays out as the window shows it: the block alone on the keyboard takes the first lane.
+    ASSERT_EQ (expected->blocks.size(), 1u);
+    EXPECT_EQ (expected->blocks[0].laneIndex, 1) << "as stored";
+    expected->blocks[0].laneIndex = 0;
 
     auto plugin = loadInstance();
     ASSERT_NE (plugin, nullptr);

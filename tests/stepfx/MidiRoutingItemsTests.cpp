@@ -111,54 +111,6 @@ TEST (MidiRoutingItems, MidiOutOffersNoneTheChannelsAndTheMatrix)
         EXPECT_EQ (midiOutCodeFor (in), stored) << in;
 }
 
-TEST (MidiRoutingItems, NormalisationKeepsOnlyCodesTheEngineKnows)
-{
-    struct Case
-    {
-        int code, source, code2, source2;
-    };
-    for (const auto& c : {Case{5, 3, 1000, 3}, Case{17, -1, 17, -1}, Case{1103, 4, 1000, 4}, Case{1103, -1, 1103, -1},
-                          Case{42, -1, 16, -1}, Case{1000, -1, 1000, -1}, Case{-1, -1, -1, -1}, Case{0, -1, 0, -1}})
-    {
-        const auto n = normalisedPatternInput (c.code, c.source);
-        EXPECT_EQ (n.code, c.code2) << c.code << " from " << c.source;
-        EXPECT_EQ (n.source, c.source2) << c.code << " from " << c.source;
-    }
-    // A bank's own source never turns another code into a pattern input.
-    EXPECT_EQ (normalisedBankInput (5, 3).code, 5);
-    EXPECT_EQ (normalisedBankInput (5, 3).source, -1);
-    EXPECT_EQ (normalisedBankInput (1000, 2).source, 2);
-
-    StepFxPattern pattern;
-    pattern.midiInChannel = 5;
-    pattern.internalMidiSourceBlock = 3;
-    pattern.midiOutChannel = 17;
-    const int multipliers[] = {3, 5, 9, 0};
-    const int outs[] = {17, 0, 7, 18};
-    for (int b = 0; b < 4; ++b)
-    {
-        pattern.banks[(size_t) b].internalMidiClockMultiplier = multipliers[b];
-        pattern.banks[(size_t) b].midiOutChannel = outs[b];
-        pattern.banks[(size_t) b].midiInOverrideChannel = 40;
-        pattern.banks[(size_t) b].internalMidiSourceBlock = 1;
-    }
-    normaliseMidiRouting (pattern);
-    EXPECT_EQ (pattern.midiInChannel, 1000);
-    EXPECT_EQ (pattern.internalMidiSourceBlock, 3);
-    EXPECT_EQ (pattern.midiOutChannel, 17) << "the Global Matrix route is a choice the normalisation keeps";
-    const int multipliersAfter[] = {2, 4, 8, 1};
-    const int outsAfter[] = {17, 1, 7, 18};
-    for (int b = 0; b < 4; ++b)
-    {
-        const auto& bank = pattern.banks[(size_t) b];
-        EXPECT_EQ (bank.internalMidiClockMultiplier, multipliersAfter[b]) << b;
-        EXPECT_EQ (bank.midiOutChannel, outsAfter[b]) << b;
-        EXPECT_EQ (bank.midiInChannel, -1) << b;
-        EXPECT_EQ (bank.midiInOverrideChannel, 16) << b;
-        EXPECT_EQ (bank.internalMidiSourceBlock, -1) << b;
-    }
-}
-
 TEST (MidiRoutingItems, TheCueBanksOwnInputWinsExceptInVoidMode)
 {
     StepFxPattern pattern;

@@ -166,7 +166,7 @@ TEST (StepEffectsCcLanes, HeaderKnobsEditTheControllerOrTheSlew)
     EXPECT_EQ (rig.cue().midiCcLanes[0], (StepFxBankData::MidiCcLane{10, 60}));
 }
 
-TEST (StepEffectsCcLanes, ARefreshClampsTheStoredLanes)
+TEST (StepEffectsCcLanes, ARefreshShowsStoredLanesWithinTheirRangesAndWritesNothing)
 {
     LaneRig rig (2);
     auto& bank = rig.pattern.banks[0];
@@ -174,16 +174,12 @@ TEST (StepEffectsCcLanes, ARefreshClampsTheStoredLanes)
     bank.midiCcLanes[0] = {300, 150};
     bank.midiCcLanes[1] = {-5, -3};
     bank.midiCcLanes[2] = {128, 10};
+    const auto stored = rig.pattern;
     rig.page.reloadFromModel (false);
-    EXPECT_EQ (bank.midiCcLaneCount, 8);
-    EXPECT_EQ (bank.midiCcLanes[0], (StepFxBankData::MidiCcLane{127, 100}));
-    EXPECT_EQ (bank.midiCcLanes[1], (StepFxBankData::MidiCcLane{0, 0}));
-    EXPECT_EQ (bank.midiCcLanes[2], (StepFxBankData::MidiCcLane{128, 10}));
-    EXPECT_EQ (rig.header (0).slider.getValue(), 128.0);
+    EXPECT_EQ (rig.header (0).slider.getValue(), 128.0) << "controller 300 shown as the highest";
+    EXPECT_EQ (rig.header (1).slider.getValue(), 1.0);
     EXPECT_EQ (rig.header (2).slider.getValue(), 0.0);
-    bank.midiCcLaneCount = -1;
-    rig.page.reloadFromModel (false);
-    EXPECT_EQ (bank.midiCcLaneCount, 0);
+    EXPECT_EQ (rig.pattern, stored) << "what plays clamps the same values itself";
 }
 
 TEST (StepEffectsCcLanes, ALaneProbabilitySurvivesACommit)

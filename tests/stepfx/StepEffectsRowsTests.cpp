@@ -42,7 +42,12 @@ struct RowsRig
     }
 
     StepFxBankData& bank() { return pattern.banks[0]; }
-    IntervalEntry& entry (int row) { return bank().patternEntries.write()[(size_t) row]; }
+    // The bank's row, made as a first write of it makes it (a bank holds only the rows written so far).
+    IntervalEntry& entry (int row)
+    {
+        ensureEntryCount (row + 1, bank().patternEntries);
+        return bank().patternEntries.write()[(size_t) row];
+    }
     CircleKnob& knob (int column, int row) { return page.getKnob (column, row); }
     int shown (int column, int row) { return (int) knob (column, row).slider.getValue(); }
     juce::StringArray rowLabels()
@@ -271,7 +276,9 @@ TEST (StepEffectsRows, RowsThatAppearShowTheirOwnEntries)
             EXPECT_EQ (entries[(size_t) r].velocity, 70) << r;
         if (byTimer)
         {
-            EXPECT_EQ (entries[9].velocity, 100) << "a row that appears for the first time starts from its entry";
+            EXPECT_EQ (rig.shown (velocityColumn, 9), 100)
+                << "a row that appears for the first time shows a fresh entry";
+            EXPECT_EQ (entries.size(), 8u) << "stored once a gesture writes it";
         }
     }
 }

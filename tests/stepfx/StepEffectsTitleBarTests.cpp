@@ -387,8 +387,8 @@ TEST (StepEffectsTitleBar, MidiOutWritesThePatternOrTheCueBankAndEveryEntry)
 
     rig.choose (page.getMidiOutCombo(), 4);
     EXPECT_EQ (p.midiOutChannel, 4);
+    // Every row the bank holds carries the new code; a row it does not hold yet takes it when first written.
     const auto& entries = p.banks[0].patternEntries;
-    ASSERT_EQ (entries.size(), 3u);
     for (const auto& entry : entries)
         EXPECT_EQ (entry.midiOutChannel, 4);
     EXPECT_EQ (rig.changes, 1);

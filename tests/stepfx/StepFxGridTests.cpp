@@ -170,6 +170,11 @@ TEST (StepRowCodec, LoadingConvertsAndClampsEveryStoredValue)
     entries.write()[4].alternateIndex = 4;
     pattern.banks[0].patternAlt3Entries.resize (2);
 
+    pattern.banks[0].stackBankSlotCount = 2;
+    entries.write()[0].clockBanks[2] = 3;
+    entries.write()[0].clockBankCount = 3;
+    const auto stored = pattern;
+
     StepGridModel grid;
     grid.rowCount = 5;
     loadCueBankEntries (pattern, grid, {});
@@ -184,12 +189,10 @@ TEST (StepRowCodec, LoadingConvertsAndClampsEveryStoredValue)
     // The older combined ratchet mode becomes both column modes: two anchors.
     EXPECT_EQ (grid.cell (ratchetCountColumn, 0).ringStyle, 1);
     EXPECT_EQ (grid.cell (ratchetTypeColumn, 0).ringStyle, 1);
-    EXPECT_EQ (entries[0].ratchetCountMode, 2);
     EXPECT_EQ (grid.cell (velocityColumn, 1).value, 127);
     EXPECT_EQ (grid.cell (ratchetTypeColumn, 1).value, 5);
     EXPECT_EQ (grid.cell (ratchetTypeColumn, 1).secondary, 5000);
-    EXPECT_EQ (entries[2].alternateActiveMask, 1);
-    EXPECT_EQ (grid.cell (alternativeColumn, 2).maximum, 1);
+    EXPECT_EQ (grid.cell (alternativeColumn, 2).maximum, 1) << "a mask of -3 reads as lane 1 alone";
     EXPECT_EQ (grid.cell (alternativeColumn, 2).value, 1);
     EXPECT_EQ (grid.cell (velocityColumn, 3).percent, 40);
     EXPECT_EQ (grid.cell (stackBankColumn, 3).value, 3);
@@ -197,16 +200,13 @@ TEST (StepRowCodec, LoadingConvertsAndClampsEveryStoredValue)
     EXPECT_EQ (grid.cell (velocityColumn, 3).ringStyle, 1);
     EXPECT_EQ (grid.cell (gateColumn, 3).ringStyle, 0);
     EXPECT_EQ (grid.cell (restColumn, 3).ringStyle, 2) << "a stored mode 0 follows";
-    // Lanes 1 and 3 active: asking for 4 shows lane 3, whose list is grown to the row count.
+    // Lanes 1 and 3 active: asking for 4 shows lane 3, a row lane 3's list does not hold yet.
     EXPECT_EQ (grid.visibleAlternate[4], 3);
     EXPECT_EQ (grid.cell (alternativeColumn, 4).value, 3);
-    EXPECT_EQ (pattern.banks[0].patternAlt3Entries.size(), 5u);
-    EXPECT_EQ (pattern.banks[0].patternAlt3Entries[4].alternateIndex, 3);
 
-    // Loading leaves the cue bank with one stack and one clock slot and clears clock banks 2 to 4.
-    EXPECT_EQ (pattern.banks[0].stackBankSlotCount, 1);
-    EXPECT_EQ (entries[0].clockBanks[2], -1);
-    EXPECT_EQ (entries[0].clockBankCount, 1);
+    // Showing writes nothing: the rows are shown as a write would store them (one stack and one clock slot, the
+    // mask and the ratchet modes mended, rows not held yet as fresh ones), and stored only when a row is written.
+    EXPECT_EQ (pattern, stored);
 }
 
 // Writing a row: the Steps and Stacks fields from the cells, into the lane the row shows, never past the row count.

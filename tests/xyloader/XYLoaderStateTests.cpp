@@ -84,11 +84,9 @@ TEST (XYLoaderState, StartsWithTheInitBlockAndDefaultCopies)
 
     EXPECT_EQ (loader->midiPoolStatesCache, makeDefaultMidiPoolStates());
     EXPECT_EQ (loader->midiPoolStatesCache[7].name, "Pool 8");
-    // The first sync shows rows 1 to 8 on the Global Matrix's first page, which marks them as shown (scope 2).
+    // The first sync shows rows 1 to 8 on the Global Matrix's first page, which leaves them as they were.
     const auto defaults =
         std::make_unique<std::array<ModMatrixRow, 64>> (PresetSerializer::makeDefaultGlobalModMatrixRows());
-    for (int row = 0; row < 8; ++row)
-        (*defaults)[(size_t) row].scopeId = 2;
     EXPECT_TRUE (loader->globalMatrixRows == *defaults);
     EXPECT_TRUE (loader->madrigals.empty());
     EXPECT_EQ (loader->selectedMadrigalIndex, -1);
