@@ -21,8 +21,9 @@ struct ListedFolder
 namespace FolderListing
 {
 // Files and folders of any name a listing reads at most: far above a collection of presets or patterns in nested
-// folders, far below a whole disk.
-constexpr int kMostEntries = 20000;
+// folders, far below a whole disk. The window rescans its list at every preset step; a rescan of this many presets
+// takes a few frames.
+constexpr int kMostEntries = 5000;
 
 struct Listing
 {

@@ -103,7 +103,7 @@ TEST (PresetFolderInTheWindow, AStepAnswersAtOnceWhateverTheFolderHoldsAndTheWho
     }
     ASSERT_TRUE (settings.getScroller().getScreenBounds().contains (button.getScreenBounds()));
     clickOnButton (shown, settings.choosePresetsFolderButton);
-    EXPECT_EQ (onlyAlert(), "File Location|Velmo could not use that folder.\n\n/\nIt holds more than 20,000 files and "
+    EXPECT_EQ (onlyAlert(), "File Location|Velmo could not use that folder.\n\n/\nIt holds more than 5,000 files and "
                             "folders, too many to list at every preset or pattern step.");
     answerAlert ("OK");
     EXPECT_EQ (settings.presetsFolderLabel.getText(), labelBefore);
@@ -130,7 +130,7 @@ TEST (PresetFolderInTheWindow, AStoredFolderTooLargeToListFallsBackAtStartWithOn
         OnScreen screen (editor, editor.getWidth(), editor.getHeight());
         if (opening == 0)
             EXPECT_EQ (onlyAlert(), "File Location|The Presets folder in Velmo's settings, /, cannot be used. It holds "
-                                    "more than 20,000 files and folders, too many to list at every preset or pattern "
+                                    "more than 5,000 files and folders, too many to list at every preset or pattern "
                                     "step.\n\nVelmo uses " +
                                         factory.getFullPathName() + " instead.");
         else

@@ -114,7 +114,7 @@ TEST (FolderListing, SystemFoldersAndTheWholeDiskAreRefusedAndACollectionIsNot)
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ (FolderListing::whyNotAUserFolder (juce::File ("/")),
-               "It holds more than 20,000 files and folders, too many to list at every preset or pattern step.");
+               "It holds more than 5,000 files and folders, too many to list at every preset or pattern step.");
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     EXPECT_LT (seconds, 2.0) << "judging the whole disk reads no more than the limit";
 

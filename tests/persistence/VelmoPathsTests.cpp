@@ -132,7 +132,7 @@ TEST_F (VelmoPathsTest, AFolderTooLargeToListOrOfTheSystemIsRefusedWithItsReason
         const char* reason;
     };
     for (const auto& c :
-         {Case{"/", "It holds more than 20,000 files and folders"}, Case{"/proc", "It belongs to the operating system"},
+         {Case{"/", "It holds more than 5,000 files and folders"}, Case{"/proc", "It belongs to the operating system"},
           Case{"/dev", "It belongs to the operating system"}})
     {
         for (const auto& result : {VelmoPaths::setPresetsDirectory (juce::File (c.folder)),
@@ -169,7 +169,7 @@ TEST_F (VelmoPathsTest, AStoredFolderThatCannotBeUsedFallsBackToTheFactoryFolder
 
     EXPECT_EQ (
         VelmoPaths::takeFolderNotice(),
-        "The Presets folder in Velmo's settings, /, cannot be used. It holds more than 20,000 files and folders, "
+        "The Presets folder in Velmo's settings, /, cannot be used. It holds more than 5,000 files and folders, "
         "too many to list at every preset or pattern step.\n\nVelmo uses " +
             root.getChildFile ("Presets").getFullPathName() + " instead.");
     EXPECT_EQ (VelmoPaths::getPresetsDirectory(), root.getChildFile ("Presets"));
