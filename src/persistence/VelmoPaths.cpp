@@ -158,8 +158,8 @@ juce::File VelmoPaths::getConfiguredDirectory (const juce::String& key, const ju
         {
             locations->removeAttribute (key);
             AtomicFileWriter::writeText (settingsFile, locations->toString());
-            judgements.addNotice ("The " + folderKindOf (key) + " folder in Velmo's settings, " +
-                                  folder.getFullPathName() + ", cannot be used. " + why + "\n\nVelmo uses " +
+            judgements.addNotice ("The " + folderKindOf (key) + " folder kept in Velmo's settings cannot be used.\n\n" +
+                                  folder.getFullPathName() + "\n" + why + "\n\nVelmo uses " +
                                   factoryFolder.getFullPathName() + " instead.");
             folder = factoryFolder;
         }

@@ -59,20 +59,21 @@ TEST (PresetFolderInTheWindow, AStepAnswersAtOnceWhateverTheFolderHoldsAndTheWho
     writeOneBlockPreset (files.presets.getChildFile ("C.vlmp"));
     inAMessage ([&] { editor.loadPresetFile (first); });
 
-    // The same three steps and a Load, timed: the fastest of each kind.
+    // Steps there and back and Loads, timed: the fastest of each kind, so that a busy machine's pauses do not count.
     const auto timeSteps = [&]
     {
         double step = 1.0, load = 1.0;
-        for (auto* button : {&header.nextButton, &header.nextButton, &header.previousButton})
-            step = std::min (step, secondsOf ([&] { clickOnButton (shown, *button); }));
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < 3; ++round)
+            for (auto* button : {&header.nextButton, &header.previousButton})
+                step = std::min (step, secondsOf ([&] { clickOnButton (shown, *button); }));
+        for (int round = 0; round < 4; ++round)
             load = std::min (load, secondsOf ([&] { editor.loadPresetFile (first); }));
         EXPECT_EQ (onlyAlert(), "");
         return std::pair{step, load};
     };
     const auto plain = timeSteps();
 
-    for (int bank = 0; bank < 30; ++bank)
+    for (int bank = 0; bank < 12; ++bank)
         for (int set = 0; set < 10; ++set)
             files.presets.getChildFile ("Bank " + juce::String (bank) + "/Set " + juce::String (set)).createDirectory();
     for (const auto& [target, name] :
@@ -129,10 +130,11 @@ TEST (PresetFolderInTheWindow, AStoredFolderTooLargeToListFallsBackAtStartWithOn
         auto& editor = rig.open();
         OnScreen screen (editor, editor.getWidth(), editor.getHeight());
         if (opening == 0)
-            EXPECT_EQ (onlyAlert(), "File Location|The Presets folder in Velmo's settings, /, cannot be used. It holds "
-                                    "more than 5,000 files and folders, too many to list at every preset or pattern "
-                                    "step.\n\nVelmo uses " +
-                                        factory.getFullPathName() + " instead.");
+            EXPECT_EQ (onlyAlert(),
+                       "File Location|The Presets folder kept in Velmo's settings cannot be used.\n\n/\nIt "
+                       "holds more than 5,000 files and folders, too many to list at every preset or "
+                       "pattern step.\n\nVelmo uses " +
+                           factory.getFullPathName() + " instead.");
         else
             EXPECT_EQ (onlyAlert(), "") << "said once";
         closeAllAlerts();

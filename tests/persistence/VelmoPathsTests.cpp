@@ -167,18 +167,17 @@ TEST_F (VelmoPathsTest, AStoredFolderThatCannotBeUsedFallsBackToTheFactoryFolder
     EXPECT_EQ (stored->getStringAttribute ("patternsPath"), mine.getFullPathName());
     EXPECT_EQ (stored->getStringAttribute ("later"), "kept");
 
-    EXPECT_EQ (
-        VelmoPaths::takeFolderNotice(),
-        "The Presets folder in Velmo's settings, /, cannot be used. It holds more than 5,000 files and folders, "
-        "too many to list at every preset or pattern step.\n\nVelmo uses " +
-            root.getChildFile ("Presets").getFullPathName() + " instead.");
+    EXPECT_EQ (VelmoPaths::takeFolderNotice(),
+               "The Presets folder kept in Velmo's settings cannot be used.\n\n/\nIt holds more than 5,000 files and "
+               "folders, too many to list at every preset or pattern step.\n\nVelmo uses " +
+                   root.getChildFile ("Presets").getFullPathName() + " instead.");
     EXPECT_EQ (VelmoPaths::getPresetsDirectory(), root.getChildFile ("Presets"));
     EXPECT_EQ (VelmoPaths::takeFolderNotice(), "") << "said once";
 
     writeFile (settingsFile, "<VelmoFileLocations patternsPath=\"/proc/self\"/>");
     EXPECT_EQ (VelmoPaths::getPatternsDirectory(), root.getChildFile ("Patterns"));
-    EXPECT_TRUE (VelmoPaths::takeFolderNotice().startsWith ("The Patterns folder in Velmo's settings, /proc/self, "
-                                                            "cannot be used. It belongs to the operating system"));
+    EXPECT_TRUE (VelmoPaths::takeFolderNotice().startsWith ("The Patterns folder kept in Velmo's settings cannot be "
+                                                            "used.\n\n/proc/self\nIt belongs to the operating system"));
 }
 
 TEST_F (VelmoPathsTest, ASettingsFileOfAnotherKindIsReplacedWhenAFolderIsChosen)
