@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <unistd.h>
 
 using namespace velmo::test;
@@ -62,7 +63,7 @@ TEST (PresetFolderInTheWindow, AStepAnswersAtOnceWhateverTheFolderHoldsAndTheWho
     // Steps there and back and Loads, timed: the fastest of each kind, so that a busy machine's pauses do not count.
     const auto timeSteps = [&]
     {
-        double step = 1.0, load = 1.0;
+        auto step = std::numeric_limits<double>::max(), load = step;
         for (int round = 0; round < 3; ++round)
             for (auto* button : {&header.nextButton, &header.previousButton})
                 step = std::min (step, secondsOf ([&] { clickOnButton (shown, *button); }));
