@@ -105,7 +105,7 @@ private:
     juce::Image appIconPrepared, signaturePrepared;
     std::array<int, 4> preparedSizes{};
     PlaybackEngine* playbackEngine = nullptr;
-    juce::File failedPick;
+    juce::File failedPick; // the last pick that did not load, while no other preset has been shown since
 
     bool quoteUnlocked = false;
     juce::StringArray quotes;
