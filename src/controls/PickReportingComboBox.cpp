@@ -2,45 +2,27 @@
 
 void PickReportingComboBox::showPopup()
 {
-    // The list as a plain combo box shows it, with its own answer.
-    auto menu = *getRootMenu();
-    if (menu.getNumItems() > 0)
-    {
-        const int selectedId = getSelectedId();
-        for (juce::PopupMenu::MenuItemIterator iterator (menu, true); iterator.next();)
-            if (auto& item = iterator.getItem(); item.itemID != 0)
-                item.isTicked = item.itemID == selectedId;
-    }
-    else
-    {
-        menu.addItem (1, getTextWhenNoChoicesAvailable(), false, false);
-    }
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
+    juce::ComboBox::showPopup();
 
-    juce::Label* shownText = nullptr;
-    for (auto* child : getChildren())
-        if ((shownText = dynamic_cast<juce::Label*> (child)) != nullptr)
-            break;
-    if (shownText == nullptr)
-    {
-        juce::ComboBox::showPopup();
+    // The list the framework just opened is the new modal component. The framework answers the callback attached
+    // last first, so this one hears the pick while the box still shows what it showed before.
+    auto* list = juce::Component::getCurrentlyModalComponent();
+    if (list == nullptr || list == modalBefore)
         return;
-    }
-
-    auto& lookAndFeel = getLookAndFeel();
-    menu.setLookAndFeel (&lookAndFeel);
-    menu.showMenuAsync (lookAndFeel.getOptionsForComboBoxPopupMenu (*this, *shownText),
-                        juce::ModalCallbackFunction::forComponent (&PickReportingComboBox::listClosed, this));
+    juce::ModalComponentManager::getInstance()->attachCallback (
+        list, juce::ModalCallbackFunction::create (
+                  [safeThis = juce::Component::SafePointer<PickReportingComboBox> (this)] (int result)
+                  {
+                      if (safeThis != nullptr)
+                          safeThis->listClosed (result);
+                  }));
 }
 
-void PickReportingComboBox::listClosed (int result, PickReportingComboBox* box)
+void PickReportingComboBox::listClosed (int result)
 {
-    if (box == nullptr)
-        return;
-    box->hidePopup();
-    if (result == 0)
-        return;
-    const bool pickedAgain = result == box->getSelectedId();
-    box->setSelectedId (result);
-    if (pickedAgain && box->onShownItemPickedAgain)
-        box->onShownItemPickedAgain();
+    // Closed first, as the box's own answer does, so the report finds the list closed.
+    hidePopup();
+    if (result != 0 && result == getSelectedId() && onShownItemPickedAgain)
+        onShownItemPickedAgain();
 }

@@ -6,7 +6,8 @@
 
 // A combo box that also tells when the musician picks, from its list, the item it already shows: a plain combo box
 // takes that pick as no change and says nothing, though picking it can be a choice of its own (a routing chosen
-// again, which then stands against an undo).
+// again, which then stands against an undo). Otherwise it is the framework's box: its list, and what it tells
+// accessibility clients (the list open while it is), are the framework's own.
 class PickReportingComboBox : public juce::ComboBox
 {
 public:
@@ -18,5 +19,5 @@ public:
     void showPopup() override;
 
 private:
-    static void listClosed (int result, PickReportingComboBox* box);
+    void listClosed (int result);
 };

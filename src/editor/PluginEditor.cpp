@@ -1,8 +1,10 @@
 #include "editor/PluginEditor.h"
 
+#include "controls/FileActionAlerts.h"
 #include "header/VelmoUpdateChecker.h"
 #include "model/DeviceState.h"
 #include "model/IdCounters.h"
+#include "persistence/VelmoPaths.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -138,6 +140,9 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     installStepFxBankCallbacks();
     installProcessorReportCallbacks();
     VelmoUpdateChecker::checkForUpdates (this);
+    // A folder kept in the settings that had to be given up for the factory one is told of once, by the first window.
+    if (const auto notice = VelmoPaths::takeFolderNotice(); notice.isNotEmpty())
+        FileActionAlerts::warn ("File Location", notice);
     updateHiddenEasterEggState();
 
     pointerActivity.onActivity = [this]

@@ -171,7 +171,8 @@ void VelmoAudioProcessorEditor::loadPresetFromFile()
                                         "Preset files must be loaded from the configured Presets folder.");
                 return;
             }
-            safeThis->loadPresetFile (chosen);
+            if (!safeThis->loadPresetFile (chosen))
+                safeThis->presetHeader.notePresetThatDidNotLoad (chosen);
         });
 }
 

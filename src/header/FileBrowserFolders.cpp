@@ -1,55 +1,9 @@
 #include "header/FileBrowserFolders.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <set>
-
 namespace FileBrowserFolders
 {
 namespace
 {
-// The folder's real path, every link resolved; its own path when that fails.
-std::string realPathOf (const juce::File& folder)
-{
-    std::error_code error;
-    auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? folder.getFullPathName().toStdString() : real.string();
-}
-
-std::vector<juce::File> childrenOf (const juce::File& folder, int whatToFind, const juce::String& wildcard)
-{
-    auto found = folder.findChildFiles (whatToFind, false, wildcard);
-    std::vector<juce::File> children (found.begin(), found.end());
-    sortByPath (children);
-    return children;
-}
-
-// The real folders reachable without following a link: a link to one of them is left out, so the folder is shown
-// where it really lies, not under the link's name.
-void collectRealFolders (const juce::File& folder, std::set<std::string>& realFolders)
-{
-    for (auto& sub : folder.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (!sub.isSymbolicLink() && realFolders.insert (realPathOf (sub)).second)
-            collectRealFolders (sub, realFolders);
-}
-
-void scanInto (BrowserFolder& node, const juce::String& wildcard, const std::set<std::string>& realFolders,
-               std::set<std::string>& visited)
-{
-    node.files = childrenOf (node.folder, juce::File::findFiles, wildcard);
-    for (auto& sub : childrenOf (node.folder, juce::File::findDirectories, "*"))
-    {
-        auto realPath = realPathOf (sub);
-        if (sub.isSymbolicLink() && realFolders.count (realPath) > 0)
-            continue;
-        if (!visited.insert (realPath).second)
-            continue;
-        auto& child = node.subFolders.emplace_back();
-        child.folder = sub;
-        scanInto (child, wildcard, realFolders, visited);
-    }
-}
-
 void collectFiles (const BrowserFolder& node, std::vector<juce::File>& files)
 {
     files.insert (files.end(), node.files.begin(), node.files.end());
@@ -58,38 +12,16 @@ void collectFiles (const BrowserFolder& node, std::vector<juce::File>& files)
 }
 } // namespace
 
-bool comesBefore (const juce::File& a, const juce::File& b)
-{
-    const auto& pathA = a.getFullPathName();
-    const auto& pathB = b.getFullPathName();
-    if (auto byLetters = pathA.compareIgnoreCase (pathB); byLetters != 0)
-        return byLetters < 0;
-    return pathA.compare (pathB) < 0;
-}
-
-void sortByPath (std::vector<juce::File>& files)
-{
-    std::sort (files.begin(), files.end(), comesBefore);
-}
-
 BrowserFolder scanFolderTree (const juce::File& root, const juce::String& wildcard)
 {
-    BrowserFolder tree;
-    tree.folder = root;
-    if (!root.isDirectory())
-        return tree;
-    std::set<std::string> realFolders{realPathOf (root)};
-    collectRealFolders (root, realFolders);
-    std::set<std::string> visited{realPathOf (root)};
-    scanInto (tree, wildcard, realFolders, visited);
-    return tree;
+    return FolderListing::list (root, wildcard).tree;
 }
 
 std::vector<juce::File> allFiles (const BrowserFolder& tree)
 {
     std::vector<juce::File> files;
     collectFiles (tree, files);
-    sortByPath (files);
+    FolderListing::sortByPath (files);
     return files;
 }
 

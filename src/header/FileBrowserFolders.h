@@ -1,29 +1,20 @@
 #pragma once
 
+#include "persistence/FolderListing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-// One folder of a file browser's tree as found on disk: its sub-folders and its files that match the wildcard,
-// each list sorted by full path ignoring case.
-struct BrowserFolder
-{
-    juce::File folder;
-    std::vector<BrowserFolder> subFolders;
-    std::vector<juce::File> files;
-};
+// One folder of a file browser's tree as found on disk.
+using BrowserFolder = ListedFolder;
 
 namespace FileBrowserFolders
 {
-// Full path ignoring case, then with case, so that the order is the same on every file system.
-bool comesBefore (const juce::File& a, const juce::File& b);
-void sortByPath (std::vector<juce::File>& files);
-
-// The tree below root (an empty tree when root is no folder). Links are followed, but each real folder is visited
-// once, so a link to a parent folder ends the walk instead of recursing without end. Hidden folders and files
-// count.
+// The tree below root as FolderListing lists it (an empty tree when root is no folder): hidden folders and files
+// count, folders that are links are not followed, and what lies past the listing's limit is left out.
 BrowserFolder scanFolderTree (const juce::File& root, const juce::String& wildcard);
 
 // Every file of the tree, sorted by full path ignoring case.

@@ -93,7 +93,10 @@ PresetHeader::PresetHeader (bool standalone) : standaloneControls (standalone)
     presetBrowser.onFileSelected = [this] (const juce::File& file)
     {
         if (onPresetSelected && !onPresetSelected (file))
+        {
+            notePresetThatDidNotLoad (file);
             return false;
+        }
         // The arrows step on from the preset just taken.
         selectPresetByFile (file);
         return true;
@@ -163,15 +166,28 @@ void PresetHeader::refreshPresetList()
     updateNavButtons();
 }
 
+juce::File PresetHeader::stepOrigin() const
+{
+    const auto& files = presetBrowser.getFiles();
+    if (failedPick != juce::File() && std::find (files.begin(), files.end(), failedPick) != files.end())
+        return failedPick;
+    return presetBrowser.getCurrentFile();
+}
+
 void PresetHeader::updateNavButtons()
 {
     const auto& files = presetBrowser.getFiles();
-    const auto found = std::find (files.begin(), files.end(), presetBrowser.getCurrentFile());
-    const int index = found == files.end() || presetBrowser.getCurrentFile() == juce::File()
-                          ? -1
-                          : (int) std::distance (files.begin(), found);
+    const auto origin = stepOrigin();
+    const auto found = std::find (files.begin(), files.end(), origin);
+    const int index = found == files.end() || origin == juce::File() ? -1 : (int) std::distance (files.begin(), found);
     previousButton.setEnabled (index > 0);
     nextButton.setEnabled (index >= 0 && index < (int) files.size() - 1);
+}
+
+void PresetHeader::notePresetThatDidNotLoad (const juce::File& file)
+{
+    failedPick = file;
+    updateNavButtons();
 }
 
 void PresetHeader::stepToNeighbour (int offset)
@@ -180,7 +196,8 @@ void PresetHeader::stepToNeighbour (int offset)
         presetBrowser.refreshList();
 
     const auto& files = presetBrowser.getFiles();
-    const auto current = presetBrowser.getCurrentFile();
+    // Past a file that did not load, not back onto it.
+    const auto current = stepOrigin();
     const auto found = std::find (files.begin(), files.end(), current);
     if (current != juce::File() && found != files.end())
     {
@@ -197,12 +214,14 @@ void PresetHeader::stepToNeighbour (int offset)
 
 void PresetHeader::selectPresetByFile (const juce::File& file)
 {
+    failedPick = juce::File();
     presetBrowser.selectFile (file, juce::dontSendNotification);
     updateNavButtons();
 }
 
 void PresetHeader::selectPresetByName (const juce::String& name)
 {
+    failedPick = juce::File();
     presetBrowser.selectName (name, juce::dontSendNotification);
     updateNavButtons();
 }

@@ -26,8 +26,8 @@ public:
     explicit PresetHeader (bool standalone = shouldShowStandaloneControls());
     ~PresetHeader() override;
 
-    // A preset was picked in the browser or with an arrow; false when it did not load, and the browser and the
-    // arrows then stay on the preset the window holds.
+    // A preset was picked in the browser or with an arrow; false when it did not load: the browser then keeps naming
+    // the preset the window holds, and the arrows step on from the file that failed.
     std::function<bool (const juce::File&)> onPresetSelected;
     std::function<void()> onTempoChanged; // after the engine has the value; read tempoKnob
     std::function<void (bool on)> onKeyboardToggled;
@@ -59,8 +59,12 @@ public:
 
     // Points the browser at the Presets folder and rescans it.
     void refreshPresetList();
-    // Previous is enabled above the first listed preset, next below the last; both off for an unlisted one.
+    // Previous is enabled above the first listed preset, next below the last; both off for an unlisted one. The
+    // position is the one the arrows step from.
     void updateNavButtons();
+    // A listed preset file that was picked but did not load: the arrows step on from it, past it, until another
+    // preset is shown.
+    void notePresetThatDidNotLoad (const juce::File& file);
     void selectPresetByFile (const juce::File& file);
     void selectPresetByName (const juce::String& name);
     // The preset the window holds: its file, rescanning a stale list first, when one is known and listed; otherwise
@@ -88,6 +92,8 @@ public:
 
 private:
     void stepToNeighbour (int offset);
+    // The failed pick while it is listed, else the browser's current file.
+    juce::File stepOrigin() const;
     void updateQuoteButtonVisibility();
     void paintPlaque (juce::Graphics& g);
     void paintBranding (juce::Graphics& g);
@@ -99,6 +105,7 @@ private:
     juce::Image appIconPrepared, signaturePrepared;
     std::array<int, 4> preparedSizes{};
     PlaybackEngine* playbackEngine = nullptr;
+    juce::File failedPick; // the last pick that did not load, while no other preset has been shown since
 
     bool quoteUnlocked = false;
     juce::StringArray quotes;

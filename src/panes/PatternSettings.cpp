@@ -225,11 +225,11 @@ void PatternSettings::launchDirectoryChooser (bool patternsFolder)
                                folder == juce::File())
                                return;
 
-                           const bool accepted = patternsFolder ? VelmoPaths::setPatternsDirectory (folder)
+                           const auto accepted = patternsFolder ? VelmoPaths::setPatternsDirectory (folder)
                                                                 : VelmoPaths::setPresetsDirectory (folder);
-                           if (!accepted)
+                           if (accepted.failed())
                            {
-                               FileActionAlerts::warn ("File Location", "Velmo could not use that folder.");
+                               FileActionAlerts::warn ("File Location", accepted.getErrorMessage());
                                return;
                            }
 

@@ -1,8 +1,11 @@
 #include "persistence/VelmoPaths.h"
 
 #include "persistence/AtomicFileWriter.h"
+#include "persistence/FolderListing.h"
 #include "persistence/XmlTreeReader.h"
 
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace
@@ -49,6 +52,56 @@ std::unique_ptr<juce::XmlElement> readFileLocations (const juce::File& settingsF
     return nullptr;
 }
 
+// The stored folders judged in this process, by key, and what the window has yet to be told.
+struct FolderJudgements
+{
+    std::mutex lock;
+    std::map<juce::String, juce::String> judgedPathByKey;
+    juce::StringArray notices;
+
+    static FolderJudgements& instance()
+    {
+        static FolderJudgements judgements;
+        return judgements;
+    }
+
+    bool wasJudged (const juce::String& key, const juce::File& folder)
+    {
+        const std::scoped_lock guard (lock);
+        auto found = judgedPathByKey.find (key);
+        return found != judgedPathByKey.end() && found->second == folder.getFullPathName();
+    }
+
+    void noteJudged (const juce::String& key, const juce::File& folder)
+    {
+        const std::scoped_lock guard (lock);
+        judgedPathByKey[key] = folder.getFullPathName();
+    }
+
+    void addNotice (const juce::String& text)
+    {
+        const std::scoped_lock guard (lock);
+        notices.add (text);
+    }
+
+    juce::String takeNotices()
+    {
+        const std::scoped_lock guard (lock);
+        auto text = notices.joinIntoString ("\n\n");
+        notices.clear();
+        return text;
+    }
+};
+
+juce::String folderKindOf (const juce::String& key)
+{
+    if (key == VelmoPaths::presetsPathKey)
+        return "Presets";
+    if (key == VelmoPaths::patternsPathKey)
+        return "Patterns";
+    return key;
+}
+
 bool copyFileIfMissing (const juce::File& source, const juce::File& target)
 {
     if (!source.existsAsFile() || target.exists())
@@ -90,9 +143,31 @@ juce::File VelmoPaths::getConfiguredDirectory (const juce::String& key, const ju
 {
     auto folder = factoryFolder;
 
-    if (const auto locations = readFileLocations (getFileLocationsSettingsFile()))
+    const auto settingsFile = getFileLocationsSettingsFile();
+    auto locations = readFileLocations (settingsFile);
+    if (locations != nullptr)
         if (const auto configured = folderFromStoredPath (locations->getStringAttribute (key)))
             folder = *configured;
+
+    // A folder kept from before this process (an older version, another program's edit) is judged as a choice is.
+    auto& judgements = FolderJudgements::instance();
+    if (folder != factoryFolder && !judgements.wasJudged (key, folder))
+    {
+        if (const auto why = folder.isDirectory() ? FolderListing::whyNotAUserFolder (folder) : juce::String();
+            why.isNotEmpty())
+        {
+            locations->removeAttribute (key);
+            AtomicFileWriter::writeText (settingsFile, locations->toString());
+            judgements.addNotice ("The " + folderKindOf (key) + " folder kept in Velmo's settings cannot be used.\n\n" +
+                                  folder.getFullPathName() + "\n" + why + "\n\nVelmo uses " +
+                                  factoryFolder.getFullPathName() + " instead.");
+            folder = factoryFolder;
+        }
+        else
+        {
+            judgements.noteJudged (key, folder);
+        }
+    }
 
     if (!folder.isDirectory())
         folder.createDirectory();
@@ -100,14 +175,23 @@ juce::File VelmoPaths::getConfiguredDirectory (const juce::String& key, const ju
     return folder;
 }
 
-bool VelmoPaths::setConfiguredDirectory (const juce::String& key, const juce::File& folder,
-                                         const juce::File& factoryFolder)
+juce::Result VelmoPaths::setConfiguredDirectory (const juce::String& key, const juce::File& folder,
+                                                 const juce::File& factoryFolder)
 {
+    const auto refused = juce::Result::fail ("Velmo could not use that folder.");
     if (folder == juce::File() || !juce::XmlElement::isValidXmlName (key))
-        return false;
+        return refused;
 
-    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
-        return false;
+    // A folder made here is empty, and so fine.
+    if (folder.isDirectory())
+    {
+        if (const auto why = FolderListing::whyNotAUserFolder (folder); why.isNotEmpty())
+            return juce::Result::fail ("Velmo could not use that folder.\n\n" + folder.getFullPathName() + "\n" + why);
+    }
+    else if (!folder.createDirectory().wasOk())
+    {
+        return refused;
+    }
 
     const auto settingsFile = getFileLocationsSettingsFile();
     auto locations = readFileLocations (settingsFile);
@@ -119,7 +203,10 @@ bool VelmoPaths::setConfiguredDirectory (const juce::String& key, const juce::Fi
     else
         locations->setAttribute (key, folder.getFullPathName());
 
-    return AtomicFileWriter::writeText (settingsFile, locations->toString());
+    if (!AtomicFileWriter::writeText (settingsFile, locations->toString()))
+        return refused;
+    FolderJudgements::instance().noteJudged (key, folder);
+    return juce::Result::ok();
 }
 
 juce::File VelmoPaths::getPatternsDirectory()
@@ -134,12 +221,12 @@ juce::File VelmoPaths::getPresetsDirectory()
     return getConfiguredDirectory (presetsPathKey, getVelmoRoot().getChildFile ("Presets"));
 }
 
-bool VelmoPaths::setPatternsDirectory (const juce::File& folder)
+juce::Result VelmoPaths::setPatternsDirectory (const juce::File& folder)
 {
     return setConfiguredDirectory (patternsPathKey, folder, getVelmoRoot().getChildFile ("Patterns"));
 }
 
-bool VelmoPaths::setPresetsDirectory (const juce::File& folder)
+juce::Result VelmoPaths::setPresetsDirectory (const juce::File& folder)
 {
     return setConfiguredDirectory (presetsPathKey, folder, getVelmoRoot().getChildFile ("Presets"));
 }
@@ -152,6 +239,11 @@ void VelmoPaths::resetFileLocationsToFactory()
 
     getVelmoRoot().getChildFile ("Patterns").createDirectory();
     getVelmoRoot().getChildFile ("Presets").createDirectory();
+}
+
+juce::String VelmoPaths::takeFolderNotice()
+{
+    return FolderJudgements::instance().takeNotices();
 }
 
 juce::File VelmoPaths::getLastUsedDirectory()

@@ -14,15 +14,22 @@ public:
     static juce::File getAudioPresetsVelmoRoot();
     static juce::File getFileLocationsSettingsFile();
 
+    // A stored folder that FolderListing refuses (one that would make every preset step long) is judged once in a
+    // process, when first read: it is forgotten for the factory folder, and a notice says so (takeFolderNotice).
     static juce::File getConfiguredDirectory (const juce::String& key, const juce::File& factoryFolder);
-    static bool setConfiguredDirectory (const juce::String& key, const juce::File& folder,
-                                        const juce::File& factoryFolder);
+    // Fails, changing nothing, for no folder, one that cannot be created or written down, or one FolderListing
+    // refuses; the error then says why to the musician.
+    static juce::Result setConfiguredDirectory (const juce::String& key, const juce::File& folder,
+                                                const juce::File& factoryFolder);
 
     static juce::File getPatternsDirectory();
     static juce::File getPresetsDirectory();
-    static bool setPatternsDirectory (const juce::File& folder);
-    static bool setPresetsDirectory (const juce::File& folder);
+    static juce::Result setPatternsDirectory (const juce::File& folder);
+    static juce::Result setPresetsDirectory (const juce::File& folder);
     static void resetFileLocationsToFactory();
+
+    // What the window has to tell of a stored folder given up for the factory one, once; empty when nothing.
+    static juce::String takeFolderNotice();
 
     static juce::File getLastUsedDirectory();
     static void saveLastUsedDirectory (const juce::File& folder);

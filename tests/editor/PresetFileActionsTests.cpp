@@ -501,34 +501,39 @@ TEST (PresetFileLoad, APresetSavedWithoutPatternsLoadsBack)
 }
 
 // A preset file that does not read changes nothing but says so, however it was picked: the header still names the
-// preset the window holds, its arrows step on from there, and the next Save proposes that preset's name.
-TEST (PresetFileLoad, AFileThatDoesNotReadLeavesTheHeaderAsItWas)
+// preset the window holds, and the next Save proposes that preset's name. The arrows step on from the file that
+// failed: the next one in the same direction loads the preset past it.
+TEST (PresetFileLoad, AFileThatDoesNotReadLeavesTheHeaderAsItWasAndTheArrowsStepPastIt)
 {
     SaveOnScreen shown;
     auto& files = shown.files;
     auto& editor = shown.editor;
     auto& header = editor.presetHeader;
-    const auto first = writePreset (files.presets.getChildFile ("A First.vlmp"), *makePreset ("A First", 1));
-    const auto broken = files.presets.getChildFile ("B Broken.vlmp");
+    const auto ambient = writePreset (files.presets.getChildFile ("Arp ambient.vlmp"), *makePreset ("Arp ambient", 1));
+    const auto broken = files.presets.getChildFile ("Arp broken.vlmp");
     broken.replaceWithText ("<Patch version=\"4\"/>");
-    const auto last = writePreset (files.presets.getChildFile ("C Last.vlmp"), *makePreset ("C Last", 2));
+    const auto one = writePreset (files.presets.getChildFile ("Arp one.vlmp"), *makePreset ("Arp one", 2));
 
     struct Case
     {
         const char* how;
         juce::File from;
         std::function<void()> pick;
+        juce::Button* onwards;
+        juce::File past;
     };
     const Case cases[] = {
-        {"the next arrow", first, [&] { clickOn (shown, header.nextButton); }},
-        {"the previous arrow", last, [&] { clickOn (shown, header.previousButton); }},
-        {"the header's menu", first, [&] { EXPECT_TRUE (pickInTheHeadersMenu (shown, "B Broken")); }},
-        {"the Load chooser", last,
+        {"the previous arrow", one, [&] { clickOn (shown, header.previousButton); }, &header.previousButton, ambient},
+        {"the next arrow", ambient, [&] { clickOn (shown, header.nextButton); }, &header.nextButton, one},
+        {"the header's menu", one, [&] { EXPECT_TRUE (pickInTheHeadersMenu (shown, "Arp broken")); },
+         &header.previousButton, ambient},
+        {"the Load chooser", ambient,
          [&]
          {
              clickOn (shown, header.loadButton);
              inAMessage ([&] { files.choose (broken); });
-         }},
+         },
+         &header.nextButton, one},
     };
     const auto arrows = [&header] {
         return juce::String (header.previousButton.isEnabled() ? "<" : "") + (header.nextButton.isEnabled() ? ">" : "");
@@ -539,14 +544,14 @@ TEST (PresetFileLoad, AFileThatDoesNotReadLeavesTheHeaderAsItWas)
         inAMessage ([&] { editor.loadPresetFile (c.from); });
         pumpMessages (30);
         const auto shownBefore = header.presetBrowser.getButton().getButtonText();
-        const auto arrowsBefore = arrows();
+        ASSERT_EQ (shownBefore, c.from.getFileNameWithoutExtension()) << c.how;
 
         c.pick();
         EXPECT_EQ (onlyAlert(), "Load Failed|Could not read preset file:\n" + broken.getFullPathName()) << c.how;
         answerAlert ("OK");
         EXPECT_EQ (header.presetBrowser.getButton().getButtonText(), shownBefore) << c.how;
         EXPECT_EQ (header.presetBrowser.getCurrentFile(), c.from) << c.how;
-        EXPECT_EQ (arrows(), arrowsBefore) << c.how;
+        EXPECT_EQ (arrows(), "<>") << c.how << ": the arrows stand on the file that failed";
         EXPECT_EQ (files.processor().presetName, c.from.getFileNameWithoutExtension()) << c.how;
 
         const int choosersBefore = files.choosersOpened;
@@ -554,6 +559,12 @@ TEST (PresetFileLoad, AFileThatDoesNotReadLeavesTheHeaderAsItWas)
         ASSERT_EQ (files.choosersOpened, choosersBefore + 1) << c.how;
         EXPECT_EQ (files.lastRequest.initialFileOrFolder, c.from) << c.how << ": the name the next Save proposes";
         files.choose ({});
+
+        clickOn (shown, *c.onwards);
+        EXPECT_EQ (onlyAlert(), "") << c.how << ": the step past the file that failed loads";
+        EXPECT_EQ (files.processor().presetName, c.past.getFileNameWithoutExtension()) << c.how;
+        EXPECT_EQ (header.presetBrowser.getButton().getButtonText(), c.past.getFileNameWithoutExtension()) << c.how;
+        EXPECT_EQ (arrows(), c.past == one ? "<" : ">") << c.how << ": and stands on the preset it loaded";
     }
 }
 

@@ -208,7 +208,7 @@ TEST (VelmoFileBrowser, ARescanKeepsTheCurrentFileEvenWhenItIsGoneAndRereadsChan
     EXPECT_EQ (browser.getFiles().size(), 5u);
 }
 
-TEST (VelmoFileBrowser, FolderLinksAreFollowedButEveryRealFolderIsVisitedOnce)
+TEST (VelmoFileBrowser, FolderLinksAreNotFollowedSoEveryFolderShowsOnceWhereItLies)
 {
     PresetFolder folder;
     auto link = [] (const juce::File& target, const juce::File& at)
@@ -217,7 +217,7 @@ TEST (VelmoFileBrowser, FolderLinksAreFollowedButEveryRealFolderIsVisitedOnce)
     link (folder.root.getChildFile ("Live"), folder.root.getChildFile ("Live/Drums/Up"));
     link (folder.root, folder.root.getChildFile ("Live/Root"));
     link (folder.root.getChildFile ("Live/Drums"), folder.root.getChildFile ("A Drums Link"));
-    // A link to a folder outside is shown like a sub-folder.
+    // A link to a folder outside leads out of the tree.
     auto outside = folder.home.documents().getChildFile ("Shared");
     outside.getChildFile ("Pads").createDirectory();
     outside.getChildFile ("Pads/Warm.vlmp").create();
@@ -226,8 +226,7 @@ TEST (VelmoFileBrowser, FolderLinksAreFollowedButEveryRealFolderIsVisitedOnce)
     VelmoFileBrowser browser;
     pointAt (browser, folder.root);
     EXPECT_EQ (relativePaths (browser.getFiles(), folder.root),
-               "apple.vlmp|Banana.vlmp|cherry.vlmp|Live/Bass.vlmp|Live/Drums/Fill.vlmp|Live/Drums/Groove.vlmp|"
-               "Shared/Pads/Warm.vlmp");
+               "apple.vlmp|Banana.vlmp|cherry.vlmp|Live/Bass.vlmp|Live/Drums/Fill.vlmp|Live/Drums/Groove.vlmp");
     EXPECT_EQ (describe (browser.buildBrowserMenu().menu),
-               "Live>[Drums>[1 Fill,2 Groove],---,3 Bass],Shared>[Pads>[4 Warm]],---,5 apple*,6 Banana,7 cherry");
+               "Live>[Drums>[1 Fill,2 Groove],---,3 Bass],---,4 apple*,5 Banana,6 cherry");
 }

@@ -117,6 +117,69 @@ TEST_F (VelmoPathsTest, AFolderThatCannotBeCreatedIsRefusedAndTheSettingsStayAsT
     EXPECT_EQ (settingsFile.loadFileAsString(), before);
 }
 
+// A folder whose tree is too large to list at every preset step, or one the operating system makes up, is refused with
+// its reason, and the folder chosen before stays.
+TEST_F (VelmoPathsTest, AFolderTooLargeToListOrOfTheSystemIsRefusedWithItsReason)
+{
+    const auto mine = home.folder().getChildFile ("Mine");
+    ASSERT_TRUE (VelmoPaths::setPresetsDirectory (mine));
+    ASSERT_TRUE (VelmoPaths::setPatternsDirectory (mine));
+    const auto before = settingsFile.loadFileAsString();
+
+    struct Case
+    {
+        const char* folder;
+        const char* reason;
+    };
+    for (const auto& c :
+         {Case{"/", "It holds more than 5,000 files and folders"}, Case{"/proc", "It belongs to the operating system"},
+          Case{"/dev", "It belongs to the operating system"}})
+    {
+        for (const auto& result : {VelmoPaths::setPresetsDirectory (juce::File (c.folder)),
+                                   VelmoPaths::setPatternsDirectory (juce::File (c.folder))})
+        {
+            EXPECT_TRUE (result.failed()) << c.folder;
+            EXPECT_TRUE (result.getErrorMessage().startsWith (juce::String ("Velmo could not use that folder.\n\n") +
+                                                              c.folder + "\n" + c.reason))
+                << result.getErrorMessage();
+        }
+        EXPECT_EQ (settingsFile.loadFileAsString(), before) << c.folder;
+        EXPECT_EQ (VelmoPaths::getPresetsDirectory(), mine) << c.folder;
+        EXPECT_EQ (VelmoPaths::getPatternsDirectory(), mine) << c.folder;
+    }
+    EXPECT_EQ (VelmoPaths::takeFolderNotice(), "");
+}
+
+// A settings file that already holds such a folder (from an older version, or written by hand) gives it up for the
+// factory folder at the first look-up, keeps the other folder, and says so once.
+TEST_F (VelmoPathsTest, AStoredFolderThatCannotBeUsedFallsBackToTheFactoryFolderWithOneNotice)
+{
+    const auto mine = home.folder().getChildFile ("Mine");
+    mine.createDirectory();
+    writeFile (settingsFile, "<VelmoFileLocations presetsPath=\"/\" patternsPath=\"" + mine.getFullPathName() +
+                                 "\" later=\"kept\"/>");
+
+    EXPECT_EQ (VelmoPaths::getPresetsDirectory(), root.getChildFile ("Presets"));
+    EXPECT_EQ (VelmoPaths::getPatternsDirectory(), mine);
+    const auto stored = juce::parseXML (settingsFile);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_FALSE (stored->hasAttribute ("presetsPath"));
+    EXPECT_EQ (stored->getStringAttribute ("patternsPath"), mine.getFullPathName());
+    EXPECT_EQ (stored->getStringAttribute ("later"), "kept");
+
+    EXPECT_EQ (VelmoPaths::takeFolderNotice(),
+               "The Presets folder kept in Velmo's settings cannot be used.\n\n/\nIt holds more than 5,000 files and "
+               "folders, too many to list at every preset or pattern step.\n\nVelmo uses " +
+                   root.getChildFile ("Presets").getFullPathName() + " instead.");
+    EXPECT_EQ (VelmoPaths::getPresetsDirectory(), root.getChildFile ("Presets"));
+    EXPECT_EQ (VelmoPaths::takeFolderNotice(), "") << "said once";
+
+    writeFile (settingsFile, "<VelmoFileLocations patternsPath=\"/proc/self\"/>");
+    EXPECT_EQ (VelmoPaths::getPatternsDirectory(), root.getChildFile ("Patterns"));
+    EXPECT_TRUE (VelmoPaths::takeFolderNotice().startsWith ("The Patterns folder kept in Velmo's settings cannot be "
+                                                            "used.\n\n/proc/self\nIt belongs to the operating system"));
+}
+
 TEST_F (VelmoPathsTest, ASettingsFileOfAnotherKindIsReplacedWhenAFolderIsChosen)
 {
     const auto chosen = home.folder().getChildFile ("Chosen");

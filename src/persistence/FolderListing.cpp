@@ -1,0 +1,196 @@
+#include "persistence/FolderListing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/magic.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <utility>
+
+namespace FolderListing
+{
+namespace
+{
+// The kernel makes these up as they are read: every process's files, devices that may block a read, settings.
+bool isSystemFileSystemType (unsigned long type)
+{
+    static constexpr unsigned long systemTypes[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEVPTS_SUPER_MAGIC,  DEBUGFS_MAGIC,  TRACEFS_MAGIC,
+        SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, PSTOREFS_MAGIC, BPF_FS_MAGIC,
+        EFIVARFS_MAGIC,   NSFS_MAGIC,         SELINUX_MAGIC,       BINFMTFS_MAGIC,
+    };
+    return std::find (std::begin (systemTypes), std::end (systemTypes), type) != std::end (systemTypes);
+}
+
+// /dev is an ordinary memory file system by its type, so the usual places count by their names too.
+bool isUnderSystemFolder (const std::string& realPath)
+{
+    for (const std::string top : {"/proc", "/sys", "/dev"})
+        if (realPath.compare (0, top.size(), top) == 0 &&
+            (realPath.size() == top.size() || realPath[top.size()] == '/'))
+            return true;
+    return false;
+}
+
+juce::String withThousands (int count)
+{
+    auto text = juce::String (count);
+    for (int at = text.length() - 3; at > 0; at -= 3)
+        text = text.substring (0, at) + "," + text.substring (at);
+    return text;
+}
+
+bool isDotOrDotDot (const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+struct Walk
+{
+    juce::String wildcard;
+    int mostEntries = kMostEntries;
+    int entriesRead = 0;
+    bool complete = true;
+    std::set<std::pair<dev_t, ino_t>> visited; // a folder mounted twice is still one folder
+};
+
+// The entry's kind without following a link: a folder, a link, a file, or something else (DT_UNKNOWN).
+unsigned char kindOf (int folderHandle, const dirent& entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type;
+    struct stat info
+    {
+    };
+    if (::fstatat (folderHandle, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return DT_UNKNOWN;
+    return S_ISDIR (info.st_mode)   ? DT_DIR
+           : S_ISLNK (info.st_mode) ? DT_LNK
+           : S_ISREG (info.st_mode) ? DT_REG
+                                    : DT_UNKNOWN;
+}
+
+void listInto (ListedFolder& node, dev_t device, Walk& walk)
+{
+    auto* folder = ::opendir (node.folder.getFullPathName().toRawUTF8());
+    if (folder == nullptr)
+        return;
+
+    std::vector<juce::File> subFolders;
+    const int folderHandle = ::dirfd (folder);
+    while (const auto* entry = ::readdir (folder))
+    {
+        if (isDotOrDotDot (entry->d_name))
+            continue;
+        if (++walk.entriesRead > walk.mostEntries)
+        {
+            walk.complete = false;
+            break;
+        }
+        const auto kind = kindOf (folderHandle, *entry);
+        if (kind != DT_DIR && kind != DT_REG && kind != DT_LNK)
+            continue;
+        const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+        if (kind == DT_DIR)
+        {
+            subFolders.push_back (node.folder.getChildFile (name));
+            continue;
+        }
+        if (!name.matchesWildcard (walk.wildcard, true))
+            continue;
+        // A link counts as the file it leads to; one that leads to a folder is not followed.
+        struct stat target
+        {
+        };
+        if (kind == DT_LNK && (::fstatat (folderHandle, entry->d_name, &target, 0) != 0 || !S_ISREG (target.st_mode)))
+            continue;
+        node.files.push_back (node.folder.getChildFile (name));
+    }
+    ::closedir (folder);
+    sortByPath (node.files);
+    sortByPath (subFolders);
+
+    for (const auto& sub : subFolders)
+    {
+        if (!walk.complete)
+            return;
+        struct stat info
+        {
+        };
+        if (::lstat (sub.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode))
+            continue;
+        if (!walk.visited.insert ({info.st_dev, info.st_ino}).second)
+            continue;
+        // Another file system starts here.
+        if (info.st_dev != device && liesInSystemFileSystem (sub))
+            continue;
+        auto& child = node.subFolders.emplace_back();
+        child.folder = sub;
+        listInto (child, info.st_dev, walk);
+    }
+}
+} // namespace
+
+Listing list (const juce::File& root, const juce::String& wildcard, int mostEntries)
+{
+    Listing listing;
+    listing.tree.folder = root;
+    struct stat info
+    {
+    };
+    if (::stat (root.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode) ||
+        liesInSystemFileSystem (root))
+        return listing;
+
+    Walk walk;
+    walk.wildcard = wildcard;
+    walk.mostEntries = mostEntries;
+    walk.visited.insert ({info.st_dev, info.st_ino});
+    listInto (listing.tree, info.st_dev, walk);
+    listing.entriesRead = std::min (walk.entriesRead, mostEntries);
+    listing.complete = walk.complete;
+    return listing;
+}
+
+bool comesBefore (const juce::File& a, const juce::File& b)
+{
+    const auto& pathA = a.getFullPathName();
+    const auto& pathB = b.getFullPathName();
+    if (auto byLetters = pathA.compareIgnoreCase (pathB); byLetters != 0)
+        return byLetters < 0;
+    return pathA.compare (pathB) < 0;
+}
+
+void sortByPath (std::vector<juce::File>& files)
+{
+    std::sort (files.begin(), files.end(), comesBefore);
+}
+
+bool liesInSystemFileSystem (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName().toStdString();
+    struct statfs fileSystem
+    {
+    };
+    if (::statfs (path.c_str(), &fileSystem) == 0 && isSystemFileSystemType ((unsigned long) fileSystem.f_type))
+        return true;
+    std::error_code error;
+    const auto real = std::filesystem::canonical (path, error);
+    return isUnderSystemFolder (error ? path : real.string());
+}
+
+juce::String whyNotAUserFolder (const juce::File& folder, int mostEntries)
+{
+    if (liesInSystemFileSystem (folder))
+        return "It belongs to the operating system, which makes up what it holds as it is read.";
+    // Names match nothing here: only the count matters.
+    if (!list (folder, {}, mostEntries).complete)
+        return "It holds more than " + withThousands (mostEntries) +
+               " files and folders, too many to list at every preset or pattern step.";
+    return {};
+}
+} // namespace FolderListing

@@ -1,0 +1,124 @@
+#include "persistence/FolderListing.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+namespace
+{
+void makeLink (const juce::File& target, const juce::File& at)
+{
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+}
+
+juce::String relativePaths (const ListedFolder& node, const juce::File& root)
+{
+    juce::StringArray paths;
+    for (const auto& file : node.files)
+        paths.add (file.getRelativePathFrom (root));
+    for (const auto& sub : node.subFolders)
+        paths.add (sub.folder.getRelativePathFrom (root) + "/[" + relativePaths (sub, root) + "]");
+    return paths.joinIntoString ("|");
+}
+
+// A collection as a musician keeps one: `folders` folders of `each` presets, every fourth with a folder inside.
+juce::File writeCollection (const juce::File& root, int folders, int each)
+{
+    for (int f = 0; f < folders; ++f)
+    {
+        auto folder = root.getChildFile ("Bank " + juce::String (f));
+        if (f % 4 == 0)
+            folder = folder.getChildFile ("Inner");
+        folder.createDirectory();
+        for (int p = 0; p < each; ++p)
+            folder.getChildFile ("Preset " + juce::String (p) + ".vlmp").create();
+    }
+    return root;
+}
+} // namespace
+
+// Folders that are links are never followed: not round a loop, not out of the tree (to other presets or to the
+// system's process list), and one that leads into the tree finds its folder where it really lies. Linked files count.
+TEST (FolderListing, NoFolderLinkIsFollowedAndLinkedFilesAreListed)
+{
+    velmo::test::TemporaryHome home;
+    const auto root = home.folder().getChildFile ("Presets");
+    for (auto* path : {"Live/Drums/Fill.vlmp", "Live/Bass.vlmp", "apple.vlmp", ".hidden.VLMP", "notes.txt"})
+    {
+        root.getChildFile (path).getParentDirectory().createDirectory();
+        root.getChildFile (path).create();
+    }
+    const auto outside = home.folder().getChildFile ("Shared/Pads");
+    outside.createDirectory();
+    outside.getChildFile ("Warm.vlmp").create();
+    makeLink (root.getChildFile ("Live"), root.getChildFile ("Live/Drums/Up"));
+    makeLink (root, root.getChildFile ("Live/Root"));
+    makeLink (root.getChildFile ("Live/Drums"), root.getChildFile ("A Drums Link"));
+    makeLink (outside.getParentDirectory(), root.getChildFile ("Shared"));
+    makeLink (juce::File ("/proc"), root.getChildFile ("Processes"));
+    makeLink (juce::File ("/"), root.getChildFile ("Everything"));
+    makeLink (outside.getChildFile ("Warm.vlmp"), root.getChildFile ("Warm.vlmp"));
+    makeLink (root.getChildFile ("missing.vlmp"), root.getChildFile ("Dangling.vlmp"));
+
+    const auto listing = FolderListing::list (root, "*.vlmp");
+    EXPECT_TRUE (listing.complete);
+    EXPECT_EQ (relativePaths (listing.tree, root),
+               ".hidden.VLMP|apple.vlmp|Warm.vlmp|Live/[Live/Bass.vlmp|Live/Drums/[Live/Drums/Fill.vlmp]]");
+    // Every entry of the tree is read once: 10 in it, 3 in Live, 2 in Drums.
+    EXPECT_EQ (listing.entriesRead, 15);
+}
+
+// A listing reads at most its limit of entries and says when it stopped there; the verdict is the same every time.
+TEST (FolderListing, StopsAtItsLimitAndSaysSo)
+{
+    velmo::test::TemporaryHome home;
+    const auto root = writeCollection (home.folder().getChildFile ("Presets"), 8, 5);
+    // 8 bank folders, 2 inner folders, 40 presets.
+    constexpr int entries = 8 + 2 + 40;
+
+    struct Case
+    {
+        int limit;
+        bool complete;
+    };
+    for (const auto& c : {Case{entries, true}, Case{entries + 1, true}, Case{entries - 1, false}, Case{0, false}})
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto listing = FolderListing::list (root, "*.vlmp", c.limit);
+            EXPECT_EQ (listing.complete, c.complete) << c.limit;
+            EXPECT_EQ (listing.entriesRead, std::min (entries, c.limit)) << c.limit;
+            EXPECT_EQ (FolderListing::whyNotAUserFolder (root, c.limit).isEmpty(), c.complete) << c.limit;
+        }
+    EXPECT_EQ (FolderListing::whyNotAUserFolder (root, entries - 1),
+               "It holds more than 49 files and folders, too many to list at every preset or pattern step.");
+}
+
+// The folders the operating system makes up as they are read are never walked, whatever their name, and cannot be a
+// user's folder; the whole file system is refused for its size, quickly; a collection of a few hundred presets in
+// nested folders is fine.
+TEST (FolderListing, SystemFoldersAndTheWholeDiskAreRefusedAndACollectionIsNot)
+{
+    velmo::test::TemporaryHome home;
+    for (auto* path : {"/proc", "/proc/self", "/sys", "/sys/kernel", "/dev", "/dev/shm"})
+    {
+        EXPECT_TRUE (FolderListing::liesInSystemFileSystem (juce::File (path))) << path;
+        EXPECT_EQ (FolderListing::whyNotAUserFolder (juce::File (path)),
+                   "It belongs to the operating system, which makes up what it holds as it is read.")
+            << path;
+        EXPECT_EQ (FolderListing::list (juce::File (path), "*").entriesRead, 0) << path;
+    }
+    EXPECT_FALSE (FolderListing::liesInSystemFileSystem (home.folder()));
+    EXPECT_FALSE (FolderListing::liesInSystemFileSystem (juce::File ("/")));
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ (FolderListing::whyNotAUserFolder (juce::File ("/")),
+               "It holds more than 5,000 files and folders, too many to list at every preset or pattern step.");
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT (seconds, 2.0) << "judging the whole disk reads no more than the limit";
+
+    const auto collection = writeCollection (home.folder().getChildFile ("Presets"), 60, 8);
+    EXPECT_EQ (FolderListing::whyNotAUserFolder (collection), "");
+    EXPECT_EQ (FolderListing::whyNotAUserFolder (home.folder()), "");
+}
