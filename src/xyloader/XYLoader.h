@@ -29,9 +29,9 @@
 struct MatrixPort;
 
 // The preset's pattern blocks laid over the 88 keys A0..C8 as rounded bars in up to four lanes, with the zone strip
-// above and the toolbar below. It keeps working copies of the blocks, madrigals, pools, Global Matrix rows and zone
-// behaviours; every change leaves through its slots, and everything it needs of the engine comes through its
-// providers (it never calls the processor). The rules live in XYArrangement and the geometry in
+// above and the toolbar below. It keeps working copies of the blocks, pools, Global Matrix rows and zone behaviours,
+// and shows the madrigals as they play; every change leaves through its slots, and everything it needs of the engine
+// comes through its providers (it never calls the processor). The rules live in XYArrangement and the geometry in
 // XYKeyboardGeometry; the members below call them. Message thread only.
 class XYLoader : public juce::Component, public juce::TooltipClient
 {
