@@ -49,6 +49,8 @@ public:
     void handleBlockRangeChanged (int index, int lowNote, int highNote);
     void handlePatternTypeChanged (int index, PatternType type);
     void handleMadrigalsChanged (const std::vector<MadrigalState>& list);
+    // The XY Loader shows the madrigals as they play, read again once the processor changed them (or always).
+    void showMadrigalsThatPlay (bool evenUnchanged = false);
 
     //==================================================================================================================
     // Routing.
@@ -113,6 +115,7 @@ private:
 
     VelmoAudioProcessorEditor& editor;
     std::optional<WaitingSelection> waitingSelection;
+    std::uint64_t shownMadrigalRevision = 0;
 
     JUCE_DECLARE_NON_COPYABLE (EditorWiring)
 };

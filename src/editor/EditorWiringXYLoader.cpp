@@ -378,10 +378,27 @@ void EditorWiring::handlePatternTypeChanged (int index, PatternType type)
 void EditorWiring::handleMadrigalsChanged (const std::vector<MadrigalState>& list)
 {
     editor.velmoProcessor.setMadrigalStates (list);
+    // What the processor made of the list (ids it gave, members it dropped or ruled) is what the XY Loader shows.
+    showMadrigalsThatPlay (true);
     editor.refreshPianoOtherPatternOverlays();
     editor.xyLoader.refreshIoRoutingControls();
     if (!editor.noPatternSelected && focusedBlock() != nullptr)
         editor.stepEffects.reloadFromModel (false);
+}
+
+void EditorWiring::showMadrigalsThatPlay (bool evenUnchanged)
+{
+    auto& processor = editor.velmoProcessor;
+    const auto revision = processor.getMadrigalRevision();
+    if (!evenUnchanged && revision == shownMadrigalRevision)
+        return;
+    shownMadrigalRevision = revision;
+    std::vector<MadrigalState> playing;
+    {
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
+        playing = processor.madrigals;
+    }
+    editor.xyLoader.showMadrigals (playing);
 }
 
 //======================================================================================================================

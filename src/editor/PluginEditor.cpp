@@ -157,7 +157,13 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     // The first frame reads whatever the engines already play.
     wakeFrames();
 
-    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork ([this] { rebuildIfStateRestored(); });
+    // Between messages the window catches up with what changed elsewhere: a host's restore, the madrigals as they play.
+    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork (
+        [this]
+        {
+            rebuildIfStateRestored();
+            wiring.showMadrigalsThatPlay();
+        });
     buildingOrTakingDown.reset();
 }
 

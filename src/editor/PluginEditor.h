@@ -206,6 +206,9 @@ public:
     SequenceSettings* getFocusedVoidSequenceSettings();
     void rebuildSequenceForBlock (int blockIndex);
     void mergeAndPushToEngine (bool keepPosition);
+    // A member given a new pattern or routing keeps to its madrigal's rules; the XY Loader shows what that made of
+    // the madrigal. Nothing for a block that is no member.
+    void keepMemberToItsMadrigal (int blockIndex);
     void pushClockReadMaskToEngine();
     static PatternBankSequenceState captureStepFxBankSequenceLayer (const SequenceSettings& settings);
     static void applyStepFxBankSequenceLayer (SequenceSettings& settings, const PatternBankSequenceState& layer);

@@ -312,6 +312,12 @@ void VelmoAudioProcessorEditor::rebuildSequenceForBlock (int blockIndex)
     velmoProcessor.rebuildPattern (blockIndex, true, options, nullptr, false);
 }
 
+void VelmoAudioProcessorEditor::keepMemberToItsMadrigal (int blockIndex)
+{
+    velmoProcessor.applyMadrigalRulesToMember (blockIndex);
+    wiring.showMadrigalsThatPlay();
+}
+
 void VelmoAudioProcessorEditor::mergeAndPushToEngine (bool keepPosition)
 {
     auto* block = focusedBlock();
@@ -326,7 +332,7 @@ void VelmoAudioProcessorEditor::mergeAndPushToEngine (bool keepPosition)
         block->markChanged();
     }
     // The processor applies its madrigal rules again to the member's current MIDI settings.
-    velmoProcessor.applyMadrigalRulesToMember (focused);
+    keepMemberToItsMadrigal (focused);
 
     if (block = focusedBlock(); block == nullptr)
         return;
@@ -540,9 +546,10 @@ void VelmoAudioProcessorEditor::syncXYLoaderStateToProcessor()
 
 void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
 {
-    // The arrangement's blocks, zones, madrigals and Global Matrix rows are the XY Loader's; the processor follows.
-    // Zones, madrigals and rows are handed over only when they differ: taking them ends the madrigals' held notes
-    // and restarts the round robins, which a resize or the window closing must not do.
+    // The arrangement's blocks, zones and Global Matrix rows are the XY Loader's; the processor follows. Zones and
+    // rows are handed over only when they differ: taking them restarts the zones' round robins, which a resize or the
+    // window closing must not do. The madrigals are the processor's: the XY Loader hands them over with the gesture
+    // that changed them and shows them as they play, so nothing here hands them over again.
     const auto presentation = XYArrangement::presentationOf (xyLoader.blocks);
     // The blocks the list adds (an undone deletion's among them) are made before the audio thread is kept waiting.
     velmoProcessor.prepareBlocksFor (presentation);
@@ -563,8 +570,6 @@ void VelmoAudioProcessorEditor::handXYLoaderStateToProcessor()
                    { return !undoCanRestore.contains (id) && velmoProcessor.blockIndexForId (id) < 0; });
     if (velmoProcessor.multiPatternBehaviours != xyLoader.multiPatternBehaviours)
         velmoProcessor.setMultiPatternBehaviours (xyLoader.multiPatternBehaviours);
-    if (velmoProcessor.madrigals != xyLoader.madrigals)
-        velmoProcessor.setMadrigalStates (xyLoader.madrigals);
     if (velmoProcessor.globalModMatrixRows != xyLoader.globalMatrixRows)
         velmoProcessor.setGlobalModMatrixRows (xyLoader.globalMatrixRows);
 

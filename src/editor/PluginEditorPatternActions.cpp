@@ -227,7 +227,7 @@ bool VelmoAudioProcessorEditor::installPatternTreeIntoBlock (const juce::ValueTr
         blockId = block.state.blockId;
     }
     // A member stays under its madrigal's rules; the routing the file brings is kept for when it leaves.
-    velmoProcessor.applyMadrigalRulesToMember (blockIndex);
+    keepMemberToItsMadrigal (blockIndex);
     visibleStepFxBankSequenceLayer = layer;
     velmoProcessor.setBlockPatternIdentity (blockIndex, name, uuid);
     bindPagesToBlock (blockIndex);
@@ -279,7 +279,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
         const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
         velmoProcessor.resetBlockToInitPattern (focused);
         // A member stays under its madrigal's rules; the Init pattern's routing is kept for when it leaves.
-        velmoProcessor.applyMadrigalRulesToMember (focused);
+        keepMemberToItsMadrigal (focused);
 
         const auto wasUpdating = std::exchange (updatingFromModel, true);
         bindPagesToBlock (focused);
@@ -365,7 +365,7 @@ void VelmoAudioProcessorEditor::pasteClipboardToBlock (int blockIndex)
         }
         velmoProcessor.linkInputsToSourcesById (blockIndex, copiedPattern.inputSources);
         // A member stays under its madrigal's rules; the routing the pattern brings is kept for when it leaves.
-        velmoProcessor.applyMadrigalRulesToMember (blockIndex);
+        keepMemberToItsMadrigal (blockIndex);
         velmoProcessor.setBlockUserComment (blockIndex, copiedPattern.comment);
         userComments.setCommentText (copiedPattern.comment);
         visibleStepFxBankSequenceLayer = layer;

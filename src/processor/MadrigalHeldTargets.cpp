@@ -43,14 +43,6 @@ int MadrigalHeldTargets::countFor (const Key& key) const
                                 [&key] (const Entry& entry) { return entry.key == key; });
 }
 
-std::vector<MadrigalHeldTargets::Entry> MadrigalHeldTargets::takeAll()
-{
-    auto taken = entries;
-    std::sort (taken.begin(), taken.end(), [] (const Entry& a, const Entry& b) { return a.order < b.order; });
-    entries.clear();
-    return taken;
-}
-
 void MadrigalHeldTargets::removeAt (size_t index)
 {
     // Swapping with the last entry keeps removal cheap; the arrival order lives in each entry.

@@ -56,9 +56,6 @@ public:
     bool empty() const { return entries.empty(); }
     int countFor (const Key& key) const;
 
-    // Every entry, oldest first, and the store emptied (message thread).
-    std::vector<Entry> takeAll();
-
     // Lets `edit` change each entry in place; an entry for which it returns false is dropped.
     template <typename Edit>
     void editEach (Edit&& edit)

@@ -53,7 +53,7 @@ void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const 
 {
     const auto& stepFx = state.stepFx;
     // The madrigal leaves an input off, or on a fellow member: any other input, a pattern outside the madrigal
-    // included, was set since.
+    // included, was set since. It is taken whole, with the clock its source's notes run at.
     const auto sourceId = stepFx.midiInChannel == MidiCodes::otherPattern
                               ? BlockEngine::idAt (blocks, stepFx.internalMidiSourceBlock)
                               : kInvalidBlockId;
@@ -61,6 +61,7 @@ void takeWhatWasSetSince (OwnMidiRouting& own, const PatternState& state, const 
     {
         own.midiInChannel = stepFx.midiInChannel;
         own.sourceBlockId = sourceId;
+        own.clockMultiplier = stepFx.internalMidiClockMultiplier;
     }
 
     const auto& notUsingOutput = madrigal.membersNotUsingOutput;

@@ -432,12 +432,16 @@ public:
     // Madrigals.
     void deliverMadrigalInput (int madrigal, int sourceKey, int sourceBank, int lane, bool viaOrderedQueue,
                                bool externalInput, int channel, bool isNoteOn, int note, int velocity);
-    // Replaces the madrigal list, normalised, and rewrites the members' MIDI In and Out (takes the lock). The notes
-    // the old madrigals still hold get their note-offs first.
+    // Replaces the madrigal list, normalised, and rewrites the members' MIDI In and Out (takes the lock). A madrigal
+    // handed over as it was (known by its id) keeps its held notes and its turn; one that changed starts its turns
+    // again, and the notes its new routing no longer delivers get their note-offs first.
     void setMadrigalStates (const std::vector<MadrigalState>& list);
     // The madrigal rules written again over a member whose MIDI In or Out was set otherwise (a page edit, a pasted
     // pattern): what it was given of its own is kept for when it leaves. Nothing for a block that is no member.
     void applyMadrigalRulesToMember (int blockIndex);
+    // Counts the changes of the madrigal list made by the two calls above, so that the window, which shows the
+    // madrigals, can tell when to read them again.
+    std::uint64_t getMadrigalRevision() const { return madrigalRevision.load(); }
     int getMadrigalIndexForBlock (int blockIndex) const;
     int madrigalIndexForBlockId (std::uint64_t blockId) const;
     int effectiveMadrigalToggleMemberIndex (int madrigal, int memberCount) const;
@@ -730,11 +734,15 @@ private:
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
     // A note of a void block or a pool (-2000 - k) to the patterns listening to it, at once.
     void deliverToListeningPatternsNow (int source, int sourceBank, bool isNoteOn, int note, int velocity);
+    // The held madrigal notes under a new list (`placesBefore`: each new madrigal's place in the old one): those the
+    // new routing still delivers move to their madrigal's new place, the others get their note-offs.
+    void carryMadrigalNotesOver (const std::vector<MadrigalState>& next, const std::vector<int>& placesBefore);
     // One madrigal note to one member, the way its note-on was delivered.
     void sendMadrigalNote (int target, const MadrigalHeldTargets::Key& key,
                            const MadrigalHeldTargets::Delivery& delivery, bool isNoteOn, int note, int velocity);
     void remapMidiPoolRuntime (int pool, const std::function<int (int)>& newSourceOf);
     void remapMadrigalHeldTargets (const std::function<int (int)>& newIndexOf);
+    std::atomic<std::uint64_t> madrigalRevision{0};
 
     OrderedInternalEventSorter orderedInternalSortScratch;
     juce::Random ownRoutingRandom;

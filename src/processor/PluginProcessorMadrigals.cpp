@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "model/MidiCodes.h"
+#include "processor/MadrigalHandOver.h"
 #include "processor/MadrigalMemberOwnRouting.h"
 #include "processor/MadrigalNormalisation.h"
 
@@ -33,11 +34,6 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
     // Held for the whole replacement, rewiring included: everything here changes what the audio thread reads.
     const ScopedModelEdit edit (*this);
 
-    // The old madrigals end what they hold before their members change, so no note is left hanging.
-    for (const auto& entry : madrigalHeldTargets.takeAll())
-        for (const int target : entry.targets)
-            sendMadrigalNote (target, entry.key, entry.delivery, false, entry.key.note, 0);
-
     std::vector<std::uint64_t> blockIds;
     blockIds.reserve (blocks.size());
     for (const auto& block : blocks)
@@ -47,6 +43,20 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
     // The members' own routing is kept before the madrigals write theirs, and given back to the blocks that left.
     keepMembersOwnRouting (normalised, madrigals, blocks);
     rewriteMadrigalMemberInputs (normalised, blocks);
+
+    // A madrigal handed over as it was goes on as it was; one that changed ends only what its new routing no longer
+    // delivers, and starts its turns again.
+    const auto placesBefore = MadrigalHandOver::placesBefore (madrigals, normalised);
+    carryMadrigalNotesOver (normalised, placesBefore);
+    std::array<int, kMaxMadrigals> cursors{};
+    for (size_t position = 0; position < normalised.size() && position < cursors.size(); ++position)
+        if (const int before = placesBefore[position];
+            before >= 0 && before < kMaxMadrigals &&
+            MadrigalHandOver::routesAlike (madrigals[(size_t) before], normalised[position]))
+            cursors[position] = madrigalRoundRobinCursors[(size_t) before];
+    const bool membershipChanged = MadrigalHandOver::membershipDiffers (madrigals, normalised);
+    const bool listChanged = normalised != madrigals;
+
     for (const auto& link : giveOwnRoutingBackToNonMembers (normalised, blocks))
     {
         if (link.bank < 0)
@@ -55,22 +65,74 @@ void VelmoAudioProcessor::setMadrigalStates (const std::vector<MadrigalState>& l
             retiredBankInternalMidiSources[{link.blockId, link.bank}] = link.sourceId;
     }
     madrigals = std::move (normalised);
-    madrigalRoundRobinCursors.fill (0);
-    modulatedMadrigalToggleIndices.fill (-1);
-    madrigalHeldTargets.clear();
+    madrigalRoundRobinCursors = cursors;
     applyMadrigalMemberOutputs (madrigals, blocks);
+    if (listChanged)
+        madrigalRevision.fetch_add (1);
 
     // Members' and former members' inputs changed, and with them the clock multipliers their engines run at.
     for (auto& block : blocks)
         if (block != nullptr)
             block->pushInternalMidiClockMultiplierToEngines();
 
-    if (coordinator != nullptr)
+    // The zones are built from the blocks outside every madrigal: their turns start again only when those changed.
+    if (membershipChanged && coordinator != nullptr)
         coordinator->clearRoundRobinCounters();
     refreshMatrixRouteDestinationMask();
     if (coordinator != nullptr)
         coordinator->wireAllEngineCallbacks();
     refreshMadrigalToggleModulation();
+}
+
+void VelmoAudioProcessor::carryMadrigalNotesOver (const std::vector<MadrigalState>& next,
+                                                  const std::vector<int>& placesBefore)
+{
+    std::vector<int> placeAfter (madrigals.size(), -1);
+    for (size_t position = 0; position < placesBefore.size(); ++position)
+        if (placesBefore[position] >= 0)
+            placeAfter[(size_t) placesBefore[position]] = (int) position;
+
+    const auto idOf = [this] (int block)
+    {
+        return block >= 0 && block < (int) blocks.size() && blocks[(size_t) block] != nullptr
+                   ? blocks[(size_t) block]->state.blockId
+                   : std::uint64_t{0};
+    };
+
+    // The note-offs go out once the store is consistent again, oldest note first.
+    std::vector<MadrigalHeldTargets::Entry> ending;
+    madrigalHeldTargets.editEach (
+        [&] (MadrigalHeldTargets::Entry& entry)
+        {
+            const int before = entry.key.madrigal;
+            const int after = before >= 0 && before < (int) placeAfter.size() ? placeAfter[(size_t) before] : -1;
+            if (after < 0 || !MadrigalHandOver::sameInput (madrigals[(size_t) before], next[(size_t) after]))
+            {
+                ending.push_back (entry);
+                return false;
+            }
+            MadrigalTargetList staying, leaving;
+            for (const int target : entry.targets)
+            {
+                if (MadrigalHandOver::takesSharedInput (next[(size_t) after], idOf (target)))
+                    staying.add (target);
+                else
+                    leaving.add (target);
+            }
+            if (!leaving.empty())
+            {
+                ending.push_back (entry);
+                ending.back().targets = leaving;
+            }
+            entry.targets = staying;
+            entry.key.madrigal = after;
+            return true;
+        });
+
+    std::sort (ending.begin(), ending.end(), [] (const auto& a, const auto& b) { return a.order < b.order; });
+    for (const auto& entry : ending)
+        for (const int target : entry.targets)
+            sendMadrigalNote (target, entry.key, entry.delivery, false, entry.key.note, 0);
 }
 
 void VelmoAudioProcessor::applyMadrigalRulesToMember (int blockIndex)
@@ -84,11 +146,15 @@ void VelmoAudioProcessor::applyMadrigalRulesToMember (int blockIndex)
     auto& madrigal = madrigals[(size_t) position];
     auto& block = *blocks[(size_t) blockIndex];
     const auto routingBefore = block.state.stepFx;
+    const auto madrigalBefore = madrigal;
 
     // What was set on the member since its madrigal wrote its routing is its own, kept for when it leaves.
     keepMemberOwnRouting (block.state, madrigal, blocks);
     rewriteMadrigalMemberInput (madrigal, block.state.blockId, blocks);
     applyMadrigalMemberOutput (madrigal, block.state.blockId, blocks);
+    // Whether the member takes the shared input may have changed: the window shows the madrigals that play.
+    if (madrigal != madrigalBefore)
+        madrigalRevision.fetch_add (1);
     if (sameMidiRouting (routingBefore, block.state.stepFx))
         return;
 

@@ -105,12 +105,16 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> linksToGiveBack (const Madr
     if (seat.listensTo != 0 && seat.listensTo != blockId && listed (seat.listensTo) && !playsAFellow (blockId))
         links.emplace_back (blockId, seat.listensTo);
     for (const auto& listener : seat.listeners)
-    {
-        const bool receives = !seatListHolds (madrigal.membersNotReceivingInput, listener.blockId);
-        if (listener.blockId != blockId && listed (listener.blockId) && receives == listener.receivesInput &&
-            !playsAFellow (listener.blockId))
+        if (listener.blockId != blockId && listed (listener.blockId) && !playsAFellow (listener.blockId))
             links.emplace_back (listener.blockId, blockId);
-    }
     return links;
+}
+
+bool listenerTakesInput (const MadrigalSeat& seat, std::uint64_t listenerId)
+{
+    const auto listener =
+        std::find_if (seat.listeners.begin(), seat.listeners.end(),
+                      [listenerId] (const MadrigalSeat::Listener& l) { return l.blockId == listenerId; });
+    return listener == seat.listeners.end() || listener->receivesInput;
 }
 } // namespace MadrigalSeats

@@ -52,9 +52,14 @@ int seatAgain (std::vector<MadrigalState>& madrigals, std::uint64_t blockId, con
 void inputChosen (MadrigalSeat& seat, std::uint64_t blockId);
 
 // The links between the seated block and its fellows to give back, as (listener id, source id): the block's own to a
-// fellow still in the madrigal, and each listener's that is still a member, whose input was not chosen since, has kept
-// its input setting and plays no other member's notes now. `routes` are the routes after the block came back.
+// fellow still in the madrigal, and each listener's that is still a member, whose input was not chosen since and plays
+// no other member's notes now. The deletion itself left such a listener on the shared input: that is no choice, and
+// the listener takes back its input setting with its link (`listenerTakesInput`). `routes` are the routes after the
+// block came back.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> linksToGiveBack (const MadrigalState& madrigal,
                                                                       std::uint64_t blockId, const MadrigalSeat& seat,
                                                                       const std::vector<XYPatternIoRoute>& routes);
+
+// Whether the listener took the shared input when the block was deleted; true for a block the seat does not list.
+bool listenerTakesInput (const MadrigalSeat& seat, std::uint64_t listenerId);
 } // namespace MadrigalSeats

@@ -29,9 +29,9 @@
 struct MatrixPort;
 
 // The preset's pattern blocks laid over the 88 keys A0..C8 as rounded bars in up to four lanes, with the zone strip
-// above and the toolbar below. It keeps working copies of the blocks, madrigals, pools, Global Matrix rows and zone
-// behaviours; every change leaves through its slots, and everything it needs of the engine comes through its
-// providers (it never calls the processor). The rules live in XYArrangement and the geometry in
+// above and the toolbar below. It keeps working copies of the blocks, pools, Global Matrix rows and zone behaviours,
+// and shows the madrigals as they play; every change leaves through its slots, and everything it needs of the engine
+// comes through its providers (it never calls the processor). The rules live in XYArrangement and the geometry in
 // XYKeyboardGeometry; the members below call them. Message thread only.
 class XYLoader : public juce::Component, public juce::TooltipClient
 {
@@ -163,6 +163,8 @@ public:
     // Working copies, read and written by the window.
     bool warnBeforeDeletingMadrigal = true;
     std::vector<PatternBlock> blocks;
+    // The madrigals as they play: a gesture edits them and hands them over (`onMadrigalsChanged`) before it ends,
+    // and the window shows back what the engine made of them (`showMadrigals`).
     std::vector<MadrigalState> madrigals;
     int selectedMadrigalIndex = -1;
     std::vector<MultiPatternRegion> multiPatternRegions;
@@ -378,6 +380,9 @@ public:
     void showMidiPoolSourceMenu (int pool);
     bool setMadrigalMemberMidiInRoute (int blockIndex, bool receivesMadrigalInput, int sourceBlockIndex);
     bool setMadrigalMemberMidiOutRoute (int blockIndex, bool usesMadrigalOutput);
+    // The madrigals as they play, shown in place of the list: what the engine made of a list handed over, or of a
+    // member given a new pattern. Fires no callback.
+    void showMadrigals (const std::vector<MadrigalState>& playing);
 
     // Madrigal routing and zone extrapolation: a refusal is told through the alert presenter, with one "OK".
     void showRefusal (const juce::String& title, const juce::String& text);
@@ -436,6 +441,8 @@ private:
     bool isValidBlockIndex (int index) const { return index >= 0 && index < (int) blocks.size(); }
     XYArrangement::MadrigalMemberTest madrigalMemberTest() const;
     void notifyMadrigalsChanged();
+    // The lanes, zones and views that show the madrigals, filled again.
+    void refreshMadrigalViews();
     void stopFlash();
 
     bool handleToolbarPress (juce::Point<int> point);
@@ -492,6 +499,7 @@ private:
     void wireGlobalMatrixLanes();
     GlobalMatrixLaneRules::Context globalMatrixContext (const std::vector<MatrixPort>& ports) const;
 
+    bool publishingMadrigals = false; // set while `onMadrigalsChanged` runs
     int flashBlockIndex = -1;
     juce::Time flashStartTime;
     int zoneMenuSerial = 0; // the latest zone menu; an older menu's close leaves the open index alone

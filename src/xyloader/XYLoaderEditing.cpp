@@ -506,7 +506,13 @@ void XYLoader::giveFellowLinksBack (int madrigalIndex, std::uint64_t blockId, co
     {
         const int listenerIndex = getBlockIndexForId (listener);
         const int sourceIndex = getBlockIndexForId (source);
-        if (listenerIndex >= 0 && sourceIndex >= 0 && onSetPatternMidiIn)
+        if (listenerIndex < 0 || sourceIndex < 0)
+            continue;
+        // A fellow that played the block's notes takes its input setting back with its link.
+        if (source == blockId)
+            madrigals[(size_t) madrigalIndex].setMemberReceivesMadrigalInput (
+                listener, MadrigalSeats::listenerTakesInput (seat, listener));
+        if (onSetPatternMidiIn)
             onSetPatternMidiIn (listenerIndex, MidiCodes::otherPattern, sourceIndex);
     }
     notifyMadrigalsChanged();

@@ -43,7 +43,36 @@ void XYLoader::notifyMadrigalsChanged()
 {
     MadrigalEdits::normaliseForPublishing (madrigals);
     if (onMadrigalsChanged)
+    {
+        // The receiver may show the madrigals as they now play (showMadrigals): the views are refilled below.
+        const juce::ScopedValueSetter<bool> publishing (publishingMadrigals, true);
         onMadrigalsChanged (madrigals);
+    }
+    refreshMadrigalViews();
+}
+
+void XYLoader::showMadrigals (const std::vector<MadrigalState>& playing)
+{
+    // The madrigal shown stays shown, wherever it is in the list now.
+    const auto shownId = isValidMadrigal (madrigals, selectedMadrigalIndex)
+                             ? madrigals[(size_t) selectedMadrigalIndex].madrigalId
+                             : std::uint64_t{0};
+    madrigals = playing;
+    const auto found = std::find_if (madrigals.begin(), madrigals.end(),
+                                     [shownId] (const MadrigalState& madrigal)
+                                     { return shownId != 0 && madrigal.madrigalId == shownId; });
+    if (found != madrigals.end())
+        selectedMadrigalIndex = (int) (found - madrigals.begin());
+    else
+        selectedMadrigalIndex =
+            madrigals.empty() ? -1 : std::clamp (selectedMadrigalIndex, 0, (int) madrigals.size() - 1);
+    madrigalViewShown = madrigalViewShown && !madrigals.empty();
+    if (!publishingMadrigals)
+        refreshMadrigalViews();
+}
+
+void XYLoader::refreshMadrigalViews()
+{
     // Members leave the lanes and the zones; blocks that left a madrigal come back to both.
     assignLanes();
     rebuildMultiPatternRegions();

@@ -549,30 +549,33 @@ TEST (EditorPlaybackPoll, TheStandaloneStepsOnItsOwnClockAndTheWindowFollowsEach
 //======================================================================================================================
 // The arrangement handed to the processor
 
-TEST (EditorArrangementSync, ZonesMadrigalsAndRowsAreHandedOverOnlyWhenTheyChanged)
+TEST (EditorArrangementSync, ZonesAndRowsAreHandedOverOnlyWhenTheyChangedAndTheMadrigalsOnlyByTheirGesture)
 {
     SyncRig rig ({{60, 72}});
     auto& editor = rig.open();
     auto& processor = rig.processor();
     auto& xy = editor.xyLoader;
 
-    // Taking the madrigals again would restart their round robins (and end their held notes).
-    processor.madrigalRoundRobinCursors[0] = 3;
-    inAMessage ([&] { xy.onStateChanged(); });
-    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 3) << "nothing changed, nothing handed over";
-
     MadrigalState madrigal;
     madrigal.madrigalId = 77;
     madrigal.memberBlockIds = {rig.block (0).state.blockId, rig.block (1).state.blockId};
     madrigal.behaviourId = 2;
-    xy.madrigals = {madrigal};
+    inAMessage ([&] { xy.onMadrigalsChanged ({madrigal}); });
+    ASSERT_EQ (processor.madrigals.size(), 1u);
+    EXPECT_EQ (processor.madrigals[0].memberBlockIds, madrigal.memberBlockIds);
+    EXPECT_TRUE (xy.madrigals == processor.madrigals) << "the window shows the madrigals as they play";
+
+    // Taking the madrigals again would restart their round robins (and end their held notes): an edit elsewhere never
+    // hands them over, not even a list the window holds that differs.
+    processor.madrigalRoundRobinCursors[0] = 3;
+    const auto playing = processor.madrigals;
+    xy.madrigals[0].behaviourId = 0;
     xy.multiPatternBehaviours["60-72"] = 3;
     xy.globalMatrixRows[5].amount = 40;
     inAMessage ([&] { xy.onStateChanged(); });
 
-    ASSERT_EQ (processor.madrigals.size(), 1u);
-    EXPECT_EQ (processor.madrigals[0].memberBlockIds, madrigal.memberBlockIds);
-    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 0);
+    EXPECT_TRUE (processor.madrigals == playing);
+    EXPECT_EQ (processor.madrigalRoundRobinCursors[0], 3);
     EXPECT_EQ (processor.multiPatternBehaviours, xy.multiPatternBehaviours);
     EXPECT_EQ (processor.globalModMatrixRows[5].amount, 40);
 }

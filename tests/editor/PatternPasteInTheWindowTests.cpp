@@ -399,3 +399,148 @@ TEST (PatternPasteInTheWindow, AGestureOnOneMadrigalsMemberLeavesTheOtherMadriga
         host.sendAndRoute (juce::MidiMessage::noteOff (kAIn, kKey));
     }
 }
+
+// Madrigal 1 = {Init, B, C} hears channel 5 and sends on 2, C listening to B only; Madrigal 2 = {E, F} hears every
+// channel, takes turns and sends on 3; D, in the grid, hears channel 9. A key held on channel 3 plays E. C, listening
+// to its fellow each time, is reset, given D pasted (copied first) and given D's file; then a block is drawn and D
+// switched off. Madrigal 2 sounds on throughout with the key still down and F's turn next, and the window shows the
+// madrigals as they play.
+TEST (PatternPasteInTheWindow, AMemberListeningToItsFellowGivenANewPatternSilencesNoOtherMadrigalThenOrLater)
+{
+    constexpr std::uint64_t first = 8101, b = 8102, c = 8103, e = 8201, f = 8202, d = 8001;
+    constexpr int kHeldChannel = 3, kOut2 = 3, kKey = 60, kRoundRobin = 2, kDeactivateItem = 4;
+
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& xy = editor.xyLoader;
+    auto& processor = files.processor();
+    auto& host = files.rig.host;
+    auto preset = std::make_unique<DeviceState>();
+    preset->name = "Two madrigals, a member listening";
+    for (const auto id : {first, b, c, e, f})
+        preset->blocks.push_back (initBlock (id, "Init", 21, 108, 0, 0, 1));
+    preset->blocks.push_back (initBlock (d, "D", 21, 40, 0, 9, 11));
+    listenTo (preset->blocks[2], 1);
+    MadrigalState one;
+    one.memberBlockIds = {first, b, c};
+    one.membersNotReceivingInput = {c};
+    one.midiInChannel = 5;
+    one.midiOutChannel = 2;
+    MadrigalState two;
+    two.memberBlockIds = {e, f};
+    two.midiInChannel = 0;
+    two.midiOutChannel = kOut2;
+    two.behaviourId = kRoundRobin;
+    preset->madrigals = {one, two};
+    inAMessage ([&] { editor.applyLoadedPreset (*preset); });
+    ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
+    const auto& source = preset->blocks.back();
+    files.answer = writePatternFile (files.patterns.getChildFile ("D.vlm"),
+                                     PatternSerializer::savePattern ("D", "uuid-of-D", source.intervalPattern,
+                                                                     source.stepFx, source.sequenceSettings, {},
+                                                                     &source.bankSequenceLayers, true));
+
+    host.sendAndRoute (juce::MidiMessage::noteOn (kHeldChannel, kKey, (juce::uint8) 100));
+    renderWithTheMessageThreadsWork (host, 10);
+    const int sounding = notesSoundingOn (host.events(), kOut2);
+    ASSERT_GT (sounding, 0) << "Madrigal 2 plays the held key";
+    const auto& cursors = processor.madrigalRoundRobinCursors;
+    ASSERT_EQ (cursors[1], 1);
+
+    const auto listensToB = [&]
+    {
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
+        const auto& notReceiving = processor.madrigals[0].membersNotReceivingInput;
+        const auto& stepFx = processor.blocks[(size_t) processor.blockIndexForId (c)]->state.stepFx;
+        return std::find (notReceiving.begin(), notReceiving.end(), c) != notReceiving.end() &&
+               stepFx.midiInChannel == MidiCodes::otherPattern &&
+               stepFx.internalMidiSourceBlock == processor.blockIndexForId (b);
+    };
+    const auto letCListenToB = [&]
+    {
+        inAMessage ([&]
+                    { xy.setMadrigalMemberMidiInRoute (xy.getBlockIndexForId (c), false, xy.getBlockIndexForId (b)); });
+        ASSERT_TRUE (listensToB());
+    };
+    const auto expectMadrigal2PlaysOn = [&] (const char* after)
+    {
+        renderWithTheMessageThreadsWork (host, 20);
+        EXPECT_EQ (notesSoundingOn (host.events(), kOut2), sounding) << after << ": Madrigal 2 sounds on";
+        EXPECT_EQ (cursors[1], 1) << after << ": F's turn is next";
+        const ProcessorLock::ScopedLockType lock (processor.processorLock);
+        EXPECT_TRUE (xy.madrigals == processor.madrigals) << after << ": the window shows the madrigals that play";
+    };
+
+    ASSERT_TRUE (listensToB());
+    inAMessage ([&] { xy.showMadrigalView (0); });
+    ASSERT_TRUE (chooseFromBlockMenu (xy, c, kResetItem));
+    answerAlert ("Reset");
+    expectMadrigal2PlaysOn ("Reset Pattern");
+
+    letCListenToB();
+    ASSERT_TRUE (chooseFromBlockMenu (xy, c, kPasteItem));
+    expectMadrigal2PlaysOn ("Paste Pattern");
+
+    letCListenToB();
+    SyntheticMouse (xy).click (MadrigalEdits::slotParts (madrigalSlotOf (xy, c)).name.getCentre().toFloat());
+    ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (c));
+    inAMessage ([&] { editor.stepEffects.onLoadPatternRequested(); });
+    expectMadrigal2PlaysOn ("Load Pattern");
+
+    drawBlockByHand (xy, 80, 90);
+    expectMadrigal2PlaysOn ("a block drawn");
+    ASSERT_TRUE (chooseFromBlockMenu (xy, d, kDeactivateItem));
+    ASSERT_FALSE (xy.blocks[(size_t) xy.getBlockIndexForId (d)].active);
+    expectMadrigal2PlaysOn ("D deactivated");
+    host.sendAndRoute (juce::MidiMessage::noteOff (kHeldChannel, kKey));
+}
+
+// D listens to X at x4 and is pasted onto member B of a full madrigal; B is deleted from its slot, the slot filled
+// again, and Ctrl+Z brings B back onto the grid: it listens to X at x4, as the pattern it was given did.
+TEST (PatternPasteInTheWindow, APastedPatternsInputComesBackWithItsClockWhenTheMemberLeaves)
+{
+    constexpr std::uint64_t x = 8301, d = 8302, b1 = 8311, b2 = 8312, b3 = 8313, b4 = 8314;
+    constexpr int kClock = 4;
+
+    FileActionsRig files;
+    auto& editor = files.editor();
+    auto& xy = editor.xyLoader;
+    auto& processor = files.processor();
+    auto preset = std::make_unique<DeviceState>();
+    preset->name = "A full madrigal";
+    preset->blocks.push_back (initBlock (x, "X", 21, 40, 0, 1, 2));
+    preset->blocks.push_back (initBlock (d, "D", 41, 60, 0, 0, 11));
+    listenTo (preset->blocks[1], 0);
+    preset->blocks[1].stepFx.internalMidiClockMultiplier = kClock;
+    preset->blocks[1].internalMidiClockMultiplier = kClock;
+    for (const auto id : {b1, b2, b3, b4})
+        preset->blocks.push_back (initBlock (id, "Init", 21, 108, 0, 0, 1));
+    MadrigalState madrigal;
+    madrigal.memberBlockIds = {b1, b2, b3, b4};
+    madrigal.midiInChannel = 5;
+    madrigal.midiOutChannel = 6;
+    preset->madrigals = {madrigal};
+    inAMessage ([&] { editor.applyLoadedPreset (*preset); });
+
+    ASSERT_TRUE (chooseFromBlockMenu (xy, d, kCopyItem));
+    ASSERT_EQ (editor.stepEffects.getClockMultiplierCombo().getText(), "x4");
+    inAMessage ([&] { xy.showMadrigalView (0); });
+    ASSERT_TRUE (chooseFromBlockMenu (xy, b2, kPasteItem));
+    ASSERT_EQ (xy.selectedBlockIndex, xy.getBlockIndexForId (b2));
+    inAMessage ([&] { xy.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); });
+    ASSERT_LT (xy.getBlockIndexForId (b2), 0);
+    SyntheticMouse (xy).click (xy.getMadrigalPatternSlotBounds (3).getCentre().toFloat());
+    ASSERT_EQ (xy.madrigals[0].memberBlockIds.size(), 4u) << "the madrigal is full again";
+    inAMessage ([&] { xy.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')); });
+    ASSERT_GE (xy.getBlockIndexForId (b2), 0);
+    ASSERT_LT (xy.getMadrigalIndexForBlockId (b2), 0) << "B is back on the grid";
+
+    const int index = processor.blockIndexForId (b2);
+    const auto& stepFx = processor.blocks[(size_t) index]->state.stepFx;
+    EXPECT_EQ (stepFx.midiInChannel, MidiCodes::otherPattern);
+    EXPECT_EQ (stepFx.internalMidiSourceBlock, processor.blockIndexForId (x));
+    EXPECT_EQ (stepFx.internalMidiClockMultiplier, kClock);
+    inAMessage ([&] { xy.selectBlock (xy.getBlockIndexForId (b2)); });
+    EXPECT_EQ (editor.stepEffects.getMidiInCombo().getText(), "In: X");
+    EXPECT_EQ (editor.stepEffects.getClockMultiplierCombo().getText(), "x4");
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -281,7 +282,7 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
     expectOwnRouting (1, ownSecond, 8);
 
     // A MIDI Out set on a member while it is one stays when it leaves; so does an input from a pattern outside the
-    // madrigal that a pattern brought into it had, once the madrigal ruled it again.
+    // madrigal that a pattern brought into it had, with its clock, once the madrigal ruled it again.
     setMadrigals ({madrigal});
     {
         const VelmoAudioProcessor::ScopedModelEdit edit (processor);
@@ -289,6 +290,7 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
         auto& second = rig.block (members[1]).state.stepFx;
         second.midiInChannel = RoutingRig::kPatternInput;
         second.internalMidiSourceBlock = outsider;
+        second.internalMidiClockMultiplier = 4;
     }
     processor.applyMadrigalRulesToMember (members[1]);
     ASSERT_EQ (rig.block (members[1]).state.stepFx.midiInChannel, -1) << "the shared input, none of its own";
@@ -297,6 +299,8 @@ TEST_F (Madrigals, MembersGetTheirOwnRoutingBackWhenTheyLeave)
     auto broughtSecond = ownSecond;
     broughtSecond.midiInChannel = RoutingRig::kPatternInput;
     broughtSecond.internalMidiSourceBlock = outsider;
+    broughtSecond.internalMidiClockMultiplier = 4;
+    ASSERT_NE (ownSecond.internalMidiClockMultiplier, 4);
     expectOwnRouting (1, broughtSecond, 8);
 }
 
@@ -436,6 +440,62 @@ TEST_F (Madrigals, ReplacingTheMadrigalsEndsTheNotesTheyHoldFirst)
     EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}}));
     EXPECT_TRUE (soundingNotes (rig.host.events()).empty());
     EXPECT_TRUE (rig.processor().madrigalHeldTargets.empty());
+}
+
+// The window hands the whole list over whenever a gesture changes a madrigal. A madrigal handed over as it was (known
+// by its id, wherever it now is in the list) goes on as it was; one that changed starts its turns again and ends only
+// the notes it no longer delivers. A = {0, 1} takes turns on channel 1, B = {2, 3} combines channel 2; a key is held
+// on each, and each key's note-off then finds the members that still sound it.
+TEST_F (Madrigals, HandingTheListOverEndsOnlyTheNotesWhoseRoutingChanged)
+{
+    struct HandOverCase
+    {
+        const char* what;
+        std::function<void (std::vector<MadrigalState>&)> edit;
+        std::vector<std::vector<int>> heldAfter;
+        int turnOfA;
+    };
+    const std::vector<std::vector<int>> asBefore{{60}, {}, {62}, {62}};
+    const HandOverCase cases[] = {
+        {"the same list", [] (auto&) {}, asBefore, 1},
+        {"B renamed, its toggle member moved",
+         [] (auto& list)
+         {
+             list[1].name = "Bee";
+             list[1].toggleMemberIndex = 1;
+         },
+         asBefore, 1},
+        {"B takes turns now", [] (auto& list) { list[1].behaviourId = kRoundRobin; }, asBefore, 1},
+        {"B's second member leaves", [] (auto& list) { list[1].memberBlockIds.pop_back(); }, {{60}, {}, {62}, {}}, 1},
+        {"B hears channel 3", [] (auto& list) { list[1].midiInChannel = 3; }, {{60}, {}, {}, {}}, 1},
+        {"A's second member leaves", [] (auto& list) { list[0].memberBlockIds.pop_back(); }, asBefore, 0},
+        {"A deleted: B takes its place", [] (auto& list) { list.erase (list.begin()); }, {{}, {}, {62}, {62}}, -1},
+    };
+
+    auto& processor = rig.processor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setMadrigals ({});
+        setMadrigals ({madrigalOf ({idOf (members[0]), idOf (members[1])}, kRoundRobin, 1),
+                       madrigalOf ({idOf (members[2]), idOf (members[3])}, kCombine, 2)});
+        rig.noteOn (60, 1);
+        rig.noteOn (62, 2);
+        ASSERT_EQ (heldByMember(), asBefore);
+        ASSERT_EQ (processor.madrigalRoundRobinCursors[0], 1);
+
+        auto list = processor.madrigals;
+        c.edit (list);
+        setMadrigals (list);
+        EXPECT_EQ (heldByMember(), c.heldAfter);
+        if (c.turnOfA >= 0)
+            EXPECT_EQ (processor.madrigalRoundRobinCursors[0], c.turnOfA);
+
+        rig.noteOff (60, 1);
+        rig.noteOff (62, 2);
+        EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}}));
+        EXPECT_TRUE (processor.madrigalHeldTargets.empty());
+    }
 }
 
 // A member given a new pattern (a paste, Load Pattern, Reset Pattern, a host's pattern restore) is put under its

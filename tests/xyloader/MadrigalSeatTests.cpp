@@ -181,8 +181,8 @@ TEST (MadrigalSeat, SeatsTheMemberAgainOnlyWhereItsMadrigalCanStillTakeIt)
     }
 }
 
-// A link comes back where its listener is as the deletion left it: still a member, with its input setting, playing no
-// other member's notes. A choice made meanwhile stands.
+// A link comes back where its listener is as the deletion left it: still a member, playing no other member's notes.
+// The deletion itself put the listener on the shared input, which is no choice; a choice made meanwhile stands.
 TEST (MadrigalSeat, GivesBackTheLinksTheDeletionSwitchedOffUnlessAnotherWasChosenSince)
 {
     struct LinkCase
@@ -199,11 +199,11 @@ TEST (MadrigalSeat, GivesBackTheLinksTheDeletionSwitchedOffUnlessAnotherWasChose
         {"B back: it plays A again, and C plays B", B, {{B, 0}, {C, 0}}, nullptr, {{B, A}, {C, B}}},
         {"B back while it came with its own link to A", B, {{B, A}, {C, 0}}, nullptr, {{C, B}}},
         {"A back, B chose to play C meanwhile", A, {{B, C}, {C, B}}, nullptr, {}},
-        {"A back, B chose the shared input meanwhile",
+        {"A back, the deletion left B on the shared input: it plays A again",
          A,
          {{B, 0}},
          [] (MadrigalState& m) { m.setMemberReceivesMadrigalInput (B, true); },
-         {}},
+         {{B, A}}},
         {"A back, B left the madrigal", A, {{B, 0}}, [] (MadrigalState& m) { std::erase (m.memberBlockIds, B); }, {}},
         {"B back, A deleted meanwhile",
          B,
@@ -229,6 +229,14 @@ TEST (MadrigalSeat, GivesBackTheLinksTheDeletionSwitchedOffUnlessAnotherWasChose
     const auto seat = MadrigalSeats::seatOf ({abc()}, A, routes ({{B, A}}));
     EXPECT_TRUE (MadrigalSeats::linksToGiveBack (gone, A, *seat, routes ({{B, 0}})).empty())
         << "a member that stayed out gives nothing back";
+
+    auto sharedInputChosen = MadrigalSeats::seatOf ({abc()}, A, routes ({{B, A}}));
+    EXPECT_FALSE (MadrigalSeats::listenerTakesInput (*sharedInputChosen, B)) << "B takes its setting back with A";
+    MadrigalSeats::inputChosen (*sharedInputChosen, B);
+    auto onSharedInput = abc();
+    onSharedInput.setMemberReceivesMadrigalInput (B, true);
+    EXPECT_TRUE (MadrigalSeats::linksToGiveBack (onSharedInput, A, *sharedInputChosen, routes ({{B, 0}})).empty())
+        << "B chose the shared input meanwhile";
 
     auto chosenSince = MadrigalSeats::seatOf ({abc()}, B, routes ({{B, A}, {C, B}}));
     MadrigalSeats::inputChosen (*chosenSince, C);
