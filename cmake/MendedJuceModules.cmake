@@ -2,7 +2,9 @@
 #  - juce_gui_basics (juce-7.0.5-idle-window.patch): an idle window's timers rest, and a window paints at once what
 #    a closed window uncovered;
 #  - juce_events (juce-7.0.5-message-dispatch.patch): the program sees where each of its message thread's messages
-#    starts and ends.
+#    starts and ends;
+#  - juce_graphics (juce-7.0.5-edge-table.patch): clipping a path copies an edge table's line into its spare space
+#    safely when the two overlap.
 #
 # At configure time a module is copied whole into the build folder and patched there; the installed JUCE is never
 # changed. The module's one source file includes the rest of the module by relative paths, and nothing it reaches

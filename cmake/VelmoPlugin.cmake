@@ -23,6 +23,7 @@ velmo_mend_vst3_wrapper(Velmo_VST3)
 include("${PROJECT_SOURCE_DIR}/cmake/MendedJuceModules.cmake")
 velmo_mend_juce_module(juce_gui_basics juce-7.0.5-idle-window.patch)
 velmo_mend_juce_module(juce_events juce-7.0.5-message-dispatch.patch)
+velmo_mend_juce_module(juce_graphics juce-7.0.5-edge-table.patch)
 include("${PROJECT_SOURCE_DIR}/cmake/MendedStandaloneWindow.cmake")
 velmo_mend_standalone_window(Velmo_Standalone)
 

@@ -467,8 +467,14 @@ void SequenceControls::setModel (SequenceSettings& newSettings, PatternRuntimeSt
     settings = &newSettings;
     runtime = &newRuntime;
     ++bindGeneration;
+    // The copy the panel commits is the new pattern's from now on, before its widgets show it: a commit in between
+    // (a push of the clock bank) must not write the last pattern's banks into this one.
     sequence_panel::deriveRoutingModes (working, newSettings);
     sequence_panel::takeClockCopy (working, newSettings);
+    sequence_panel::loadDirectionBank (working, newSettings, sequence_panel::clampedDirectionBank (newSettings.selectedDirBank),
+                                       true);
+    sequence_panel::loadStackBank (working, newSettings, newSettings.selectedStkBank);
+    sequence_panel::configureRoutingKnobValues (working, newSettings, offsetBound());
 }
 
 void SequenceControls::refreshWidgetsFromModel()

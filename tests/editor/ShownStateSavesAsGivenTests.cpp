@@ -4,6 +4,7 @@
 #include "processor/MessageThreadGate.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/InAMessage.h"
+#include "support/gui/SyntheticInput.h"
 
 #include <gtest/gtest.h>
 

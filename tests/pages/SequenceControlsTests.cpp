@@ -398,6 +398,32 @@ TEST (SequencePanel, CommitNormalisesWhatOnlyThePanelHolds)
     }
 }
 
+// The panel binds another pattern's settings before its widgets show them: a commit in between (a clock bank pushed
+// as the new pattern's length is shown) writes nothing of the last pattern into the new one.
+TEST (SequencePanel, ACommitRightAfterBindingAnotherPatternWritesNothingOfTheLastOne)
+{
+    PanelRig rig;
+    SequenceSettings last;
+    last.selectedDirBank = 1;
+    last.directionBanks[1].directionState = 2;
+    last.directionBanks[1].rangeOctaves = 2;
+    last.directionBanks[1].stepKnobCount = 5;
+    last.selectedStkBank = 3;
+    last.stackBanks[3].knobCount = 2;
+    last.stackBanks[3].entries = {{4, false}, {7, false}};
+    last.savedStartOffsets[2] = 6;
+    rig.load (last);
+
+    SequenceSettings next;
+    next.rangeOctaves = 4;
+    next.directionBanks[0].rangeOctaves = 4;
+    PatternRuntimeState runtime;
+    auto bound = next;
+    rig.panel.setModel (bound, runtime);
+    rig.panel.commitCurrentSettingsToModel();
+    EXPECT_EQ (bound, next);
+}
+
 TEST (SequencePanel, CommitWhileUpdatingAndSettingTheSameModeChangeNothing)
 {
     PanelRig rig;
