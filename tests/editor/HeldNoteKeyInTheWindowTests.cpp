@@ -3,6 +3,7 @@
 #include "persistence/VelmoPaths.h"
 #include "processor/MessageThreadGate.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/AnotherApplication.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
@@ -30,6 +31,7 @@ struct HeldNoteKeyWindow
     int looksAtKeysUp = 0;  // how often the window asked about a key while it was up
     int keyComingBack = -1; // a key that reads down again right after the window next finds it up
     int noteOns = 0;
+    int noteOffs = 0;
     juce::File one = VelmoPaths::getPresetsDirectory().getChildFile ("One.vlmp");
     juce::File two = VelmoPaths::getPresetsDirectory().getChildFile ("Two.vlmp");
 
@@ -63,6 +65,7 @@ struct HeldNoteKeyWindow
         rig.processor().onMidiInputNote = [this, shown] (bool isNoteOn, int note, int channel)
         {
             noteOns += isNoteOn ? 1 : 0;
+            noteOffs += isNoteOn ? 0 : 1;
             if (shown)
                 shown (isNoteOn, note, channel);
         };
@@ -251,4 +254,50 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
     EXPECT_EQ (window.heldNote(), 64);
     window.letGo ('c');
     EXPECT_EQ (window.noteOns, 1);
+}
+
+// z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on. Then another
+// application takes it: the window hears no more of the keys, which read down from then on, and their notes end there.
+// z is let go in the other application, c is still down as the window takes the keyboard back: c's repeats play
+// nothing until c is let go and pressed again; z plays when pressed.
+TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndTheirKeysPlayOnlyWhenPressedAgain)
+{
+    HeldNoteKeyWindow window;
+    ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the window has the display's keyboard";
+    window.press ('z');
+    window.press ('c');
+    window.rig.processor().presetName = "Init"; // an unnamed preset asks for its name first
+    window.click (window.editor.presetHeader.saveButton);
+    ASSERT_TRUE (
+        pumpMessagesUntil ([] { return nameBoxField() != nullptr && nameBoxField()->hasKeyboardFocus (true); }));
+    pumpMessages (10 * StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs);
+    EXPECT_EQ (window.noteOffs, 0) << "the application's own box keeps the notes playing";
+    window.press (juce::KeyPress::escapeKey);
+    window.letGo (juce::KeyPress::escapeKey);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().empty(); }));
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+
+    AnotherApplication other;
+    ASSERT_TRUE (other.takeTheKeyboard());
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.noteOffs == 2; }));
+    EXPECT_FALSE (juce::Process::isForegroundProcess());
+    EXPECT_EQ (window.heldNote(), -1);
+    EXPECT_TRUE (window.editor.standaloneKeyboard.getHeldKeys().empty());
+
+    window.keysDown.erase ('z');
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        window.repeat ('c');
+    pumpMessages (30);
+    EXPECT_EQ (window.noteOns, 2) << "a key still down as the keyboard came back plays nothing";
+    window.press ('z');
+    EXPECT_EQ (window.noteOns, 3) << "z, let go in the other application, plays when pressed";
+    window.letGo ('c');
+    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
+    window.press ('c');
+    EXPECT_EQ (window.noteOns, 4) << "c plays once pressed again";
+    EXPECT_EQ (window.heldNote(), 64);
+    window.letGo ('c');
+    window.letGo ('z');
+    EXPECT_EQ (window.noteOffs, 4);
 }
