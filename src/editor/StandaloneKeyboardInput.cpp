@@ -34,10 +34,14 @@ StandaloneKeyboardInput::StandaloneKeyboardInput (KeyboardNoteSink& noteSink, bo
       hasKeyboard (std::move (keyboardOwnerQuery))
 {
     HeldNoteKeys::addPlayer (*this);
+    if (standalone && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 StandaloneKeyboardInput::~StandaloneKeyboardInput()
 {
+    if (standalone && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
     HeldNoteKeys::removePlayer (*this);
 }
 
@@ -49,7 +53,8 @@ void StandaloneKeyboardInput::setEnabled (bool on)
     releaseAllNotes();
     keysToLetGoFirst.clear();
     keysToLetGoFoundUp.clear();
-    letGoForAnotherApplication = false;
+    keyboardAway = false;
+    lookAtTheKeyboard = false;
     watchWhileNeeded();
 }
 
@@ -73,7 +78,7 @@ void StandaloneKeyboardInput::handleNoteOn (wchar_t key, int note)
     if (heldKeys.count (c) != 0)
         return; // a held key's auto-repeat plays nothing
     heldKeys[c] = note;
-    keyboardSeenWhileHeld = keyboardSeenWhileHeld || hasKeyboard();
+    keyboardSeen = keyboardSeen || hasKeyboard();
     sink.noteOn (note, velocity, kChannel);
     watchWhileNeeded();
 }
@@ -92,8 +97,6 @@ void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
 void StandaloneKeyboardInput::releaseAllNotes()
 {
     keysFoundUp.clear();
-    keyboardSeenWhileHeld = false;
-    ticksAway = 0;
     const auto taken = std::exchange (heldKeys, {});
     for (const auto& [key, note] : taken)
         sink.noteOff (note, kChannel);
@@ -124,7 +127,7 @@ bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
     if (!isEnabled())
         return false;
     // The repeat of a key held as the keyboard came back may arrive before the watch's next tick.
-    if (letGoForAnotherApplication && hasKeyboard())
+    if (keyboardAway && hasKeyboard())
         takeKeyboardBack();
 
     const wchar_t c = lowerCaseLetter ((wchar_t) key.getTextCharacter());
@@ -175,17 +178,21 @@ bool StandaloneKeyboardInput::keyStateChanged()
 
 void StandaloneKeyboardInput::watchHeldKeys()
 {
-    const bool withKeyboard = hasKeyboard();
-    if (withKeyboard && letGoForAnotherApplication)
-        takeKeyboardBack();
     // Only an application that had the keyboard can lose it: without a display's focus (a test's synthetic keys) the
     // keys' own states stand.
-    if (!heldKeys.empty() && withKeyboard)
+    if (hasKeyboard())
     {
-        keyboardSeenWhileHeld = true;
+        keyboardSeen = true;
         ticksAway = 0;
+        lookAtTheKeyboard = false;
+        if (keyboardAway)
+            takeKeyboardBack();
     }
-    else if (!heldKeys.empty() && keyboardSeenWhileHeld && ++ticksAway >= kTicksAwayToLetGo)
+    else if (!keyboardSeen || keyboardAway)
+    {
+        lookAtTheKeyboard = false;
+    }
+    else if (++ticksAway >= kTicksAwayToLetGo)
     {
         letGoOfEveryKeyForAnotherApplication();
         return;
@@ -213,13 +220,14 @@ void StandaloneKeyboardInput::letGoOfEveryKeyForAnotherApplication()
 {
     for (const auto& [key, note] : heldKeys)
         keysToLetGoFirst.insert (key);
-    letGoForAnotherApplication = true;
+    keyboardAway = true;
+    lookAtTheKeyboard = false;
     releaseAllNotes();
 }
 
 void StandaloneKeyboardInput::takeKeyboardBack()
 {
-    letGoForAnotherApplication = false;
+    keyboardAway = false;
     // The display told the window which keys are down as it gave the keyboard back.
     for (const auto row : {kLowerRow, kUpperRow})
         for (const auto key : row)
@@ -249,9 +257,21 @@ void StandaloneKeyboardInput::forgetKeysLetGo()
     }
 }
 
+void StandaloneKeyboardInput::globalFocusChanged (juce::Component*)
+{
+    if (!isEnabled())
+        return;
+    keyboardSeen = keyboardSeen || hasKeyboard();
+    lookAtTheKeyboard = true;
+    watchWhileNeeded();
+}
+
 void StandaloneKeyboardInput::watchWhileNeeded()
 {
-    if (heldKeys.empty() && keysToLetGoFirst.empty() && !letGoForAnotherApplication)
+    // While another application has the keyboard, the keys read as they were when it went: there is nothing to watch
+    // until a focus change brings it back.
+    const bool needed = !heldKeys.empty() || (!keyboardAway && !keysToLetGoFirst.empty()) || lookAtTheKeyboard;
+    if (!needed)
         stopTimer();
     else if (!isTimerRunning())
         startTimer (kWatchPeriodMs);

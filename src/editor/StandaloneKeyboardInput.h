@@ -34,7 +34,7 @@ public:
 // to another one, the held keys' notes end, as other instruments' on-screen keyboards end theirs; a key still down
 // when the keyboard comes back (a repeat reaches the window then) plays only once it was let go and pressed again. The
 // window's own boxes, menus and choosers keep the keyboard within the application.
-class StandaloneKeyboardInput : private juce::Timer, private HeldNoteKeys::Player
+class StandaloneKeyboardInput : private juce::Timer, private juce::FocusChangeListener, private HeldNoteKeys::Player
 {
 public:
     static constexpr int kChannel = 1;
@@ -105,13 +105,17 @@ private:
     std::set<wchar_t> keysFoundUp;
     std::set<wchar_t> keysToLetGoFirst;
     std::set<wchar_t> keysToLetGoFoundUp;
-    // Whether the application had the keyboard while notes were held, and for how many ticks since it has not.
-    bool keyboardSeenWhileHeld = false;
+    // Whether the application has had the keyboard, for how many ticks since it has not, whether another application
+    // has it now, and whether a focus change asks the watch to look who has it.
+    bool keyboardSeen = false;
     int ticksAway = 0;
-    bool letGoForAnotherApplication = false;
+    bool keyboardAway = false;
+    bool lookAtTheKeyboard = false;
 
     void timerCallback() override { watchHeldKeys(); }
-    // The timer runs while a key's note sounds or a key waits to be let go.
+    // Any focus change of the application, its loss to another one included: the watch looks who has the keyboard.
+    void globalFocusChanged (juce::Component*) override;
+    // The timer runs while a key's note sounds, a key waits to be let go or a focus change is looked at.
     void watchWhileNeeded();
     void letGoOfEveryKeyForAnotherApplication();
     // The keyboard is back: every note key down now waits to be let go.

@@ -259,7 +259,8 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
 // z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on. Then another
 // application takes it: the window hears no more of the keys, which read down from then on, and their notes end there.
 // z is let go in the other application, c is still down as the window takes the keyboard back: c's repeats play
-// nothing until c is let go and pressed again; z plays when pressed.
+// nothing until c is let go and pressed again; z plays when pressed. The same for a key pressed in the other
+// application while no note key was held.
 TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndTheirKeysPlayOnlyWhenPressedAgain)
 {
     HeldNoteKeyWindow window;
@@ -300,4 +301,20 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     window.letGo ('c');
     window.letGo ('z');
     EXPECT_EQ (window.noteOffs, 4);
+
+    // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
+    ASSERT_TRUE (other.takeTheKeyboard());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
+    pumpMessages (3 * StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs);
+    window.keysDown.insert ('b');
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        window.repeat ('b');
+    pumpMessages (30);
+    EXPECT_EQ (window.noteOns, 4) << "b plays nothing while it stays down";
+    window.letGo ('b');
+    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
+    window.press ('b');
+    EXPECT_EQ (window.noteOns, 5) << "b plays once pressed again";
+    window.letGo ('b');
 }
