@@ -256,11 +256,11 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
     EXPECT_EQ (window.noteOns, 1);
 }
 
-// z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on. Then another
-// application takes it: the window hears no more of the keys, which read down from then on, and their notes end there.
-// z is let go in the other application, c is still down as the window takes the keyboard back: c's repeats play
-// nothing until c is let go and pressed again; z plays when pressed. The same for a key pressed in the other
-// application while no note key was held.
+// z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on, also while
+// the keyboard follows the pointer resting on the box. Then another application takes it: the window hears no more of
+// the keys, which read down from then on, and their notes end there. z is let go in the other application, c is still
+// down as the window takes the keyboard back: c's repeats play nothing until c is let go and pressed again; z plays
+// when pressed. The same for a key pressed in the other application while no note key was held.
 TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndTheirKeysPlayOnlyWhenPressedAgain)
 {
     HeldNoteKeyWindow window;
@@ -271,14 +271,25 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     window.click (window.editor.presetHeader.saveButton);
     ASSERT_TRUE (
         pumpMessagesUntil ([] { return nameBoxField() != nullptr && nameBoxField()->hasKeyboardFocus (true); }));
-    pumpMessages (10 * StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs);
+    const int ticksToLetGo = StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs;
+    pumpMessages (3 * ticksToLetGo);
     EXPECT_EQ (window.noteOffs, 0) << "the application's own box keeps the notes playing";
-    window.press (juce::KeyPress::escapeKey);
-    window.letGo (juce::KeyPress::escapeKey);
+    // A window manager that gives the keyboard to the window under the pointer leaves it so over the box.
+    AnotherApplication other;
+    auto& box = *openAlerts().front();
+    moveOnScreen (box, box.getScreenBounds().getCentre());
+    ASSERT_TRUE (other.letTheKeyboardFollowThePointer());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
+    pumpMessages (3 * ticksToLetGo);
+    EXPECT_EQ (window.noteOffs, 0) << "the keys follow the pointer, which rests on the application's box";
+    closeAllAlerts();
     ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().empty(); }));
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
 
-    AnotherApplication other;
+    // A click into the other application's window.
+    const juce::Point<int> elsewhere{AnotherApplication::kLeft + 20, AnotherApplication::kTop + 20};
+    moveOnScreen (window.screen.window(), elsewhere);
     ASSERT_TRUE (other.takeTheKeyboard());
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.noteOffs == 2; }));
     EXPECT_FALSE (juce::Process::isForegroundProcess());
@@ -303,9 +314,10 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     EXPECT_EQ (window.noteOffs, 4);
 
     // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
+    moveOnScreen (window.screen.window(), elsewhere);
     ASSERT_TRUE (other.takeTheKeyboard());
     ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
-    pumpMessages (3 * StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs);
+    pumpMessages (3 * ticksToLetGo);
     window.keysDown.insert ('b');
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)

@@ -15,8 +15,8 @@ AnotherApplication::AnotherApplication() : client (std::make_unique<Client>())
     client->display = XOpenDisplay (nullptr);
     if (client->display == nullptr)
         return;
-    client->window =
-        XCreateSimpleWindow (client->display, DefaultRootWindow (client->display), 900, 600, 200, 100, 0, 0, 0);
+    client->window = XCreateSimpleWindow (client->display, DefaultRootWindow (client->display), kLeft, kTop, kWidth,
+                                          kHeight, 0, 0, 0);
     XMapWindow (client->display, client->window);
     // Mapped once the display has answered: only a viewable window may take the keyboard.
     XSync (client->display, False);
@@ -35,6 +35,15 @@ bool AnotherApplication::takeTheKeyboard()
     if (client->display == nullptr)
         return false;
     XSetInputFocus (client->display, client->window, RevertToParent, CurrentTime);
+    XSync (client->display, False);
+    return true;
+}
+
+bool AnotherApplication::letTheKeyboardFollowThePointer()
+{
+    if (client->display == nullptr)
+        return false;
+    XSetInputFocus (client->display, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync (client->display, False);
     return true;
 }

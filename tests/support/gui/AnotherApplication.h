@@ -9,6 +9,9 @@ namespace velmo::test
 class AnotherApplication
 {
 public:
+    // Where its window lies on the screen, clear of the windows the tests open.
+    static constexpr int kLeft = 1400, kTop = 880, kWidth = 160, kHeight = 90;
+
     AnotherApplication();
     ~AnotherApplication();
     AnotherApplication (const AnotherApplication&) = delete;
@@ -16,6 +19,9 @@ public:
 
     // False without a display.
     bool takeTheKeyboard();
+    // The keyboard goes to whichever window the pointer is over, as some window managers leave it while the pointer
+    // is over a menu or a bubble they do not manage.
+    bool letTheKeyboardFollowThePointer();
 
 private:
     struct Client;
