@@ -1,6 +1,7 @@
 #include "editor/StandaloneKeyboardInput.h"
 
 #include "controls/FileChooserLaunch.h"
+#include "editor/DisplayKeyboardFocus.h"
 
 #include <algorithm>
 #include <string_view>
@@ -24,12 +25,13 @@ wchar_t lowerCaseLetter (wchar_t key)
 bool StandaloneKeyboardInput::applicationHasTheKeyboard()
 {
     // A focus change reaches the application from the display: it is the foreground process while one of its windows
-    // has the keyboard. Where the keyboard follows the pointer (a window manager that focuses the window under it,
-    // which lets go of the focus over the application's own menus), the keys go to the application while the pointer
-    // is over one of its windows. The system's file chooser is a program of its own that the window opened.
-    return juce::Process::isForegroundProcess() ||
-           juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr ||
-           isAFileChooserOpen();
+    // has the keyboard. Where no window holds the focus and the keyboard follows the pointer (as a window manager that
+    // focuses the window under the pointer leaves it over the application's own menus), the keys go to the
+    // application while the pointer is over one of its windows. The system's file chooser is a program of its own
+    // that the window opened.
+    return juce::Process::isForegroundProcess() || isAFileChooserOpen() ||
+           (keyboardFollowsThePointer() &&
+            juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr);
 }
 
 StandaloneKeyboardInput::StandaloneKeyboardInput (KeyboardNoteSink& noteSink, bool isStandalone,

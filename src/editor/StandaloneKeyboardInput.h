@@ -34,8 +34,7 @@ public:
 // to another one, the held keys' notes end, as other instruments' on-screen keyboards end theirs; a key still down
 // when the keyboard comes back (a repeat reaches the window then) plays only once it was let go and pressed again. The
 // window's own boxes, menus and choosers keep the keyboard within the application, and so does the pointer resting on
-// one of its windows (the keys follow it under some window managers): a key let go in another application while the
-// pointer rests on the window ends its note once the pointer leaves it or the window gets the keyboard back.
+// one of its windows while no window holds the keyboard (the keys follow the pointer then).
 class StandaloneKeyboardInput : private juce::Timer, private juce::FocusChangeListener, private HeldNoteKeys::Player
 {
 public:

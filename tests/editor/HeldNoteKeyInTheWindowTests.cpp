@@ -257,7 +257,8 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
 }
 
 // z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on, also while
-// the keyboard follows the pointer resting on the box. Then another application takes it: the window hears no more of
+// the keyboard follows the pointer resting on the box. Then another application takes it (the pointer may rest on the
+// window meanwhile): the window hears no more of
 // the keys, which read down from then on, and their notes end there. z is let go in the other application, c is still
 // down as the window takes the keyboard back: c's repeats play nothing until c is let go and pressed again; z plays
 // when pressed. The same for a key pressed in the other application while no note key was held.
@@ -287,10 +288,10 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     ASSERT_TRUE (juce::Process::isForegroundProcess());
 
-    // A click into the other application's window.
-    const juce::Point<int> elsewhere{AnotherApplication::kLeft + 20, AnotherApplication::kTop + 20};
-    moveOnScreen (window.screen.window(), elsewhere);
+    // A click into the other application's window, and the pointer back on the window while the keys are held.
+    const auto onTheWindow = window.screen.window().getScreenBounds().getCentre();
     ASSERT_TRUE (other.takeTheKeyboard());
+    moveOnScreen (window.screen.window(), onTheWindow);
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.noteOffs == 2; }));
     EXPECT_FALSE (juce::Process::isForegroundProcess());
     EXPECT_EQ (window.heldNote(), -1);
@@ -314,7 +315,6 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     EXPECT_EQ (window.noteOffs, 4);
 
     // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
-    moveOnScreen (window.screen.window(), elsewhere);
     ASSERT_TRUE (other.takeTheKeyboard());
     ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
     pumpMessages (3 * ticksToLetGo);
