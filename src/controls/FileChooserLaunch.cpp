@@ -3,6 +3,7 @@
 #include "controls/HeldNoteKeys.h"
 #include "controls/WindowAlerts.h"
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -62,7 +63,21 @@ private:
         return nullptr;
     }
 };
+
+// One token per chooser launched, which the chooser holds with its callback while it waits for an answer.
+std::vector<std::weak_ptr<const int>>& waitingChoosers()
+{
+    static std::vector<std::weak_ptr<const int>> waiting;
+    return waiting;
+}
 } // namespace
+
+bool isAFileChooserOpen()
+{
+    auto& waiting = waitingChoosers();
+    std::erase_if (waiting, [] (const std::weak_ptr<const int>& token) { return token.expired(); });
+    return !waiting.empty();
+}
 
 FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder)
 {
@@ -75,7 +90,9 @@ FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileCho
                                juce::FileBrowserComponent::warnAboutOverwriting
             : request.folders ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories
                               : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        holder->launchAsync (flags, [done = std::move (done)] (const juce::FileChooser& chooser)
+        auto waiting = std::make_shared<const int> (0);
+        waitingChoosers().push_back (waiting);
+        holder->launchAsync (flags, [done = std::move (done), waiting] (const juce::FileChooser& chooser)
                              { done (chooser.getResult()); });
         // The framework's dialog is the newest modal component once launched; the system's dialog is none.
         if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))

@@ -25,6 +25,10 @@ using FileChooserLauncher =
 // note key held since before it opened types nothing into its fields.
 FileChooserLauncher makeNativeFileChooserLauncher (std::unique_ptr<juce::FileChooser>& holder);
 
+// Whether a chooser launched through makeNativeFileChooserLauncher waits for its answer. The system's dialog is
+// another program, which has the keyboard while it is open (message thread).
+bool isAFileChooserOpen();
+
 // Closes the chooser held in `holder`, if any, with the box it may have opened over itself (whether to replace a
 // file): nothing is chosen, and its callback is never called.
 void closeFileChooser (std::unique_ptr<juce::FileChooser>& holder);

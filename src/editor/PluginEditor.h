@@ -148,8 +148,6 @@ public:
     void showLivePreset (const DeviceState& state, const juce::File& presetFile);
     // The header's "Initialize Preset", after the user confirmed it.
     void initialisePreset();
-    // At the end of a preset's replacement: the computer keyboard's held keys sound on the new preset.
-    void keepHeldKeysSounding();
     void menuSavePreset();
     void menuLoadPreset();
     void menuInitializePreset();

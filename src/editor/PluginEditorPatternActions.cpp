@@ -209,6 +209,8 @@ bool VelmoAudioProcessorEditor::installPatternTreeIntoBlock (const juce::ValueTr
     const int layer = clampedLayer (loaded->stepFx.cueBank);
     overlayBankSequenceLayer (loaded->sequenceSettings, loaded->bankSequenceLayers[(size_t) layer]);
 
+    // The held keys the block sounds play its new pattern once it is in place.
+    const auto heldKeys = velmoProcessor.heldKeysSoundingOn (blockIndex);
     velmoProcessor.stopPatternPlayback (blockIndex);
 
     const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
@@ -247,6 +249,7 @@ bool VelmoAudioProcessorEditor::installPatternTreeIntoBlock (const juce::ValueTr
 
     updatingFromModel = std::exchange (wasUpdating, false);
     applyRestoredState();
+    velmoProcessor.soundHeldKeysAgainOn (heldKeys);
     return true;
 }
 
@@ -274,6 +277,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
     if (!hasFocusedBlock())
         return;
     const int focused = velmoProcessor.focusedBlockIndex;
+    const auto heldKeys = velmoProcessor.heldKeysSoundingOn (focused);
     velmoProcessor.stopPatternPlayback (focused);
     {
         const RaisedPageFlags pageFlags (intervalInput, sequenceControls);
@@ -298,6 +302,7 @@ void VelmoAudioProcessorEditor::resetFocusedBlockToDefault()
         updatingFromModel = wasUpdating;
     }
     compileBlock (focused, false);
+    velmoProcessor.soundHeldKeysAgainOn (heldKeys);
 
     attachPatternFile (focused, {});
     if (xyLoader.selectedBlockIndex == focused)
@@ -346,6 +351,7 @@ void VelmoAudioProcessorEditor::pasteClipboardToBlock (int blockIndex)
     if (!validBlock (velmoProcessor, blockIndex))
         return;
 
+    const auto heldKeys = velmoProcessor.heldKeysSoundingOn (blockIndex);
     velmoProcessor.stopPatternPlayback (blockIndex);
     focusBlockForFileAction (blockIndex);
     {
@@ -380,6 +386,7 @@ void VelmoAudioProcessorEditor::pasteClipboardToBlock (int blockIndex)
         applyRestoredState();
     }
     compileBlock (blockIndex, false);
+    velmoProcessor.soundHeldKeysAgainOn (heldKeys);
 }
 
 void VelmoAudioProcessorEditor::resetBlockFromXYMenu (int blockIndex)

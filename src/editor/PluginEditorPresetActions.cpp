@@ -187,7 +187,6 @@ bool VelmoAudioProcessorEditor::loadPresetFile (const juce::File& file)
         return false;
     }
     applyLoadedPreset (*state, file);
-    keepHeldKeysSounding();
     return true;
 }
 
@@ -411,14 +410,6 @@ void VelmoAudioProcessorEditor::initialisePreset()
     applyLoadedPreset (*preset);
     if (!noPatternSelected && hasFocusedBlock())
         resetFocusedBlockToDefault();
-    keepHeldKeysSounding();
-}
-
-void VelmoAudioProcessorEditor::keepHeldKeysSounding()
-{
-    // The replaced preset ended every note it sounded, the held keys' too. Those keys are still down: the new preset
-    // plays them from now on, as it would have had they gone down after it came.
-    standaloneKeyboard.soundHeldNotesAgain();
 }
 
 //======================================================================================================================
@@ -447,7 +438,6 @@ bool VelmoAudioProcessorEditor::rebuildIfStateRestored()
     auto state = std::make_unique<DeviceState>();
     velmoProcessor.captureDeviceState (*state);
     showLivePreset (*state, {});
-    keepHeldKeysSounding();
     ++restoredStateRebuilds;
     return true;
 }

@@ -1,5 +1,8 @@
 #include "editor/StandaloneKeyboardInput.h"
 
+#include "controls/FileChooserLaunch.h"
+#include "editor/DisplayKeyboardFocus.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -19,23 +22,46 @@ wchar_t lowerCaseLetter (wchar_t key)
 }
 } // namespace
 
+bool StandaloneKeyboardInput::applicationHasTheKeyboard()
+{
+    // A focus change reaches the application from the display: it is the foreground process while one of its windows
+    // has the keyboard. Where no window holds the focus and the keyboard follows the pointer (as a window manager that
+    // focuses the window under the pointer leaves it over the application's own menus), the keys go to the
+    // application while the pointer is over one of its windows. The system's file chooser is a program of its own
+    // that the window opened.
+    return juce::Process::isForegroundProcess() || isAFileChooserOpen() ||
+           (keyboardFollowsThePointer() &&
+            juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr);
+}
+
 StandaloneKeyboardInput::StandaloneKeyboardInput (KeyboardNoteSink& noteSink, bool isStandalone,
-                                                  KeyDownQuery keyDownQuery)
-    : sink (noteSink), standalone (isStandalone), isKeyDown (std::move (keyDownQuery))
+                                                  KeyDownQuery keyDownQuery, KeyboardOwnerQuery keyboardOwnerQuery)
+    : sink (noteSink), standalone (isStandalone), isKeyDown (std::move (keyDownQuery)),
+      hasKeyboard (std::move (keyboardOwnerQuery))
 {
     HeldNoteKeys::addPlayer (*this);
+    if (standalone && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 StandaloneKeyboardInput::~StandaloneKeyboardInput()
 {
+    if (standalone && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
     HeldNoteKeys::removePlayer (*this);
 }
 
 void StandaloneKeyboardInput::setEnabled (bool on)
 {
     enabled = on && standalone;
-    if (!enabled)
-        releaseAllNotes();
+    if (enabled)
+        return;
+    releaseAllNotes();
+    keysToLetGoFirst.clear();
+    keysToLetGoFoundUp.clear();
+    keyboardAway = false;
+    lookAtTheKeyboard = false;
+    watchWhileNeeded();
 }
 
 int StandaloneKeyboardInput::getNoteForChar (wchar_t key) const
@@ -58,9 +84,9 @@ void StandaloneKeyboardInput::handleNoteOn (wchar_t key, int note)
     if (heldKeys.count (c) != 0)
         return; // a held key's auto-repeat plays nothing
     heldKeys[c] = note;
+    keyboardSeen = keyboardSeen || hasKeyboard();
     sink.noteOn (note, velocity, kChannel);
-    if (!isTimerRunning())
-        startTimer (kWatchPeriodMs);
+    watchWhileNeeded();
 }
 
 void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
@@ -77,16 +103,10 @@ void StandaloneKeyboardInput::handleNoteOff (wchar_t key)
 void StandaloneKeyboardInput::releaseAllNotes()
 {
     keysFoundUp.clear();
-    stopTimer();
     const auto taken = std::exchange (heldKeys, {});
     for (const auto& [key, note] : taken)
         sink.noteOff (note, kChannel);
-}
-
-void StandaloneKeyboardInput::soundHeldNotesAgain()
-{
-    for (const auto& [key, note] : heldKeys)
-        sink.noteOn (note, velocity, kChannel);
+    watchWhileNeeded();
 }
 
 void StandaloneKeyboardInput::changeOctave (int delta)
@@ -112,6 +132,9 @@ bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
 {
     if (!isEnabled())
         return false;
+    // The repeat of a key held as the keyboard came back may arrive before the watch's next tick.
+    if (keyboardAway && hasKeyboard())
+        takeKeyboardBack();
 
     const wchar_t c = lowerCaseLetter ((wchar_t) key.getTextCharacter());
     if (key.getModifiers().isShiftDown())
@@ -138,6 +161,11 @@ bool StandaloneKeyboardInput::keyPressed (const juce::KeyPress& key)
     const int note = getNoteForChar (c);
     if (note < 0)
         return false;
+    if (keysToLetGoFirst.count (c) != 0)
+    {
+        keysToLetGoFoundUp.erase (c); // down again: a key-up was an auto-repeat's
+        return true;
+    }
     handleNoteOn (c, note);
     return true;
 }
@@ -156,6 +184,26 @@ bool StandaloneKeyboardInput::keyStateChanged()
 
 void StandaloneKeyboardInput::watchHeldKeys()
 {
+    // Only an application that had the keyboard can lose it: without a display's focus (a test's synthetic keys) the
+    // keys' own states stand.
+    if (hasKeyboard())
+    {
+        keyboardSeen = true;
+        ticksAway = 0;
+        lookAtTheKeyboard = false;
+        if (keyboardAway)
+            takeKeyboardBack();
+    }
+    else if (!keyboardSeen || keyboardAway)
+    {
+        lookAtTheKeyboard = false;
+    }
+    else if (++ticksAway >= kTicksAwayToLetGo)
+    {
+        letGoOfEveryKeyForAnotherApplication();
+        return;
+    }
+
     std::vector<wchar_t> upTwice;
     std::set<wchar_t> up;
     for (const auto& [key, note] : heldKeys)
@@ -170,11 +218,74 @@ void StandaloneKeyboardInput::watchHeldKeys()
     keysFoundUp = std::move (up);
     for (auto key : upTwice)
         handleNoteOff (key);
-    if (heldKeys.empty())
+    forgetKeysLetGo();
+    watchWhileNeeded();
+}
+
+void StandaloneKeyboardInput::letGoOfEveryKeyForAnotherApplication()
+{
+    for (const auto& [key, note] : heldKeys)
+        keysToLetGoFirst.insert (key);
+    keyboardAway = true;
+    lookAtTheKeyboard = false;
+    releaseAllNotes();
+}
+
+void StandaloneKeyboardInput::takeKeyboardBack()
+{
+    keyboardAway = false;
+    // The display told the window which keys are down as it gave the keyboard back.
+    for (const auto row : {kLowerRow, kUpperRow})
+        for (const auto key : row)
+            if (isKeyDown ((int) key))
+                keysToLetGoFirst.insert (key);
+}
+
+void StandaloneKeyboardInput::forgetKeysLetGo()
+{
+    // Let go once two ticks in a row find it up, as a held key's note ends.
+    for (auto key = keysToLetGoFirst.begin(); key != keysToLetGoFirst.end();)
+    {
+        if (isKeyDown ((int) *key))
+        {
+            keysToLetGoFoundUp.erase (*key);
+            ++key;
+        }
+        else if (keysToLetGoFoundUp.erase (*key) != 0)
+        {
+            key = keysToLetGoFirst.erase (key);
+        }
+        else
+        {
+            keysToLetGoFoundUp.insert (*key);
+            ++key;
+        }
+    }
+}
+
+void StandaloneKeyboardInput::globalFocusChanged (juce::Component*)
+{
+    if (!isEnabled())
+        return;
+    keyboardSeen = keyboardSeen || hasKeyboard();
+    lookAtTheKeyboard = true;
+    watchWhileNeeded();
+}
+
+void StandaloneKeyboardInput::watchWhileNeeded()
+{
+    // While another application has the keyboard, the keys read as they were when it went: there is nothing to watch
+    // until a focus change brings it back.
+    const bool needed = !heldKeys.empty() || (!keyboardAway && !keysToLetGoFirst.empty()) || lookAtTheKeyboard;
+    if (!needed)
         stopTimer();
+    else if (!isTimerRunning())
+        startTimer (kWatchPeriodMs);
 }
 
 bool StandaloneKeyboardInput::holdsNoteOf (const juce::KeyPress& key) const
 {
-    return isEnabled() && heldKeys.count (lowerCaseLetter ((wchar_t) key.getTextCharacter())) != 0;
+    // A key that waits to be let go was a note key held down too: its repeats type nothing.
+    const auto c = lowerCaseLetter ((wchar_t) key.getTextCharacter());
+    return isEnabled() && (heldKeys.count (c) != 0 || keysToLetGoFirst.count (c) != 0);
 }

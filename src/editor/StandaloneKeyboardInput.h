@@ -28,7 +28,14 @@ public:
 // while a menu or a dialog had the keys, whose key-up the window never sees.
 //
 // Boxes and menus opened while a key is held let its repeats pass untyped (HeldNoteKeys): the key plays, not types.
-class StandaloneKeyboardInput : private juce::Timer, private HeldNoteKeys::Player
+//
+// The display tells the window of keys only while one of the application's windows has the keyboard: a key let go in
+// another application reads down until the window gets the keyboard back. So when the application loses the keyboard
+// to another one, the held keys' notes end, as other instruments' on-screen keyboards end theirs; a key still down
+// when the keyboard comes back (a repeat reaches the window then) plays only once it was let go and pressed again. The
+// window's own boxes, menus and choosers keep the keyboard within the application, and so does the pointer resting on
+// one of its windows while no window holds the keyboard (the keys follow the pointer then).
+class StandaloneKeyboardInput : private juce::Timer, private juce::FocusChangeListener, private HeldNoteKeys::Player
 {
 public:
     static constexpr int kChannel = 1;
@@ -37,12 +44,19 @@ public:
     static constexpr int kVelocityStep = 8;
     // The watch's period: a key found up stops its note at the next tick, if that one finds it up too.
     static constexpr int kWatchPeriodMs = 20;
+    // How many ticks in a row must find the keyboard with another application before the held notes end: while the
+    // keyboard passes from one of the application's windows to another, none may have it for a moment.
+    static constexpr int kTicksAwayToLetGo = 5;
 
     // Whether a key (a lower-case character as key code) is held down now.
     using KeyDownQuery = std::function<bool (int keyCode)>;
+    // Whether the application has the keyboard now: one of its windows, or a file chooser it opened.
+    using KeyboardOwnerQuery = std::function<bool()>;
+    static bool applicationHasTheKeyboard();
 
     StandaloneKeyboardInput (KeyboardNoteSink& sink, bool standalone,
-                             KeyDownQuery isKeyDown = &juce::KeyPress::isKeyCurrentlyDown);
+                             KeyDownQuery isKeyDown = &juce::KeyPress::isKeyCurrentlyDown,
+                             KeyboardOwnerQuery hasKeyboard = &applicationHasTheKeyboard);
     ~StandaloneKeyboardInput() override;
 
     // Where a key's state is read: a window test's synthetic keys are down only where it says so.
@@ -57,8 +71,6 @@ public:
     void handleNoteOn (wchar_t key, int note);
     void handleNoteOff (wchar_t key);
     void releaseAllNotes();
-    // Sends each held key's note again: the preset that replaced the one that sounded them plays them too.
-    void soundHeldNotesAgain();
     void changeOctave (int delta);
     void changeVelocity (int delta);
 
@@ -68,17 +80,22 @@ public:
     // True only for the events used.
     bool keyPressed (const juce::KeyPress& key);
     bool keyStateChanged();
-    // One tick of the watch: stops the notes of held keys found up by this tick and the one before.
+    // One tick of the watch: stops the notes of held keys found up by this tick and the one before, and every held
+    // note once the application has lost the keyboard for kTicksAwayToLetGo ticks.
     void watchHeldKeys();
 
     int getOctave() const { return octave; }
     int getVelocity() const { return velocity; }
     const std::map<wchar_t, int>& getHeldKeys() const { return heldKeys; }
+    // Keys that play nothing until they are let go: held as another application took the keyboard, or down as it came
+    // back.
+    const std::set<wchar_t>& getKeysToLetGoFirst() const { return keysToLetGoFirst; }
 
 private:
     KeyboardNoteSink& sink;
     const bool standalone;
     KeyDownQuery isKeyDown;
+    KeyboardOwnerQuery hasKeyboard;
     bool enabled = false;
     int octave = 0;
     int velocity = 100;
@@ -87,7 +104,23 @@ private:
     std::map<wchar_t, int> heldKeys;
     // Held keys the last tick found up.
     std::set<wchar_t> keysFoundUp;
+    std::set<wchar_t> keysToLetGoFirst;
+    std::set<wchar_t> keysToLetGoFoundUp;
+    // Whether the application has had the keyboard, for how many ticks since it has not, whether another application
+    // has it now, and whether a focus change asks the watch to look who has it.
+    bool keyboardSeen = false;
+    int ticksAway = 0;
+    bool keyboardAway = false;
+    bool lookAtTheKeyboard = false;
 
     void timerCallback() override { watchHeldKeys(); }
+    // Any focus change of the application, its loss to another one included: the watch looks who has the keyboard.
+    void globalFocusChanged (juce::Component*) override;
+    // The timer runs while a key's note sounds, a key waits to be let go or a focus change is looked at.
+    void watchWhileNeeded();
+    void letGoOfEveryKeyForAnotherApplication();
+    // The keyboard is back: every note key down now waits to be let go.
+    void takeKeyboardBack();
+    void forgetKeysLetGo();
     bool holdsNoteOf (const juce::KeyPress& key) const override;
 };

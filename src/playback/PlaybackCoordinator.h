@@ -214,6 +214,19 @@ public:
     void handleExternalNoteOff (int note, int channel);
     // A note a madrigal hands to one member: range, lane, zone and channel play no part.
     void handleDirectExternalPatternNote (int block, bool isNoteOn, int note, int velocity, int channel);
+    // An external note the keys gave a block (channel 0 the window's piano, 1..16), by its channel row.
+    struct ExternalNote
+    {
+        int note = 0;
+        int channel = 0;
+        bool operator== (const ExternalNote&) const = default;
+    };
+    // The external notes the zones gave the block that it still sounds: each polyphonic bank's, the ones a void block
+    // passes on, a monophonic engine's newest.
+    std::vector<ExternalNote> externalNotesHeldBy (int block) const;
+    // The block alone takes an external note as if the zones had chosen it, while it still takes the note from the keys
+    // (on, in range, its input open to the channel, no madrigal member); its note-off then reaches it as any other.
+    bool startBlockForExternalNote (int block, int note, int velocity, int channel);
     void updateHeldVelocity (int note, int velocity);
 
     std::vector<int> blockIndicesForNoteByLane (int note) const;
@@ -292,6 +305,8 @@ private:
     bool installPrecompiledPattern (BlockEngine& block, PlaybackEngine& engine, const CompiledPattern& compiled,
                                     bool rewind);
     void startMonophonicBlock (int block, int note, int velocity);
+    // One block of those an external note-on reaches starts on it, and keeps the record its note-off ends it by.
+    void startChosenBlock (int block, int note, int velocity, int channel);
     // The polyphonic allocation and start of an external note. A madrigal member takes the madrigal's input in place
     // of its own, so for its notes (anyInput) every active bank qualifies whatever input it names.
     int allocatePolyBankForExternalNote (int block, int note, int channel, bool viaRoute, bool anyInput);

@@ -187,33 +187,77 @@ void PlaybackCoordinator::handleExternalNoteOn (int note, int velocity, int chan
     resetTrigCycleDescendantsForExternalStart (chosen);
 
     for (const int block : chosen)
-    {
-        auto* blockEngine = blockAt (block);
-        if (blockEngine == nullptr)
-            continue;
-
-        if (blockEngine->isVoidPattern())
-        {
-            if (onVoidPatternNote)
-                onVoidPatternNote (block, true, note, velocity);
-            heldVoidNoteBlocks[heldVoidNoteKey (note, channel)].push_back (block);
-            if (onPolyphonicAuxiliaryNote)
-                onPolyphonicAuxiliaryNote (block, note);
-        }
-        else if (blockEngine->isPolyphonic())
-        {
-            firePolyphonicBlock (block, note, velocity, channel);
-        }
-        else
-        {
-            if (blockEngine->engine != nullptr)
-                externalHoldsByBlockId[blockEngine->state.blockId] = {note, channelRowOf (channel)};
-            startMonophonicBlock (block, note, velocity);
-        }
-    }
+        startChosenBlock (block, note, velocity, channel);
 
     if (onMidiInputNote)
         onMidiInputNote (true, note, channel);
+}
+
+void PlaybackCoordinator::startChosenBlock (int block, int note, int velocity, int channel)
+{
+    auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return;
+
+    if (blockEngine->isVoidPattern())
+    {
+        if (onVoidPatternNote)
+            onVoidPatternNote (block, true, note, velocity);
+        heldVoidNoteBlocks[heldVoidNoteKey (note, channel)].push_back (block);
+        if (onPolyphonicAuxiliaryNote)
+            onPolyphonicAuxiliaryNote (block, note);
+    }
+    else if (blockEngine->isPolyphonic())
+    {
+        firePolyphonicBlock (block, note, velocity, channel);
+    }
+    else
+    {
+        if (blockEngine->engine != nullptr)
+            externalHoldsByBlockId[blockEngine->state.blockId] = {note, channelRowOf (channel)};
+        startMonophonicBlock (block, note, velocity);
+    }
+}
+
+bool PlaybackCoordinator::startBlockForExternalNote (int block, int note, int velocity, int channel)
+{
+    // Only while the block still takes the note from the keys: its routing may have changed since the zones chose it.
+    const auto* blockEngine = blockAt (block);
+    note = clampNote (note);
+    if (blockEngine == nullptr || !blockEngine->state.active || !rangeHolds (*blockEngine, note) ||
+        excludedFromXY (block) || !blockAcceptsMidiInputChannel (*blockEngine, channel))
+        return false;
+    resetTrigCycleDescendantsForExternalStart ({block});
+    startChosenBlock (block, note, clampVelocity (velocity), channel);
+    return true;
+}
+
+std::vector<PlaybackCoordinator::ExternalNote> PlaybackCoordinator::externalNotesHeldBy (int block) const
+{
+    std::vector<ExternalNote> held;
+    const auto* blockEngine = blockAt (block);
+    if (blockEngine == nullptr)
+        return held;
+
+    for (const auto& [key, startedBlocks] : heldVoidNoteBlocks)
+        if (std::find (startedBlocks.begin(), startedBlocks.end(), block) != startedBlocks.end())
+            held.push_back ({key % 128, key / 128});
+
+    for (int bank = 0; bank < BlockEngine::kBankCount; ++bank)
+    {
+        const int bankNote = blockEngine->bankNote[(size_t) bank];
+        const int bankChannel = blockEngine->bankChannel[(size_t) bank];
+        if (bankNote >= 0 && bankChannel >= 0 &&
+            blockEngine->channelNoteBank[(size_t) std::min (bankChannel, 16)][(size_t) bankNote] == bank)
+            held.push_back ({bankNote, bankChannel});
+    }
+
+    // A monophonic engine plays the newest of its notes: the one the keys last gave it, while it still holds it.
+    if (const auto hold = externalHoldsByBlockId.find (blockEngine->state.blockId);
+        hold != externalHoldsByBlockId.end() && blockEngine->engine != nullptr &&
+        blockEngine->engine->getHeldNote() == hold->second.note)
+        held.push_back ({hold->second.note, hold->second.channelRow});
+    return held;
 }
 
 void PlaybackCoordinator::startMonophonicBlock (int block, int note, int velocity)

@@ -29,7 +29,8 @@ public:
         externalNotes = 0x20,        // host notes wait for the note routing
         midiPoolSources = 0x40,      // notes wait for the MIDI pools
         engineEndEvents = 0x80,      // an engine's Loop Off run ended inside an audio block
-        editorWake = 0x100           // the window has news to show (a step fired, a block flashes)
+        editorWake = 0x100,          // the window has news to show (a step fired, a block flashes)
+        heldKeysOwed = 0x200         // a new preset owes the keys held through its change their notes
     };
 
     static constexpr int kPollIntervalMs = 1;

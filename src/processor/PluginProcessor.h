@@ -20,6 +20,7 @@
 #include "processor/BlockInputLinks.h"
 #include "processor/DeferredEditorReports.h"
 #include "processor/HandOverRecords.h"
+#include "processor/HeldExternalKeys.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/KeptWholeState.h"
 #include "processor/MadrigalHeldTargets.h"
@@ -401,6 +402,21 @@ public:
     void handleExternalNoteOn (int note, int velocity, int channel);
     void handleExternalNoteOff (int note, int channel);
 
+    // The keys held on the inputs, as their notes were routed. A preset that replaces the one that sounded them plays
+    // them from its next asynchronous update on (on the message thread, or before an offline block renders).
+    const HeldExternalKeys& getHeldExternalKeys() const { return heldExternalKeys; }
+    // What a block sounds of the held keys, and by which way they reached it, taken before the block is stopped to be
+    // given a new pattern; once its new pattern is compiled, the same keys reach it again that way, and their note-offs
+    // end them there. Keys let go meanwhile are not played again.
+    struct HeldKeysOnBlock
+    {
+        std::uint64_t blockId = 0;
+        bool throughMadrigal = false; // else through the keyboard ranges (zones)
+        std::vector<HeldExternalKeys::Key> keys;
+    };
+    HeldKeysOnBlock heldKeysSoundingOn (int block);
+    void soundHeldKeysAgainOn (const HeldKeysOnBlock& held);
+
     // The void-pattern pass-through, installed as the coordinator's void-pattern note callback.
     void handleVoidPatternNote (int block, bool isNoteOn, int note, int velocity);
 
@@ -730,6 +746,15 @@ private:
     // A note from outside offered to the MIDI pools (in a batch of its own unless one is open) and to the madrigals
     // that listen to its channel.
     void offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel);
+    // The routing of a note-on from outside, without counting its key as held (handleExternalNoteOn counts it).
+    void routeExternalNoteOn (int note, int velocity, int channel);
+    HeldExternalKeys heldExternalKeys;
+    // Called as a preset is taken in (model lock held): the keys held now are owed to it, and the next asynchronous
+    // update plays them, ahead of the notes that came meanwhile, except those these notes let go.
+    void oweHeldKeysToTheNextPreset();
+    // The update's part: the owed keys that the waiting note records do not let go, routed as note-ons.
+    std::vector<HeldExternalKeys::Key>
+    takeHeldKeysOwedBeyond (const ProcessorHandOver::ExternalNoteQueue::Ready& notes);
     // The note and lane routes of a played note (lane -1 for the note route).
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
     // A note of a void block or a pool (-2000 - k) to the patterns listening to it, at once.

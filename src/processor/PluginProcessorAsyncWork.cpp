@@ -2,6 +2,7 @@
 #include "processor/WindowPresence.h"
 
 #include "model/IdCounters.h"
+#include "processor/MidiPoolRules.h"
 
 #include <algorithm>
 #include <optional>
@@ -93,15 +94,15 @@ void VelmoAudioProcessor::handleAsyncUpdate()
     }
 
     constexpr std::uint32_t routingWork = AsyncWorkSignal::engineEndEvents | AsyncWorkSignal::externalNotes |
-                                          AsyncWorkSignal::matrixPolyNotes | AsyncWorkSignal::orderedInternalNotes |
-                                          AsyncWorkSignal::midiPoolSources;
+                                          AsyncWorkSignal::heldKeysOwed | AsyncWorkSignal::matrixPolyNotes |
+                                          AsyncWorkSignal::orderedInternalNotes | AsyncWorkSignal::midiPoolSources;
     if ((bits & routingWork) != 0)
     {
         const ScopedModelEdit edit (*this);
         // An engine that stopped in an earlier block releases what it drove before new notes are routed.
         if ((bits & AsyncWorkSignal::engineEndEvents) != 0)
             dispatchEngineEndEvents();
-        if ((bits & AsyncWorkSignal::externalNotes) != 0)
+        if ((bits & (AsyncWorkSignal::externalNotes | AsyncWorkSignal::heldKeysOwed)) != 0)
             deliverExternalNoteBatch();
         if ((bits & AsyncWorkSignal::matrixPolyNotes) != 0)
             deliverMatrixPolyNotes();
@@ -151,10 +152,14 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
 {
     // One MIDI-pool event batch: every note-on marks its channel as struck before any note is routed, so that an
     // Event pool judges its rule over all the notes that arrived together.
+    // Keys held through a change of preset arrive first, with the notes that came since.
     handOver.externalNoteFifo.consumeReady (
         [this] (const auto& ready)
         {
+            const auto owedKeys = takeHeldKeysOwedBeyond (ready);
             beginMidiPoolEventBatch();
+            for (const auto& key : owedKeys)
+                markMidiPoolEventBatchSource (MidiPoolRules::kExternalSourceBase + std::clamp (key.channel, 1, 16));
             ready.forEach (
                 [this] (const PendingExternalNote& record)
                 {
@@ -165,6 +170,10 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
 
             const bool wasInBatch = inMidiPoolEventBatch;
             inMidiPoolEventBatch = true;
+            // They start where they are heard, as the keys of the window do.
+            lastNoteOnPpq = -1.0;
+            for (const auto& key : owedKeys)
+                routeExternalNoteOn (key.note, key.velocity, key.channel);
             ready.forEach (
                 [this] (const PendingExternalNote& record)
                 {

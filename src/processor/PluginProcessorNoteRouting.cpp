@@ -15,6 +15,12 @@ constexpr int kMadrigalExternalSourceKey = 2000; // a madrigal's source key for 
 
 void VelmoAudioProcessor::handleExternalNoteOn (int note, int velocity, int channel)
 {
+    heldExternalKeys.press ({note, channel, velocity});
+    routeExternalNoteOn (note, velocity, channel);
+}
+
+void VelmoAudioProcessor::routeExternalNoteOn (int note, int velocity, int channel)
+{
     offerExternalNoteToPoolsAndMadrigals (true, note, velocity, channel);
     if (coordinator != nullptr)
         coordinator->handleExternalNoteOn (note, velocity, channel);
@@ -22,6 +28,7 @@ void VelmoAudioProcessor::handleExternalNoteOn (int note, int velocity, int chan
 
 void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
 {
+    heldExternalKeys.letGo (note, channel);
     offerExternalNoteToPoolsAndMadrigals (false, note, 0, channel);
     if (coordinator != nullptr)
         coordinator->handleExternalNoteOff (note, channel);

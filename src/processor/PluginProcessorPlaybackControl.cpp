@@ -82,6 +82,8 @@ void VelmoAudioProcessor::stopAllPlayback()
 void VelmoAudioProcessor::panicAllPlayback()
 {
     const ScopedModelEdit edit (*this);
+    // A key whose note-off went astray must not come back with the next preset.
+    heldExternalKeys.clear();
     if (coordinator != nullptr)
         coordinator->panicAll();
     releaseRoutingAfterStop();

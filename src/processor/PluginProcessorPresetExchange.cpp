@@ -41,6 +41,7 @@ struct VelmoAudioProcessor::PresetBuiltAside
 void VelmoAudioProcessor::applyPresetData (const DeviceState& state)
 {
     const juce::ScopedLock model (modelLock);
+    oweHeldKeysToTheNextPreset();
     if (state.blocks.empty())
     {
         applyMidiThroughState (state);

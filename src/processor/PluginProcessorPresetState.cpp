@@ -281,6 +281,7 @@ void VelmoAudioProcessor::applyHostRestore (const HostRestore& restore)
 void VelmoAudioProcessor::returnStandaloneToInit()
 {
     const ScopedModelEdit edit (*this);
+    oweHeldKeysToTheNextPreset();
     destroyBlocksBeyond (0);
     createDefaultBlock();
     focusedBlockIndex = 0;

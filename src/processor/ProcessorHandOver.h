@@ -24,8 +24,10 @@ public:
     static constexpr int kMidiPoolSourceCapacity = 4096;
     static constexpr int kDirectMidiOutCapacity = 2048;
 
+    using ExternalNoteQueue = HandOverQueue<PendingExternalNote, kExternalNoteCapacity>;
+
     // Audio thread to message thread.
-    HandOverQueue<PendingExternalNote, kExternalNoteCapacity> externalNoteFifo;
+    ExternalNoteQueue externalNoteFifo;
     HandOverQueue<int, kControllerNumberCapacity> ccNumberFifo;
     // Engine callbacks (audio thread in the plug-in) or pool and madrigal delivery to message thread.
     HandOverQueue<PendingMatrixPolyNote, kMatrixPolyCapacity> matrixPolyFifo;

@@ -3,6 +3,7 @@
 #include "persistence/VelmoPaths.h"
 #include "processor/MessageThreadGate.h"
 #include "support/TemporaryHome.h"
+#include "support/gui/AnotherApplication.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
@@ -30,6 +31,7 @@ struct HeldNoteKeyWindow
     int looksAtKeysUp = 0;  // how often the window asked about a key while it was up
     int keyComingBack = -1; // a key that reads down again right after the window next finds it up
     int noteOns = 0;
+    int noteOffs = 0;
     juce::File one = VelmoPaths::getPresetsDirectory().getChildFile ("One.vlmp");
     juce::File two = VelmoPaths::getPresetsDirectory().getChildFile ("Two.vlmp");
 
@@ -63,6 +65,7 @@ struct HeldNoteKeyWindow
         rig.processor().onMidiInputNote = [this, shown] (bool isNoteOn, int note, int channel)
         {
             noteOns += isNoteOn ? 1 : 0;
+            noteOffs += isNoteOn ? 0 : 1;
             if (shown)
                 shown (isNoteOn, note, channel);
         };
@@ -251,4 +254,79 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
     EXPECT_EQ (window.heldNote(), 64);
     window.letGo ('c');
     EXPECT_EQ (window.noteOns, 1);
+}
+
+// z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on, also while
+// the keyboard follows the pointer resting on the box. Then another application takes it (the pointer may rest on the
+// window meanwhile): the window hears no more of
+// the keys, which read down from then on, and their notes end there. z is let go in the other application, c is still
+// down as the window takes the keyboard back: c's repeats play nothing until c is let go and pressed again; z plays
+// when pressed. The same for a key pressed in the other application while no note key was held.
+TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndTheirKeysPlayOnlyWhenPressedAgain)
+{
+    HeldNoteKeyWindow window;
+    ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the window has the display's keyboard";
+    window.press ('z');
+    window.press ('c');
+    window.rig.processor().presetName = "Init"; // an unnamed preset asks for its name first
+    window.click (window.editor.presetHeader.saveButton);
+    ASSERT_TRUE (
+        pumpMessagesUntil ([] { return nameBoxField() != nullptr && nameBoxField()->hasKeyboardFocus (true); }));
+    const int ticksToLetGo = StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs;
+    pumpMessages (3 * ticksToLetGo);
+    EXPECT_EQ (window.noteOffs, 0) << "the application's own box keeps the notes playing";
+    // A window manager that gives the keyboard to the window under the pointer leaves it so over the box.
+    AnotherApplication other;
+    auto& box = *openAlerts().front();
+    moveOnScreen (box, box.getScreenBounds().getCentre());
+    ASSERT_TRUE (other.letTheKeyboardFollowThePointer());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
+    pumpMessages (3 * ticksToLetGo);
+    EXPECT_EQ (window.noteOffs, 0) << "the keys follow the pointer, which rests on the application's box";
+    closeAllAlerts();
+    ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().empty(); }));
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
+
+    // A click into the other application's window, and the pointer back on the window while the keys are held.
+    const auto onTheWindow = window.screen.window().getScreenBounds().getCentre();
+    ASSERT_TRUE (other.takeTheKeyboard());
+    moveOnScreen (window.screen.window(), onTheWindow);
+    ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.noteOffs == 2; }));
+    EXPECT_FALSE (juce::Process::isForegroundProcess());
+    EXPECT_EQ (window.heldNote(), -1);
+    EXPECT_TRUE (window.editor.standaloneKeyboard.getHeldKeys().empty());
+
+    window.keysDown.erase ('z');
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        window.repeat ('c');
+    pumpMessages (30);
+    EXPECT_EQ (window.noteOns, 2) << "a key still down as the keyboard came back plays nothing";
+    window.press ('z');
+    EXPECT_EQ (window.noteOns, 3) << "z, let go in the other application, plays when pressed";
+    window.letGo ('c');
+    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
+    window.press ('c');
+    EXPECT_EQ (window.noteOns, 4) << "c plays once pressed again";
+    EXPECT_EQ (window.heldNote(), 64);
+    window.letGo ('c');
+    window.letGo ('z');
+    EXPECT_EQ (window.noteOffs, 4);
+
+    // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
+    ASSERT_TRUE (other.takeTheKeyboard());
+    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
+    pumpMessages (3 * ticksToLetGo);
+    window.keysDown.insert ('b');
+    ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+    for (int repeat = 0; repeat < 3; ++repeat)
+        window.repeat ('b');
+    pumpMessages (30);
+    EXPECT_EQ (window.noteOns, 4) << "b plays nothing while it stays down";
+    window.letGo ('b');
+    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
+    window.press ('b');
+    EXPECT_EQ (window.noteOns, 5) << "b plays once pressed again";
+    window.letGo ('b');
 }

@@ -42,12 +42,15 @@ struct RecordingSink : KeyboardNoteSink
     void noteOff (int note, int channel) override { events.push_back ({false, note, 0, channel}); }
 };
 
-// The keyboard with a recording sink and keys that are down exactly while a test holds them.
+// The keyboard with a recording sink, keys that are down exactly while a test holds them, and the application holding
+// the keyboard until a test gives it to another one.
 struct KeyboardTest : ::testing::Test
 {
     RecordingSink sink;
     std::set<int> keysDown;
-    StandaloneKeyboardInput keyboard{sink, true, [this] (int key) { return keysDown.count (key) != 0; }};
+    bool applicationHasTheKeyboard = true;
+    StandaloneKeyboardInput keyboard{sink, true, [this] (int key) { return keysDown.count (key) != 0; },
+                                     [this] { return applicationHasTheKeyboard; }};
 
     void SetUp() override { keyboard.setEnabled (true); }
 
@@ -68,6 +71,12 @@ struct KeyboardTest : ::testing::Test
         keyboard.watchHeldKeys();
         keyboard.watchHeldKeys();
         return used;
+    }
+
+    void watch (int ticks)
+    {
+        for (int tick = 0; tick < ticks; ++tick)
+            keyboard.watchHeldKeys();
     }
 };
 } // namespace
@@ -162,15 +171,66 @@ TEST_F (KeyboardTest, OnlyTheRepeatsOfKeysHeldAsNotesAreHeldNotes)
     EXPECT_FALSE (HeldNoteKeys::isHeldNote (characterKey ('z')));
 }
 
-// A preset replaced under held keys ended their notes: the new one is given them, and their keys' release ends them.
-TEST_F (KeyboardTest, HeldNotesSoundAgainForANewPresetAndStopWithTheirKeys)
+// Another application takes the keyboard while z and c are held: the window no longer hears their keys, which read down
+// from then on. Their notes end; z is let go there; c is still down when the keyboard comes back, and so is x, pressed
+// in the other application. Until let go, their repeats play nothing and type nothing; pressed again they play.
+TEST_F (KeyboardTest, AnotherApplicationTakingTheKeyboardEndsTheHeldNotesAndTheirKeysPlayOnlyWhenPressedAgain)
 {
     press ('z');
     press ('c');
-    keyboard.soundHeldNotesAgain();
-    release ('z');
+    applicationHasTheKeyboard = false;
+    watch (StandaloneKeyboardInput::kTicksAwayToLetGo - 1);
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64)})) << "not at once";
+    watch (1);
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64), off (64), off (60)}));
+    watch (10);
+    EXPECT_EQ (sink.events.size(), 4u);
+
+    keysDown.erase ('z');
+    keysDown.insert ('x');
+    applicationHasTheKeyboard = true;
+    for (const auto key : {'c', 'x', 'c', 'x'})
+        EXPECT_TRUE (press (key)) << "a repeat of a note key is the piano's";
+    EXPECT_EQ (sink.events.size(), 4u) << "keys down as the keyboard came back play nothing";
+    EXPECT_TRUE (HeldNoteKeys::isHeldNote (characterKey ('c')));
+
+    watch (2);
+    EXPECT_TRUE (press ('z')) << "let go in the other application";
+    EXPECT_EQ (sink.events.back(), on (60));
     release ('c');
-    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64), on (64), on (60), off (60), off (64)}));
+    press ('c');
+    EXPECT_EQ (sink.events.back(), on (64));
+    release ('x');
+    press ('x');
+    EXPECT_EQ (sink.events.back(), on (62));
+    EXPECT_TRUE (keyboard.getKeysToLetGoFirst().empty());
+}
+
+// The keyboard passes from one of the application's windows to another (a box, a menu) through a moment where none has
+// it: the notes play on. Nor do they end where the application never had the keyboard (synthetic keys, no display).
+TEST_F (KeyboardTest, AMomentWithoutTheKeyboardOrNoKeyboardEverLeavesTheNotesPlaying)
+{
+    press ('z');
+    applicationHasTheKeyboard = false;
+    watch (StandaloneKeyboardInput::kTicksAwayToLetGo - 1);
+    applicationHasTheKeyboard = true;
+    watch (1);
+    applicationHasTheKeyboard = false;
+    watch (StandaloneKeyboardInput::kTicksAwayToLetGo - 1);
+    applicationHasTheKeyboard = true;
+    press ('z');
+    watch (10);
+    EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60)}));
+    release ('z');
+
+    RecordingSink unfocused;
+    StandaloneKeyboardInput keyboardWithoutFocus (
+        unfocused, true, [] (int) { return true; }, [] { return false; });
+    keyboardWithoutFocus.setEnabled (true);
+    keyboardWithoutFocus.keyPressed (characterKey ('z'));
+    for (int tick = 0; tick < 20; ++tick)
+        keyboardWithoutFocus.watchHeldKeys();
+    EXPECT_EQ (unfocused.events, (std::vector<NoteEvent>{on (60)}));
 }
 
 TEST_F (KeyboardTest, ShiftXRaisesTheOctaveToAtMostFiveAndHighKeysStopAt127)

@@ -231,7 +231,7 @@ TEST_F (StandaloneApplication, APlayedNoteSoundsTheSampleOfTheSoundSettingsUntil
 }
 
 // A preset loaded while a held note sounds: the old preset's sine stops in the first block of the new one, and its
-// sample is released there (the key, still held, starts nothing of the new preset).
+// sample is released there. The key, still held, plays in the new preset from then on, and its release ends that.
 TEST_F (StandaloneApplication, APresetLoadedWhileANoteSoundsStopsTheOldSineAtOnceAndReleasesTheOldSample)
 {
     writeSettings (settingsXml ("sample", writeConstantSample (0.5f, 0.5f)));
@@ -251,9 +251,12 @@ TEST_F (StandaloneApplication, APresetLoadedWhileANoteSoundsStopsTheOldSineAtOnc
             EXPECT_EQ (after.front(), 0.0f) << "the sine stops at once";
         else
             EXPECT_GT (after.front(), 0.0f) << "the sample fades out over its release";
+        EXPECT_GT (after.back(), 0.0f) << "the new preset plays the key still held";
+
+        const auto released = releaseAndPlayOut();
         const int blocksOfRelease = (int) std::ceil (0.25 * kSampleRate / kBlockSize);
-        for (size_t block = (size_t) blocksOfRelease + 2; block < after.size(); ++block)
-            EXPECT_EQ (after[block], 0.0f) << "block " << block << " after the load";
+        for (size_t block = (size_t) blocksOfRelease + 2; block < released.size(); ++block)
+            EXPECT_EQ (released[block], 0.0f) << "block " << block << " after the key's release";
         EXPECT_EQ (sampler().activeVoiceCount(), 0);
     }
 }
