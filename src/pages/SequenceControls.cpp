@@ -471,8 +471,8 @@ void SequenceControls::setModel (SequenceSettings& newSettings, PatternRuntimeSt
     // (a push of the clock bank) must not write the last pattern's banks into this one.
     sequence_panel::deriveRoutingModes (working, newSettings);
     sequence_panel::takeClockCopy (working, newSettings);
-    sequence_panel::loadDirectionBank (working, newSettings, sequence_panel::clampedDirectionBank (newSettings.selectedDirBank),
-                                       true);
+    sequence_panel::loadDirectionBank (working, newSettings,
+                                       sequence_panel::clampedDirectionBank (newSettings.selectedDirBank), true);
     sequence_panel::loadStackBank (working, newSettings, newSettings.selectedStkBank);
     sequence_panel::configureRoutingKnobValues (working, newSettings, offsetBound());
 }

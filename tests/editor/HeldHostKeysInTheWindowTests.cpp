@@ -2,6 +2,7 @@
 
 #include "processor/InitPattern.h"
 #include "processor/MessageThreadGate.h"
+#include "support/InitBlock.h"
 #include "support/gui/InAMessage.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
@@ -20,21 +21,6 @@ using namespace velmo::test;
 
 namespace
 {
-PatternState heldKeysBlock (std::uint64_t id, const char* name, int low, int high, int lane, int in, int out)
-{
-    PatternState block;
-    writeInitPattern (block);
-    block.resetStepFxBankSequenceLayersFromSequenceSettings();
-    block.blockId = id;
-    block.name = block.blockName = name;
-    block.noteMin = low;
-    block.noteMax = high;
-    block.laneIndex = lane;
-    block.stepFx.midiInChannel = in;
-    block.stepFx.midiOutChannel = out;
-    return block;
-}
-
 void renderAsTheHostPlays (ProcessorHost& host, int blocks)
 {
     for (int block = 0; block < blocks; ++block)
@@ -69,7 +55,7 @@ TEST (HeldHostKeysInTheWindow, AKeyHeldThroughTheHostPlaysInEachPresetTakenInAnd
     FileActionsRig files;
     auto& host = files.rig.host;
     DeviceState preset;
-    preset.blocks = {heldKeysBlock (kInvalidBlockId, "Init", 21, 108, 0, 0, kLoadedOut)};
+    preset.blocks = {initBlock (kInvalidBlockId, "Init", 21, 108, 0, 0, kLoadedOut)};
     preset.name = "Two";
     const auto two = files.presets.getChildFile ("Two.vlmp");
     ASSERT_TRUE (PresetSerializer::savePresetToFile (preset, two));
@@ -148,9 +134,8 @@ TEST (HeldHostKeysInTheWindow, ABlockGivenANewPatternPlaysTheHeldKeysItSounded)
         auto& xy = files.editor().xyLoader;
         auto preset = std::make_unique<DeviceState>();
         preset->name = "Held";
-        preset->blocks = {heldKeysBlock (d, "D", 21, 40, 0, kZoneIn, kOwnOut),
-                          heldKeysBlock (b, "B", 41, 108, 0, kZoneIn, 2), heldKeysBlock (m1, "M1", 21, 108, 0, 0, 1),
-                          heldKeysBlock (m2, "M2", 21, 108, 0, 0, 1)};
+        preset->blocks = {initBlock (d, "D", 21, 40, 0, kZoneIn, kOwnOut), initBlock (b, "B", 41, 108, 0, kZoneIn, 2),
+                          initBlock (m1, "M1", 21, 108, 0, 0, 1), initBlock (m2, "M2", 21, 108, 0, 0, 1)};
         preset->blocks.front().intervalPattern.rows.front().semitones = kFifth - kKey;
         preset->blocks[1].intervalPattern.rows.front().semitones = 2;
         MadrigalState madrigal;

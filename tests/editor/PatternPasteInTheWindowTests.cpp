@@ -4,6 +4,7 @@
 #include "processor/InitPattern.h"
 #include "processor/MessageThreadGate.h"
 #include "support/HeldKeyNotes.h"
+#include "support/InitBlock.h"
 #include "support/gui/InAMessage.h"
 #include "support/gui/XYLoaderGestures.h"
 #include "xyloader/MadrigalEdits.h"
@@ -24,21 +25,6 @@ using namespace velmo::test;
 namespace
 {
 constexpr int kCopyItem = 1, kPasteItem = 2, kResetItem = 3;
-
-PatternState initBlock (std::uint64_t id, const char* name, int low, int high, int lane, int in, int out)
-{
-    PatternState block;
-    writeInitPattern (block);
-    block.resetStepFxBankSequenceLayersFromSequenceSettings();
-    block.blockId = id;
-    block.name = block.blockName = name;
-    block.noteMin = low;
-    block.noteMax = high;
-    block.laneIndex = lane;
-    block.stepFx.midiInChannel = in;
-    block.stepFx.midiOutChannel = out;
-    return block;
-}
 
 void listenTo (PatternState& block, int sourceIndex)
 {
