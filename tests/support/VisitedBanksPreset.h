@@ -8,8 +8,8 @@
 namespace velmo::test
 {
 // A big preset as a musician makes one: blocks of 64 steps (sixteen interval rows whose sum is 3 mod 12) whose
-// bank A has its own velocities and ratchets, after which each of the four banks was clicked on the StepFX page:
-// every visit pads the bank's four lane lists to the 64 rows and seeds the alternate snapshots of the rows it shows.
+// bank A has its own velocities and ratchets, after which each of the four banks was clicked on the StepFX page and
+// each of its rows edited: the bank's four lane lists hold the 64 rows, with the alternate snapshots of the rows shown.
 inline PatternState blockWithEveryBankVisited (int seed)
 {
     constexpr int rows = 64;
@@ -55,6 +55,12 @@ inline PatternState blockWithEveryBankVisited (int seed)
         auto grid = std::make_unique<stepfx::StepGridModel>();
         grid->rowCount = rows;
         stepfx::loadCueBankEntries (stepFx, *grid, context);
+        // Showing stores nothing: the rows are stored as the musician's first edit of each stores them, in all four
+        // lane lists.
+        for (int lane = 1; lane <= 4; ++lane)
+            stepfx::ensureEntryCount (rows, stepfx::laneList (stepFx.banks[(size_t) bank], lane));
+        for (int row = 0; row < rows; ++row)
+            stepfx::readRowIntoEntry (stepFx, *grid, row, context);
     }
     stepFx.cueBank = 0;
     state.resetStepFxBankSequenceLayersFromSequenceSettings();
