@@ -188,7 +188,9 @@ TEST (HeldHostKeysInTheWindow, ABlockGivenANewPatternPlaysTheHeldKeysItSounded)
         EXPECT_GT (noteOnsSince (host.events(), from, c.out).count (c.note), 0u)
             << "the block plays its new pattern from the held key";
         if (c.target == m2)
+        {
             EXPECT_GT (noteOnsSince (host.events(), from, kMadrigalOut).count (kKey + 1), 0u) << "M1 plays on";
+        }
 
         host.sendAndRoute (juce::MidiMessage::noteOff (kZoneIn, kKey));
         host.sendAndRoute (juce::MidiMessage::noteOff (kMadrigalIn, kKey));

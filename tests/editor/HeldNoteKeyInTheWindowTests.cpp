@@ -257,7 +257,7 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
 }
 
 // z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on, also while
-// the keyboard follows the pointer resting on the box. Then another application takes it (the pointer may rest on the
+// the keyboard follows the pointer resting on the box or is left on the screen. Then another application takes it (the pointer may rest on the
 // window meanwhile): the window hears no more of
 // the keys, which read down from then on, and their notes end there. z is let go in the other application, c is still
 // down as the window takes the keyboard back: c's repeats play nothing until c is let go and pressed again; z plays
@@ -283,6 +283,10 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
     pumpMessages (3 * ticksToLetGo);
     EXPECT_EQ (window.noteOffs, 0) << "the keys follow the pointer, which rests on the application's box";
+    // So they do with the keyboard left on the screen, as a display without a window manager leaves it.
+    ASSERT_TRUE (other.leaveTheKeyboardOnTheScreen());
+    pumpMessages (3 * ticksToLetGo);
+    EXPECT_EQ (window.noteOffs, 0) << "the keys go to the window under the pointer, the application's box";
     closeAllAlerts();
     ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().empty(); }));
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));

@@ -489,7 +489,9 @@ TEST_F (Madrigals, HandingTheListOverEndsOnlyTheNotesWhoseRoutingChanged)
         setMadrigals (list);
         EXPECT_EQ (heldByMember(), c.heldAfter);
         if (c.turnOfA >= 0)
+        {
             EXPECT_EQ (processor.madrigalRoundRobinCursors[0], c.turnOfA);
+        }
 
         rig.noteOff (60, 1);
         rig.noteOff (62, 2);

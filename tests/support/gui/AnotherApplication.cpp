@@ -47,4 +47,13 @@ bool AnotherApplication::letTheKeyboardFollowThePointer()
     XSync (client->display, False);
     return true;
 }
+
+bool AnotherApplication::leaveTheKeyboardOnTheScreen()
+{
+    if (client->display == nullptr)
+        return false;
+    XSetInputFocus (client->display, DefaultRootWindow (client->display), RevertToParent, CurrentTime);
+    XSync (client->display, False);
+    return true;
+}
 } // namespace velmo::test

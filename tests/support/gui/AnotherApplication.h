@@ -22,6 +22,9 @@ public:
     // The keyboard goes to whichever window the pointer is over, as some window managers leave it while the pointer
     // is over a menu or a bubble they do not manage.
     bool letTheKeyboardFollowThePointer();
+    // The keyboard is left on the screen's root window, as a display without a window manager leaves it when the
+    // window that had it closes: the keys go to whichever window the pointer is over.
+    bool leaveTheKeyboardOnTheScreen();
 
 private:
     struct Client;
