@@ -1,5 +1,6 @@
 # JUCE's standalone window, mended by our own patch (cmake/patches/juce-7.0.5-standalone-menu.patch): its Options
-# menu offers no state file that the application would throw away.
+# menu offers no state file that the application would throw away, and a click on its button leaves the keyboard with
+# the plug-in's window.
 #
 # At configure time the wrapper's module is copied whole into the build folder and patched there; the installed JUCE
 # is never changed. The standalone wrapper reaches its target through JUCE's juce_audio_plugin_client_Standalone
