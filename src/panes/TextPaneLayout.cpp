@@ -66,9 +66,12 @@ std::vector<PlacedText> layoutManualReadout (const juce::String& title, const ju
         return true;
     };
 
-    const auto trimmedTitle = title.trim();
-    if (trimmedTitle.isNotEmpty() && !place (trimmedTitle + ":", true))
-        return placed;
+    // The title flows word by word too, so that a long one wraps instead of being cut at the right edge.
+    auto titleWords = juce::StringArray::fromTokens (title.trim(), " ", "");
+    titleWords.removeEmptyStrings();
+    for (int index = 0; index < titleWords.size(); ++index)
+        if (!place (titleWords[index] + (index == titleWords.size() - 1 ? ":" : ""), true))
+            return placed;
 
     const auto flowing = body.trim().replaceCharacter ('\r', ' ').replaceCharacter ('\n', ' ').trim();
     for (const auto& word : juce::StringArray::fromTokens (flowing, " ", ""))

@@ -26,7 +26,7 @@ constexpr float kLineHeight = kFontHeight + 1.0f;
 std::vector<PlacedText> layoutPatternReadout (const juce::StringArray& names, juce::Rectangle<float> area,
                                               const MeasureWidth& measure);
 
-// The title with a colon in bold, then the body's words as one paragraph, placed until one does not fit.
+// The title's words with a colon in bold, then the body's words, as one paragraph placed until a word does not fit.
 std::vector<PlacedText> layoutManualReadout (const juce::String& title, const juce::String& body,
                                              juce::Rectangle<float> area, const MeasureWidth& measure);
 

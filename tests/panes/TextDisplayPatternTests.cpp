@@ -120,9 +120,11 @@ TEST (TextPaneLayout, ManualReadoutIsOneParagraph)
     EXPECT_EQ (wrapped[1].bounds, (juce::Rectangle<float> (0, 14, 60, 14))) << "too wide: its own line, cut";
     EXPECT_EQ (wrapped[2].bounds.getY(), 28.0f);
 
-    const auto stops = TextPane::layoutManualReadout ("Long Title", "one two three", {0, 0, 60, 28}, tenPerCharacter);
-    EXPECT_EQ (textsOf (stops), (std::vector<std::string>{"Long Title: ", "one "}))
-        << "placement stops at the first unit below the bottom";
+    const auto stops = TextPane::layoutManualReadout ("Long Title", "one two three", {0, 0, 90, 28}, tenPerCharacter);
+    EXPECT_EQ (textsOf (stops), (std::vector<std::string>{"Long ", "Title: "}))
+        << "placement stops at the first word below the bottom";
+    EXPECT_EQ (stops[1].bounds, (juce::Rectangle<float> (0, 14, 70, 14))) << "a title wider than the pane wraps";
+    EXPECT_TRUE (stops[1].bold);
 
     EXPECT_TRUE (TextPane::layoutManualReadout ("Tempo", "x", {0, 0, 300, 13}, tenPerCharacter).empty());
 }
