@@ -24,3 +24,16 @@ void MadrigalState::setMemberUsesMadrigalOutput (std::uint64_t blockId, bool use
 {
     setExcluded (membersNotUsingOutput, blockId, !uses);
 }
+
+int madrigalIndexForBlockId (const std::vector<MadrigalState>& madrigals, std::uint64_t blockId)
+{
+    if (blockId == 0)
+        return -1;
+    for (std::size_t m = 0; m < madrigals.size(); ++m)
+    {
+        const auto& members = madrigals[m].memberBlockIds;
+        if (std::find (members.begin(), members.end(), blockId) != members.end())
+            return (int) m;
+    }
+    return -1;
+}

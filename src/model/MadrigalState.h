@@ -28,3 +28,6 @@ struct MadrigalState
 
     bool operator== (const MadrigalState&) const = default;
 };
+
+// The first madrigal that lists the id as a member; -1 for id 0 or when none does.
+int madrigalIndexForBlockId (const std::vector<MadrigalState>& madrigals, std::uint64_t blockId);

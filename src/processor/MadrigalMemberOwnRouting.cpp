@@ -14,11 +14,8 @@ constexpr int kMadrigalInputOff = -1;
 
 const MadrigalState* madrigalOf (const std::vector<MadrigalState>& madrigals, std::uint64_t id)
 {
-    for (const auto& madrigal : madrigals)
-        if (std::find (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(), id) !=
-            madrigal.memberBlockIds.end())
-            return &madrigal;
-    return nullptr;
+    const int index = madrigalIndexForBlockId (madrigals, id);
+    return index >= 0 ? &madrigals[(size_t) index] : nullptr;
 }
 
 OwnMidiRouting::Bank ownBank (const StepFxBankData& bank, const MemberBlocks& blocks)

@@ -32,8 +32,7 @@ std::vector<std::uint64_t> keepMembers (const std::vector<std::uint64_t>& ids,
 
 bool isMemberOfAny (const std::vector<MadrigalState>& madrigals, std::uint64_t id)
 {
-    return std::any_of (madrigals.begin(), madrigals.end(),
-                        [id] (const MadrigalState& madrigal) { return contains (madrigal.memberBlockIds, id); });
+    return madrigalIndexForBlockId (madrigals, id) >= 0;
 }
 
 } // namespace

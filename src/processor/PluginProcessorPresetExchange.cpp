@@ -147,22 +147,14 @@ void VelmoAudioProcessor::packLanesAsShown (BlockList& made, const std::vector<M
 {
     // The lanes the XY Loader lays the blocks out on, so that showing the preset changes none. A list the lanes refuse
     // keeps its stored ones.
-    const auto isMember = [&madrigalsOfThePreset] (std::uint64_t id)
-    {
-        return std::any_of (madrigalsOfThePreset.begin(), madrigalsOfThePreset.end(),
-                            [id] (const MadrigalState& madrigal)
-                            {
-                                return std::find (madrigal.memberBlockIds.begin(), madrigal.memberBlockIds.end(), id) !=
-                                       madrigal.memberBlockIds.end();
-                            });
-    };
     std::vector<PackedLanes::Span> spans;
     spans.reserve (made.size());
     for (const auto& block : made)
     {
         auto& state = block->state;
         state.laneIndex = std::clamp (state.laneIndex, 0, PackedLanes::kLaneCount - 1);
-        spans.push_back ({state.noteMin, state.noteMax, state.laneIndex, isMember (state.blockId)});
+        spans.push_back ({state.noteMin, state.noteMax, state.laneIndex,
+                          ::madrigalIndexForBlockId (madrigalsOfThePreset, state.blockId) >= 0});
     }
     if (!PackedLanes::pack (spans))
         return;

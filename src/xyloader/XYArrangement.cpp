@@ -28,19 +28,6 @@ std::vector<char> memberFlags (const std::vector<XYPatternBlock>& blocks,
 
 namespace XYArrangement
 {
-int madrigalIndexForBlockId (const std::vector<MadrigalState>& madrigals, std::uint64_t blockId)
-{
-    if (blockId == 0)
-        return -1;
-    for (std::size_t m = 0; m < madrigals.size(); ++m)
-    {
-        const auto& members = madrigals[m].memberBlockIds;
-        if (std::find (members.begin(), members.end(), blockId) != members.end())
-            return (int) m;
-    }
-    return -1;
-}
-
 MadrigalMemberTest memberOfAnyMadrigal (const std::vector<MadrigalState>& madrigals)
 {
     return [&madrigals] (const XYPatternBlock& block) { return madrigalIndexForBlockId (madrigals, block.id) >= 0; };

@@ -24,8 +24,7 @@ inline constexpr int kCombineBehaviour = 1;
 // Whether a block belongs to a madrigal; such blocks live in the Madrigal view and take no lane.
 using MadrigalMemberTest = std::function<bool (const XYPatternBlock&)>;
 
-// The first madrigal that lists the id as a member; -1 for id 0 or when none does.
-int madrigalIndexForBlockId (const std::vector<MadrigalState>& madrigals, std::uint64_t blockId);
+using ::madrigalIndexForBlockId;
 
 // The member test over a madrigal list; the list is read at each call, so it must outlive the test.
 MadrigalMemberTest memberOfAnyMadrigal (const std::vector<MadrigalState>& madrigals);
