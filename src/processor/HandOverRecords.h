@@ -5,14 +5,16 @@
 // The records that travel through the processor's hand-over queues between the audio thread and the message
 // thread. Posters clamp every field to its range before writing (ProcessorHandOver).
 
-// A note the host sent, on its way to the note routing.
+// A note the host sent, on its way to the note routing, or the end of every key held on a channel (the host's all
+// notes off or all sound off).
 struct PendingExternalNote
 {
     bool isNoteOn = false;
-    int note = 0;      // 0..127
-    int velocity = 0;  // 1..127 on, 0 off
-    int channel = 1;   // 1..16
-    double ppq = -1.0; // the host position where a note-on was played; -1 unknown (host stopped, or a note-off)
+    int note = 0;              // 0..127
+    int velocity = 0;          // 1..127 on, 0 off
+    int channel = 1;           // 1..16
+    double ppq = -1.0;         // the host position where a note-on was played; -1 unknown (host stopped, or a note-off)
+    bool endsEveryKey = false; // every key held on the channel ends; note and velocity say nothing
 };
 
 // The block that played a routed note (id 0: none, or not a block) and how often the stop that releases what the

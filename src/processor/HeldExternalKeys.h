@@ -5,7 +5,8 @@
 
 // The keys held down on the instrument's inputs (a host's or MIDI keyboard's channel, the window's computer keyboard
 // and piano), as their notes entered the note routing: each key's note, channel and velocity, in the order they went
-// down. A key ends with its note-off. Kept by the message side, where notes from outside are routed (model lock held).
+// down. A key ends with its note-off, however the host sends it (its own note-off, the key struck again, all notes off
+// on its channel). Kept by the message side, where notes from outside are routed (model lock held).
 //
 // When a preset replaces the one that played them, every key held then is owed to the new preset: played there once,
 // as it was played, unless it is let go before.
@@ -40,6 +41,8 @@ public:
 
     // Every key held, oldest first.
     std::vector<Key> keys() const;
+    // Every key held on the channel, oldest first.
+    std::vector<Key> keysOn (int channel) const;
     // The velocity the key was pressed with, while it is held.
     std::optional<int> velocityOf (int note, int channel) const;
     int size() const { return (int) held.size(); }

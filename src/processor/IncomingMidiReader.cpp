@@ -20,6 +20,9 @@ void IncomingMidiReader::read (const juce::MidiMessage& message, int samplePosit
     if (message.isController())
     {
         readController (message.getControllerNumber(), message.getControllerValue());
+        // All sound off and all notes off end every key the host holds on the channel, as their note-offs would.
+        if (message.isAllNotesOff() || message.isAllSoundOff())
+            handOver.postExternalEveryKeyOff (message.getChannel());
     }
     else if (message.isAftertouch())
     {

@@ -399,8 +399,11 @@ public:
 
     // Entry of a note from outside: the MIDI pools, then the madrigals, then the coordinator. The editor's keyboards
     // call these directly and must hold a ScopedModelEdit, so that the compiles they start let go of the lock.
+    // A key struck again while held ends what it started first, as its note-off would.
     void handleExternalNoteOn (int note, int velocity, int channel);
     void handleExternalNoteOff (int note, int channel);
+    // Every key held on the channel ends, each as its note-off would end it (the host's all notes off).
+    void handleExternalEveryKeyOff (int channel);
 
     // The keys held on the inputs, as their notes were routed. A preset that replaces the one that sounded them plays
     // them from its next asynchronous update on (on the message thread, or before an offline block renders).
@@ -752,9 +755,12 @@ private:
     // Called as a preset is taken in (model lock held): the keys held now are owed to it, and the next asynchronous
     // update plays them, ahead of the notes that came meanwhile, except those these notes let go.
     void oweHeldKeysToTheNextPreset();
-    // The update's part: the owed keys that the waiting note records do not let go, routed as note-ons.
+    // The update's part: the owed keys that the waiting note records (or note-offs the queue refused) do not let go,
+    // routed as note-ons.
     std::vector<HeldExternalKeys::Key>
     takeHeldKeysOwedBeyond (const ProcessorHandOver::ExternalNoteQueue::Ready& notes);
+    // The note-offs the external queue refused, after the records it took: each key still held ends.
+    void endKeysWhoseNoteOffsWereRefused();
     // The note and lane routes of a played note (lane -1 for the note route).
     void routePlayedNote (int sourceBlock, int sourceBank, int lane, bool isNoteOn, int note, int velocity);
     // A note of a void block or a pool (-2000 - k) to the patterns listening to it, at once.

@@ -177,7 +177,11 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
             ready.forEach (
                 [this] (const PendingExternalNote& record)
                 {
-                    if (record.isNoteOn)
+                    if (record.endsEveryKey)
+                    {
+                        handleExternalEveryKeyOff (record.channel);
+                    }
+                    else if (record.isNoteOn)
                     {
                         // Each note starts its patterns from where it was played, not from where the batch is routed.
                         lastNoteOnPpq = record.ppq;
@@ -188,6 +192,7 @@ void VelmoAudioProcessor::deliverExternalNoteBatch()
                         handleExternalNoteOff (record.note, record.channel);
                     }
                 });
+            endKeysWhoseNoteOffsWereRefused();
             inMidiPoolEventBatch = wasInBatch;
             // Notes from the editor's keyboards carry no host position: they start where they are heard.
             lastNoteOnPpq = -1.0;

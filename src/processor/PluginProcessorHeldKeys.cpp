@@ -25,10 +25,31 @@ VelmoAudioProcessor::takeHeldKeysOwedBeyond (const ProcessorHandOver::ExternalNo
     notes.forEach (
         [this] (const PendingExternalNote& record)
         {
-            if (!record.isNoteOn)
+            if (record.endsEveryKey)
+                for (const auto& key : heldExternalKeys.keysOn (record.channel))
+                    heldExternalKeys.letGo (key.note, key.channel);
+            else if (!record.isNoteOn)
                 heldExternalKeys.letGo (record.note, record.channel);
         });
-    return heldExternalKeys.takeOwedKeys();
+    auto owed = heldExternalKeys.takeOwedKeys();
+    // Nor is one whose note-off the queue refused: it ends after these records.
+    owed.erase (std::remove_if (owed.begin(), owed.end(),
+                                [this] (const HeldExternalKeys::Key& key) {
+                                    return key.channel >= 1 &&
+                                           handOver.refusedNoteOffs.isMarked (key.channel, key.note);
+                                }),
+                owed.end());
+    return owed;
+}
+
+void VelmoAudioProcessor::endKeysWhoseNoteOffsWereRefused()
+{
+    handOver.refusedNoteOffs.takeEach (
+        [this] (int channel, int note)
+        {
+            if (heldExternalKeys.velocityOf (note, channel).has_value())
+                handleExternalNoteOff (note, channel);
+        });
 }
 
 VelmoAudioProcessor::HeldKeysOnBlock VelmoAudioProcessor::heldKeysSoundingOn (int block)

@@ -15,6 +15,10 @@ constexpr int kMadrigalExternalSourceKey = 2000; // a madrigal's source key for 
 
 void VelmoAudioProcessor::handleExternalNoteOn (int note, int velocity, int channel)
 {
+    // Struck again without a note-off between (overlapping notes of a host's track): what the first strike started
+    // ends first, so that the one note-off to come ends everything, whoever the second strike reaches.
+    if (heldExternalKeys.velocityOf (note, channel).has_value())
+        handleExternalNoteOff (note, channel);
     heldExternalKeys.press ({note, channel, velocity});
     routeExternalNoteOn (note, velocity, channel);
 }
@@ -32,6 +36,12 @@ void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
     offerExternalNoteToPoolsAndMadrigals (false, note, 0, channel);
     if (coordinator != nullptr)
         coordinator->handleExternalNoteOff (note, channel);
+}
+
+void VelmoAudioProcessor::handleExternalEveryKeyOff (int channel)
+{
+    for (const auto& key : heldExternalKeys.keysOn (channel))
+        handleExternalNoteOff (key.note, key.channel);
 }
 
 void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel)

@@ -38,7 +38,49 @@ void ProcessorHandOver::postExternalMidiEvent (bool isNoteOn, int note, int velo
     record.velocity = clampVelocityFor (isNoteOn, velocity);
     record.channel = std::clamp (channel, 1, 16);
     record.ppq = isNoteOn ? ppq : -1.0;
+
+    if (!isNoteOn)
+    {
+        if (externalNoteFifo.push (record))
+        {
+            work.request (AsyncWorkSignal::externalNotes);
+            return;
+        }
+        droppedHandOverEvents.fetch_add (1, std::memory_order_relaxed);
+        refusedNoteOffs.mark (record.channel, record.note);
+        work.request (AsyncWorkSignal::externalNotes);
+        return;
+    }
+
+    if (refusedNoteOffs.isMarked (record.channel, record.note))
+    {
+        PendingExternalNote noteOff = record;
+        noteOff.isNoteOn = false;
+        noteOff.velocity = 0;
+        noteOff.ppq = -1.0;
+        if (!externalNoteFifo.push (noteOff))
+        {
+            droppedHandOverEvents.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        refusedNoteOffs.unmark (record.channel, record.note);
+    }
     post (externalNoteFifo, record, AsyncWorkSignal::externalNotes);
+}
+
+void ProcessorHandOver::postExternalEveryKeyOff (int channel)
+{
+    PendingExternalNote record;
+    record.channel = std::clamp (channel, 1, 16);
+    record.endsEveryKey = true;
+    if (externalNoteFifo.push (record))
+    {
+        work.request (AsyncWorkSignal::externalNotes);
+        return;
+    }
+    droppedHandOverEvents.fetch_add (1, std::memory_order_relaxed);
+    refusedNoteOffs.markEveryNote (record.channel);
+    work.request (AsyncWorkSignal::externalNotes);
 }
 
 void ProcessorHandOver::notifyMidiCCInputReceivedAsync (int controllerNumber)

@@ -3,6 +3,7 @@
 #include "processor/AsyncWorkSignal.h"
 #include "processor/HandOverQueue.h"
 #include "processor/HandOverRecords.h"
+#include "processor/RefusedNoteOffs.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,11 +39,19 @@ public:
 
     AsyncWorkSignal work;
 
+    // The host's note-offs the external queue refused, taken by the note routing after the queue's records: no key
+    // stays held because its note-off found the queue full.
+    RefusedNoteOffs refusedNoteOffs;
+
     // Set from the first marked change of a modulation source until the update that serves it clears it, so that a
     // stream of changes requests the work once.
     std::atomic<bool> modulationSourcesDirty{false};
 
+    // A note-on of a key whose note-off was refused sends that note-off first, or nothing (the note-on is dropped
+    // too): the key's notes end in the order they were played.
     void postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq);
+    // The host ended every key of the channel at once (all notes off, all sound off).
+    void postExternalEveryKeyOff (int channel);
     void notifyMidiCCInputReceivedAsync (int controllerNumber);
     void postMatrixPolyEvent (int blockIndex, int note, int velocity, PlayedNoteSource source = {});
     void postOrderedInternalPatternMidiEvent (PendingInternalPatternMidiEvent event);

@@ -161,3 +161,87 @@ TEST (HeldKeysThroughAPresetChange, AnOfflineBouncePlaysTheHeldKeyInTheNewPreset
     EXPECT_EQ (notesOn (realTime, kNewOut).sounding, 0);
     EXPECT_EQ (offline, realTime);
 }
+
+// Every way a host ends a key ends what the key started and forgets the key: the notes stop, and a preset taken in
+// afterwards owes it nothing. 60 is held on channel 3 (the Init pattern plays it on channel 1) and ends one way; then
+// a host's restore brings a preset that plays on channel 2, which must stay silent.
+TEST (HeldKeysThroughAPresetChange, EveryWayAHostEndsAKeyEndsItsNotesAndLeavesNothingOwed)
+{
+    // Note-offs of a key never held, enough to fill the queue so that the note-off of 60 finds it full.
+    const auto fillTheQueue = [] (ProcessorHost& rig)
+    {
+        for (int record = 0; record < ProcessorHandOver::kExternalNoteCapacity; ++record)
+            rig.send (juce::MidiMessage::noteOff (9, 100), 0);
+    };
+    struct Ending
+    {
+        const char* what;
+        std::function<void (ProcessorHost&)> send;
+    };
+    const Ending endings[] = {
+        {"its note-off", [] (ProcessorHost& rig) { rig.send (juce::MidiMessage::noteOff (kInput, 60), 10); }},
+        {"struck again, then one note-off",
+         [] (ProcessorHost& rig)
+         {
+             rig.sendAndRoute (juce::MidiMessage::noteOn (kInput, 60, (juce::uint8) 70));
+             renderWithTheUpdatesBetween (rig, 10);
+             rig.send (juce::MidiMessage::noteOff (kInput, 60), 10);
+         }},
+        {"all notes off on its channel",
+         [] (ProcessorHost& rig) { rig.send (juce::MidiMessage::allNotesOff (kInput), 10); }},
+        {"all sound off on its channel",
+         [] (ProcessorHost& rig) { rig.send (juce::MidiMessage::allSoundOff (kInput), 10); }},
+        {"its note-off, refused by a full queue",
+         [&] (ProcessorHost& rig)
+         {
+             fillTheQueue (rig);
+             rig.send (juce::MidiMessage::noteOff (kInput, 60), 10);
+         }},
+    };
+
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.what);
+        ProcessorHost rig;
+        auto& processor = *rig.processor;
+        rig.sendAndRoute (juce::MidiMessage::noteOn (kInput, 60, (juce::uint8) 90));
+        renderWithTheUpdatesBetween (rig, 20);
+        ASSERT_GT (notesOn (rig.events(), kOldOut).noteOnsByNote[60], 0);
+
+        ending.send (rig);
+        renderWithTheUpdatesBetween (rig, 2);
+        const auto ended = notesOn (rig.events(), kOldOut);
+        EXPECT_EQ (ended.sounding, 0) << "the key's notes end";
+        renderWithTheUpdatesBetween (rig, 40);
+        EXPECT_EQ (notesOn (rig.events(), kOldOut).noteOnsByNote, ended.noteOnsByNote) << "nothing starts after";
+        EXPECT_EQ (processor.getHeldExternalKeys().size(), 0) << "the key is forgotten";
+
+        const auto data = bytesOf (*presetPlayingOn (processor, kNewOut));
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+        renderWithTheUpdatesBetween (rig, 40);
+        EXPECT_TRUE (notesOn (rig.events(), kNewOut).noteOnsByNote.empty()) << "the new preset owes it nothing";
+    }
+}
+
+// The same key held on two channels is two keys: each ends with its own channel's note-off, and a preset taken in
+// while one is still held plays that one until its note-off.
+TEST (HeldKeysThroughAPresetChange, AKeyHeldOnTwoChannelsEndsOnEachChannelsOwnNoteOff)
+{
+    ProcessorHost rig;
+    auto& processor = *rig.processor;
+    rig.sendAndRoute (juce::MidiMessage::noteOn (kInput, 60, (juce::uint8) 90));
+    rig.sendAndRoute (juce::MidiMessage::noteOn (kInput + 1, 60, (juce::uint8) 90));
+    renderWithTheUpdatesBetween (rig, 10);
+    rig.sendAndRoute (juce::MidiMessage::noteOff (kInput, 60));
+    ASSERT_EQ (processor.getHeldExternalKeys().keys(), (std::vector<HeldExternalKeys::Key>{{60, kInput + 1, 90}}));
+
+    const auto data = bytesOf (*presetPlayingOn (processor, kNewOut));
+    processor.setStateInformation (data.getData(), (int) data.getSize());
+    renderWithTheUpdatesBetween (rig, 20);
+    EXPECT_GT (notesOn (rig.events(), kNewOut).noteOnsByNote.count (60), 0u) << "the key still held plays";
+
+    rig.sendAndRoute (juce::MidiMessage::noteOff (kInput + 1, 60));
+    renderWithTheUpdatesBetween (rig, 20);
+    EXPECT_EQ (notesOn (rig.events(), kNewOut).sounding, 0);
+    EXPECT_EQ (processor.getHeldExternalKeys().size(), 0);
+}

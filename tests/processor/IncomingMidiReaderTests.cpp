@@ -109,3 +109,19 @@ TEST (IncomingMidiReader, NotesGoToTheRoutingWithThePositionWhereTheyWerePlayed)
     EXPECT_EQ (notes[2].ppq, -1.0) << "a stopped host gives no position";
 }
 } // namespace
+
+TEST (IncomingMidiReader, AllNotesOffAndAllSoundOffEndEveryKeyOfTheirChannelAndStayControllers)
+{
+    ReaderRig rig;
+    rig.read (juce::MidiMessage::allNotesOff (5));
+    rig.read (juce::MidiMessage::allSoundOff (9));
+    rig.read (juce::MidiMessage::controllerEvent (2, 121, 0)); // reset all controllers ends no key
+
+    const auto notes = rig.notes();
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_TRUE (notes[0].endsEveryKey);
+    EXPECT_EQ (notes[0].channel, 5);
+    EXPECT_TRUE (notes[1].endsEveryKey);
+    EXPECT_EQ (notes[1].channel, 9);
+    EXPECT_EQ (rig.controllerNumbers(), (std::vector<int>{123, 120, 121}));
+}

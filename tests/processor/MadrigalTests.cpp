@@ -322,16 +322,18 @@ TEST_F (Madrigals, RoundRobinTakesTheEligibleMembersInTurnAndEachNoteOffFollowsI
     EXPECT_TRUE (rig.processor().madrigalHeldTargets.empty());
 }
 
-TEST_F (Madrigals, TwoOpenNoteOnsOfOneKeyEndFirstInFirstOut)
+// A host's key struck again before its note-off (overlapping notes of a track) ends what the first strike started, so
+// that its one note-off leaves no member playing.
+TEST_F (Madrigals, AKeyStruckAgainEndsItsFirstStrikeSoItsOneNoteOffEndsEveryMember)
 {
     setMadrigals ({madrigalOf ({idOf (members[0]), idOf (members[1])}, kRoundRobin)});
     rig.noteOn (60, 1);
     rig.noteOn (60, 1);
-    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{60}, {60}, {}, {}}));
+    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {60}, {}, {}}));
 
     rig.noteOff (60, 1);
-    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {60}, {}, {}}));
-    rig.noteOff (60, 1);
+    EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}}));
+    EXPECT_TRUE (rig.processor().madrigalHeldTargets.empty());
     rig.noteOff (60, 1); // without a remembered note-on: dropped
     EXPECT_EQ (heldByMember(), (std::vector<std::vector<int>>{{}, {}, {}, {}}));
 }

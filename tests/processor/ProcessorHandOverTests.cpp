@@ -119,6 +119,30 @@ TEST (ProcessorHandOver, AFullQueueDropsAndCountsWithoutAskingForWork)
     EXPECT_EQ (handOver.work.getUpdateRequestCount(), requests);
 }
 
+// A note-off is never lost to a full queue: it is kept aside and still asks for the routing, and a later note-on of
+// the same key sends it first, so the key's notes end in the order they were played.
+TEST (ProcessorHandOver, ANoteOffAFullQueueRefusesIsKeptAndGoesBeforeTheKeysNextNoteOn)
+{
+    ProcessorHandOver handOver;
+    for (int index = 0; index < ProcessorHandOver::kExternalNoteCapacity; ++index)
+        handOver.postExternalMidiEvent (true, 30, 100, 2, 0.0);
+    handOver.work.takeWork();
+
+    handOver.postExternalMidiEvent (false, 60, 0, 3, -1.0);
+    handOver.postExternalMidiEvent (true, 60, 100, 3, 0.0); // refused too: it would come before its note-off
+    EXPECT_TRUE (handOver.refusedNoteOffs.isMarked (3, 60));
+    EXPECT_NE (handOver.work.peekWork() & AsyncWorkSignal::externalNotes, 0u) << "the refused note-off asks";
+    EXPECT_EQ (handOver.getDroppedHandOverEvents(), 2);
+
+    handOver.externalNoteFifo.consumeEach ([] (const PendingExternalNote&) {});
+    handOver.postExternalMidiEvent (true, 60, 90, 3, 1.0);
+    std::vector<std::tuple<bool, int, int>> sent;
+    handOver.externalNoteFifo.consumeEach ([&] (const PendingExternalNote& note)
+                                           { sent.emplace_back (note.isNoteOn, note.note, note.channel); });
+    EXPECT_EQ (sent, (std::vector<std::tuple<bool, int, int>>{{false, 60, 3}, {true, 60, 3}}));
+    EXPECT_FALSE (handOver.refusedNoteOffs.isMarked (3, 60));
+}
+
 TEST (ProcessorHandOver, ThousandAndTwentyFiveNoteOnsInOneBlockDeliverTheFirstThousandAndTwentyFour)
 {
     ProcessorHost rig;
