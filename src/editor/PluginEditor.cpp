@@ -157,13 +157,11 @@ VelmoAudioProcessorEditor::VelmoAudioProcessorEditor (VelmoAudioProcessor& owner
     // The first frame reads whatever the engines already play.
     wakeFrames();
 
-    // Between messages the window catches up with what changed elsewhere: a host's restore, the madrigals as they play.
-    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork (
-        [this]
-        {
-            rebuildIfStateRestored();
-            wiring.showMadrigalsThatPlay();
-        });
+    // Between messages the window catches up with what changed elsewhere: a host's restore as the next message begins
+    // (not inside the restore's own, which a host waits for while it passes its MIDI by), the madrigals as they play.
+    restoreBoundaryWork = MessageThreadGate::instance().addBoundaryWork ([this] { rebuildIfStateRestored(); },
+                                                                         MessageThreadGate::Boundaries::startOnly);
+    messageBoundaryWork = MessageThreadGate::instance().addBoundaryWork ([this] { wiring.showMadrigalsThatPlay(); });
     buildingOrTakingDown.reset();
 }
 
@@ -171,6 +169,7 @@ VelmoAudioProcessorEditor::~VelmoAudioProcessorEditor()
 {
     buildingOrTakingDown.emplace();
     MessageThreadGate::instance().removeBoundaryWork (messageBoundaryWork);
+    MessageThreadGate::instance().removeBoundaryWork (restoreBoundaryWork);
     framePacer.stop();
     framePacer.onFrame = nullptr;
     removeMouseListener (&pointerActivity);

@@ -172,6 +172,7 @@ public:
     int restoredStateRebuilds = 0;
     // Rebuilds the window from a restored state before any message of the message thread touches it.
     int messageBoundaryWork = 0;
+    int restoreBoundaryWork = 0;
     // The preset's tempo follows the knob only when the user turned it since the preset was applied: the knob
     // holds 40..200 and is hidden in the plug-in, so its value alone would clip a preset's 30 or 250.
     int tempoKnobValueAtPresetApply = 120;

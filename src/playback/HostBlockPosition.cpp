@@ -31,6 +31,9 @@ constexpr double kHighestHostBpm = 1000.0;
     if (const auto lastBar = position->getPpqPositionOfLastBarStart(); lastBar.hasValue() && std::isfinite (*lastBar))
         result.lastBarStartPpq = *lastBar;
 
+    if (const auto time = position->getTimeInSamples(); time.hasValue() && *time >= 0)
+        result.timeInSamples = *time;
+
     const auto ppq = position->getPpqPosition();
     if (ppq.hasValue() && std::isfinite (*ppq))
     {

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <limits>
 
 // What the host's play head says about the block being rendered. A field the host leaves out counts as unknown:
@@ -15,6 +16,7 @@ struct HostBlockPosition
     int numerator = 4;
     int denominator = 4;
     double lastBarStartPpq = std::numeric_limits<double>::quiet_NaN();
+    std::int64_t timeInSamples = -1; // the block's first sample on the host's timeline; -1 when unknown
 
     // Reads the play head; null, a failed read or a missing position give a stopped host.
     static HostBlockPosition read (const juce::AudioPlayHead* playHead);

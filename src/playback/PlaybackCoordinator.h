@@ -305,6 +305,8 @@ private:
     bool installPrecompiledPattern (BlockEngine& block, PlaybackEngine& engine, const CompiledPattern& compiled,
                                     bool rewind);
     void startMonophonicBlock (int block, int note, int velocity);
+    // The host key that a monophonic start just gave the block's main engine, so that its note-off can end it there.
+    void noteHostKeyOnMainEngine (int block, int note, int channel);
     // One block of those an external note-on reaches starts on it, and keeps the record its note-off ends it by.
     void startChosenBlock (int block, int note, int velocity, int channel);
     // The polyphonic allocation and start of an external note. A madrigal member takes the madrigal's input in place

@@ -204,6 +204,7 @@ void PlaybackCoordinator::startPolyphonicBankForExternalNote (int block, int not
     }
 
     bankEngine->triggerFromMatrix (note, std::clamp (velocity, 1, 127));
+    bankEngine->noteHostKey (note, channel);
 
     if (onPolyphonicAuxiliaryNote)
         onPolyphonicAuxiliaryNote (block, note);

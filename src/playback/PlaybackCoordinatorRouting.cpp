@@ -216,7 +216,15 @@ void PlaybackCoordinator::startChosenBlock (int block, int note, int velocity, i
         if (blockEngine->engine != nullptr)
             externalHoldsByBlockId[blockEngine->state.blockId] = {note, channelRowOf (channel)};
         startMonophonicBlock (block, note, velocity);
+        noteHostKeyOnMainEngine (block, note, channel);
     }
+}
+
+void PlaybackCoordinator::noteHostKeyOnMainEngine (int block, int note, int channel)
+{
+    // Looked up again: the start's compiles let go of the lock.
+    if (auto* started = blockAt (block); started != nullptr && started->engine != nullptr)
+        started->engine->noteHostKey (note, channel);
 }
 
 bool PlaybackCoordinator::startBlockForExternalNote (int block, int note, int velocity, int channel)
@@ -403,9 +411,14 @@ void PlaybackCoordinator::handleDirectExternalPatternNote (int block, bool isNot
         return;
 
     if (isNoteOn)
+    {
         startMonophonicBlock (block, note, velocity);
+        noteHostKeyOnMainEngine (block, note, channel);
+    }
     else
+    {
         blockEngine->engine->handleMidiNoteOff (note);
+    }
 }
 
 void PlaybackCoordinator::updateHeldVelocity (int note, int velocity)

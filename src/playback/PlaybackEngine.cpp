@@ -226,6 +226,7 @@ void PlaybackEngine::handleMidiNoteOn (int note, int velocity)
 {
     const bool legato = heldNote >= 0 && state.playing && inputMode == InputMode::midiTranspose && !isTrigMode();
 
+    forgetHostKey();
     heldNote = note;
     heldVelocity = std::clamp (velocity, 1, 127);
 
@@ -299,6 +300,44 @@ void PlaybackEngine::handleMidiNoteOff (int note)
     }
 }
 
+bool PlaybackEngine::stopsAtHeldKeyRelease() const
+{
+    if (isTrigMode())
+        return false;
+    return inputMode == InputMode::midiTranspose || sustainMode == SustainMode::loopOff || startedByHeldNote;
+}
+
+void PlaybackEngine::noteHostKey (int note, int channel)
+{
+    if (channel < 1 || channel > 16 || note != heldNote)
+        return;
+    hostKeyChannel.store (channel, std::memory_order_relaxed);
+    hostKeyNote.store (note, std::memory_order_relaxed);
+}
+
+void PlaybackEngine::forgetHostKey()
+{
+    hostKeyNote.store (-1, std::memory_order_relaxed);
+    releasedByHostKey.store (false, std::memory_order_relaxed);
+}
+
+bool PlaybackEngine::releaseForHostKey (int note, int channel)
+{
+    const int key = hostKeyNote.load (std::memory_order_relaxed);
+    if (key < 0 || (note >= 0 && key != note) ||
+        (channel > 0 && hostKeyChannel.load (std::memory_order_relaxed) != channel))
+        return false;
+    // Only an engine a host key drives, whose release the message thread's note-off will turn into a stop: what
+    // that stop ends ends now, and it steps no more meanwhile. The stop itself (resets, callbacks) stays the message
+    // thread's.
+    hostKeyNote.store (-1, std::memory_order_relaxed);
+    if (!state.playing || !stopsAtHeldKeyRelease())
+        return false;
+    cutSoundingNotes();
+    releasedByHostKey.store (true, std::memory_order_relaxed);
+    return true;
+}
+
 void PlaybackEngine::updateHeldMidiVelocity (int note, int velocity)
 {
     if (note >= 0 && note == heldNote)
@@ -346,6 +385,7 @@ void PlaybackEngine::transposeSequenceToRoot (int root)
 
 void PlaybackEngine::triggerFromMatrix (int note, int velocity)
 {
+    forgetHostKey();
     // The pattern plays from the note it was given, even before it is compiled for it.
     transposeSequenceToRoot (note);
 
@@ -450,6 +490,7 @@ void PlaybackEngine::stop()
 
 void PlaybackEngine::performStop (bool notifyStopped)
 {
+    forgetHostKey();
     schedule.clockPositionCounter = 0;
     schedule.clockTickCounter = 0;
     cutNotes();
@@ -566,6 +607,11 @@ void PlaybackEngine::resetPosition()
 void PlaybackEngine::cutNotes()
 {
     stopTimer();
+    cutSoundingNotes();
+}
+
+void PlaybackEngine::cutSoundingNotes()
+{
     ++stepGeneration;
     immediateQueue.clear();
     pendingCount = 0;

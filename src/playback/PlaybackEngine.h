@@ -374,6 +374,16 @@ public:
     // Global Matrix trigger plays its mapped note at once, before the compile for that root can arrive.
     void transposeSequenceToRoot (int root);
 
+    // The host key (channel 1..16) whose note-on the coordinator gave this engine as its held note, so that the audio
+    // thread can end what the key started at its note-off, whenever the message thread gets to route it. Message
+    // thread, after the note-on; any other note-on forgets it.
+    void noteHostKey (int note, int channel);
+    // Audio thread, at a host note-off (note -1: all notes off on the channel; channel 0: every channel, the host
+    // played on without the plug-in): when such a key drives this engine and its note-off will stop it, its notes end
+    // from the next block and it fires no step until the message thread's stop or another note-on. True when it did.
+    bool releaseForHostKey (int note, int channel);
+    bool isReleasedByHostKey() const { return releasedByHostKey.load (std::memory_order_relaxed); }
+
     int getHeldNote() const { return heldNote; }
     int getHeldVelocity() const { return heldVelocity; }
     bool wasStartedByHeldNote() const { return startedByHeldNote; }
@@ -574,6 +584,10 @@ private:
     // The bundles the transport operations share.
     void resetPosition();
     void cutNotes();
+    // What cutNotes ends, without the standalone's step timer, which only the message thread may touch.
+    void cutSoundingNotes();
+    bool stopsAtHeldKeyRelease() const;
+    void forgetHostKey();
     void resetMailbox();
     void dispatchDrainedLedger();
     // The end of a released note on the engine's own outputs: its MIDI note-off, or its sine voice and sample.
@@ -621,6 +635,9 @@ private:
     int heldNote = -1;
     int heldVelocity = 100;
     bool startedByHeldNote = false;
+    std::atomic<int> hostKeyNote{-1};
+    std::atomic<int> hostKeyChannel{0};
+    std::atomic<bool> releasedByHostKey{false};
     bool holdReschedule = false;
     bool durationModulationEnabled = false;
     bool stepFxResetPending = true;

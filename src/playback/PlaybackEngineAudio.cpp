@@ -142,8 +142,10 @@ int PlaybackEngine::dispatchFinishedLoopOffRuns()
     drainResolvedNoteOffQueue();
     drainImmediateQueue (false);
 
+    // A host key's release ended this engine's notes on the audio thread; the message thread's stop follows.
     const bool waitsForHeldNote =
-        isLoopMode (engine.sustainMode) && engine.inputMode == InputMode::midiTranspose && engine.heldNote < 0;
+        (isLoopMode (engine.sustainMode) && engine.inputMode == InputMode::midiTranspose && engine.heldNote < 0) ||
+        engine.isReleasedByHostKey();
 
     if (engine.sequence.steps.empty())
     {

@@ -12,7 +12,7 @@ struct PendingExternalNote
     bool isNoteOn = false;
     int note = 0;              // 0..127
     int velocity = 0;          // 1..127 on, 0 off
-    int channel = 1;           // 1..16
+    int channel = 1;           // 1..16; 0 with endsEveryKey: every channel
     double ppq = -1.0;         // the host position where a note-on was played; -1 unknown (host stopped, or a note-off)
     bool endsEveryKey = false; // every key held on the channel ends; note and velocity say nothing
 };

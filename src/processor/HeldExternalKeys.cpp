@@ -76,16 +76,6 @@ std::vector<HeldExternalKeys::Key> HeldExternalKeys::keys() const
     return all;
 }
 
-std::vector<HeldExternalKeys::Key> HeldExternalKeys::keysOn (int channel) const
-{
-    const int wanted = heldKeyChannel (channel);
-    std::vector<Key> onChannel;
-    for (const auto& key : held)
-        if (key.key.channel == wanted)
-            onChannel.push_back (key.key);
-    return onChannel;
-}
-
 std::optional<int> HeldExternalKeys::velocityOf (int note, int channel) const
 {
     if (const auto found = findIn (held, note, channel); found != held.end())

@@ -41,8 +41,6 @@ public:
 
     // Every key held, oldest first.
     std::vector<Key> keys() const;
-    // Every key held on the channel, oldest first.
-    std::vector<Key> keysOn (int channel) const;
     // The velocity the key was pressed with, while it is held.
     std::optional<int> velocityOf (int note, int channel) const;
     int size() const { return (int) held.size(); }

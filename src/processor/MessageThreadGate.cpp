@@ -64,7 +64,7 @@ void MessageThreadGate::enterMessage()
         heldByMessage = true;
         ++messageCount;
     }
-    runBoundaryWork();
+    runBoundaryWork (true);
 }
 
 void MessageThreadGate::leaveMessage()
@@ -82,7 +82,7 @@ void MessageThreadGate::leaveMessage()
             return;
         }
     }
-    runBoundaryWork();
+    runBoundaryWork (false);
     {
         const std::lock_guard lock (mutex);
         depth = 0;
@@ -148,27 +148,29 @@ bool MessageThreadGate::messageInProgress() const
     return depth > 0 && heldByMessage;
 }
 
-int MessageThreadGate::addBoundaryWork (std::function<void()> work)
+int MessageThreadGate::addBoundaryWork (std::function<void()> work, Boundaries boundaries)
 {
     const std::lock_guard lock (workMutex);
     const int token = nextWorkToken++;
-    boundaryWork.emplace_back (token, std::move (work));
+    boundaryWork.push_back ({token, std::move (work), boundaries});
     return token;
 }
 
 void MessageThreadGate::removeBoundaryWork (int token)
 {
     const std::lock_guard lock (workMutex);
-    std::erase_if (boundaryWork, [token] (const auto& entry) { return entry.first == token; });
+    std::erase_if (boundaryWork, [token] (const auto& entry) { return entry.token == token; });
 }
 
-void MessageThreadGate::runBoundaryWork()
+void MessageThreadGate::runBoundaryWork (bool atStart)
 {
     const std::lock_guard lock (workMutex);
     // By index: a work may add or remove work.
     for (std::size_t index = 0; index < boundaryWork.size(); ++index)
     {
-        const auto work = boundaryWork[index].second;
+        if (!atStart && boundaryWork[index].boundaries == Boundaries::startOnly)
+            continue;
+        const auto work = boundaryWork[index].work;
         if (work)
             work();
     }

@@ -33,9 +33,15 @@ public:
     void endTurn();
 
     // Work the message thread does at the start and at the end of each of its outermost messages, before and after
-    // the message's own. It runs around every message, so it checks cheaply whether there is any. Added and removed
-    // on any thread; a removal waits for the work to finish if it runs.
-    int addBoundaryWork (std::function<void()> work);
+    // the message's own (or at the start only: work that may take a while, kept out of a message a host's call is,
+    // which the host waits for). It runs around every message, so it checks cheaply whether there is any. Added and
+    // removed on any thread; a removal waits for the work to finish if it runs.
+    enum class Boundaries
+    {
+        startAndEnd,
+        startOnly
+    };
+    int addBoundaryWork (std::function<void()> work, Boundaries boundaries = Boundaries::startAndEnd);
     void removeBoundaryWork (int token);
 
     bool messageInProgress() const;
@@ -70,7 +76,7 @@ public:
 
 private:
     MessageThreadGate() = default;
-    void runBoundaryWork();
+    void runBoundaryWork (bool atStart);
 
     mutable std::mutex mutex;
     std::condition_variable released;
@@ -82,6 +88,12 @@ private:
     std::uint64_t messageWaitedForInVain = 0;
 
     std::recursive_mutex workMutex;
-    std::vector<std::pair<int, std::function<void()>>> boundaryWork;
+    struct BoundaryWork
+    {
+        int token;
+        std::function<void()> work;
+        Boundaries boundaries;
+    };
+    std::vector<BoundaryWork> boundaryWork;
     int nextWorkToken = 1;
 };

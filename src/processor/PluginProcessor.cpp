@@ -206,6 +206,14 @@ void VelmoAudioProcessor::releaseResources()
     auto* hostPlayHead = getPlayHead();
     const auto timing = HostBlockTiming::read (hostPlayHead, tempo, currentSampleRate);
 
+    // A host that played on without the plug-in passed its MIDI by: a key let go meanwhile sent no note-off here, so
+    // every key it held ends, before anything it started plays on.
+    if (hostPlaybackGaps.playedOnWithoutUs (timing.host, numSamples) && midiOutputEnabled)
+    {
+        releaseWhatHostKeysStarted (-1, 0);
+        handOver.postExternalEveryKeyOff (0);
+    }
+
     renderEngines (buffer, numSamples, timing.host);
 
     if (standaloneApplication)
@@ -350,6 +358,14 @@ void VelmoAudioProcessor::completeEarlierBlocksWork()
         requestAsyncWork (AsyncWorkSignal::engineEndEvents);
 }
 
+void VelmoAudioProcessor::releaseWhatHostKeysStarted (int note, int channel)
+{
+    for (auto& block : blocks)
+        if (block != nullptr)
+            block->forEachEngine ([note, channel] (PlaybackEngine& engine)
+                                  { engine.releaseForHostKey (note, channel); });
+}
+
 [[gnu::hot]] void VelmoAudioProcessor::readIncomingMidi (const juce::MidiBuffer& incoming,
                                                          const HostBlockTiming& timing)
 {
@@ -362,6 +378,15 @@ void VelmoAudioProcessor::completeEarlierBlocksWork()
 
         const auto message = metadata.getMessage();
         incomingMidiReader.read (message, metadata.samplePosition, timing);
+
+        // What the key started ends at the next block, as it would if the message thread routed the note-off now.
+        if (midiOutputEnabled)
+        {
+            if (message.isNoteOff())
+                releaseWhatHostKeysStarted (message.getNoteNumber(), message.getChannel());
+            else if (message.isAllNotesOff() || message.isAllSoundOff())
+                releaseWhatHostKeysStarted (-1, message.getChannel());
+        }
 
         if (midiOutputEnabled && isVoidThroughMessage (message))
             passMessageThroughVoidBlocks (message, metadata.samplePosition, blocks, outputMidi);

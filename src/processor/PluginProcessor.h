@@ -21,6 +21,7 @@
 #include "processor/DeferredEditorReports.h"
 #include "processor/HandOverRecords.h"
 #include "processor/HeldExternalKeys.h"
+#include "processor/HostPlaybackGaps.h"
 #include "processor/IncomingMidiReader.h"
 #include "processor/KeptWholeState.h"
 #include "processor/MadrigalHeldTargets.h"
@@ -402,7 +403,8 @@ public:
     // A key struck again while held ends what it started first, as its note-off would.
     void handleExternalNoteOn (int note, int velocity, int channel);
     void handleExternalNoteOff (int note, int channel);
-    // Every key held on the channel ends, each as its note-off would end it (the host's all notes off).
+    // Every key held on the channel (0: on every host channel) ends, each as its note-off would end it (the host's all
+    // notes off, or a host that played on without the plug-in).
     void handleExternalEveryKeyOff (int channel);
 
     // The keys held on the inputs, as their notes were routed. A preset that replaces the one that sounded them plays
@@ -595,6 +597,9 @@ private:
     void tellDeferredEditorReports();
     void renderEngines (juce::AudioBuffer<float>& buffer, int numSamples, const HostBlockPosition& host);
     void readIncomingMidi (const juce::MidiBuffer& incoming, const HostBlockTiming& timing);
+    // Audio thread: what the host's keys started ends from the next block at their release (note -1: every note of
+    // the channel; channel 0: every channel), whenever the message thread gets to route it.
+    void releaseWhatHostKeysStarted (int note, int channel);
     void deliverExternalNoteBatch();
     void deliverMatrixPolyNotes();
     void dispatchEngineEndEvents();
@@ -786,6 +791,7 @@ private:
     ModulationEvaluator modulationEvaluator{ownModulationRandom};
     CompileModulationCache compileModulationCache;
     IncomingMidiReader incomingMidiReader{sourceValues, handOver};
+    HostPlaybackGaps hostPlaybackGaps;
     // Route tables are numbered when their rows are captured; an older table never replaces a newer one.
     std::uint64_t matrixRouteRevision = 0;
     std::uint64_t publishedMatrixRouteRevision = 0;

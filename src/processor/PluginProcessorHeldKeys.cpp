@@ -26,8 +26,11 @@ VelmoAudioProcessor::takeHeldKeysOwedBeyond (const ProcessorHandOver::ExternalNo
         [this] (const PendingExternalNote& record)
         {
             if (record.endsEveryKey)
-                for (const auto& key : heldExternalKeys.keysOn (record.channel))
-                    heldExternalKeys.letGo (key.note, key.channel);
+            {
+                for (const auto& key : heldExternalKeys.keys())
+                    if (key.channel >= 1 && (record.channel == 0 || key.channel == record.channel))
+                        heldExternalKeys.letGo (key.note, key.channel);
+            }
             else if (!record.isNoteOn)
                 heldExternalKeys.letGo (record.note, record.channel);
         });

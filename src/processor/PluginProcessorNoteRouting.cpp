@@ -40,8 +40,9 @@ void VelmoAudioProcessor::handleExternalNoteOff (int note, int channel)
 
 void VelmoAudioProcessor::handleExternalEveryKeyOff (int channel)
 {
-    for (const auto& key : heldExternalKeys.keysOn (channel))
-        handleExternalNoteOff (key.note, key.channel);
+    for (const auto& key : heldExternalKeys.keys())
+        if (key.channel >= 1 && (channel == 0 || key.channel == channel))
+            handleExternalNoteOff (key.note, key.channel);
 }
 
 void VelmoAudioProcessor::offerExternalNoteToPoolsAndMadrigals (bool isNoteOn, int note, int velocity, int channel)

@@ -71,7 +71,7 @@ void ProcessorHandOver::postExternalMidiEvent (bool isNoteOn, int note, int velo
 void ProcessorHandOver::postExternalEveryKeyOff (int channel)
 {
     PendingExternalNote record;
-    record.channel = std::clamp (channel, 1, 16);
+    record.channel = std::clamp (channel, 0, 16);
     record.endsEveryKey = true;
     if (externalNoteFifo.push (record))
     {
@@ -79,7 +79,9 @@ void ProcessorHandOver::postExternalEveryKeyOff (int channel)
         return;
     }
     droppedHandOverEvents.fetch_add (1, std::memory_order_relaxed);
-    refusedNoteOffs.markEveryNote (record.channel);
+    for (int marked = record.channel == 0 ? 1 : record.channel; marked <= (record.channel == 0 ? 16 : record.channel);
+         ++marked)
+        refusedNoteOffs.markEveryNote (marked);
     work.request (AsyncWorkSignal::externalNotes);
 }
 

@@ -50,7 +50,8 @@ public:
     // A note-on of a key whose note-off was refused sends that note-off first, or nothing (the note-on is dropped
     // too): the key's notes end in the order they were played.
     void postExternalMidiEvent (bool isNoteOn, int note, int velocity, int channel, double ppq);
-    // The host ended every key of the channel at once (all notes off, all sound off).
+    // The host ended every key of the channel at once (all notes off, all sound off); channel 0: of every channel (the
+    // host played on without the plug-in).
     void postExternalEveryKeyOff (int channel);
     void notifyMidiCCInputReceivedAsync (int controllerNumber);
     void postMatrixPolyEvent (int blockIndex, int note, int velocity, PlayedNoteSource source = {});

@@ -236,13 +236,15 @@ TEST_F (MidiPools, TwoNoteOnsOfOneNoteFromOneSourceRememberTheSecondIdAndPassOnl
 {
     auto pool = poolOfChannels ({1}, 0, 0, 0);
     setPool (0, pool);
+    // A host key struck again ends its first strike first, so the pool passes on, off, on; of the two note-offs
+    // after that only the first is passed.
     rig.noteOn (60, 1);
     rig.noteOn (60, 1);
     rig.noteOff (60, 1);
     rig.noteOff (60, 1);
     const auto sent = rig.nextBlockNotesOn (kOut);
     EXPECT_EQ (RoutingRig::noteOnNotes (sent), (std::vector<int>{60, 60}));
-    EXPECT_EQ (RoutingRig::noteOffNotes (sent), (std::vector<int>{60}));
+    EXPECT_EQ (RoutingRig::noteOffNotes (sent), (std::vector<int>{60, 60}));
 
     // A pattern's two voice streams on one note: the id of the second is the one remembered.
     const int source = rig.host.appendBlock (21, 108);

@@ -210,6 +210,17 @@ public:
             renderBlock (render);
     }
 
+    // The host plays on for `count` blocks without calling the plug-in (as one does while it loads a state into it, or
+    // while the plug-in is bypassed): its timeline moves on, and what it sent meanwhile never reaches the plug-in.
+    void playOnWithout (int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            samplePosition += blockSize;
+            playHead.advance (blockSize, sampleRate);
+        }
+    }
+
     const HostEvents& getEvents() const { return events; }
     HostEvents takeEvents() { return std::exchange (events, {}); }
     const juce::MidiBuffer& getLastBlockMidi() const { return midi; }
