@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +46,12 @@ public:
     void removeBoundaryWork (int token);
 
     bool messageInProgress() const;
+
+    // How long a host's save on another thread waits for the message in progress before it takes the last whole state
+    // kept (a host waits about a second for a plug-in). Tests lengthen it to tell a save that waited for the message
+    // from one that did not, however slowly the machine runs.
+    static constexpr int kHostSaveWaitMs = 1000;
+    std::atomic<int> hostSaveWaitMs{kHostSaveWaitMs};
 
     // The message thread's work done outside the run loop: a window built or destroyed, or laid out, when a host asks
     // for it directly.

@@ -122,7 +122,9 @@ std::shared_ptr<const DeviceState> VelmoAudioProcessor::captureStateForHost()
     // The window's pages write the model in place inside the message thread's messages: the capture is made between
     // two of them, at once when that thread waits for its next message or its host holds it between two. A message
     // that does not end within the bound leaves the last whole state kept.
-    if (const MessageThreadGate::ScopedTurn turn{std::chrono::milliseconds (kMessageThreadAnswerMs)}; turn)
+    if (const MessageThreadGate::ScopedTurn turn{
+            std::chrono::milliseconds (MessageThreadGate::instance().hostSaveWaitMs.load())};
+        turn)
         return captureAndKeep();
     if (auto kept = keptWholeState.lastWhole())
         return kept;

@@ -18,7 +18,7 @@ TEST (EditorKeyboard, ZStartsTheInitBlockInTheStandaloneApplication)
 
     EXPECT_FALSE (editor.keyPressed (characterKey ('z'), &editor)) << "off until the header's button turns it on";
     editor.presetHeader.keyboardButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    runPostedMessages();
     ASSERT_TRUE (editor.isStandaloneKeyboardEnabled());
 
     EXPECT_TRUE (inAMessage ([&] { return editor.keyPressed (characterKey ('z'), &editor); }));

@@ -40,9 +40,18 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// A host waits at most a second for a message in progress: a call that waited for one takes longer than this, while a
-// busy, sanitised machine's own time for the call stays below it.
-constexpr double kWellWithinTheBound = 700.0;
+// A host's wait for the message in progress that the tests set where a call must not wait for one: a call that returns
+// within their generous wait did not wait for the message, however slowly the machine runs.
+constexpr auto kGenerousWait = std::chrono::seconds (20);
+
+// Lengthens the host's wait for the message in progress to a minute while it lives.
+struct HostWaitsForever
+{
+    HostWaitsForever() { MessageThreadGate::instance().hostSaveWaitMs = 60000; }
+    ~HostWaitsForever() { MessageThreadGate::instance().hostSaveWaitMs = MessageThreadGate::kHostSaveWaitMs; }
+    HostWaitsForever (const HostWaitsForever&) = delete;
+    HostWaitsForever& operator= (const HostWaitsForever&) = delete;
+};
 
 juce::MemoryBlock savedByTheHost (VelmoAudioProcessor& processor)
 {
@@ -106,37 +115,42 @@ struct OnAHostThread
         std::thread host (
             [&]
             {
-                const auto start = Clock::now();
                 call();
-                milliseconds = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
                 done.store (true);
             });
         if (messageThread == MessageThread::runs)
-            pumpMessagesUntil ([&done] { return done.load(); }, 20000);
+            answered = pumpMessagesUntil ([&done] { return done.load(); },
+                                          (int) std::chrono::milliseconds (kGenerousWait).count());
+        else
+            answered = waitWithoutMessages (done);
         host.join();
     }
 
-    double milliseconds = 0.0;
+    // The message thread stopped between two messages, as a host's own lock stops it.
+    static bool waitWithoutMessages (const std::atomic<bool>& done)
+    {
+        const auto giveUp = Clock::now() + kGenerousWait;
+        while (!done.load() && Clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return done.load();
+    }
+
+    bool answered = false; // within the tests' generous wait
 };
 
 // A host's save started on its own thread, to be collected later.
 struct SaveStarted
 {
     explicit SaveStarted (VelmoAudioProcessor& processor)
-        : result (std::async (std::launch::async,
-                              [&processor]
-                              {
-                                  const auto start = Clock::now();
-                                  auto data = savedByTheHost (processor);
-                                  return std::make_pair (
-                                      data, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
-                              }))
+        : result (std::async (std::launch::async, [&processor] { return savedByTheHost (processor); }))
     {
     }
     bool finishedWithin (std::chrono::milliseconds time) { return result.wait_for (time) == std::future_status::ready; }
-    std::pair<juce::MemoryBlock, double> get() { return result.get(); }
+    // Within the tests' generous wait: with HostWaitsForever, it did not wait for a message.
+    bool answered() { return finishedWithin (kGenerousWait); }
+    juce::MemoryBlock get() { return result.get(); }
 
-    std::future<std::pair<juce::MemoryBlock, double>> result;
+    std::future<juce::MemoryBlock> result;
 };
 
 class HostStateWhileTheWindowEdits : public WiredWindow
@@ -163,12 +177,13 @@ const std::vector<juce::String> restoredNames{"Restored 1", "Restored 2", "Resto
 TEST_F (HostStateWhileTheWindowEdits, AHostThreadGetsWhatTheMessageThreadWouldSave)
 {
     writeCommentInPlace ("written in place");
+    const HostWaitsForever hostWaitsForever;
 
     juce::MemoryBlock data;
     const OnAHostThread save (OnAHostThread::MessageThread::runs, [&] { data = savedByTheHost (processor()); });
 
     EXPECT_EQ (commentOfFirstBlock (data), "written in place");
-    EXPECT_LT (save.milliseconds, 1000.0) << "answered, not left to wait";
+    EXPECT_TRUE (save.answered) << "answered, not left to wait";
     EXPECT_EQ (data, savedByTheHost (processor())) << "byte for byte what the message thread saves";
 }
 
@@ -179,11 +194,12 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThatStopsTheMessageThreadBetweenMessa
 {
     const auto restored = stateWithBlocks (processor(), 3, "Restored");
     writeCommentInPlace ("written in place");
+    const HostWaitsForever hostWaitsForever;
 
     juce::MemoryBlock saved;
     const OnAHostThread save (OnAHostThread::MessageThread::stoppedBetweenMessages,
                               [&] { saved = savedByTheHost (processor()); });
-    EXPECT_LT (save.milliseconds, kWellWithinTheBound);
+    EXPECT_TRUE (save.answered) << "answered at once, not after the bound";
     EXPECT_EQ (commentOfFirstBlock (saved), "written in place");
 
     const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages, [&]
@@ -212,6 +228,7 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThatStopsTheMessageThreadBetweenMessa
 TEST_F (HostStateWhileTheWindowEdits, AHostThreadNeverTouchesTheModelInsideAMessage)
 {
     const auto restored = stateWithBlocks (processor(), 3, "Restored");
+    const HostWaitsForever hostWaitsForever;
 
     std::optional<MessageThreadGate::ScopedMessage> message (std::in_place);
     writeCommentInPlace ("first half");
@@ -219,21 +236,13 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThreadNeverTouchesTheModelInsideAMess
     EXPECT_FALSE (save.finishedWithin (std::chrono::milliseconds (200))) << "no save inside a message";
     writeCommentInPlace ("whole");
     message.reset();
-    const auto [data, milliseconds] = save.get();
-    EXPECT_EQ (commentOfFirstBlock (data), "whole") << "made as the message ended";
-    EXPECT_LT (milliseconds, 1000.0);
+    ASSERT_TRUE (save.answered()) << "made as the message ended";
+    EXPECT_EQ (commentOfFirstBlock (save.get()), "whole") << "made as the message ended";
 
-    // The restore reads its bytes first, which a thread sanitiser stretches towards the bound: what counts is the
-    // time beyond that reading.
-    const auto readingStarted = Clock::now();
-    ASSERT_EQ (readState (restored).blocks.size(), 3u);
-    const double readingMilliseconds =
-        std::chrono::duration<double, std::milli> (Clock::now() - readingStarted).count();
     message.emplace();
     const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages, [&]
                                  { processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
-    EXPECT_LT (restore.milliseconds - readingMilliseconds, kWellWithinTheBound)
-        << "the host is not made to wait for the message";
+    EXPECT_TRUE (restore.answered) << "the host is not made to wait for the message";
     writeCommentInPlace ("inside the message");
     EXPECT_EQ (processor().blocks.size(), 1u) << "the restore waits for the message to end";
     EXPECT_EQ (stateOf (0).userComment, "inside the message");
@@ -254,28 +263,28 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThreadNeverTouchesTheModelInsideAMess
 TEST_F (HostStateWhileTheWindowEdits, AMessageThatDoesNotEndLeavesTheLastWholeStateWithEveryChange)
 {
     setLaneLearningAController (xy(), 2);
-    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    ASSERT_TRUE (pumpTimerTicks (KeptWholeState::kAfterEditMs, 2)) << "the edit is kept";
     rig.host.sendAndRoute (juce::MidiMessage::controllerEvent (1, 74, 100));
     ASSERT_EQ (processor().globalModMatrixRows[2].sourceDetailId, 75) << "controller 74 learnt";
-    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    ASSERT_TRUE (pumpTimerTicks (KeptWholeState::kAfterEditMs, 2)) << "the learnt controller is kept";
 
-    std::vector<std::pair<juce::MemoryBlock, double>> saves;
+    std::vector<juce::MemoryBlock> saves;
     {
         const MessageThreadGate::ScopedMessage longMessage;
+        // Askers at once wait the host's bound beside each other (bench/message_thread_gate_bench.cpp times them).
         std::vector<SaveStarted> askers;
         askers.emplace_back (processor());
         askers.emplace_back (processor());
+        EXPECT_FALSE (askers.front().finishedWithin (std::chrono::milliseconds (200))) << "the bound is waited for";
         for (auto& asker : askers)
             saves.push_back (asker.get());
-        saves.push_back (SaveStarted (processor()).get());
+        const HostWaitsForever hostWaitsForever;
+        SaveStarted again (processor());
+        ASSERT_TRUE (again.answered()) << "not twice for the same message";
+        saves.push_back (again.get());
     }
-    for (const auto& [data, milliseconds] : saves)
-    {
+    for (const auto& data : saves)
         EXPECT_EQ (readState (data).globalMatrixRows[2].sourceDetailId, 75) << "the learnt controller is kept";
-        EXPECT_LT (milliseconds, 2500.0);
-    }
-    EXPECT_GT (saves[0].second, 500.0) << "the bound was waited for";
-    EXPECT_LT (saves[2].second, kWellWithinTheBound) << "not twice for the same message";
 
     const auto restored = stateWithBlocks (processor(), 2, "Restored");
     {
@@ -283,7 +292,7 @@ TEST_F (HostStateWhileTheWindowEdits, AMessageThatDoesNotEndLeavesTheLastWholeSt
         const OnAHostThread restore (
             OnAHostThread::MessageThread::stoppedBetweenMessages,
             [&] { processor().setStateInformation (restored.getData(), (int) restored.getSize()); });
-        const auto [data, milliseconds] = SaveStarted (processor()).get();
+        const auto data = SaveStarted (processor()).get();
         EXPECT_EQ (readState (data).blocks.size(), 2u) << "a save after a restore holds the restore";
         EXPECT_EQ (processor().blocks.size(), 1u) << "not made inside the message";
     }
@@ -402,25 +411,23 @@ TEST_F (HostStateWhileTheWindowEdits, AHostThreadsRestoreDoesNotWaitForOneTheMes
     const auto later = stateWithBlocks (processor(), 2, "Later");
     ASSERT_EQ (readState (later).blocks.size(), 2u); // its bytes read once, so that the thread's reading is quick
 
-    double hostMilliseconds = 0.0;
+    std::atomic<bool> messageThreadsRestoreDone{false};
+    bool hostReturnedFirst = false;
     std::thread host (
         [&]
         {
             while (!MessageThreadGate::instance().messageInProgress())
                 std::this_thread::yield();
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            const auto start = Clock::now();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20)); // well inside the long restore
             processor().setStateInformation (later.getData(), (int) later.getSize());
-            hostMilliseconds = millisecondsSince (start);
+            hostReturnedFirst = !messageThreadsRestoreDone.load();
         });
-    const auto start = Clock::now();
     processor().setStateInformation (worstCases.getData(), (int) worstCases.getSize());
-    const double messageThreadMilliseconds = millisecondsSince (start);
+    messageThreadsRestoreDone.store (true);
     host.join();
     pumpMessages (50);
 
-    EXPECT_LT (hostMilliseconds, messageThreadMilliseconds / 4.0)
-        << "the message thread's restore took " << messageThreadMilliseconds << " ms";
+    EXPECT_TRUE (hostReturnedFirst) << "queued at once, not after the message thread's compiles";
     EXPECT_EQ (processor().presetName, "Later");
     EXPECT_EQ (namesInTheXYLoader(), (std::vector<juce::String>{"Later 1", "Later 2"}));
     EXPECT_EQ (commentOfFirstBlock (savedByTheHost (processor())), "Later");
@@ -438,7 +445,7 @@ TEST_F (HostStateWhileTheWindowEdits, ASaveRightAfterAPatternRestoreHoldsThePatt
     const MessageThreadGate::ScopedMessage longMessage;
     const OnAHostThread restore (OnAHostThread::MessageThread::stoppedBetweenMessages,
                                  [&] { processor().setStateInformation (patch.getData(), (int) patch.getSize()); });
-    const auto saved = readState (SaveStarted (processor()).get().first);
+    const auto saved = readState (SaveStarted (processor()).get());
     ASSERT_EQ (saved.blocks.size(), 1u);
     EXPECT_EQ (saved.name, "Solo");
     EXPECT_EQ (saved.blocks.front().name, "Solo");
@@ -475,7 +482,7 @@ TEST_F (HostStateWhileTheWindowEdits, RestoresMadeWhileAMessageRunsAreMadeInTheO
         restoreOnAHostThread (three);
         restoreOnAHostThread (patch);
         ASSERT_EQ (processor().blocks.size(), 1u) << "both wait for the message";
-        savedMeanwhile = SaveStarted (processor()).get().first;
+        savedMeanwhile = SaveStarted (processor()).get();
     }
     pumpMessages (50);
     EXPECT_EQ (namesOf (readState (savedMeanwhile)), threeWithThePattern);
@@ -499,13 +506,12 @@ TEST_F (HostStateWhileTheWindowEdits, RestoresMadeWhileAMessageRunsAreMadeInTheO
 // kept state is what it would save.
 TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
 {
-    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    ASSERT_TRUE (pumpTimerTicks (KeptWholeState::kAfterEditMs, 2)) << "what the window's start made is kept";
     const auto copiesBefore = processor().getWholeStateCaptureCount();
 
     for (const int key : {48, 55, 60, 67})
         rig.host.send (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90));
-    const auto end = Clock::now() + std::chrono::milliseconds (1500);
-    for (int block = 0; Clock::now() < end; ++block)
+    for (int block = 0; block < 300; ++block)
     {
         if (block % 40 == 20)
             rig.host.send (juce::MidiMessage::noteOn (1, 50 + block % 7, (juce::uint8) 80));
@@ -517,11 +523,13 @@ TEST_F (HostStateWhileTheWindowEdits, PlayingCopiesNothingAndAnEditIsKept)
     EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore) << "no copy of the model while only playing";
 
     inAMessage ([this] { processor().setBlockUserComment (0, "an edit"); });
-    pumpMessages (3 * KeptWholeState::kAfterEditMs);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor().getWholeStateCaptureCount() > copiesBefore; }))
+        << "a copy after the edit";
+    ASSERT_TRUE (pumpTimerTicks (KeptWholeState::kAfterEditMs, 2));
     EXPECT_EQ (processor().getWholeStateCaptureCount(), copiesBefore + 1) << "one copy after the edit";
 
     const MessageThreadGate::ScopedMessage longMessage;
-    const auto kept = SaveStarted (processor()).get().first;
+    const auto kept = SaveStarted (processor()).get();
     EXPECT_EQ (commentOfFirstBlock (kept), "an edit");
     EXPECT_EQ (readState (kept).blocks.front().intervalPattern, stateOf (0).intervalPattern);
 }

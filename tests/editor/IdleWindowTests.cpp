@@ -96,11 +96,10 @@ TEST (IdleWindow, TheWindowsRefreshRunsAtMostSixtyTimesASecond)
 
     calls = 0;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    pumpMessages (1000);
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls >= 60; }));
     const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-    // A late message thread only ever lowers the count: the refresh's timer never catches up on missed calls.
+    // A late message thread only ever lowers the rate: the refresh's timer never catches up on missed calls.
     EXPECT_LE (calls, (int) (elapsedMs / 16.0) + 3) << "over " << elapsedMs << " ms";
-    EXPECT_GT (calls, 0);
 }
 
 TEST (IdleWindow, TheBubbleStillAppearsWhenThePointerComesBackFromOutside)

@@ -217,17 +217,12 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     double now = 50000.0;
     juce::Component* under = &textButton;
     editor.manualHover.setProbes ({[&] { return under; }, [&] { return now; }});
-    // The window's own timer drives the hover; wait (bounded) for its ticks on a busy machine.
-    const auto pumpUntil = [] (std::function<bool()> done)
-    {
-        for (int waited = 0; !done() && waited < 3000; waited += 10)
-            pumpMessages (10);
-    };
-    pumpUntil ([&] { return editor.manualHover.getTooltip() == "Text Display"; });
+    // The window's own timer drives the hover: wait for its ticks, however late a busy machine runs them.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.manualHover.getTooltip() == "Text Display"; }));
     EXPECT_EQ (editor.manualHover.getStartMs(), 50000.0);
     EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
     now += 3000.0;
-    pumpUntil ([&] { return editor.textDisplayPattern.isShowingManualText(); });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.textDisplayPattern.isShowingManualText(); }));
     EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText());
     EXPECT_EQ (editor.textDisplayPattern.getManualTitle(), "Text Display");
     EXPECT_TRUE (editor.textDisplayPattern.getManualText().isNotEmpty());
@@ -243,11 +238,10 @@ TEST (ManualHover, TheWindowsTimerShowsTheRestingControlsSectionInTheTextPane)
     // The window rests once the section shows; the pointer moving on is what wakes it, and a second's rest there
     // clears the section.
     editor.pointerActivity.mouseMove (SyntheticMouse (editor.xyLoader).makeEvent ({}, {}, 1, false));
-    pumpUntil ([&] { return editor.manualHover.isTiming(); });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.manualHover.isTiming(); }));
     EXPECT_TRUE (editor.textDisplayPattern.isShowingManualText());
     now += 1000.0;
-    pumpUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); });
-    EXPECT_FALSE (editor.textDisplayPattern.isShowingManualText());
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return !editor.textDisplayPattern.isShowingManualText(); }));
 }
 
 TEST (ManualHover, OnlyTheWindowsOwnControlsAreExplained)

@@ -152,7 +152,8 @@ protected:
             takeIn();
             const auto atOnce = savedOnAHostThread (processor());
             EXPECT_EQ (atOnce, given) << path << ", saved at once:" << differencesBetween (given, atOnce);
-            pumpMessages (1000);
+            // A second of the window's timers, each of them ticking however slowly the machine runs them.
+            ASSERT_TRUE (pumpTimerTicks (KeptWholeState::kAfterEditMs, 10)) << path;
             const auto later = savedOnAHostThread (processor());
             EXPECT_EQ (later, given) << path << ", saved a second later:" << differencesBetween (given, later);
         }

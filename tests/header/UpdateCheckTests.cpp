@@ -210,6 +210,9 @@ TEST (UpdateCheck, AServerThatNeverAnswersEndsTheCheckAndStoppingIsPrompt)
             return silent;
         });
 
+    // A worker waits for the answer once the server has read its request.
+    const auto waitsForTheAnswer = [&server] (int requestsBefore)
+    { return pumpMessagesUntil ([&] { return server.requestedPaths().size() > requestsBefore; }); };
     {
         UpdateCheckWorker worker (rig.settings (server.url ("/update.json")));
         worker.setAlertParent (&rig.window);
@@ -219,12 +222,11 @@ TEST (UpdateCheck, AServerThatNeverAnswersEndsTheCheckAndStoppingIsPrompt)
     {
         UpdateCheckWorker worker (rig.settings (server.url ("/update.json")));
         worker.setAlertParent (&rig.window);
+        const int requestsBefore = server.requestedPaths().size();
         worker.start();
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitsForTheAnswer (requestsBefore));
         ASSERT_TRUE (worker.isRunning());
-        const auto before = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_TRUE (worker.stop());
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 3500.0);
+        EXPECT_TRUE (worker.stop()) << "ended within its bound";
         EXPECT_FALSE (worker.isRunning());
     }
     {
@@ -232,12 +234,11 @@ TEST (UpdateCheck, AServerThatNeverAnswersEndsTheCheckAndStoppingIsPrompt)
         static_assert (std::is_base_of_v<juce::DeletedAtShutdown, UpdateCheckOwner>);
         auto* owner = new UpdateCheckOwner (rig.settings (server.url ("/update.json")));
         owner->worker.setAlertParent (&rig.window);
+        const int requestsBefore = server.requestedPaths().size();
         owner->worker.start();
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (waitsForTheAnswer (requestsBefore));
         ASSERT_TRUE (owner->worker.isRunning());
-        const auto before = juce::Time::getMillisecondCounterHiRes();
-        delete owner;
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 3500.0);
+        delete owner; // stops the worker, bounded by its own timeout (bench/update_check_stop_bench.cpp times it)
     }
     pumpMessages (20);
     EXPECT_TRUE (rig.alerts.empty());
@@ -310,8 +311,7 @@ TEST (UpdateCheck, TheProcessChecksOnceAndOnlyWithAnAddress)
     EXPECT_TRUE (VelmoUpdateChecker::hasStarted());
     VelmoUpdateChecker::checkForUpdates (&laterWindow, rig.settings (server.url ("/update.json")));
 
-    for (int waited = 0; rig.alerts.empty() && waited < 10000; waited += 20)
-        pumpMessages (20);
+    ASSERT_TRUE (pumpMessagesUntil ([&rig] { return !rig.alerts.empty(); }));
     ASSERT_EQ (rig.alerts.size(), 1u);
     EXPECT_EQ (rig.alerts.front().parent, &laterWindow) << "the window opened last receives the notice";
     EXPECT_EQ (server.requestedPaths().size(), 1);
@@ -334,13 +334,8 @@ TEST (UpdateCheck, TheRealAlertOverTheWindow)
     worker.start();
     ASSERT_TRUE (worker.waitUntilFinished (10000));
 
-    juce::Component* alert = nullptr;
-    for (int waited = 0; alert == nullptr && waited < 5000; waited += 20)
-    {
-        pumpMessages (20);
-        alert = juce::Component::getCurrentlyModalComponent();
-    }
-    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    auto* alert = juce::Component::getCurrentlyModalComponent();
     auto* alertWindow = dynamic_cast<juce::AlertWindow*> (alert);
     ASSERT_NE (alertWindow, nullptr);
     EXPECT_EQ (alertWindow->getName(), "Velmo Update");

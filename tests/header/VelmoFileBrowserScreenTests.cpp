@@ -252,9 +252,7 @@ TEST (VelmoFileBrowserOnScreen, NearTheScreenBottomTheListOpensUpwardAndAMissSho
     EXPECT_TRUE (rig.bar.chosen.empty());
     // Keyboard focus goes back where it was before the list took it (the display settles its own focus events
     // first).
-    for (int i = 0; i < 30 && !rig.button().hasKeyboardFocus (false); ++i)
-        pumpMessages (10);
-    EXPECT_TRUE (rig.button().hasKeyboardFocus (false));
+    EXPECT_TRUE (pumpMessagesUntil ([&rig] { return rig.button().hasKeyboardFocus (false); }));
 }
 
 TEST (VelmoFileBrowserOnScreen, ClickingTheButtonWhileTheListShowsClosesItWithoutOpeningTheMenuAgain)
@@ -263,7 +261,7 @@ TEST (VelmoFileBrowserOnScreen, ClickingTheButtonWhileTheListShowsClosesItWithou
     rig.clickButton();
     type ("gr");
     ASSERT_NE (searchList(), nullptr);
-    pumpMessages (250);
+    pumpMessages (250); // past the 200 ms in which the click that opened the list may still arrive
     rig.clickButton();
     pumpMessages (60);
     EXPECT_EQ (modalWindow(), nullptr);

@@ -48,7 +48,7 @@ struct MatrixRig
     void openMenuAndAnswer (int r, int item)
     {
         menuButton (r).triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        velmo::test::runPostedMessages();
         ASSERT_TRUE (answer != nullptr) << "the row menu opened";
         auto result = std::move (answer);
         answer = nullptr;
@@ -209,7 +209,7 @@ TEST (PatternMatrixPage, TheRowMenuSwitchesClearsCopiesAndPastes)
 {
     MatrixRig rig;
     rig.menuButton (2).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    velmo::test::runPostedMessages();
     ASSERT_EQ (rig.menu.size(), 6u);
     EXPECT_EQ (rig.menu[0].text, "Deactivate");
     EXPECT_EQ (rig.menu[5].text, "Paste");
@@ -225,7 +225,7 @@ TEST (PatternMatrixPage, TheRowMenuSwitchesClearsCopiesAndPastes)
     EXPECT_EQ (dimmed, 9);
     EXPECT_EQ (rig.menuButton (2).getAlpha(), 1.0f);
     rig.menuButton (2).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    velmo::test::runPostedMessages();
     EXPECT_EQ (rig.menu[0].text, "Activate");
     rig.answer (0); // dismissed
     EXPECT_FALSE (rig.row (2).enabled);
@@ -384,7 +384,7 @@ TEST (PatternMatrixPage, LearnsAndMenusNeverReachAnotherPatternOrLoseAController
     // A row menu opened before the page was re-pointed.
     rig.page.setModel (rig.pattern);
     rig.menuButton (0).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    velmo::test::runPostedMessages();
     auto lateAnswer = std::move (rig.answer);
     rig.page.setModel (other);
     lateAnswer (2); // Clear

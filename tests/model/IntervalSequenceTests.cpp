@@ -1,4 +1,5 @@
 #include "model/IntervalSequence.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ struct CountingListener : juce::ChangeListener
 
 void deliverPendingMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    velmo::test::runPostedMessages();
 }
 
 TEST (IntervalSequence, StartsEmptyAndHoldsACopyOfWhatWasSet)

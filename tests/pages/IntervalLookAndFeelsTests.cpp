@@ -1,5 +1,6 @@
 #include "pages/IntervalInputComponent.h"
 #include "pages/IntervalLookAndFeels.h"
+#include "support/MessageLoop.h"
 #include "support/gui/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST (IntervalLooks, TheOttavaGlyphFollowsTheRowsDirectionNotItsId)
     EXPECT_EQ (drawn.back(), (wchar_t) 0x1D137);
 
     page.getDirectionButton (1).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    runPostedMessages();
     renderComponent (box);
     EXPECT_EQ (drawn.back(), (wchar_t) 0x1D136);
     EXPECT_EQ (box.getSelectedId(), 2);

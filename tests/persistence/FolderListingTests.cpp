@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <unistd.h>
 
 namespace
@@ -21,6 +20,16 @@ juce::String relativePaths (const ListedFolder& node, const juce::File& root)
     for (const auto& sub : node.subFolders)
         paths.add (sub.folder.getRelativePathFrom (root) + "/[" + relativePaths (sub, root) + "]");
     return paths.joinIntoString ("|");
+}
+
+// The folders of the listed tree that lie in a system file system, one per line: none, for any listing.
+juce::String systemFoldersEntered (const ListedFolder& node)
+{
+    juce::String entered;
+    for (const auto& sub : node.subFolders)
+        entered += (FolderListing::liesInSystemFileSystem (sub.folder) ? sub.folder.getFullPathName() + "\n" : "") +
+                   systemFoldersEntered (sub);
+    return entered;
 }
 
 // A collection as a musician keeps one: `folders` folders of `each` presets, every fourth with a folder inside.
@@ -96,8 +105,8 @@ TEST (FolderListing, StopsAtItsLimitAndSaysSo)
 }
 
 // The folders the operating system makes up as they are read are never walked, whatever their name, and cannot be a
-// user's folder; the whole file system is refused for its size, quickly; a collection of a few hundred presets in
-// nested folders is fine.
+// user's folder; the whole file system is refused for its size, read no further than the limit; a collection of a few
+// hundred presets in nested folders is fine.
 TEST (FolderListing, SystemFoldersAndTheWholeDiskAreRefusedAndACollectionIsNot)
 {
     velmo::test::TemporaryHome home;
@@ -112,11 +121,12 @@ TEST (FolderListing, SystemFoldersAndTheWholeDiskAreRefusedAndACollectionIsNot)
     EXPECT_FALSE (FolderListing::liesInSystemFileSystem (home.folder()));
     EXPECT_FALSE (FolderListing::liesInSystemFileSystem (juce::File ("/")));
 
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ (FolderListing::whyNotAUserFolder (juce::File ("/")),
                "It holds more than 5,000 files and folders, too many to list at every preset or pattern step.");
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT (seconds, 2.0) << "judging the whole disk reads no more than the limit";
+    const auto disk = FolderListing::list (juce::File ("/"), "*");
+    EXPECT_FALSE (disk.complete);
+    EXPECT_EQ (disk.entriesRead, FolderListing::kMostEntries) << "judging the whole disk reads no more than the limit";
+    EXPECT_EQ (systemFoldersEntered (disk.tree), "");
 
     const auto collection = writeCollection (home.folder().getChildFile ("Presets"), 60, 8);
     EXPECT_EQ (FolderListing::whyNotAUserFolder (collection), "");

@@ -1,6 +1,7 @@
 #include "playback/PlaybackEngine.h"
 #include "playback/ProcessorLock.h"
 
+#include "support/MessageLoop.h"
 #include "support/RecordingSamplerPort.h"
 #include "support/VirtualStepClock.h"
 
@@ -782,12 +783,10 @@ TEST (StandaloneSteppingOnTheMessageThread, TimersRunThereAndDelayedActionsOfADe
     destroyedEngine.reset();
     const auto destroyedEvents = destroyed.events.size();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (kept.timesOf (kOn, 72).size() < 2 && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (velmo::test::pumpMessagesUntil ([&kept] { return kept.timesOf (kOn, 72).size() >= 2; }));
     keptEngine->stop();
-    // Lets the actions still pending come due, so that none is left behind.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    // Lets the actions still pending come due, so that none is left behind: each waits far less than this timer.
+    EXPECT_TRUE (velmo::test::pumpTimerTicks (150, 1));
 
     EXPECT_GE (kept.timesOf (kOn, 72).size(), 2u);
     EXPECT_GE (kept.timesOf (kOn, 67).size(), 1u);

@@ -26,43 +26,48 @@ MessageThreadGate& gate()
 struct TurnOnAnotherThread
 {
     bool taken = false;
-    double milliseconds = 0.0;
+    bool afterTheMessage = false; // what the message thread had said when the turn came
 };
 
-std::future<TurnOnAnotherThread> takeTurnOnAnotherThread (std::chrono::milliseconds timeout)
+// A turn taken on a thread of its own, waiting at most `timeout`; `messageOver`, when given, is set by the message
+// thread just before its message ends, so that the turn tells whether it came inside the message or after it.
+std::future<TurnOnAnotherThread> takeTurnOnAnotherThread (std::chrono::milliseconds timeout,
+                                                          const std::atomic<bool>* messageOver = nullptr)
 {
     return std::async (std::launch::async,
-                       [timeout]
+                       [timeout, messageOver]
                        {
                            TurnOnAnotherThread result;
-                           const auto start = Clock::now();
                            result.taken = gate().takeTurn (timeout);
-                           result.milliseconds =
-                               std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+                           result.afterTheMessage = messageOver != nullptr && messageOver->load();
                            if (result.taken)
                                gate().endTurn();
                            return result;
                        });
 }
 
+// A bound the tests never wait out: a turn with it that comes back within their generous wait did not wait for it.
+constexpr auto kForever = std::chrono::milliseconds (60s);
+constexpr auto kGenerous = 20s;
+
 TEST (MessageThreadGate, ATurnIsTakenAtOnceBetweenMessagesAndAfterTheMessageInProgressOtherwise)
 {
     EXPECT_FALSE (gate().messageInProgress());
-    const auto between = takeTurnOnAnotherThread (1000ms).get();
-    EXPECT_TRUE (between.taken);
-    EXPECT_LT (between.milliseconds, 100.0);
+    EXPECT_TRUE (takeTurnOnAnotherThread (0ms).get().taken) << "between messages it waits for nothing";
 
+    std::atomic<bool> messageOver{false};
     std::future<TurnOnAnotherThread> waiting;
     {
         const MessageThreadGate::ScopedMessage message;
         EXPECT_TRUE (gate().messageInProgress());
-        waiting = takeTurnOnAnotherThread (5000ms);
+        waiting = takeTurnOnAnotherThread (kForever, &messageOver);
         EXPECT_EQ (waiting.wait_for (200ms), std::future_status::timeout) << "no turn inside a message";
+        messageOver.store (true);
     }
+    ASSERT_EQ (waiting.wait_for (kGenerous), std::future_status::ready) << "taken as the message ended";
     const auto after = waiting.get();
     EXPECT_TRUE (after.taken);
-    EXPECT_GE (after.milliseconds, 150.0);
-    EXPECT_LT (after.milliseconds, 2000.0) << "taken as the message ended";
+    EXPECT_TRUE (after.afterTheMessage);
 }
 
 TEST (MessageThreadGate, AMessageThatDoesNotEndInTimeIsWaitedForOnceAllAskersTogether)
@@ -70,17 +75,14 @@ TEST (MessageThreadGate, AMessageThatDoesNotEndInTimeIsWaitedForOnceAllAskersTog
     std::vector<std::future<TurnOnAnotherThread>> first;
     {
         const MessageThreadGate::ScopedMessage message;
+        // Askers at once each wait the bound beside the others (bench/message_thread_gate_bench.cpp times them).
         for (int asker = 0; asker < 3; ++asker)
             first.push_back (takeTurnOnAnotherThread (300ms));
         for (auto& turn : first)
-        {
-            const auto result = turn.get();
-            EXPECT_FALSE (result.taken);
-            EXPECT_LT (result.milliseconds, 1000.0) << "askers at once wait one bound in all";
-        }
-        const auto again = takeTurnOnAnotherThread (300ms).get();
-        EXPECT_FALSE (again.taken);
-        EXPECT_LT (again.milliseconds, 50.0) << "the same message is not waited for again";
+            EXPECT_FALSE (turn.get().taken);
+        auto again = takeTurnOnAnotherThread (kForever);
+        ASSERT_EQ (again.wait_for (kGenerous), std::future_status::ready) << "the same message is not waited for again";
+        EXPECT_FALSE (again.get().taken);
     }
     EXPECT_TRUE (takeTurnOnAnotherThread (300ms).get().taken) << "a later message is waited for again";
 }
@@ -117,20 +119,21 @@ TEST (MessageThreadGate, EveryMessageTheRunLoopDispatchesHoldsTheGate)
         [&]
         {
             heldInside.store (gate().messageInProgress());
-            turn = takeTurnOnAnotherThread (5000ms);
-            std::this_thread::sleep_for (150ms);
+            turn = takeTurnOnAnotherThread (kForever, &ran);
+            std::this_thread::sleep_for (150ms); // a turn given inside the message would come meanwhile
             ran.store (true);
         });
     auto& messages = *juce::MessageManager::getInstance();
-    const auto giveUp = Clock::now() + 5s;
+    const auto giveUp = Clock::now() + kGenerous;
     while (!ran.load() && Clock::now() < giveUp)
         messages.runDispatchLoopUntil (5);
 
     ASSERT_TRUE (ran.load());
     EXPECT_TRUE (heldInside.load());
+    ASSERT_EQ (turn.wait_for (kGenerous), std::future_status::ready);
     const auto result = turn.get();
     EXPECT_TRUE (result.taken);
-    EXPECT_GE (result.milliseconds, 100.0) << "the turn came after the message";
+    EXPECT_TRUE (result.afterTheMessage) << "the turn came after the message";
     EXPECT_FALSE (gate().messageInProgress());
 }
 // A thread holding JUCE's message manager lock parks the message thread inside a message for it, gate held; that thread

@@ -2,6 +2,7 @@
 #include "processor/WindowPresence.h"
 
 #include "support/BouncePreset.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -210,8 +211,7 @@ TEST (OfflineRenderReports, WorkDoneOnARenderingThreadReachesTheWindowOnlyOnTheM
     EXPECT_FALSE (processor.isAsyncWorkPending()) << "the work itself was done by the blocks";
     EXPECT_FALSE (notesOnChannel (rig.events(), 1).empty()) << "the key started Lead offline";
 
-    for (int attempt = 0; attempt < 200 && processor.hasDeferredEditorReports(); ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (pumpMessagesUntil ([&processor] { return !processor.hasDeferredEditorReports(); }));
 
     EXPECT_EQ (reportsOffTheMessageThread, 0);
     const auto at = [&reports] (const std::string& report)

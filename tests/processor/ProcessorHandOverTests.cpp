@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ProcessorHandOver.h"
 
+#include "support/MessageLoop.h"
 #include "support/ProcessorHost.h"
 
 #include <gtest/gtest.h>
@@ -229,10 +230,7 @@ TEST (ProcessorHandOver, TheMessageThreadsPollRoutesTheNotesWithoutBeingAsked)
     rig.renderBlock();
     ASSERT_TRUE (rig.processor->isAsyncWorkPending());
 
-    for (int attempt = 0; attempt < 100 && rig.processor->isAsyncWorkPending(); ++attempt)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    EXPECT_FALSE (rig.processor->isAsyncWorkPending());
+    EXPECT_TRUE (pumpMessagesUntil ([&rig] { return !rig.processor->isAsyncWorkPending(); }));
     EXPECT_EQ (routed, (std::vector<int>{67}));
     EXPECT_TRUE (rig.mainEngine (0).isPlaying());
 }
@@ -277,11 +275,7 @@ TEST (ProcessorHandOver, TheWorkPollRunsOnlyWhileAudioMayRunAndNoRequestIsLeftWa
         signal.rearm();
     };
     const auto servedCountReaches = [&served] (std::size_t count)
-    {
-        for (int attempt = 0; attempt < 200 && served.size() < count; ++attempt)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return served.size() >= count;
-    };
+    { return pumpMessagesUntil ([&served, count] { return served.size() >= count; }); };
     const auto requestFromAnotherThread = [&signal] (std::uint32_t bits)
     { std::thread ([&signal, bits] { signal.request (bits); }).join(); };
 

@@ -100,7 +100,7 @@ TEST (StepEffectsPage, ANewPageShowsTheIntervalsViewAndNeverTheClockView)
     EXPECT_EQ (page.getView(), StepEffects::intervalsView);
     EXPECT_FALSE (page.getViewTab (StepEffects::clockView).isVisible());
     page.getViewTab (StepEffects::stacksView).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    velmo::test::runPostedMessages();
     EXPECT_EQ (page.getView(), StepEffects::stacksView);
     EXPECT_EQ (page.getViewTab (StepEffects::clockView).getBounds(), Rect());
 

@@ -464,7 +464,7 @@ TEST (XYLoaderState, GoesAwayCleanlyMidFlash)
     const juce::Time now (1'000'000);
     loader->clock = [now] { return now; }; // the flash lasts however slowly the machine runs the ticks
     loader->flashBlock (0);
-    pumpMessages (40); // the timer ticks a few times
+    EXPECT_TRUE (pumpTimerTicks (16, 3)) << "the flash's timer ticks a few times";
     EXPECT_TRUE (loader->isFlashTimerRunning());
     loader.reset();
     pumpMessages (40);

@@ -2,9 +2,6 @@
 
 #include "support/gui/InAMessage.h"
 
-#include <atomic>
-#include <memory>
-
 namespace velmo::test
 {
 juce::MouseEvent SyntheticMouse::makeEvent (juce::Point<float> at, juce::ModifierKeys mods, int clicks,
@@ -171,8 +168,10 @@ void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, in
 
 bool giveKeyboardFocus (juce::Component& component)
 {
+    // Held over three rounds of messages in a row: the display's focus events have settled.
     int steadyChecks = 0;
-    for (int i = 0; i < 40 && steadyChecks < 3; ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (steadyChecks < 3 && juce::Time::getMillisecondCounter() < deadline)
     {
         if (component.hasKeyboardFocus (false))
             ++steadyChecks;
@@ -184,30 +183,5 @@ bool giveKeyboardFocus (juce::Component& component)
         pumpMessages (10);
     }
     return component.hasKeyboardFocus (false);
-}
-
-void pumpMessages (int milliseconds)
-{
-    // A loop that runs out of time dispatches what it has reached, and on a busy machine that may be one message of
-    // several: a marker posted behind what is already queued says when all of it has run.
-    auto reached = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([reached] { reached->store (true); });
-    auto& messages = *juce::MessageManager::getInstance();
-    messages.runDispatchLoopUntil (milliseconds);
-    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
-    while (!reached->load() && juce::Time::getMillisecondCounter() < giveUp)
-        messages.runDispatchLoopUntil (1);
-}
-
-bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMilliseconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMilliseconds;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return condition();
-        pumpMessages (5);
-    }
-    return true;
 }
 } // namespace velmo::test

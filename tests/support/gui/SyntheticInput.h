@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <functional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,12 +77,4 @@ void wheelOnScreen (juce::Component& window, juce::Point<int> screenPosition, in
 // Gives the component the keyboard focus as a click into its window would, and waits until the display's own focus
 // events have settled (windows of earlier tests may still report losing it). True when it holds the focus.
 bool giveKeyboardFocus (juce::Component& component);
-
-// Runs the message loop for a while, so posted calls, timers and repaints happen: at least the time given, and on
-// until everything posted before the call has run, however busy the machine. A timer's next tick is not waited for.
-void pumpMessages (int milliseconds = 20);
-
-// Runs the message loop until the condition holds or the deadline passes (generous: a loaded machine runs timers
-// late). True when the condition held.
-bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 5000);
 } // namespace velmo::test
