@@ -48,9 +48,18 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOut()
     return channels;
 }
 
-bool leftButtonSeen (bool down)
+// Runs the message loop until everything posted before the call has run: what a gesture posted has happened.
+void runWhatWasPosted()
 {
-    return juce::ModifierKeys::currentModifiers.isLeftButtonDown() == down;
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    pumpMessagesUntil ([reached] { return *reached; }, 20000);
+}
+
+// The pointer's presses and releases as the windows have seen them.
+juce::MouseInputSource mouse()
+{
+    return juce::Desktop::getInstance().getMainMouseSource();
 }
 
 // The standalone application's window on screen, its computer keyboard on, its keys down exactly while the test holds
@@ -88,11 +97,14 @@ struct StandaloneWindow
 
     ~StandaloneWindow()
     {
+        pointer.releaseLeftButton();
+        pointer.moveTo ({0, 0});
         juce::PopupMenu::dismissAllActiveMenus();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        // Dialogs are deleted once their modal state has ended, before the window whose audio settings they show.
         pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+        runWhatWasPosted();
         processor.onMidiInputNote = nullptr;
-        pointer.moveTo ({0, 0});
     }
 
     juce::Point<int> titleBar() { return window.getScreenPosition() + juce::Point{window.getWidth() / 2, 10}; }
@@ -124,14 +136,16 @@ struct StandaloneWindow
         pumpMessagesUntil ([&] { return editor.standaloneKeyboard.getHeldKeys().count ((wchar_t) key) == 0; });
     }
 
-    // A press and release of the display's left button, each seen by the window under it before the next.
+    // A press and release of the display's left button, as quick as a hand's (a menu that opens under the pointer
+    // takes a slow release there for a choice), until the windows have seen both.
     bool clickOn (juce::Point<int> at)
     {
+        const auto downBefore = mouse().getLastMouseDownTime();
         pointer.moveTo (at);
         pointer.pressLeftButton();
-        const bool pressed = pumpMessagesUntil ([] { return leftButtonSeen (true); });
         pointer.releaseLeftButton();
-        return pumpMessagesUntil ([] { return leftButtonSeen (false); }) && pressed;
+        return pumpMessagesUntil ([downBefore]
+                                  { return mouse().getLastMouseDownTime() != downBefore && !mouse().isDragging(); });
     }
 
     bool dragTheWindowBy (juce::Point<int> offset)
@@ -139,7 +153,7 @@ struct StandaloneWindow
         const auto from = window.getScreenPosition();
         pointer.moveTo (titleBar());
         pointer.pressLeftButton();
-        bool moved = pumpMessagesUntil ([] { return leftButtonSeen (true); });
+        bool moved = pumpMessagesUntil ([] { return mouse().isDragging(); });
         const auto grip = titleBar();
         for (int step = 1; step <= 4; ++step)
         {
@@ -148,7 +162,7 @@ struct StandaloneWindow
             moved = pumpMessagesUntil ([&] { return window.getScreenPosition() == from + by; }) && moved;
         }
         pointer.releaseLeftButton();
-        return pumpMessagesUntil ([] { return leftButtonSeen (false); }) && moved;
+        return pumpMessagesUntil ([] { return !mouse().isDragging(); }) && moved;
     }
 
     bool openTheMenu (juce::Point<int> button)
