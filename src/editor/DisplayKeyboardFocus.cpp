@@ -56,7 +56,8 @@ bool isARootWindow (Display* display, Window window)
     return false;
 }
 
-// The window or one of its ancestors (a window manager's frame holds the application's window inside it).
+// The window or one of its ancestors (a window manager's frame holds the application's window inside it). A window gone
+// meanwhile answers with an error, which the framework's handler of the library's errors takes.
 bool liesWithinTheApplication (XLibrary& x, Window window)
 {
     while (window != 0 && !isARootWindow (x.display, window))

@@ -90,6 +90,8 @@ public:
     // Keys that play nothing until they are let go: held as another application took the keyboard, or down as it came
     // back.
     const std::set<wchar_t>& getKeysToLetGoFirst() const { return keysToLetGoFirst; }
+    // Whether the watch has found another application holding the keyboard (and has not found it back yet).
+    bool isKeyboardAway() const { return keyboardAway; }
     // How often the watch has looked: what waits for it counts its ticks, however late a busy machine runs them.
     int getTicksWatched() const { return ticksWatched; }
 

@@ -352,6 +352,9 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
         window.repeat ('c');
     runWhatWasPosted();
     EXPECT_EQ (window.noteOns, 2) << "a key still down as the keyboard came back plays nothing";
+    const auto& keyboard = window.editor.standaloneKeyboard;
+    ASSERT_TRUE (pumpMessagesUntil ([&keyboard] { return keyboard.getKeysToLetGoFirst().count (L'z') == 0; }))
+        << "the window finds z up";
     window.press ('z');
     EXPECT_EQ (window.noteOns, 3) << "z, let go in the other application, plays when pressed";
     window.letGo ('c');
@@ -363,17 +366,9 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     EXPECT_EQ (window.noteOffs, 4);
 
     // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
-    const int ticksBefore = window.editor.standaloneKeyboard.getTicksWatched();
     ASSERT_TRUE (other.takeTheKeyboard());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
-    // The watch has found the keyboard away for long enough.
-    ASSERT_TRUE (pumpMessagesUntil (
-        [&window, ticksBefore]
-        {
-            return window.editor.standaloneKeyboard.getTicksWatched() >=
-                   ticksBefore + StandaloneKeyboardInput::kTicksAwayToLetGo;
-        },
-        20000));
+    ASSERT_TRUE (pumpMessagesUntil ([&keyboard] { return keyboard.isKeyboardAway(); }, 20000))
+        << "the window finds the keyboard with the other application";
     window.keysDown.insert ('b');
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)

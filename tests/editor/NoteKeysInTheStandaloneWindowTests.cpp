@@ -98,7 +98,6 @@ struct StandaloneWindow
     ~StandaloneWindow()
     {
         pointer.releaseLeftButton();
-        pointer.moveTo ({0, 0});
         juce::PopupMenu::dismissAllActiveMenus();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         // Dialogs are deleted once their modal state has ended, before the window whose audio settings they show.
@@ -169,6 +168,28 @@ struct StandaloneWindow
     {
         return clickOn (button) && pumpMessagesUntil ([] { return openMenuWindow() != nullptr; });
     }
+
+    static juce::DialogWindow* audioSettings()
+    {
+        return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    // Chosen from the Options menu with the keyboard.
+    bool openTheAudioSettings()
+    {
+        if (!openTheMenu (optionsButton()))
+            return false;
+        auto* menu = openMenuWindow();
+        auto* item = menuItem (*menu, "Audio/MIDI Settings...");
+        return item != nullptr && chooseMenuItem (*menu, *item) &&
+               pumpMessagesUntil ([] { return audioSettings() != nullptr; });
+    }
+
+    bool escapeTheAudioSettings()
+    {
+        pointer.moveTo (window.getScreenBounds().getCentre());
+        return sendKeyThroughPeer (*audioSettings(), juce::KeyPress (juce::KeyPress::escapeKey));
+    }
 };
 
 bool noModalComponent()
@@ -199,23 +220,7 @@ TEST (NoteKeysInTheStandaloneWindow, PlayAfterClicksOnTheFrameDragsAndMenusOrDia
              return w.openTheMenu (browser.getScreenBounds().getCentre()) && w.clickOn (w.titleBar());
          }},
         {"the audio settings closed by Escape, the pointer resting on the window",
-         [] (StandaloneWindow& w)
-         {
-             if (!w.openTheMenu (w.optionsButton()))
-                 return false;
-             auto* menu = openMenuWindow();
-             auto* settings = menuItem (*menu, "Audio/MIDI Settings...");
-             if (settings == nullptr || !chooseMenuItem (*menu, *settings) ||
-                 !pumpMessagesUntil (
-                     [] {
-                         return dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent()) !=
-                                nullptr;
-                     }))
-                 return false;
-             w.pointer.moveTo (w.window.getScreenBounds().getCentre());
-             return sendKeyThroughPeer (*juce::Component::getCurrentlyModalComponent(),
-                                        juce::KeyPress (juce::KeyPress::escapeKey));
-         }},
+         [] (StandaloneWindow& w) { return w.openTheAudioSettings() && w.escapeTheAudioSettings(); }},
         // Last: the window is elsewhere from then on.
         {"a drag of the window by its title bar",
          [] (StandaloneWindow& w) {

@@ -8,17 +8,30 @@ namespace velmo::test
 struct DisplayPointer::Connection
 {
     Display* display = nullptr;
+    juce::Point<int> start;
+    bool buttonHeld = false;
 };
 
 DisplayPointer::DisplayPointer() : connection (std::make_unique<Connection>())
 {
     connection->display = XOpenDisplay (nullptr);
+    if (connection->display == nullptr)
+        return;
+    Window root = 0, child = 0;
+    int windowX = 0, windowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer (connection->display, DefaultRootWindow (connection->display), &root, &child, &connection->start.x,
+                   &connection->start.y, &windowX, &windowY, &buttons);
 }
 
 DisplayPointer::~DisplayPointer()
 {
-    if (connection->display != nullptr)
-        XCloseDisplay (connection->display);
+    if (connection->display == nullptr)
+        return;
+    if (connection->buttonHeld)
+        releaseLeftButton();
+    moveTo (connection->start);
+    XCloseDisplay (connection->display);
 }
 
 bool DisplayPointer::moveTo (juce::Point<int> screenPosition)
@@ -36,6 +49,7 @@ bool DisplayPointer::pressLeftButton()
         return false;
     XTestFakeButtonEvent (connection->display, 1, True, CurrentTime);
     XSync (connection->display, False);
+    connection->buttonHeld = true;
     return true;
 }
 
@@ -45,6 +59,7 @@ bool DisplayPointer::releaseLeftButton()
         return false;
     XTestFakeButtonEvent (connection->display, 1, False, CurrentTime);
     XSync (connection->display, False);
+    connection->buttonHeld = false;
     return true;
 }
 } // namespace velmo::test

@@ -9,7 +9,7 @@ namespace velmo::test
 // The display's own pointer, moved and pressed as a hand moves and presses it (through the display's test extension,
 // on a connection of its own): windows receive the display's events, an open menu finds the button really held, and
 // whoever asks the display where the pointer is finds it there. Each call returns once the display has acted on it;
-// the windows see it as their messages run.
+// the windows see it as their messages run. It goes back where it was, its button up, when the object goes.
 class DisplayPointer
 {
 public:
