@@ -1,6 +1,6 @@
 # JUCE's standalone window, mended by our own patch (cmake/patches/juce-7.0.5-standalone-menu.patch): its Options
-# menu offers no state file that the application would throw away, and a click on its button leaves the keyboard with
-# the plug-in's window.
+# menu offers no state file that the application would throw away, and the keyboard stays with the plug-in's window
+# through clicks on the window's title bar, frame and button, drags, and menus and dialogs closing.
 #
 # At configure time the wrapper's module is copied whole into the build folder and patched there; the installed JUCE
 # is never changed. The standalone wrapper reaches its target through JUCE's juce_audio_plugin_client_Standalone
@@ -18,4 +18,6 @@ function(velmo_mend_standalone_window standalone_target)
     WHOLE_MODULES juce_audio_plugin_client)
 
   velmo_compile_plugin_client_from_copy(FORMAT Standalone COPY "${mended_root}" TARGET ${standalone_target})
+  # The window's tests put the mended window on screen too.
+  set(VELMO_MENDED_STANDALONE_ROOT "${mended_root}" PARENT_SCOPE)
 endfunction()

@@ -65,8 +65,6 @@ target_link_libraries(Velmo
     juce::juce_events
     juce::juce_core
     juce::juce_gui_extra
-    # The computer keyboard asks the display who has the keyboard where the framework cannot tell.
-    X11
   PUBLIC
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)

@@ -24,14 +24,15 @@ wchar_t lowerCaseLetter (wchar_t key)
 
 bool StandaloneKeyboardInput::applicationHasTheKeyboard()
 {
-    // A focus change reaches the application from the display: it is the foreground process while one of its windows
-    // has the keyboard. Where no window holds the focus and the keyboard follows the pointer (as a window manager that
-    // focuses the window under the pointer leaves it over the application's own menus), the keys go to the
-    // application while the pointer is over one of its windows. The system's file chooser is a program of its own
-    // that the window opened.
-    return juce::Process::isForegroundProcess() || isAFileChooserOpen() ||
-           (keyboardFollowsThePointer() &&
-            juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() != nullptr);
+    // The system's file chooser is a program of its own that the window opened.
+    if (isAFileChooserOpen())
+        return true;
+    // The display knows where the keys go. The framework's own record of it, whether the application is the foreground
+    // process, misses the keyboard leaving as one of the application's windows closes: a closing box gives the keys
+    // back to the display, which may send them to another application under the pointer.
+    if (const auto toTheApplication = displaySendsTheKeysToTheApplication())
+        return *toTheApplication;
+    return juce::Process::isForegroundProcess();
 }
 
 StandaloneKeyboardInput::StandaloneKeyboardInput (KeyboardNoteSink& noteSink, bool isStandalone,
@@ -184,6 +185,7 @@ bool StandaloneKeyboardInput::keyStateChanged()
 
 void StandaloneKeyboardInput::watchHeldKeys()
 {
+    ++ticksWatched;
     // Only an application that had the keyboard can lose it: without a display's focus (a test's synthetic keys) the
     // keys' own states stand.
     if (hasKeyboard())

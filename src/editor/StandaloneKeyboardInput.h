@@ -90,6 +90,10 @@ public:
     // Keys that play nothing until they are let go: held as another application took the keyboard, or down as it came
     // back.
     const std::set<wchar_t>& getKeysToLetGoFirst() const { return keysToLetGoFirst; }
+    // Whether the watch has found another application holding the keyboard (and has not found it back yet).
+    bool isKeyboardAway() const { return keyboardAway; }
+    // How often the watch has looked: what waits for it counts its ticks, however late a busy machine runs them.
+    int getTicksWatched() const { return ticksWatched; }
 
 private:
     KeyboardNoteSink& sink;
@@ -112,6 +116,7 @@ private:
     int ticksAway = 0;
     bool keyboardAway = false;
     bool lookAtTheKeyboard = false;
+    int ticksWatched = 0;
 
     void timerCallback() override { watchHeldKeys(); }
     // Any focus change of the application, its loss to another one included: the watch looks who has the keyboard.

@@ -4,6 +4,7 @@
 #include "processor/MessageThreadGate.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/AnotherApplication.h"
+#include "support/gui/DisplayPointer.h"
 #include "support/gui/EditorRig.h"
 #include "support/gui/OpenMenus.h"
 #include "support/gui/Screenshots.h"
@@ -18,6 +19,32 @@ using namespace velmo::test;
 
 namespace
 {
+// Runs the message loop until everything posted before the call has run: what a gesture posted has happened.
+void runWhatWasPosted()
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    pumpMessagesUntil ([reached] { return *reached; }, 20000);
+}
+
+bool noModalComponent()
+{
+    return juce::Component::getCurrentlyModalComponent() == nullptr;
+}
+
+juce::TextButton* textButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = textButton (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 // The standalone window on screen with the computer keyboard on, two presets in its Presets folder ("One" live), and
 // keys that are down exactly while the test holds them. Every key goes where the display sends it: to the window that
 // holds the keyboard focus (an open menu takes the keys of the window it opened from).
@@ -75,7 +102,7 @@ struct HeldNoteKeyWindow
     {
         juce::PopupMenu::dismissAllActiveMenus();
         closeAllAlerts();
-        pumpMessages (30);
+        pumpMessagesUntil (noModalComponent);
     }
 
     juce::ComponentPeer& peerWithTheKeys()
@@ -111,6 +138,7 @@ struct HeldNoteKeyWindow
         press (key);
     }
 
+    // Until the window has let the key go: its note ends, or a key that waited to be let go plays when pressed again.
     void letGo (juce::juce_wchar key)
     {
         {
@@ -118,9 +146,13 @@ struct HeldNoteKeyWindow
             keysDown.erase ((int) key);
             peerWithTheKeys().handleKeyUpOrDown (false);
         }
-        const auto held = [this, key] { return editor.standaloneKeyboard.getHeldKeys().count ((wchar_t) key) != 0; };
-        if (held())
-            pumpMessagesUntil ([&held] { return !held(); });
+        const auto& keyboard = editor.standaloneKeyboard;
+        pumpMessagesUntil (
+            [&keyboard, key]
+            {
+                return keyboard.getHeldKeys().count ((wchar_t) key) == 0 &&
+                       keyboard.getKeysToLetGoFirst().count ((wchar_t) key) == 0;
+            });
     }
 
     void click (juce::Component& component)
@@ -129,7 +161,16 @@ struct HeldNoteKeyWindow
             const MessageThreadGate::ScopedMessage message;
             clickOnScreen (screen.window(), component.getScreenBounds().getCentre());
         }
-        pumpMessages (60);
+        runWhatWasPosted();
+    }
+
+    // Runs the message loop until the window's watch of its keys has looked that many more times, however late a busy
+    // machine runs it.
+    bool watchTicks (int ticks)
+    {
+        const auto& keyboard = editor.standaloneKeyboard;
+        const int until = keyboard.getTicksWatched() + ticks;
+        return pumpMessagesUntil ([&keyboard, until] { return keyboard.getTicksWatched() >= until; }, 20000);
     }
 
     int heldNote() { return rig.processor().blocks.front()->engine->getHeldNote(); }
@@ -183,13 +224,13 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldAsABoxOrMenuOpensPlaysAndTypesNothingThere
             }));
         for (const bool keyDownLate : {false, true, false, false})
             window.repeat ('z', keyDownLate);
-        pumpMessages (30);
+        runWhatWasPosted();
         auto* field = opening.field();
         EXPECT_EQ (field != nullptr ? field->getText() : juce::String(), opening.untouched);
         EXPECT_EQ (window.heldNote(), 60) << "the note plays on";
 
         window.press ('x');
-        pumpMessages (30);
+        runWhatWasPosted();
         ASSERT_NE (opening.field(), nullptr);
         EXPECT_EQ (opening.field()->getText(), "x") << "a key pressed after the opening types";
         window.letGo ('x');
@@ -199,7 +240,7 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldAsABoxOrMenuOpensPlaysAndTypesNothingThere
         window.press (juce::KeyPress::escapeKey);
         window.letGo (juce::KeyPress::escapeKey);
         closeAllAlerts();
-        ASSERT_TRUE (pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        ASSERT_TRUE (pumpMessagesUntil (noModalComponent));
     }
 }
 
@@ -215,7 +256,8 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldThroughTabAndArrowClicksSoundsOncePerPrese
                       StepEffects::patternMatrixView, StepEffects::intervalsView})
     {
         window.click (page.getViewTab (view));
-        EXPECT_TRUE (page.getViewTab (view).isLit()) << "the click shows the tab's view";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return page.getViewTab (view).isLit(); }))
+            << "the click shows the tab's view";
         for (const bool keyDownLate : {false, true, false})
             window.repeat ('z', keyDownLate);
     }
@@ -223,10 +265,14 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldThroughTabAndArrowClicksSoundsOncePerPrese
     EXPECT_EQ (window.heldNote(), 60);
 
     auto& header = window.editor.presetHeader;
-    for (auto* arrow : {&header.nextButton, &header.previousButton})
+    const std::pair<PresetNavButton*, juce::File> arrows[] = {{&header.nextButton, window.two},
+                                                              {&header.previousButton, window.one}};
+    for (const auto& [arrow, loaded] : arrows)
     {
         window.click (*arrow);
-        EXPECT_EQ (window.heldNote(), 60) << "the new preset plays the held key at once";
+        ASSERT_TRUE (pumpMessagesUntil ([&window, loaded] { return window.rig.processor().presetFile == loaded; }));
+        EXPECT_TRUE (pumpMessagesUntil ([&window] { return window.heldNote() == 60; }))
+            << "the new preset plays the held key without a new press";
         for (const bool keyDownLate : {false, true, false})
             window.repeat ('z', keyDownLate);
     }
@@ -249,7 +295,7 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
     ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; }));
     for (const bool keyDownLate : {false, true, false})
         window.repeat ('c', keyDownLate);
-    pumpMessages (30);
+    runWhatWasPosted();
     EXPECT_EQ (onlyAlert().upToFirstOccurrenceOf ("|", false, false), "Initialize Preset");
     EXPECT_EQ (window.heldNote(), 64);
     window.letGo ('c');
@@ -257,14 +303,15 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
 }
 
 // z and c held; Save Preset's name box takes the keyboard within the application, and the notes play on, also while
-// the keyboard follows the pointer resting on the box or is left on the screen. Then another application takes it (the pointer may rest on the
-// window meanwhile): the window hears no more of
-// the keys, which read down from then on, and their notes end there. z is let go in the other application, c is still
-// down as the window takes the keyboard back: c's repeats play nothing until c is let go and pressed again; z plays
-// when pressed. The same for a key pressed in the other application while no note key was held.
+// the keyboard follows the pointer resting on the box or is left on the screen. Then another application takes it (the
+// pointer may rest on the window meanwhile): the window hears no more of the keys, which read down from then on, and
+// their notes end there. z is let go in the other application, c is still down as the window takes the keyboard back:
+// c's repeats play nothing until c is let go and pressed again; z plays when pressed. The same for a key pressed in the
+// other application while no note key was held.
 TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndTheirKeysPlayOnlyWhenPressedAgain)
 {
     HeldNoteKeyWindow window;
+    DisplayPointer pointer;
     ASSERT_TRUE (juce::Process::isForegroundProcess()) << "the window has the display's keyboard";
     window.press ('z');
     window.press ('c');
@@ -272,20 +319,19 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     window.click (window.editor.presetHeader.saveButton);
     ASSERT_TRUE (
         pumpMessagesUntil ([] { return nameBoxField() != nullptr && nameBoxField()->hasKeyboardFocus (true); }));
-    const int ticksToLetGo = StandaloneKeyboardInput::kTicksAwayToLetGo * StandaloneKeyboardInput::kWatchPeriodMs;
-    pumpMessages (3 * ticksToLetGo);
+    // Long enough for the watch to end the notes of keys whose keyboard went elsewhere.
+    const int ticksToLetGo = 3 * StandaloneKeyboardInput::kTicksAwayToLetGo;
+    ASSERT_TRUE (window.watchTicks (ticksToLetGo));
     EXPECT_EQ (window.noteOffs, 0) << "the application's own box keeps the notes playing";
     // A window manager that gives the keyboard to the window under the pointer leaves it so over the box.
     AnotherApplication other;
-    auto& box = *openAlerts().front();
-    moveOnScreen (box, box.getScreenBounds().getCentre());
+    ASSERT_TRUE (pointer.moveTo (openAlerts().front()->getScreenBounds().getCentre()));
     ASSERT_TRUE (other.letTheKeyboardFollowThePointer());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
-    pumpMessages (3 * ticksToLetGo);
+    ASSERT_TRUE (window.watchTicks (ticksToLetGo));
     EXPECT_EQ (window.noteOffs, 0) << "the keys follow the pointer, which rests on the application's box";
     // So they do with the keyboard left on the screen, as a display without a window manager leaves it.
     ASSERT_TRUE (other.leaveTheKeyboardOnTheScreen());
-    pumpMessages (3 * ticksToLetGo);
+    ASSERT_TRUE (window.watchTicks (ticksToLetGo));
     EXPECT_EQ (window.noteOffs, 0) << "the keys go to the window under the pointer, the application's box";
     closeAllAlerts();
     ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().empty(); }));
@@ -293,9 +339,8 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (juce::Process::isForegroundProcess());
 
     // A click into the other application's window, and the pointer back on the window while the keys are held.
-    const auto onTheWindow = window.screen.window().getScreenBounds().getCentre();
     ASSERT_TRUE (other.takeTheKeyboard());
-    moveOnScreen (window.screen.window(), onTheWindow);
+    ASSERT_TRUE (pointer.moveTo (window.screen.window().getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpMessagesUntil ([&window] { return window.noteOffs == 2; }));
     EXPECT_FALSE (juce::Process::isForegroundProcess());
     EXPECT_EQ (window.heldNote(), -1);
@@ -305,12 +350,14 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)
         window.repeat ('c');
-    pumpMessages (30);
+    runWhatWasPosted();
     EXPECT_EQ (window.noteOns, 2) << "a key still down as the keyboard came back plays nothing";
+    const auto& keyboard = window.editor.standaloneKeyboard;
+    ASSERT_TRUE (pumpMessagesUntil ([&keyboard] { return keyboard.getKeysToLetGoFirst().count (L'z') == 0; }))
+        << "the window finds z up";
     window.press ('z');
     EXPECT_EQ (window.noteOns, 3) << "z, let go in the other application, plays when pressed";
     window.letGo ('c');
-    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
     window.press ('c');
     EXPECT_EQ (window.noteOns, 4) << "c plays once pressed again";
     EXPECT_EQ (window.heldNote(), 64);
@@ -320,17 +367,90 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
 
     // With no key held: b, pressed in the other application, is still down as the window takes the keyboard back.
     ASSERT_TRUE (other.takeTheKeyboard());
-    ASSERT_TRUE (pumpMessagesUntil ([] { return !juce::Process::isForegroundProcess(); }));
-    pumpMessages (3 * ticksToLetGo);
+    ASSERT_TRUE (pumpMessagesUntil ([&keyboard] { return keyboard.isKeyboardAway(); }, 20000))
+        << "the window finds the keyboard with the other application";
     window.keysDown.insert ('b');
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)
         window.repeat ('b');
-    pumpMessages (30);
+    runWhatWasPosted();
     EXPECT_EQ (window.noteOns, 4) << "b plays nothing while it stays down";
     window.letGo ('b');
-    pumpMessages (3 * StandaloneKeyboardInput::kWatchPeriodMs);
     window.press ('b');
     EXPECT_EQ (window.noteOns, 5) << "b plays once pressed again";
     window.letGo ('b');
+}
+
+// z held as one of the application's boxes opens; the pointer moves, without a click, onto another application's
+// window or onto Velmo's, and the box closes (Escape, or the chooser's Cancel). The display then sends the keys to the
+// window under the pointer. Over another application, which gets z's release, z's note ends (z reads down from then
+// on); over Velmo's window, z plays on until it is let go.
+TEST (HeldNoteKeyInTheWindow, ABoxClosingLeavesTheKeysWithTheWindowUnderThePointer)
+{
+    HeldNoteKeyWindow window;
+    AnotherApplication other;
+    DisplayPointer pointer;
+    auto& header = window.editor.presetHeader;
+    window.rig.processor().presetName = "Init"; // an unnamed preset asks for its name first
+    const auto escape = [&window]
+    {
+        window.press (juce::KeyPress::escapeKey);
+        window.letGo (juce::KeyPress::escapeKey);
+    };
+    struct Box
+    {
+        const char* what;
+        std::function<void()> open, close;
+    };
+    const Box boxes[] = {
+        {"Save Preset's name box", [&] { window.click (header.saveButton); }, escape},
+        {"Initialize Preset", [&] { inAMessage ([&] { header.requestInitializePreset(); }); }, escape},
+        {"the Load Preset chooser", [&] { window.click (header.loadButton); },
+         [] // its Cancel answers the display's own Escape only
+         {
+             auto* chooser = juce::Component::getCurrentlyModalComponent();
+             if (auto* cancel = textButton (*chooser, "Cancel"))
+                 clickOnScreen (*chooser, cancel->getScreenBounds().getCentre());
+         }},
+    };
+    const auto onTheWindow = window.screen.window().getScreenBounds().getCentre();
+    const juce::Point<int> onTheOtherApplication{AnotherApplication::kLeft + AnotherApplication::kWidth / 2,
+                                                 AnotherApplication::kTop + AnotherApplication::kHeight / 2};
+
+    for (const auto& box : boxes)
+        for (const bool ontoTheOtherApplication : {true, false})
+        {
+            SCOPED_TRACE (juce::String (box.what) + (ontoTheOtherApplication ? ", the pointer on another application"
+                                                                             : ", the pointer on Velmo"));
+            ASSERT_TRUE (pointer.moveTo (onTheWindow));
+            ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
+            ASSERT_TRUE (pumpMessagesUntil (
+                [&window] { return window.editor.standaloneKeyboard.getKeysToLetGoFirst().empty(); }));
+            const int noteOffsBefore = window.noteOffs;
+            window.press ('z');
+            box.open();
+            ASSERT_TRUE (pumpMessagesUntil (
+                []
+                {
+                    auto* open = juce::Component::getCurrentlyModalComponent();
+                    return open != nullptr && open->hasKeyboardFocus (true);
+                }));
+            ASSERT_TRUE (pointer.moveTo (ontoTheOtherApplication ? onTheOtherApplication : onTheWindow));
+            box.close();
+            ASSERT_TRUE (pumpMessagesUntil (noModalComponent));
+            if (ontoTheOtherApplication)
+            {
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return window.noteOffs == noteOffsBefore + 1; }))
+                    << "z's note ends";
+                window.keysDown.erase ('z'); // let go in the other application
+            }
+            else
+            {
+                ASSERT_TRUE (window.watchTicks (3 * StandaloneKeyboardInput::kTicksAwayToLetGo));
+                EXPECT_EQ (window.noteOffs, noteOffsBefore) << "z plays on";
+                window.letGo ('z');
+                EXPECT_EQ (window.noteOffs, noteOffsBefore + 1);
+            }
+            EXPECT_EQ (window.heldNote(), -1);
+        }
 }

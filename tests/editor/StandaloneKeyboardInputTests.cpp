@@ -130,7 +130,7 @@ TEST_F (KeyboardTest, AnAutoRepeatsKeyUpFollowedByItsKeyDownNeverStopsTheNote)
     keysDown.erase ('z');
     EXPECT_TRUE (keyboard.keyStateChanged());
     EXPECT_EQ (sink.events.size(), 1u) << "not before";
-    pumpMessagesUntil ([&] { return sink.events.size() > 1; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sink.events.size() > 1; }));
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), off (60)}));
 }
 
@@ -139,14 +139,14 @@ TEST_F (KeyboardTest, AKeyLetGoWhereTheWindowDidNotSeeItStopsItsNote)
 {
     press ('z');
     press ('c');
-    pumpMessages (10);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return keyboard.getTicksWatched() >= 3; }, 20000));
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64)})) << "held keys keep sounding";
 
     keysDown.erase ('z');
-    pumpMessagesUntil ([&] { return sink.events.size() > 2; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sink.events.size() > 2; }));
     EXPECT_EQ (sink.events, (std::vector<NoteEvent>{on (60), on (64), off (60)}));
     keysDown.erase ('c');
-    pumpMessagesUntil ([&] { return sink.events.size() > 3; });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return sink.events.size() > 3; }));
     EXPECT_EQ (sink.events.back(), off (64));
     EXPECT_TRUE (keyboard.getHeldKeys().empty());
 }
