@@ -95,4 +95,54 @@ static void processBlockIdle (benchmark::State& state)
 }
 BENCHMARK (processBlockIdle)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 
+// The block in which the host lets go of the key that plays every block: the audio thread ends what the key started
+// there, in every block's engines, without waiting for the message thread.
+static void processBlockReleasingTheHostKey (benchmark::State& state)
+{
+    const int blockCount = (int) state.range (0);
+    constexpr int blockSize = 512;
+
+    velmo::test::FakePlayHead playHead;
+    auto processor = makePlayingProcessor (blockCount, blockSize, playHead);
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1 << 18);
+    const auto play = [&] (const juce::MidiMessage* message)
+    {
+        midi.clear();
+        if (message != nullptr)
+            midi.addEvent (*message, 10);
+        processor->processBlock (audio, midi);
+        playHead.advance (blockSize, kSampleRate);
+    };
+    const auto keyDown = juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100);
+    const auto keyUp = juce::MidiMessage::noteOff (1, 48);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        play (&keyDown);
+        while (processor->isAsyncWorkPending())
+            processor->handleAsyncUpdate();
+        for (int block = 0; block < 4; ++block)
+            play (nullptr);
+        state.ResumeTiming();
+
+        play (&keyUp);
+
+        state.PauseTiming();
+        while (processor->isAsyncWorkPending())
+            processor->handleAsyncUpdate();
+        state.ResumeTiming();
+    }
+    state.counters["budget_us"] = blockSize / kSampleRate * 1.0e6;
+    processor->setPlayHead (nullptr);
+}
+BENCHMARK (processBlockReleasingTheHostKey)
+    ->ArgName ("blocks")
+    ->Arg (1)
+    ->Arg (16)
+    ->Arg (64)
+    ->Unit (benchmark::kMicrosecond);
+
 VELMO_BENCHMARK_MAIN()

@@ -327,9 +327,9 @@ bool PlaybackEngine::releaseForHostKey (int note, int channel)
     if (key < 0 || (note >= 0 && key != note) ||
         (channel > 0 && hostKeyChannel.load (std::memory_order_relaxed) != channel))
         return false;
-    // Only an engine a host key drives, whose release the message thread's note-off will turn into a stop: what
-    // that stop ends ends now, and it steps no more meanwhile. The stop itself (resets, callbacks) stays the message
-    // thread's.
+    // Only an engine a host key drives, whose release the message thread's note-off will turn into a stop: the notes
+    // that stop would end end now, and the engine steps no more meanwhile. The stop itself (its resets and callbacks)
+    // stays the message thread's.
     hostKeyNote.store (-1, std::memory_order_relaxed);
     if (!state.playing || !stopsAtHeldKeyRelease())
         return false;

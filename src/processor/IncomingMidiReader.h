@@ -9,8 +9,8 @@
 // Reads the host's MIDI on the audio thread: controllers, pressure, pitch bend and note velocities become modulation
 // source values, controller numbers go to the editor's MIDI learn, and notes go to the message thread's note
 // routing, each note-on with the host position where it was played; all notes off and all sound off end every key of
-// their channel there. Nothing here sends MIDI: the host's notes come
-// back, if at all, as the patterns' output in later blocks. Allocates nothing.
+// their channel there. Nothing here sends MIDI: the host's notes come back, if at all, as the patterns' output in
+// later blocks. Allocates nothing.
 class IncomingMidiReader
 {
 public:

@@ -19,14 +19,6 @@ using namespace velmo::test;
 
 namespace
 {
-// Runs the message loop until everything posted before the call has run: what a gesture posted has happened.
-void runWhatWasPosted()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    pumpMessagesUntil ([reached] { return *reached; }, 20000);
-}
-
 bool noModalComponent()
 {
     return juce::Component::getCurrentlyModalComponent() == nullptr;
@@ -161,7 +153,7 @@ struct HeldNoteKeyWindow
             const MessageThreadGate::ScopedMessage message;
             clickOnScreen (screen.window(), component.getScreenBounds().getCentre());
         }
-        runWhatWasPosted();
+        runPostedMessages();
     }
 
     // Runs the message loop until the window's watch of its keys has looked that many more times, however late a busy
@@ -224,13 +216,13 @@ TEST (HeldNoteKeyInTheWindow, AKeyHeldAsABoxOrMenuOpensPlaysAndTypesNothingThere
             }));
         for (const bool keyDownLate : {false, true, false, false})
             window.repeat ('z', keyDownLate);
-        runWhatWasPosted();
+        runPostedMessages();
         auto* field = opening.field();
         EXPECT_EQ (field != nullptr ? field->getText() : juce::String(), opening.untouched);
         EXPECT_EQ (window.heldNote(), 60) << "the note plays on";
 
         window.press ('x');
-        runWhatWasPosted();
+        runPostedMessages();
         ASSERT_NE (opening.field(), nullptr);
         EXPECT_EQ (opening.field()->getText(), "x") << "a key pressed after the opening types";
         window.letGo ('x');
@@ -295,7 +287,7 @@ TEST (HeldNoteKeyInTheWindow, ALetterHeldAsNoteAnswersNoBoxOpenedMeanwhile)
     ASSERT_TRUE (pumpMessagesUntil ([] { return openAlerts().size() == 1; }));
     for (const bool keyDownLate : {false, true, false})
         window.repeat ('c', keyDownLate);
-    runWhatWasPosted();
+    runPostedMessages();
     EXPECT_EQ (onlyAlert().upToFirstOccurrenceOf ("|", false, false), "Initialize Preset");
     EXPECT_EQ (window.heldNote(), 64);
     window.letGo ('c');
@@ -350,7 +342,7 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)
         window.repeat ('c');
-    runWhatWasPosted();
+    runPostedMessages();
     EXPECT_EQ (window.noteOns, 2) << "a key still down as the keyboard came back plays nothing";
     const auto& keyboard = window.editor.standaloneKeyboard;
     ASSERT_TRUE (pumpMessagesUntil ([&keyboard] { return keyboard.getKeysToLetGoFirst().count (L'z') == 0; }))
@@ -373,7 +365,7 @@ TEST (HeldNoteKeyInTheWindow, NotesEndAsAnotherApplicationTakesTheKeyboardAndThe
     ASSERT_TRUE (giveKeyboardFocus (window.editor.xyLoader));
     for (int repeat = 0; repeat < 3; ++repeat)
         window.repeat ('b');
-    runWhatWasPosted();
+    runPostedMessages();
     EXPECT_EQ (window.noteOns, 4) << "b plays nothing while it stays down";
     window.letGo ('b');
     window.press ('b');

@@ -48,14 +48,6 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOut()
     return channels;
 }
 
-// Runs the message loop until everything posted before the call has run: what a gesture posted has happened.
-void runWhatWasPosted()
-{
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    pumpMessagesUntil ([reached] { return *reached; }, 20000);
-}
-
 // The pointer's presses and releases as the windows have seen them.
 juce::MouseInputSource mouse()
 {
@@ -102,7 +94,7 @@ struct StandaloneWindow
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         // Dialogs are deleted once their modal state has ended, before the window whose audio settings they show.
         pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
-        runWhatWasPosted();
+        runPostedMessages();
         processor.onMidiInputNote = nullptr;
     }
 

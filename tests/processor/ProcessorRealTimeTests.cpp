@@ -13,8 +13,8 @@
 #endif
 
 // processBlock allocates nothing in steady playback: sixteen blocks play a busy pattern while the host keeps sending
-// notes, controllers, pressure, pitch bend and system exclusive dumps, and the message thread does its asynchronous
-// work every 25 blocks.
+// notes (its key let go and struck again), controllers, pressure, pitch bend and system exclusive dumps, plays on
+// without the plug-in now and then, and the message thread does its asynchronous work every 25 blocks.
 
 namespace
 {
@@ -60,6 +60,14 @@ TEST (ProcessorRealTime, TenThousandBlocksOfSixteenPlayingBlocksAllocateNothingI
                 rig.send (juce::MidiMessage::noteOn (2, 10, (juce::uint8) 90), 100);
             if (block % 50 == 25)
                 rig.send (juce::MidiMessage::noteOff (2, 10), 100);
+            // The held key let go and struck again: its release ends the blocks' notes in processBlock.
+            if (block % 50 == 30)
+                rig.send (juce::MidiMessage::noteOff (1, 48), 50);
+            if (block % 50 == 40)
+                rig.send (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 50);
+            // Now and then the host plays on without the plug-in, which ends every key it held.
+            if (block % 1000 == 500)
+                rig.host.playOnWithout (1);
 
             rig.host.renderBlock (
                 [&] (juce::AudioBuffer<float>& audio, int, juce::MidiBuffer& midi)
