@@ -12,8 +12,8 @@
 
 // What the window's message thread spends on a preset step (the header's arrow, which loads the neighbour and rescans
 // the Presets folder) and on a Load, among 3 presets and among 4,999 (just under what a listing reads), each preset
-// as the window saves one; and on choosing a Presets folder of that many presets the window has not seen yet. A step
-// and a Load should cost about the same in both folders.
+// as the window saves one; on opening the header's menu; and on choosing a Presets folder of that many presets the
+// window has not seen yet. A step and a Load should cost about the same in both folders: a rescan reads no file.
 namespace
 {
 // Presets folders that live as long as the benchmark: writing 4,999 presets takes a while.
@@ -101,6 +101,20 @@ void presetLoad (benchmark::State& state)
     state.counters["presets"] = (double) window.editor->presetHeader.presetBrowser.getFiles().size();
 }
 BENCHMARK (presetLoad)->Arg (3)->Arg (4999)->Unit (benchmark::kMillisecond);
+
+// The header's menu up to where it shows: the rescan, the menu of every preset and their search texts (the files are
+// looked at again for changes on the hashtags' own thread).
+void presetMenu (benchmark::State& state)
+{
+    WindowOnFolder window (PresetFolders::instance().withPresets ((int) state.range (0)));
+    auto& browser = window.editor->presetHeader.presetBrowser;
+    for (auto _ : state)
+    {
+        browser.refreshList();
+        benchmark::DoNotOptimize (browser.buildBrowserMenu());
+    }
+}
+BENCHMARK (presetMenu)->Arg (3)->Arg (4999)->Unit (benchmark::kMillisecond);
 
 // The choice as the settings pane makes it, for a header that knows none of the folder's presets yet.
 void chooseFolder (benchmark::State& state)

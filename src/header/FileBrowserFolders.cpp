@@ -57,12 +57,12 @@ void buildMenu (juce::PopupMenu& menu, const BrowserFolder& folder, const juce::
     }
 }
 
-juce::String quickSearchText (const juce::File& file, const juce::File& root, bool rootIsFolder,
-                              const juce::String& hashtags)
+juce::String quickSearchText (const juce::File& file, const juce::String& rootPrefix, const juce::String& hashtags)
 {
     auto text = file.getFileNameWithoutExtension();
-    if (rootIsFolder && file.isAChildOf (root))
-        text << " " << file.getRelativePathFrom (root);
+    // Cut from the path rather than asked of the framework, which looks at the disk for every file.
+    if (const auto& path = file.getFullPathName(); rootPrefix.isNotEmpty() && path.startsWith (rootPrefix))
+        text << " " << path.substring (rootPrefix.length());
     text << " " << hashtags;
     return text;
 }

@@ -128,11 +128,12 @@ std::map<int, juce::String> VelmoFileBrowser::searchTextsFor (const std::map<int
 {
     hashtags.catchUp();
     std::map<int, juce::String> texts;
-    const bool rootIsFolder = rootDirectory.isDirectory();
+    const auto rootPrefix = rootDirectory.isDirectory()
+                                ? juce::File::addTrailingSeparator (rootDirectory.getFullPathName())
+                                : juce::String();
     for (auto& [id, file] : fileById)
-        texts.emplace_hint (
-            texts.end(), id,
-            FileBrowserFolders::quickSearchText (file, rootDirectory, rootIsFolder, hashtags.textOf (file)));
+        texts.emplace_hint (texts.end(), id,
+                            FileBrowserFolders::quickSearchText (file, rootPrefix, hashtags.textOf (file)));
     if (onInitializeRequested)
         texts[kInitializeMenuItemId] = initializeSearchText;
     return texts;
