@@ -160,6 +160,15 @@ TEST (FolderListing, AFolderVelmoMayNotReadIsRefusedWithItsReasonAndOneInsideIsL
         if (c.mode == 0755)
             EXPECT_EQ (listed, "Mine.vlmp|Locked/[]") << "the locked folder is left out";
     }
+    // A folder inside one whose entries cannot be reached cannot even be looked at; a missing folder is no error.
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        const velmo::test::ReadingAsAnOrdinaryUser ordinary;
+        EXPECT_EQ (FolderListing::whyNotAUserFolder (root.getChildFile ("Locked")),
+                   "Velmo is not allowed to read what it holds.");
+        EXPECT_EQ (FolderListing::whyNotAUserFolder (home.folder().getChildFile ("Missing")), "");
+    }
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
     ASSERT_EQ (::chmod (root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755), 0);
 }
 
