@@ -4,11 +4,14 @@ namespace FileBrowserFolders
 {
 namespace
 {
-void collectFiles (const BrowserFolder& node, std::vector<juce::File>& files)
+// Returns how many folders hold files.
+int collectFiles (const BrowserFolder& node, std::vector<juce::File>& files)
 {
     files.insert (files.end(), node.files.begin(), node.files.end());
+    int foldersWithFiles = node.files.empty() ? 0 : 1;
     for (auto& sub : node.subFolders)
-        collectFiles (sub, files);
+        foldersWithFiles += collectFiles (sub, files);
+    return foldersWithFiles;
 }
 } // namespace
 
@@ -20,8 +23,11 @@ BrowserFolder scanFolderTree (const juce::File& root, const juce::String& wildca
 std::vector<juce::File> allFiles (const BrowserFolder& tree)
 {
     std::vector<juce::File> files;
-    collectFiles (tree, files);
-    FolderListing::sortByPath (files);
+    // One folder's files are in order already; the files of several interleave by path ("Bank 2/A" before
+    // "Bank.vlmp" before "Bank/B"), and all lie below the root.
+    if (collectFiles (tree, files) > 1)
+        FolderListing::sortByPathAfter (
+            files, (size_t) juce::File::addTrailingSeparator (tree.folder.getFullPathName()).getNumBytesAsUTF8());
     return files;
 }
 
@@ -51,14 +57,13 @@ void buildMenu (juce::PopupMenu& menu, const BrowserFolder& folder, const juce::
     }
 }
 
-juce::String quickSearchText (const juce::File& file, const juce::File& root,
-                              const std::map<std::string, juce::String>& hashtagsByPath)
+juce::String quickSearchText (const juce::File& file, const juce::String& rootPrefix, const juce::String& hashtags)
 {
     auto text = file.getFileNameWithoutExtension();
-    if (root.isDirectory() && file.isAChildOf (root))
-        text << " " << file.getRelativePathFrom (root);
-    if (auto found = hashtagsByPath.find (file.getFullPathName().toStdString()); found != hashtagsByPath.end())
-        text << " " << found->second;
+    // Cut from the path rather than asked of the framework, which looks at the disk for every file.
+    if (const auto& path = file.getFullPathName(); rootPrefix.isNotEmpty() && path.startsWith (rootPrefix))
+        text << " " << path.substring (rootPrefix.length());
+    text << " " << hashtags;
     return text;
 }
 

@@ -26,10 +26,10 @@ std::vector<juce::File> allFiles (const BrowserFolder& tree);
 void buildMenu (juce::PopupMenu& menu, const BrowserFolder& folder, const juce::File& currentFile, int& nextId,
                 std::map<int, juce::File>& idToFile);
 
-// What typing matches a file by: its name, its path below root (with extension) and its hashtag text, each after a
-// blank, as in "Groove Live/Drums/Groove.vlmp #funk #live".
-juce::String quickSearchText (const juce::File& file, const juce::File& root,
-                              const std::map<std::string, juce::String>& hashtagsByPath);
+// What typing matches a file by: its name, its path below the root (with extension) and its hashtag text, each after
+// a blank, as in "Groove Live/Drums/Groove.vlmp #funk #live" (a file without hashtags ends in a blank). rootPrefix is
+// the root folder's path with a separator at its end, or empty when the root is no folder (then no path is added).
+juce::String quickSearchText (const juce::File& file, const juce::String& rootPrefix, const juce::String& hashtags);
 
 // The browser button's text: the current file's name, after its sub-folder path and " / " when it lies in a
 // sub-folder of root ("Live/Drums / Groove"); else the pending name, else "(no presets)".

@@ -180,7 +180,11 @@ public:
     void textEditorEscapeKeyPressed (juce::TextEditor&) override { controller.finish (0); }
     void textEditorTextChanged (juce::TextEditor&) override { updateContent(); }
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
-    void timerCallback() override { focusSearchField(); }
+    void timerCallback() override
+    {
+        focusSearchField();
+        takeUpdatedSearchTexts();
+    }
 
     void focusSearchField()
     {
@@ -193,6 +197,7 @@ private:
 
     void updateContent();
     void updateMatches();
+    void takeUpdatedSearchTexts();
     void selectFirstEntry();
     void selectNextEntry();
     void chooseSelected();
@@ -353,6 +358,26 @@ void PopupMenuQuickSearch::QuickSearchComponent::updateMatches()
     matches = ranking.order;
     if (matches != previous)
         firstVisibleIndex = selectedIndex = 0;
+}
+
+void PopupMenuQuickSearch::QuickSearchComponent::takeUpdatedSearchTexts()
+{
+    std::map<int, juce::String> texts;
+    const auto& updated = controller.options.updatedSearchTexts;
+    if (!updated || !updated (texts))
+        return;
+    bool changed = false;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (auto found = texts.find (entries[i].itemId);
+            found != texts.end() && found->second.isNotEmpty() && found->second != entries[i].searchText)
+        {
+            entries[i].searchText = found->second;
+            candidates[i].searchText = found->second;
+            candidates[i].hashtags = QuickSearchMatching::extractHashtags (found->second);
+            changed = true;
+        }
+    if (changed)
+        updateContent();
 }
 
 void PopupMenuQuickSearch::QuickSearchComponent::updateContent()

@@ -17,6 +17,9 @@ struct PopupMenuQuickSearchOptions
     int maxVisibleRows = 60;
     std::map<int, juce::String> displayTextOverrides; // per item id: shown in the search list instead of its text
     std::map<int, juce::String> searchTexts;          // per item id: what typed words are matched against
+    // Asked every tenth of a second while the search list shows: true when it filled in newer search texts (by item
+    // id, as above), which the list then matches the typed words against.
+    std::function<bool (std::map<int, juce::String>& texts)> updatedSearchTexts;
     // Milliseconds on a steady clock; tests step it by hand so that a slow machine cannot change what a click does.
     std::function<double()> millisecondClock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 };

@@ -168,20 +168,16 @@ void PresetHeader::refreshPresetList()
 
 juce::File PresetHeader::stepOrigin() const
 {
-    const auto& files = presetBrowser.getFiles();
-    if (failedPick != juce::File() && std::find (files.begin(), files.end(), failedPick) != files.end())
+    if (presetBrowser.indexOf (failedPick) >= 0)
         return failedPick;
     return presetBrowser.getCurrentFile();
 }
 
 void PresetHeader::updateNavButtons()
 {
-    const auto& files = presetBrowser.getFiles();
-    const auto origin = stepOrigin();
-    const auto found = std::find (files.begin(), files.end(), origin);
-    const int index = found == files.end() || origin == juce::File() ? -1 : (int) std::distance (files.begin(), found);
+    const int index = presetBrowser.indexOf (stepOrigin());
     previousButton.setEnabled (index > 0);
-    nextButton.setEnabled (index >= 0 && index < (int) files.size() - 1);
+    nextButton.setEnabled (index >= 0 && index < (int) presetBrowser.getFiles().size() - 1);
 }
 
 void PresetHeader::notePresetThatDidNotLoad (const juce::File& file)
@@ -197,12 +193,10 @@ void PresetHeader::stepToNeighbour (int offset)
 
     const auto& files = presetBrowser.getFiles();
     // Past a file that did not load, not back onto it.
-    const auto current = stepOrigin();
-    const auto found = std::find (files.begin(), files.end(), current);
-    if (current != juce::File() && found != files.end())
+    if (const int current = presetBrowser.indexOf (stepOrigin()); current >= 0)
     {
-        const auto index = std::distance (files.begin(), found) + offset;
-        if (index >= 0 && index < (std::ptrdiff_t) files.size())
+        const auto index = current + offset;
+        if (index >= 0 && index < (int) files.size())
         {
             // A copy: loading the preset may rescan the list under our feet.
             const auto neighbour = files[(size_t) index];
@@ -232,8 +226,7 @@ void PresetHeader::showPreset (const juce::File& file, const juce::String& store
     {
         if (presetBrowser.needsRefresh)
             presetBrowser.refreshList();
-        const auto& files = presetBrowser.getFiles();
-        if (std::find (files.begin(), files.end(), file) != files.end())
+        if (presetBrowser.indexOf (file) >= 0)
         {
             selectPresetByFile (file);
             return;

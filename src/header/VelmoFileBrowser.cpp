@@ -21,17 +21,9 @@ void VelmoFileBrowser::resized()
 void VelmoFileBrowser::refreshList()
 {
     const auto remembered = currentFile;
-    files.clear();
-    searchTextByPath.clear();
-
     folderTree = FileBrowserFolders::scanFolderTree (rootDirectory, wildcard);
-    auto previousCache = std::move (hashtagCache);
-    hashtagCache.clear();
-    for (auto& file : FileBrowserFolders::allFiles (folderTree))
-    {
-        files.push_back (file);
-        searchTextByPath[file.getFullPathName().toStdString()] = hashtagTextFor (file, previousCache);
-    }
+    files = FileBrowserFolders::allFiles (folderTree);
+    hashtags.follow (files);
     needsRefresh = false;
 
     if (files.empty())
@@ -64,9 +56,21 @@ void VelmoFileBrowser::refreshList()
     }
 }
 
+int VelmoFileBrowser::indexOf (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+    if (auto found = std::lower_bound (files.begin(), files.end(), file, FolderListing::comesBefore);
+        found != files.end() && *found == file)
+        return (int) std::distance (files.begin(), found);
+    // A name whose letters the framework decodes oddly may stand where halving does not look.
+    auto found = std::find (files.begin(), files.end(), file);
+    return found == files.end() ? -1 : (int) std::distance (files.begin(), found);
+}
+
 void VelmoFileBrowser::selectFile (const juce::File& file, juce::NotificationType notification)
 {
-    if (file == juce::File() || std::find (files.begin(), files.end(), file) == files.end())
+    if (indexOf (file) < 0)
         return;
     // A copy: taking the file may rescan the list it came from.
     const auto picked = file;
@@ -113,11 +117,26 @@ VelmoFileBrowser::BrowserMenu VelmoFileBrowser::buildBrowserMenu()
         result.menu.addItem (kInitializeMenuItemId, initializeItemText, true, false);
     }
 
-    for (auto& [id, file] : menuIdToFile)
-        result.searchTexts[id] = FileBrowserFolders::quickSearchText (file, rootDirectory, searchTextByPath);
-    if (onInitializeRequested)
-        result.searchTexts[kInitializeMenuItemId] = initializeSearchText;
+    // Files changed since their hashtags were read are read again, off this thread; their texts join the open
+    // search list as they arrive.
+    hashtags.lookForChanges();
+    result.searchTexts = searchTextsFor (menuIdToFile);
     return result;
+}
+
+std::map<int, juce::String> VelmoFileBrowser::searchTextsFor (const std::map<int, juce::File>& fileById)
+{
+    hashtags.catchUp();
+    std::map<int, juce::String> texts;
+    const auto rootPrefix = rootDirectory.isDirectory()
+                                ? juce::File::addTrailingSeparator (rootDirectory.getFullPathName())
+                                : juce::String();
+    for (auto& [id, file] : fileById)
+        texts.emplace_hint (texts.end(), id,
+                            FileBrowserFolders::quickSearchText (file, rootPrefix, hashtags.textOf (file)));
+    if (onInitializeRequested)
+        texts[kInitializeMenuItemId] = initializeSearchText;
+    return texts;
 }
 
 void VelmoFileBrowser::showBrowser()
@@ -126,6 +145,8 @@ void VelmoFileBrowser::showBrowser()
     if (files.empty() && !onInitializeRequested)
         return;
 
+    // Taken before the texts are: a text that arrives meanwhile is then offered again, not missed.
+    const auto textsSeen = hashtags.generation();
     auto browserMenu = buildBrowserMenu();
     PopupMenuQuickSearchOptions options;
     options.menuOptions =
@@ -135,6 +156,19 @@ void VelmoFileBrowser::showBrowser()
     options.removeDuplicateTexts = false;
     options.maxVisibleRows = 24;
     options.searchTexts = std::move (browserMenu.searchTexts);
+    // Hashtags still being read when the menu opened join the search list as they arrive.
+    options.updatedSearchTexts = [safeThis = juce::Component::SafePointer<VelmoFileBrowser> (this),
+                                  fileById = menuIdToFile, seen = textsSeen] (auto& texts) mutable
+    {
+        if (safeThis == nullptr)
+            return false;
+        const auto now = safeThis->hashtags.generation();
+        if (now == seen)
+            return false;
+        seen = now;
+        texts = safeThis->searchTextsFor (fileById);
+        return true;
+    };
 
     showPopupMenuWithQuickSearch (browserMenu.menu, options,
                                   [safeThis = juce::Component::SafePointer<VelmoFileBrowser> (this)] (int result)

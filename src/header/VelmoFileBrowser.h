@@ -1,11 +1,11 @@
 #pragma once
 
 #include "header/FileBrowserFolders.h"
+#include "header/FileHashtags.h"
 #include "header/PopupMenuQuickSearch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +14,8 @@
 // A button that shows the current file of a folder tree and, when clicked, a menu of that tree in which the user
 // picks another file by clicking or by typing words: file names, sub-folder paths and the #hashtags written in the
 // comments stored inside each file. Serves the preset header ("*.vlmp") and the StepFX title bar ("*.vlm").
-// Message thread only.
+// A rescan lists names only: the hashtags are read on a thread of their own, each file once while it stays the same,
+// and join the search as they arrive. Message thread only.
 class VelmoFileBrowser : public juce::Component
 {
 public:
@@ -26,7 +27,7 @@ public:
 
     void resized() override;
 
-    // Rescans the folder (every matching file at any depth) and restores the selection.
+    // Rescans the folder (every matching file at any depth) and restores the selection. Reads no file.
     void refreshList();
     // Makes a listed file current; an unlisted one changes nothing. With notification, raises onFileSelected even
     // when the file was current already, and the file becomes current only once it was taken.
@@ -45,8 +46,10 @@ public:
     };
     BrowserMenu buildBrowserMenu();
 
-    // The hashtags of the comments stored in the file, joined by blanks ("#ambient #Slow").
+    // The hashtags of the comments stored in the file, joined by blanks ("#ambient #Slow"), read here and now.
     juce::String buildSearchTextForFile (const juce::File& file) const;
+    // The hashtag text of a file's text: what the hashtags of every listed file are read as, off the message thread.
+    static juce::String hashtagTextOf (const juce::String& fileText);
 
     // Every userComment attribute value in the text, unescaped, in order.
     static juce::StringArray extractUserCommentAttributes (const juce::String& text);
@@ -55,6 +58,10 @@ public:
     static juce::String xmlUnescape (juce::String text);
 
     const std::vector<juce::File>& getFiles() const { return files; }
+    // The file's position in getFiles(), or -1 when it is not listed; found by halving, as the list is in order.
+    int indexOf (const juce::File& file) const;
+    // True once the hashtags of every listed file are read (and, after the menu opened, looked at again).
+    bool hashtagsAreRead() { return hashtags.allRead(); }
     const juce::File& getCurrentFile() const { return currentFile; }
     const juce::String& getPendingName() const { return pendingName; }
     juce::TextButton& getButton() { return button; }
@@ -69,25 +76,17 @@ public:
     bool needsRefresh = true;
 
 private:
-    struct CachedHashtags
-    {
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type modified;
-        juce::String text;
-    };
-
     void updateButtonText();
     void handleMenuResult (int result);
-    juce::String hashtagTextFor (const juce::File& file, std::map<std::string, CachedHashtags>& previousCache);
+    std::map<int, juce::String> searchTextsFor (const std::map<int, juce::File>& fileById);
 
     juce::TextButton button;
     juce::File currentFile;
     juce::String pendingName;
     std::vector<juce::File> files;
-    std::map<std::string, juce::String> searchTextByPath;
     std::map<int, juce::File> menuIdToFile;
-    BrowserFolder folderTree;                           // of the last rescan, which every menu follows
-    std::map<std::string, CachedHashtags> hashtagCache; // unchanged files are not read again
+    BrowserFolder folderTree; // of the last rescan, which every menu follows
+    FileHashtags hashtags{hashtagTextOf, maxHashtagFileBytes};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoFileBrowser)
 };

@@ -46,14 +46,6 @@ juce::juce_wchar entityCharacter (std::string_view body)
         return '&';
     return numericReference (body);
 }
-
-// Hashtags are for finding files, so reading stops at a sensible size rather than stalling the window.
-juce::String readSmallFile (const juce::File& file)
-{
-    if (!file.existsAsFile() || file.getSize() > VelmoFileBrowser::maxHashtagFileBytes)
-        return {};
-    return file.loadFileAsString();
-}
 } // namespace
 
 juce::String VelmoFileBrowser::xmlUnescape (juce::String text)
@@ -103,33 +95,18 @@ juce::StringArray VelmoFileBrowser::extractHashtags (const juce::String& text)
     return QuickSearchMatching::extractHashtags (text);
 }
 
-juce::String VelmoFileBrowser::buildSearchTextForFile (const juce::File& file) const
+juce::String VelmoFileBrowser::hashtagTextOf (const juce::String& fileText)
 {
     juce::StringArray tags;
-    for (auto& comment : extractUserCommentAttributes (readSmallFile (file)))
+    for (auto& comment : extractUserCommentAttributes (fileText))
         for (auto& tag : extractHashtags (comment))
             if (!tags.contains (tag, true))
                 tags.add (tag);
     return tags.joinIntoString (" ");
 }
 
-juce::String VelmoFileBrowser::hashtagTextFor (const juce::File& file,
-                                               std::map<std::string, CachedHashtags>& previousCache)
+juce::String VelmoFileBrowser::buildSearchTextForFile (const juce::File& file) const
 {
-    const auto path = file.getFullPathName().toStdString();
-    std::error_code sizeError, timeError;
-    const auto size = std::filesystem::file_size (path, sizeError);
-    const auto modified = std::filesystem::last_write_time (path, timeError);
-    if (sizeError || timeError)
-        return buildSearchTextForFile (file);
-
-    if (auto cached = previousCache.find (path);
-        cached != previousCache.end() && cached->second.size == size && cached->second.modified == modified)
-        return (hashtagCache[path] = std::move (cached->second)).text;
-
-    auto& entry = hashtagCache[path];
-    entry.size = size;
-    entry.modified = modified;
-    entry.text = buildSearchTextForFile (file);
-    return entry.text;
+    // Hashtags are for finding files, so reading stops at a sensible size rather than stalling the window.
+    return hashtagTextOf (FileHashtags::readText (file, maxHashtagFileBytes));
 }

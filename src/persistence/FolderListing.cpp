@@ -1,14 +1,18 @@
 #include "persistence/FolderListing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
 #include <set>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 #include <utility>
 
 namespace FolderListing
@@ -74,14 +78,48 @@ unsigned char kindOf (int folderHandle, const dirent& entry)
                                     : DT_UNKNOWN;
 }
 
-void listInto (ListedFolder& node, dev_t device, Walk& walk)
+// Each path's letters as the framework's comparison ignoring case takes them (each in upper case, from the same
+// decoding), written so that comparing the bytes of two keys compares those letters: a folder of thousands of presets
+// is sorted at every preset step, and folding each path at every comparison would cost most of that step.
+std::string foldedKey (const char* utf8)
+{
+    std::string key;
+    for (juce::CharPointer_UTF8 text (utf8); !text.isEmpty();)
+    {
+        auto letter = (std::uint32_t) juce::CharacterFunctions::toUpperCase (text.getAndAdvance());
+        // UTF-8's layout, which keeps the order of the numbers it writes, for any number a decoding gives.
+        if (letter < 0x80)
+        {
+            key += (char) letter;
+            continue;
+        }
+        int extra = letter < 0x800 ? 1 : letter < 0x10000 ? 2 : letter < 0x200000 ? 3 : letter < 0x4000000 ? 4 : 5;
+        key += (char) ((0xff00u >> (extra + 1)) | (letter >> (6 * extra)));
+        while (--extra >= 0)
+            key += (char) (0x80u | ((letter >> (6 * extra)) & 0x3fu));
+    }
+    return key;
+}
+
+void listInto (ListedFolder& node, dev_t device, Walk& walk, int* openError = nullptr)
 {
     auto* folder = ::opendir (node.folder.getFullPathName().toRawUTF8());
     if (folder == nullptr)
+    {
+        if (openError != nullptr)
+            *openError = errno;
         return;
+    }
+    // Files whose names are read from the folder need no check of their paths.
+    const auto prefix = juce::File::addTrailingSeparator (node.folder.getFullPathName());
+    const auto childOf = [&prefix] (const juce::String& name)
+    { return juce::File::createFileWithoutCheckingPath (prefix + name); };
 
     std::vector<juce::File> subFolders;
     const int folderHandle = ::dirfd (folder);
+    // A folder whose names can be read but whose entries cannot be reached shows files that never load.
+    if (openError != nullptr && ::faccessat (folderHandle, ".", X_OK, AT_EACCESS) != 0)
+        *openError = errno;
     while (const auto* entry = ::readdir (folder))
     {
         if (isDotOrDotDot (entry->d_name))
@@ -97,7 +135,7 @@ void listInto (ListedFolder& node, dev_t device, Walk& walk)
         const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
         if (kind == DT_DIR)
         {
-            subFolders.push_back (node.folder.getChildFile (name));
+            subFolders.push_back (childOf (name));
             continue;
         }
         if (!name.matchesWildcard (walk.wildcard, true))
@@ -108,11 +146,11 @@ void listInto (ListedFolder& node, dev_t device, Walk& walk)
         };
         if (kind == DT_LNK && (::fstatat (folderHandle, entry->d_name, &target, 0) != 0 || !S_ISREG (target.st_mode)))
             continue;
-        node.files.push_back (node.folder.getChildFile (name));
+        node.files.push_back (childOf (name));
     }
     ::closedir (folder);
-    sortByPath (node.files);
-    sortByPath (subFolders);
+    sortByPathAfter (node.files, (size_t) prefix.getNumBytesAsUTF8());
+    sortByPathAfter (subFolders, (size_t) prefix.getNumBytesAsUTF8());
 
     for (const auto& sub : subFolders)
     {
@@ -142,15 +180,21 @@ Listing list (const juce::File& root, const juce::String& wildcard, int mostEntr
     struct stat info
     {
     };
-    if (::stat (root.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode) ||
-        liesInSystemFileSystem (root))
+    if (::stat (root.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        // A folder that is missing is no error here; one that cannot even be looked at is.
+        if (errno != ENOENT && errno != ENOTDIR)
+            listing.rootError = errno;
+        return listing;
+    }
+    if (!S_ISDIR (info.st_mode) || liesInSystemFileSystem (root))
         return listing;
 
     Walk walk;
     walk.wildcard = wildcard;
     walk.mostEntries = mostEntries;
     walk.visited.insert ({info.st_dev, info.st_ino});
-    listInto (listing.tree, info.st_dev, walk);
+    listInto (listing.tree, info.st_dev, walk, &listing.rootError);
     listing.entriesRead = std::min (walk.entriesRead, mostEntries);
     listing.complete = walk.complete;
     return listing;
@@ -167,7 +211,34 @@ bool comesBefore (const juce::File& a, const juce::File& b)
 
 void sortByPath (std::vector<juce::File>& files)
 {
-    std::sort (files.begin(), files.end(), comesBefore);
+    sortByPathAfter (files, 0);
+}
+
+void sortByPathAfter (std::vector<juce::File>& files, size_t sharedBytes)
+{
+    if (files.size() < 2)
+        return;
+    struct Keyed
+    {
+        std::string folded;
+        std::string_view path; // then with case, byte by byte as the framework compares the letters
+        size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve (files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const char* path = files[i].getFullPathName().toRawUTF8();
+        keyed.push_back ({foldedKey (path + sharedBytes), std::string_view (path + sharedBytes), i});
+    }
+    std::sort (keyed.begin(), keyed.end(),
+               [] (const Keyed& a, const Keyed& b)
+               { return a.folded != b.folded ? a.folded < b.folded : a.path < b.path; });
+    std::vector<juce::File> sorted;
+    sorted.reserve (files.size());
+    for (const auto& entry : keyed)
+        sorted.push_back (std::move (files[entry.index]));
+    files = std::move (sorted);
 }
 
 bool liesInSystemFileSystem (const juce::File& folder)
@@ -188,7 +259,13 @@ juce::String whyNotAUserFolder (const juce::File& folder, int mostEntries)
     if (liesInSystemFileSystem (folder))
         return "It belongs to the operating system, which makes up what it holds as it is read.";
     // Names match nothing here: only the count matters.
-    if (!list (folder, {}, mostEntries).complete)
+    const auto listing = list (folder, {}, mostEntries);
+    if (listing.rootError == EACCES || listing.rootError == EPERM)
+        return "Velmo is not allowed to read what it holds.";
+    if (listing.rootError != 0)
+        return "Velmo cannot read what it holds: " + juce::String (std::strerror (listing.rootError)).toLowerCase() +
+               ".";
+    if (!listing.complete)
         return "It holds more than " + withThousands (mostEntries) +
                " files and folders, too many to list at every preset or pattern step.";
     return {};

@@ -22,7 +22,7 @@ namespace FolderListing
 {
 // Files and folders of any name a listing reads at most: far above a collection of presets or patterns in nested
 // folders, far below a whole disk. The window rescans its list at every preset step; a rescan of this many presets
-// takes a few frames.
+// lists names only, reading no file, and takes a few milliseconds.
 constexpr int kMostEntries = 5000;
 
 struct Listing
@@ -30,6 +30,10 @@ struct Listing
     ListedFolder tree;
     int entriesRead = 0;
     bool complete = true; // false when it stopped at the limit
+    // The error that kept root itself from being listed (a folder Velmo may not read, or not even look at), 0 when it
+    // was listed, is missing or is no folder. A sub-folder that cannot be read is left out without a word, as the rest
+    // of the tree is still there.
+    int rootError = 0;
 };
 
 // The tree below root (empty when root is no folder or lies in a system file system), in path order; what lies past
@@ -39,13 +43,17 @@ Listing list (const juce::File& root, const juce::String& wildcard, int mostEntr
 // Full path ignoring case, then with case, so that the order is the same on every file system.
 bool comesBefore (const juce::File& a, const juce::File& b);
 void sortByPath (std::vector<juce::File>& files);
+// The same order for files whose paths all begin with the same sharedBytes bytes (the files of one folder), which
+// are then not compared.
+void sortByPathAfter (std::vector<juce::File>& files, size_t sharedBytes);
 
 // True for a folder of a file system the operating system makes up as it is read (processes, devices, kernel
 // settings), whether under its usual name or mounted elsewhere.
 bool liesInSystemFileSystem (const juce::File& folder);
 
 // Why the folder cannot hold the user's presets or patterns (a sentence for the musician), or empty when it can:
-// it lies in a system file system, or its tree holds more than the listing reads. The choice of a folder and a
-// setting read at start are judged alike.
+// it lies in a system file system, Velmo may not read it or reach what it holds, or its tree holds more than the
+// listing reads. A missing folder can (it is made empty). The choice of a folder and a setting read at start are
+// judged alike.
 juce::String whyNotAUserFolder (const juce::File& folder, int mostEntries = kMostEntries);
 } // namespace FolderListing

@@ -153,8 +153,7 @@ juce::File VelmoPaths::getConfiguredDirectory (const juce::String& key, const ju
     auto& judgements = FolderJudgements::instance();
     if (folder != factoryFolder && !judgements.wasJudged (key, folder))
     {
-        if (const auto why = folder.isDirectory() ? FolderListing::whyNotAUserFolder (folder) : juce::String();
-            why.isNotEmpty())
+        if (const auto why = FolderListing::whyNotAUserFolder (folder); why.isNotEmpty())
         {
             locations->removeAttribute (key);
             AtomicFileWriter::writeText (settingsFile, locations->toString());
@@ -183,15 +182,10 @@ juce::Result VelmoPaths::setConfiguredDirectory (const juce::String& key, const 
         return refused;
 
     // A folder made here is empty, and so fine.
-    if (folder.isDirectory())
-    {
-        if (const auto why = FolderListing::whyNotAUserFolder (folder); why.isNotEmpty())
-            return juce::Result::fail ("Velmo could not use that folder.\n\n" + folder.getFullPathName() + "\n" + why);
-    }
-    else if (!folder.createDirectory().wasOk())
-    {
+    if (const auto why = FolderListing::whyNotAUserFolder (folder); why.isNotEmpty())
+        return juce::Result::fail ("Velmo could not use that folder.\n\n" + folder.getFullPathName() + "\n" + why);
+    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
         return refused;
-    }
 
     const auto settingsFile = getFileLocationsSettingsFile();
     auto locations = readFileLocations (settingsFile);

@@ -14,8 +14,9 @@ public:
     static juce::File getAudioPresetsVelmoRoot();
     static juce::File getFileLocationsSettingsFile();
 
-    // A stored folder that FolderListing refuses (one that would make every preset step long) is judged once in a
-    // process, when first read: it is forgotten for the factory folder, and a notice says so (takeFolderNotice).
+    // A stored folder that FolderListing refuses (one that cannot be listed at every preset step: the system's, one
+    // too large, one Velmo may not read) is judged once in a process, when first read: it is forgotten for the factory
+    // folder, and a notice says so (takeFolderNotice). A missing one is made.
     static juce::File getConfiguredDirectory (const juce::String& key, const juce::File& factoryFolder);
     // Fails, changing nothing, for no folder, one that cannot be created or written down, or one FolderListing
     // refuses; the error then says why to the musician.

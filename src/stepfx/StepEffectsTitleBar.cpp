@@ -199,8 +199,7 @@ void StepEffects::selectPatternByFile (const juce::File& file)
 {
     if (file == juce::File())
         return;
-    const auto& files = patternBrowser.getFiles();
-    if (std::find (files.begin(), files.end(), file) != files.end())
+    if (patternBrowser.indexOf (file) >= 0)
         patternBrowser.selectFile (file, juce::dontSendNotification);
     else
         patternBrowser.selectName (file.getFileNameWithoutExtension(), juce::dontSendNotification);

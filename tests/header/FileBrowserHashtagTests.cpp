@@ -1,3 +1,4 @@
+#include "header/HashtagsRead.h"
 #include "header/QuickSearchMatching.h"
 #include "header/VelmoFileBrowser.h"
 #include "persistence/PatternSerializer.h"
@@ -83,6 +84,7 @@ TEST (FileBrowserHashtags, AFileWrittenByThePatternSerializerYieldsItsTagsAcross
     browser.rootDirectory = home.documents();
     browser.wildcard = "*.vlm";
     browser.refreshList();
+    ASSERT_TRUE (velmo::test::waitForHashtags (browser));
     const auto searchText = browser.buildBrowserMenu().searchTexts[1];
     EXPECT_EQ (searchText, utf8 ("Ballad Ballad.vlm #café #slow"));
     EXPECT_EQ (
@@ -119,6 +121,7 @@ TEST (FileBrowserHashtags, AFileAboveSixteenMebibytesGivesNoTags)
     // Still listed, found by its name.
     browser.rootDirectory = home.documents();
     browser.refreshList();
+    ASSERT_TRUE (velmo::test::waitForHashtags (browser));
     ASSERT_EQ (browser.getFiles().size(), 1u);
     EXPECT_EQ (browser.buildBrowserMenu().searchTexts[1], "Huge Huge.vlmp ");
 

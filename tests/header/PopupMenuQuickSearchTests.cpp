@@ -390,3 +390,33 @@ TEST (PopupMenuQuickSearch, AMenuWithoutSelectableItemsShowsNoMatchAndIgnoresKey
     press (escapeKey);
     EXPECT_EQ (rig.results, std::vector<int>{0});
 }
+
+// Search texts that arrive while the list shows (a file's hashtags read after the menu opened) are matched against
+// the words already typed, without a keystroke; an entry without a new text keeps its own.
+TEST (PopupMenuQuickSearch, SearchTextsThatArriveWhileTheListShowsAreMatchedAtOnce)
+{
+    MenuRig rig;
+    bool arrived = false;
+    int asked = 0;
+    PopupMenuQuickSearchOptions options;
+    options.updatedSearchTexts = [&] (std::map<int, juce::String>& texts)
+    {
+        ++asked;
+        if (!arrived)
+            return false;
+        arrived = false;
+        texts = {{5, "Pluck #warm"}, {6, "Bass #warm #low"}};
+        return true;
+    };
+    rig.open (soundsMenu(), options);
+    type ("#warm");
+    ASSERT_NE (searchList(), nullptr);
+    EXPECT_EQ (rowTexts (searchList()).size(), 0);
+
+    arrived = true;
+    EXPECT_TRUE (pumpMessagesUntil ([] { return rowTexts (searchList()).joinIntoString ("|") == "Bass *|Pluck *"; }))
+        << rowTexts (searchList()).joinIntoString ("|");
+    EXPECT_GT (asked, 1);
+    press (returnKey);
+    EXPECT_EQ (rig.results, std::vector<int>{6});
+}

@@ -1,3 +1,4 @@
+#include "header/HashtagsRead.h"
 #include "header/VelmoFileBrowser.h"
 #include "support/TemporaryHome.h"
 #include "support/gui/OpenMenus.h"
@@ -112,6 +113,7 @@ struct BrowserRig
         screen = std::make_unique<OnScreen> (bar, 500, 40);
         screen->window().setTopLeftPosition (at);
         bar.browser.refreshList();
+        EXPECT_TRUE (waitForHashtags (bar.browser));
         pumpMessages (30);
         // As after a real click: the button has the focus (a menu closes itself while no window has it).
         giveKeyboardFocus (bar.browser.getButton());

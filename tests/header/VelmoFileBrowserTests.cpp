@@ -1,3 +1,4 @@
+#include "header/HashtagsRead.h"
 #include "header/VelmoFileBrowser.h"
 #include "support/TemporaryHome.h"
 
@@ -85,6 +86,8 @@ TEST (VelmoFileBrowser, ListsEveryMatchingFileByPathIgnoringCaseAndBuildsTheMenu
     EXPECT_EQ (browser.getButton().getButtonText(), "apple");
     EXPECT_TRUE (browser.getButton().isEnabled());
 
+    // The hashtags are read on a thread of their own.
+    ASSERT_TRUE (velmo::test::waitForHashtags (browser));
     auto menu = browser.buildBrowserMenu();
     // The empty folder leaves no sub-menu, but the separators stay.
     EXPECT_EQ (describe (menu.menu), "Live>[Drums>[1 Fill,2 Groove],---,3 Bass],---,4 apple*,5 Banana,6 cherry");
@@ -199,6 +202,9 @@ TEST (VelmoFileBrowser, ARescanKeepsTheCurrentFileEvenWhenItIsGoneAndRereadsChan
     folder.write ("Live/Drums/Groove.vlmp", "#changed #tags");
     browser.refreshList();
     EXPECT_EQ (browser.getCurrentFile(), groove);
+    // Opening the menu looks for changed files; their tags join once read again.
+    browser.buildBrowserMenu();
+    ASSERT_TRUE (velmo::test::waitForHashtags (browser));
     EXPECT_EQ (browser.buildBrowserMenu().searchTexts[2], "Groove Live/Drums/Groove.vlmp #changed #tags");
 
     groove.deleteFile();

@@ -1,8 +1,11 @@
 #include "persistence/FolderListing.h"
+#include "support/ReadingAsAnOrdinaryUser.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -131,4 +134,101 @@ TEST (FolderListing, SystemFoldersAndTheWholeDiskAreRefusedAndACollectionIsNot)
     const auto collection = writeCollection (home.folder().getChildFile ("Presets"), 60, 8);
     EXPECT_EQ (FolderListing::whyNotAUserFolder (collection), "");
     EXPECT_EQ (FolderListing::whyNotAUserFolder (home.folder()), "");
+}
+
+// A folder Velmo may not read (no permission to list it, or to reach what it lists) cannot be a user's folder, and
+// says why; one that holds such a folder still can, without it (a drive's lost+found is the musician's no more than
+// the system's folders are). Checked as an ordinary user: root reads everything.
+TEST (FolderListing, AFolderVelmoMayNotReadIsRefusedWithItsReasonAndOneInsideIsLeftOut)
+{
+    velmo::test::TemporaryHome home;
+    ASSERT_TRUE (velmo::test::ReadingAsAnOrdinaryUser::available()) << "as root, taking an ordinary user's part";
+    const auto root = home.folder().getChildFile ("Presets");
+    root.getChildFile ("Locked").createDirectory();
+    for (auto* path : {"Mine.vlmp", "Locked/Theirs.vlmp"})
+        ASSERT_TRUE (root.getChildFile (path).create());
+
+    struct Case
+    {
+        mode_t mode;
+        const char* why;
+    };
+    // Group and others alike: root's groups still count for the group's part.
+    for (const auto& c : {Case{0311, "Velmo is not allowed to read what it holds."},
+                          Case{0644, "Velmo is not allowed to read what it holds."}, Case{0755, ""}})
+    {
+        ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), c.mode), 0);
+        ASSERT_EQ (::chmod (root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0311), 0);
+        juce::String why, listed;
+        {
+            const velmo::test::ReadingAsAnOrdinaryUser ordinary;
+            why = FolderListing::whyNotAUserFolder (root);
+            listed = relativePaths (FolderListing::list (root, "*.vlmp").tree, root);
+        }
+        EXPECT_EQ (why, c.why) << std::oct << c.mode;
+        if (c.mode == 0311)
+            EXPECT_EQ (listed, "") << "nothing to list";
+        if (c.mode == 0755)
+            EXPECT_EQ (listed, "Mine.vlmp|Locked/[]") << "the locked folder is left out";
+    }
+    // A folder inside one whose entries cannot be reached cannot even be looked at; a missing folder is no error.
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        const velmo::test::ReadingAsAnOrdinaryUser ordinary;
+        EXPECT_EQ (FolderListing::whyNotAUserFolder (root.getChildFile ("Locked")),
+                   "Velmo is not allowed to read what it holds.");
+        EXPECT_EQ (FolderListing::whyNotAUserFolder (home.folder().getChildFile ("Missing")), "");
+    }
+    ASSERT_EQ (::chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (::chmod (root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755), 0);
+}
+
+// The listing sorts each folder's paths by their letters once, not at every comparison: the order is the one the
+// comparison gives, for capitals, accents, punctuation that falls between the two cases of the letters, and names
+// that are the start of others.
+TEST (FolderListing, SortsAsTheComparisonOrdersPaths)
+{
+    juce::StringArray names;
+    for (auto* name : {"b",
+                       "B",
+                       "a",
+                       "A",
+                       "_x",
+                       "[y",
+                       "Bank",
+                       "Bank 2",
+                       "Bank.vlmp",
+                       "bank",
+                       "z",
+                       "\xc3\xa9t\xc3\xa9",
+                       "\xc3\x89t\xc3\xa9",
+                       "\xc3\xa9",
+                       "e",
+                       "E",
+                       "\xe2\x99\xaf",
+                       "\xf0\x9d\x84\x9e",
+                       "10",
+                       "9",
+                       "a b",
+                       "a-b",
+                       "ab",
+                       "\xc3\x9f",
+                       "ss",
+                       "SS"})
+        names.add (juce::String::fromUTF8 (name));
+    std::vector<juce::File> files;
+    for (const auto& name : names)
+        files.push_back (juce::File ("/Presets/Live").getChildFile (name));
+    for (const auto& sub : {"Live/Sub/c", "Live 2/d", "Live.vlmp", "live/e"})
+        files.push_back (juce::File ("/Presets").getChildFile (sub));
+    std::reverse (files.begin(), files.end());
+
+    auto expected = files;
+    std::sort (expected.begin(), expected.end(), FolderListing::comesBefore);
+    for (size_t shared : {(size_t) 0, juce::String ("/Presets/").getNumBytesAsUTF8()})
+    {
+        auto sorted = files;
+        FolderListing::sortByPathAfter (sorted, shared);
+        EXPECT_EQ (sorted, expected) << shared;
+    }
 }
