@@ -53,16 +53,7 @@ void typeIntoMenu (const juce::String& text)
 // The rows the search list shows, top to bottom.
 juce::StringArray searchRows()
 {
-    std::vector<juce::Component*> rows;
-    if (auto* list = searchList())
-        for (auto* child : list->getChildren())
-            if (dynamic_cast<juce::TextEditor*> (child) == nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
-                rows.push_back (child);
-    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    juce::StringArray texts;
-    for (auto* row : rows)
-        texts.add (row->getName());
-    return texts;
+    return searchListRowTexts (searchList());
 }
 
 // The settings pane shown, with its "choose Presets folder" button scrolled into view under the wheel.
@@ -104,6 +95,20 @@ struct LockedFolder
     }
     ~LockedFolder() { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); }
 };
+
+// Presets folders Velmo refuses, each with the reason it gives: the whole disk, and a folder it may not read.
+struct RefusedFolder
+{
+    juce::File folder;
+    juce::String why;
+};
+
+std::vector<RefusedFolder> foldersThatCannotBeListed (const LockedFolder& locked)
+{
+    return {{juce::File ("/"),
+             "It holds more than 5,000 files and folders, too many to list at every preset or pattern step."},
+            {locked.folder, "Velmo is not allowed to read what it holds."}};
+}
 } // namespace presetFolderInTheWindow
 
 using namespace presetFolderInTheWindow;
@@ -171,15 +176,7 @@ TEST (PresetFolderInTheWindow, AFolderThatCannotBeListedIsRefusedAtTheChoiceWith
     const LockedFolder locked (files.home.folder().getChildFile ("Locked"));
     ASSERT_TRUE (ReadingAsAnOrdinaryUser::available());
 
-    struct Case
-    {
-        juce::File folder;
-        juce::String why;
-    };
-    for (const auto& c :
-         {Case{juce::File ("/"), "It holds more than 5,000 files and folders, too many to list at every preset or "
-                                 "pattern step."},
-          Case{locked.folder, "Velmo is not allowed to read what it holds."}})
+    for (const auto& c : foldersThatCannotBeListed (locked))
     {
         showPresetsFolderButton (shown);
         const auto labelBefore = editor.patternSettings.presetsFolderLabel.getText();
@@ -215,15 +212,7 @@ TEST (PresetFolderInTheWindow, AStoredFolderThatCannotBeListedFallsBackAtStartWi
     // The display's key is root's: the connection to it is made before the ordinary user's part is taken.
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
 
-    struct Case
-    {
-        juce::File folder;
-        juce::String why;
-    };
-    for (const auto& c :
-         {Case{juce::File ("/"), "It holds more than 5,000 files and folders, too many to list at every preset or "
-                                 "pattern step."},
-          Case{locked.folder, "Velmo is not allowed to read what it holds."}})
+    for (const auto& c : foldersThatCannotBeListed (locked))
     {
         ASSERT_TRUE (root.getChildFile ("FileLocations.xml")
                          .replaceWithText ("<VelmoFileLocations presetsPath=\"" + c.folder.getFullPathName() + "\"/>"));

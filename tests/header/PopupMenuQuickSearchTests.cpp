@@ -14,21 +14,6 @@ juce::Component* modalWindow()
     return juce::Component::getCurrentlyModalComponent();
 }
 
-// The result rows from top to bottom, by the text each shows.
-juce::StringArray rowTexts (juce::Component* list)
-{
-    std::vector<juce::Component*> rows;
-    if (list != nullptr)
-        for (auto* child : list->getChildren())
-            if (dynamic_cast<juce::TextEditor*> (child) == nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
-                rows.push_back (child);
-    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    juce::StringArray texts;
-    for (auto* row : rows)
-        texts.add (row->getName());
-    return texts;
-}
-
 bool press (const juce::KeyPress& key)
 {
     auto* window = modalWindow();
@@ -124,11 +109,11 @@ TEST (PopupMenuQuickSearch, TypingIntoTheMenuReplacesItWithTheSearchListAtTheTar
     EXPECT_EQ (list->getScreenPosition(), target.getBottomLeft());
     EXPECT_GE (list->getWidth(), target.getWidth());
     // Every selectable item of the menu and its sub-menus that holds a "p", best first; the disabled one goes.
-    EXPECT_EQ (rowTexts (list).joinIntoString ("|"), "Keys / Piano|Synth / Piano|Pluck");
+    EXPECT_EQ (searchListRowTexts (list).joinIntoString ("|"), "Keys / Piano|Synth / Piano|Pluck");
     EXPECT_TRUE (rig.results.empty());
 
     type ("lu");
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Pluck");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Pluck");
     press (returnKey);
     EXPECT_EQ (searchList(), nullptr);
     EXPECT_EQ (rig.results, std::vector<int>{5});
@@ -172,15 +157,18 @@ TEST (PopupMenuQuickSearch, TheFirstWardKeyGoesToTheFirstEntryAndScrollsToTheTop
     press (tabKey);
     ASSERT_NE (searchList(), nullptr);
     EXPECT_EQ (searchFieldOf (searchList())->getText(), "");
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Preset 01|Preset 02|Preset 03|Preset 04|Preset 05");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"),
+               "Preset 01|Preset 02|Preset 03|Preset 04|Preset 05");
 
     // Down past the last visible row scrolls so that the selection is the last row shown.
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE (press (downKey));
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Preset 04|Preset 05|Preset 06|Preset 07|Preset 08");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"),
+               "Preset 04|Preset 05|Preset 06|Preset 07|Preset 08");
 
     EXPECT_TRUE (press (upKey));
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Preset 01|Preset 02|Preset 03|Preset 04|Preset 05");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"),
+               "Preset 01|Preset 02|Preset 03|Preset 04|Preset 05");
     press (returnKey);
     EXPECT_EQ (rig.results, std::vector<int>{1});
 }
@@ -192,7 +180,7 @@ TEST (PopupMenuQuickSearch, DisabledEntriesAreListedButNeverChosen)
         MenuRig rig;
         rig.open (alphabetMenu());
         press (tabKey);
-        EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Alpha|Charlie|Bravo");
+        EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Alpha|Charlie|Bravo");
         press (downKey);
         press (downKey);
         press (returnKey);
@@ -203,7 +191,7 @@ TEST (PopupMenuQuickSearch, DisabledEntriesAreListedButNeverChosen)
         MenuRig rig;
         rig.open (alphabetMenu());
         type ("bra");
-        ASSERT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Bravo");
+        ASSERT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Bravo");
         press (returnKey);
         ASSERT_NE (rowShowing (searchList(), "Bravo"), nullptr);
         SyntheticMouse (*rowShowing (searchList(), "Bravo")).click ({10, 5});
@@ -250,7 +238,7 @@ TEST (PopupMenuQuickSearch, TabReturnsToTheMenuWithAnEmptyFieldAndEscapeCancelsO
     options.startInSearchMode = true;
     direct.open (alphabetMenu(), options);
     ASSERT_NE (searchList(), nullptr);
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Alpha|Charlie|Bravo");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Alpha|Charlie|Bravo");
     press (escapeKey);
     EXPECT_EQ (direct.results, std::vector<int>{0});
 }
@@ -353,7 +341,7 @@ TEST (PopupMenuQuickSearch, NearTheBottomOfTheScreenTheListOpensUpwardWithTheFie
     EXPECT_LT (list->getWidth(), 400); // a wide target keeps the ideal width
     EXPECT_EQ (searchFieldOf (list)->getBottom(), list->getHeight());
     // The rows still run best first from the top, away from the field.
-    EXPECT_EQ (rowTexts (list).joinIntoString ("|"), "Bass|Keys / Piano|Synth / Piano|Organ");
+    EXPECT_EQ (searchListRowTexts (list).joinIntoString ("|"), "Bass|Keys / Piano|Synth / Piano|Organ");
 
     // Up walks away from the field, down toward it: to the first entry at once.
     press (upKey);
@@ -381,7 +369,7 @@ TEST (PopupMenuQuickSearch, AMenuWithoutSelectableItemsShowsNoMatchAndIgnoresKey
     rig.open (empty);
     press (tabKey);
     ASSERT_NE (searchList(), nullptr);
-    EXPECT_TRUE (rowTexts (searchList()).isEmpty());
+    EXPECT_TRUE (searchListRowTexts (searchList()).isEmpty());
     press (downKey);
     press (upKey);
     press (returnKey);
@@ -411,11 +399,12 @@ TEST (PopupMenuQuickSearch, SearchTextsThatArriveWhileTheListShowsAreMatchedAtOn
     rig.open (soundsMenu(), options);
     type ("#warm");
     ASSERT_NE (searchList(), nullptr);
-    EXPECT_EQ (rowTexts (searchList()).size(), 0);
+    EXPECT_EQ (searchListRowTexts (searchList()).size(), 0);
 
     arrived = true;
-    EXPECT_TRUE (pumpMessagesUntil ([] { return rowTexts (searchList()).joinIntoString ("|") == "Bass *|Pluck *"; }))
-        << rowTexts (searchList()).joinIntoString ("|");
+    EXPECT_TRUE (
+        pumpMessagesUntil ([] { return searchListRowTexts (searchList()).joinIntoString ("|") == "Bass *|Pluck *"; }))
+        << searchListRowTexts (searchList()).joinIntoString ("|");
     EXPECT_GT (asked, 1);
     press (returnKey);
     EXPECT_EQ (rig.results, std::vector<int>{6});

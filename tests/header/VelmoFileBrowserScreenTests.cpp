@@ -16,20 +16,6 @@ juce::Component* modalWindow()
     return juce::Component::getCurrentlyModalComponent();
 }
 
-juce::StringArray rowTexts (juce::Component* list)
-{
-    std::vector<juce::Component*> rows;
-    if (list != nullptr)
-        for (auto* child : list->getChildren())
-            if (dynamic_cast<juce::TextEditor*> (child) == nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
-                rows.push_back (child);
-    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-    juce::StringArray texts;
-    for (auto* row : rows)
-        texts.add (row->getName());
-    return texts;
-}
-
 void press (const juce::KeyPress& key)
 {
     if (auto* window = modalWindow())
@@ -181,14 +167,15 @@ TEST (VelmoFileBrowserOnScreen, TheButtonOpensTheFolderMenuAndTypingTurnsItIntoT
     EXPECT_EQ (list->getWidth(), rig.button().getWidth());
     EXPECT_EQ (searchFieldOf (list)->getBottom(), list->getHeight()); // the browser wants the field below
     // Names that start with "p" come first, in menu order; every file matches through its ".vlmp".
-    EXPECT_EQ (rowTexts (list).joinIntoString ("|").upToFirstOccurrenceOf ("|Piano Chords|Pulse|", true, false),
-               "Pluck Arp|Piano Chords|Pulse|");
-    EXPECT_EQ (rowTexts (list).size(), 12);
+    EXPECT_EQ (
+        searchListRowTexts (list).joinIntoString ("|").upToFirstOccurrenceOf ("|Piano Chords|Pulse|", true, false),
+        "Pluck Arp|Piano Chords|Pulse|");
+    EXPECT_EQ (searchListRowTexts (list).size(), 12);
     auto image = rig.shot ("search-p.png");
     EXPECT_FALSE (isUniform (image));
 
     type ("ulse");
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Pulse");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Pulse");
     press (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (modalWindow(), nullptr);
     EXPECT_EQ (rig.bar.chosen, std::vector<juce::File>{rig.presets.root.getChildFile ("Pulse.vlmp")});
@@ -202,7 +189,7 @@ TEST (VelmoFileBrowserOnScreen, HashtagsSubFoldersAndTheInitialiseEntryAreFoundB
     type ("#live");
     auto* list = searchList();
     ASSERT_NE (list, nullptr);
-    EXPECT_EQ (rowTexts (list).joinIntoString ("|"), "Groove *|Broken Beat *");
+    EXPECT_EQ (searchListRowTexts (list).joinIntoString ("|"), "Groove *|Broken Beat *");
     auto image = rig.shot ("search-hashtag.png");
     EXPECT_FALSE (isUniform (image));
 
@@ -210,7 +197,7 @@ TEST (VelmoFileBrowserOnScreen, HashtagsSubFoldersAndTheInitialiseEntryAreFoundB
     press (juce::KeyPress (juce::KeyPress::escapeKey));
     rig.clickButton();
     type ("ambient");
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "Drift *|Glass Pad *|Slow Bloom");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "Drift *|Glass Pad *|Slow Bloom");
     press (juce::KeyPress (juce::KeyPress::escapeKey));
 
     // Choosing the current file again raises it again; the initialise entry raises its own action.
@@ -222,7 +209,7 @@ TEST (VelmoFileBrowserOnScreen, HashtagsSubFoldersAndTheInitialiseEntryAreFoundB
 
     rig.clickButton();
     type ("reset");
-    EXPECT_EQ (rowTexts (searchList()).joinIntoString ("|"), "*Initialize Preset");
+    EXPECT_EQ (searchListRowTexts (searchList()).joinIntoString ("|"), "*Initialize Preset");
     press (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (rig.bar.initialised, 1);
     EXPECT_EQ (rig.bar.chosen.size(), 1u);
@@ -238,13 +225,13 @@ TEST (VelmoFileBrowserOnScreen, NearTheScreenBottomTheListOpensUpwardAndAMissSho
     auto* list = searchList();
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getScreenBounds().getBottom(), rig.button().getScreenBounds().getY());
-    EXPECT_EQ (rowTexts (list).joinIntoString ("|"), "Drift|Fill|Groove|Broken Beat");
+    EXPECT_EQ (searchListRowTexts (list).joinIntoString ("|"), "Drift|Fill|Groove|Broken Beat");
     rig.shot ("search-upward.png");
 
     type ("zzz");
     list = searchList();
     ASSERT_NE (list, nullptr);
-    EXPECT_TRUE (rowTexts (list).isEmpty());
+    EXPECT_TRUE (searchListRowTexts (list).isEmpty());
     auto image = rig.shot ("search-no-match.png");
     EXPECT_FALSE (isUniform (image));
     press (juce::KeyPress (juce::KeyPress::returnKey));

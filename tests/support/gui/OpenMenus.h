@@ -34,6 +34,21 @@ inline juce::Component* searchList()
     return searchFieldOf (window) != nullptr ? window : nullptr;
 }
 
+// The quick-search list's result rows from top to bottom, by the text each shows (the field and its label left out).
+inline juce::StringArray searchListRowTexts (juce::Component* list)
+{
+    std::vector<juce::Component*> rows;
+    if (list != nullptr)
+        for (auto* child : list->getChildren())
+            if (dynamic_cast<juce::TextEditor*> (child) == nullptr && dynamic_cast<juce::Label*> (child) == nullptr)
+                rows.push_back (child);
+    std::sort (rows.begin(), rows.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    juce::StringArray texts;
+    for (auto* row : rows)
+        texts.add (row->getName());
+    return texts;
+}
+
 // The menu's item of that text, as it names itself to accessibility clients.
 inline juce::Component* menuItem (juce::Component& menu, const juce::String& text)
 {
