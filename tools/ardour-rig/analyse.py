@@ -141,21 +141,30 @@ def main():
         if late_ons:
             unhonoured.append(p)
 
-    # Balance of Velmo's output, per channel and note, over the whole run, and sounding notes at each pass start.
-    balance = collections.Counter()
-    double_ons = 0
-    sounding = collections.Counter()
-    for frame, _, _, data in out:
-        k = kind(data)
-        key = (data[0] & 0x0F, data[1]) if k in ("on", "off") else None
-        if k == "on":
-            balance[key] += 1
-            if sounding[key] > 0:
-                double_ons += 1
-            sounding[key] += 1
-        elif k == "off":
-            balance[key] -= 1
-            sounding[key] = max(0, sounding[key] - 1)
+    # Balance of Velmo's output, per channel and note: over the analysed passes (up to the last one's end, where every
+    # note should have ended), and over the whole run (the stop of the transport included).
+    def balance_of(events):
+        balance, double_ons, sounding = collections.Counter(), 0, collections.Counter()
+        for _, _, _, data in events:
+            k = kind(data)
+            if k not in ("on", "off"):
+                continue
+            key = (data[0] & 0x0F, data[1])
+            if k == "on":
+                balance[key] += 1
+                double_ons += 1 if sounding[key] > 0 else 0
+                sounding[key] += 1
+            else:
+                balance[key] -= 1
+                sounding[key] = max(0, sounding[key] - 1)
+        ons = sum(1 for e in events if kind(e[3]) == "on")
+        offs = sum(1 for e in events if kind(e[3]) == "off")
+        return ons, offs, {k: v for k, v in balance.items() if v != 0}, double_ons
+
+    span_end = rows[-1]["next"] if rows else 0
+    balances = [("in the analysed passes", balance_of([e for e in out if e[0] < span_end])),
+                ("over the whole run, the transport's stop included", balance_of(out))]
+
     # Velmo's notes still sounding as each pass ends (the next pass's note-ons arrive).
     sounding_now, cursor = collections.Counter(), 0
     for p in rows:
@@ -169,9 +178,6 @@ def main():
                 sounding_now[key] = max(0, sounding_now[key] - 1)
             cursor += 1
         p["left_on"] = sorted(k[1] for k, v in sounding_now.items() for _ in range(v))
-    ons = sum(1 for e in out if kind(e[3]) == "on")
-    offs = sum(1 for e in out if kind(e[3]) == "off")
-    unbalanced = {k: v for k, v in balance.items() if v != 0}
 
     ms = lambda frames: frames * 1000.0 / rate
     print("rate %d, grace %.0f ms, passes %d, releases %d, picks %d (%d ok)%s" % (
@@ -192,8 +198,10 @@ def main():
     print("releases honoured: %d of %d; not honoured: %d" % (honoured, len(rows), len(rows) - honoured))
     print("unhonoured passes with a pick before the release in the pass: %d of %d" % (
         sum(1 for p in unhonoured if p["picks_before"]), len(unhonoured)))
-    print("Velmo's output: %d note-ons, %d note-offs; notes left unbalanced: %s; note-ons of a note already sounding: %d" % (
-        ons, offs, ", ".join("ch%d n%d %+d" % (k[0] + 1, k[1], v) for k, v in sorted(unbalanced.items())) or "none", double_ons))
+    for label, (ons, offs, unbalanced, double_ons) in balances:
+        print("Velmo's output %s: %d note-ons, %d note-offs; unbalanced: %s; note-ons of a note already sounding: %d" % (
+            label, ons, offs, ", ".join("ch%d n%d %+d" % (k[0] + 1, k[1], v) for k, v in sorted(unbalanced.items())) or "none",
+            double_ons))
     delays = sorted(ms(p["last_event"] - p["release"]) for p in rows if p["honoured"] and p["last_event"] is not None)
     if delays:
         print("honoured releases, delay to Velmo's last output event: min %.1f ms, median %.1f ms, max %.1f ms" % (
