@@ -20,6 +20,7 @@ local last_sample = -1
 local next_pick_us = 0
 local pick_index = 0
 local ticks = 0
+local last_tick_us = 0
 local loggers = {} -- { name, shmem, read, capacity } for the MIDI loggers before and after Velmo
 local midi_file = nil
 
@@ -257,6 +258,14 @@ end
 return function (signal, ref, ...)
 	-- Ardour's import iterates the GUI's main loop, which runs this timer again: one tick at a time.
 	if busy then return end
+	-- A tick much later than 100 ms after the last one: the GUI thread (Velmo's message thread while its window is
+	-- open) was held that long.
+	local now = now_us ()
+	if phase == "run" and last_tick_us > 0 and now - last_tick_us > 250000 then
+		log (string.format ("stall %.0f ms pass=%d transport=%d", (now - last_tick_us) / 1000, passes,
+			Session:transport_sample ()))
+	end
+	last_tick_us = now
 	busy = true
 	local ok, err = pcall (tick)
 	busy = false
