@@ -130,6 +130,13 @@ def main():
         last_on = max((e[0] for e in ons_after), default=None)
         pass_picks = [pk for pk in picks if pk["pass"] == p["index"] - 1 and pk["frame"] is not None]
         picks_before = [pk for pk in pass_picks if pk["frame"] < release]
+        # The release's note-offs found unchanged at the same sample in Velmo's output: Velmo did not process that
+        # cycle (the host passed its input by), so the release never reached it.
+        out_at = collections.Counter((e[0], tuple(e[3])) for e in out if p["start"] <= e[0] < nxt)
+        release_offs = [e for e in ref if e[0] == release and kind(e[3]) == "off"]
+        p["echoed"] = sum(1 for e in release_offs if out_at[(e[0], tuple(e[3]))] > 0)
+        # The same event twice at the same sample after the release: two engines playing one pattern.
+        p["doubled"] = sum(1 for (frame, data), n in out_at.items() if n > 1 and frame >= release and data[0] & 0xF0 == 0x90)
         # Ardour's own xrun count between the wraps around the pass.
         xruns = None
         if p["index"] - 1 in xruns_at_wrap and p["index"] in xruns_at_wrap:
@@ -184,24 +191,40 @@ def main():
         rate, args.grace_ms, len(rows), len(rows), len(picks), sum(1 for p in picks if p["ok"] == "true"),
         "".join("; " + text for text in lost)))
     print()
-    print("pass  release-frame  ons>grace  ons-after  last-out(ms after release)  last-on(ms)  honoured       xruns  sounding-at-end  pick in pass before release")
+    print("pass  release-frame  ons>grace  ons-after  last-out(ms after release)  last-on(ms)  honoured       xruns  sounding-at-end  echoed  doubled  pick in pass before release")
     for p in rows:
         pick_text = ", ".join("%s at %+.0f ms" % (pk["name"], ms(pk["frame"] - p["release"])) for pk in p["picks_before"]) or "-"
-        print("%4d  %13d  %9d  %9d  %26s  %11s  %8s  %10s  %15s  %s" % (
+        print("%4d  %13d  %9d  %9d  %26s  %11s  %8s  %10s  %15s  %6d  %7d  %s" % (
             p["index"], p["release"], len(p["late_ons"]), p["ons_after"],
             "%.1f" % ms(p["last_event"] - p["release"]) if p["last_event"] is not None else "-",
             "%.1f" % ms(p["last_on"] - p["release"]) if p["last_on"] is not None else "-",
             "yes" if p["honoured"] else "NO", "?" if p["xruns"] is None else str(p["xruns"]),
-            ",".join(str(n) for n in p["left_on"]) or "-", pick_text))
+            ",".join(str(n) for n in p["left_on"]) or "-", p["echoed"], p["doubled"], pick_text))
     print()
     honoured = sum(1 for p in rows if p["honoured"])
     print("releases honoured: %d of %d; not honoured: %d" % (honoured, len(rows), len(rows) - honoured))
     print("unhonoured passes with a pick before the release in the pass: %d of %d" % (
         sum(1 for p in unhonoured if p["picks_before"]), len(unhonoured)))
+    loop = 5 * rate
+    for p in unhonoured:
+        wrap = p["next"] - int(0.5 * rate)
+        stopped = p["last_event"]
+        verdict = ("release passed Velmo by (its note-offs echoed in the output)" if p["echoed"] else
+                   "late: Velmo stopped %.0f ms after the release, before the wrap" % ms(stopped - p["release"]) if stopped < wrap else
+                   "played on past the wrap: stopped %.0f ms after it" % ms(stopped - wrap))
+        print("  pass %d: %s; picks in the pass before the release: %s" % (
+            p["index"], verdict, ", ".join("%s at %+.0f ms" % (pk["name"], ms(pk["frame"] - p["release"])) for pk in p["picks_before"]) or "none"))
+    echoes = sum(p["echoed"] > 0 for p in rows)
+    print("passes whose release was echoed unprocessed: %d; passes with doubled note-ons after the release: %d" % (
+        echoes, sum(p["doubled"] > 0 for p in rows)))
     for label, (ons, offs, unbalanced, double_ons) in balances:
         print("Velmo's output %s: %d note-ons, %d note-offs; unbalanced: %s; note-ons of a note already sounding: %d" % (
             label, ons, offs, ", ".join("ch%d n%d %+d" % (k[0] + 1, k[1], v) for k, v in sorted(unbalanced.items())) or "none",
             double_ons))
+    analysed_balance = balances[0][1]
+    print("summary: releases %d, honoured %d, picks %d, output balanced over the analysed passes: %s -> %s" % (
+        len(rows), honoured, len(picks), "yes" if not analysed_balance[2] else "no",
+        "ALL HONOURED AND BALANCED" if rows and honoured == len(rows) and not analysed_balance[2] else "NOT CLEAN"))
     delays = sorted(ms(p["last_event"] - p["release"]) for p in rows if p["honoured"] and p["last_event"] is not None)
     if delays:
         print("honoured releases, delay to Velmo's last output event: min %.1f ms, median %.1f ms, max %.1f ms" % (
