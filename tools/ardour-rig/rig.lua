@@ -7,7 +7,7 @@
 -- after it) saw it, goes to "midi.txt".
 --
 -- Parameters come from the Lua file named by VELMO_RIG_PARAMS:
--- { dir, smf, presets = {...}, pick_every, pick_first, passes, plugin }.
+-- { dir, smf, presets = {...}, pick_every, pick_first, pick_at, passes, plugin }.
 
 local params = nil
 local phase = "wait-session"
@@ -19,6 +19,7 @@ local passes = 0
 local last_sample = -1
 local next_pick_us = 0
 local pick_index = 0
+local picked_at_pass = -1
 local ticks = 0
 local last_tick_us = 0
 local loggers = {} -- { name, shmem, read, capacity } for the MIDI loggers before and after Velmo
@@ -213,6 +214,11 @@ local function run ()
 	if params.pick_every > 0 and now_us () >= next_pick_us then
 		pick (sample)
 		next_pick_us = next_pick_us + math.floor (params.pick_every * 1e6)
+	end
+	-- Or once a pass, at the first tick past a place in the loop (just before the release, to aim at it).
+	if params.pick_at >= 0 and picked_at_pass ~= passes and sample >= params.pick_at * Session:nominal_sample_rate () then
+		picked_at_pass = passes
+		pick (sample)
 	end
 end
 

@@ -8,6 +8,8 @@
 #     --passes N          loop passes to play, one release each (default 45)
 #     --pick-every S      seconds between preset picks on Ardour's GUI thread, 0 for none (default 6.3)
 #     --pick-first S      seconds from the start to the first pick (default 3.1)
+#     --pick-at T         also pick once a pass, at the first 100 ms tick past T seconds into the 5 s loop (the keys
+#                         are let go at 4.5 s: 4.42 aims picks at the release); default off
 #     --period N          JACK period in frames (default 1024; the rate is 48000)
 #     --out DIR           where the run's files go (default /tmp/velmo-ardour-rig/<time>)
 #     --keep              keep Ardour's session and home in DIR
@@ -18,6 +20,7 @@
 # "in" and output "out", as two MIDI loggers around it on its track saw them, with Ardour's engine sample positions),
 # DIR/hook.log (what the hook inside Ardour did, picks included), DIR/window-*.png, DIR/load.txt.
 set -euo pipefail
+{ # read whole before it runs: the script may be edited while a run goes on
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -28,6 +31,7 @@ busy=0
 passes=45
 pick_every=6.3
 pick_first=3.1
+pick_at=-1
 period=1024
 rate=48000
 out="/tmp/velmo-ardour-rig/$(date +%Y%m%d-%H%M%S)"
@@ -42,6 +46,7 @@ while [ $# -gt 0 ]; do
     --passes) passes="$2"; shift 2 ;;
     --pick-every) pick_every="$2"; shift 2 ;;
     --pick-first) pick_first="$2"; shift 2 ;;
+    --pick-at) pick_at="$2"; shift 2 ;;
     --period) period="$2"; shift 2 ;;
     --out) out="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -89,7 +94,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-log "bundle $bundle, window $window, busy loops $busy, passes $passes, pick every ${pick_every}s, period $period"
+log "bundle $bundle, window $window, busy loops $busy, passes $passes, pick every ${pick_every}s, pick at ${pick_at}s, period $period"
 ( cd "$bundle/.." && git -C "$root" rev-parse --short HEAD 2>/dev/null || true ) > "$out/commit.txt"
 
 # Velmo, its presets (rig-init is saved by Ardour itself at the start), the MIDI file of the region.
@@ -108,7 +113,7 @@ mkdir -p "$HOME/.config/ardour7/scripts"
 cp "$here/midi_logger.lua" "$HOME/.config/ardour7/scripts/"
 cat > "$work/params.lua" <<EOF
 return { dir = "$out", smf = "$work/keys.mid", presets = { $presets },
-         pick_every = $pick_every, pick_first = $pick_first, passes = $passes, plugin = $plugin }
+         pick_every = $pick_every, pick_first = $pick_first, pick_at = $pick_at, passes = $passes, plugin = $plugin }
 EOF
 export VELMO_RIG_PARAMS="$work/params.lua"
 rm -f "$out/status" "$out/go" "$out/hook.log"
@@ -176,3 +181,5 @@ busy_pids=()
 sleep 1
 python3 "$here/analyse.py" "$out" > "$out/report.txt"
 cat "$out/report.txt"
+exit
+}
