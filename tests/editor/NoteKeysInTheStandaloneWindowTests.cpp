@@ -100,6 +100,18 @@ struct StandaloneWindow
 
     juce::Point<int> titleBar() { return window.getScreenPosition() + juce::Point{window.getWidth() / 2, 10}; }
 
+    // The first block's menu, as a right click on the block opens it.
+    bool openTheBlockMenu()
+    {
+        inAMessage (
+            [this]
+            {
+                auto& xy = editor.xyLoader;
+                xy.showBlockContextMenu (0, xy.getScreenBounds().getCentre(), true);
+            });
+        return pumpMessagesUntil ([] { return openMenuWindow() != nullptr; });
+    }
+
     juce::Point<int> optionsButton()
     {
         for (auto* child : window.getChildren())
@@ -211,6 +223,8 @@ TEST (NoteKeysInTheStandaloneWindow, PlayAfterClicksOnTheFrameDragsAndMenusOrDia
              auto& browser = w.editor.presetHeader.presetBrowser.getButton();
              return w.openTheMenu (browser.getScreenBounds().getCentre()) && w.clickOn (w.titleBar());
          }},
+        {"a block's menu closed by a click on the title bar",
+         [] (StandaloneWindow& w) { return w.openTheBlockMenu() && w.clickOn (w.titleBar()); }},
         {"the audio settings closed by Escape, the pointer resting on the window",
          [] (StandaloneWindow& w) { return w.openTheAudioSettings() && w.escapeTheAudioSettings(); }},
         // Last: the window is elsewhere from then on.
