@@ -258,6 +258,11 @@ void VelmoAudioProcessor::keepStateOfPendingRestore (const HostRestore& restore)
 
 void VelmoAudioProcessor::applyPendingHostRestore()
 {
+    if (!pendingHostRestore.anyWaiting())
+        return;
+    // Taken and made under one hold of the model lock: a host's save on another thread, which makes what waits under
+    // that lock, must never find the queue emptied here while the restores are not made yet, and save the state before.
+    const juce::ScopedLock model (modelLock);
     for (const auto& restore : pendingHostRestore.take())
         applyHostRestore (restore);
 }
