@@ -321,21 +321,20 @@ void PlaybackEngine::forgetHostKey()
     releasedByHostKey.store (false, std::memory_order_relaxed);
 }
 
-bool PlaybackEngine::releaseForHostKey (int note, int channel)
+void PlaybackEngine::releaseForHostKey (int note, int channel)
 {
     const int key = hostKeyNote.load (std::memory_order_relaxed);
     if (key < 0 || (note >= 0 && key != note) ||
         (channel > 0 && hostKeyChannel.load (std::memory_order_relaxed) != channel))
-        return false;
+        return;
     // Only an engine a host key drives, whose release the message thread's note-off will turn into a stop: the notes
     // that stop would end end now, and the engine steps no more meanwhile. The stop itself (its resets and callbacks)
     // stays the message thread's.
     hostKeyNote.store (-1, std::memory_order_relaxed);
     if (!state.playing || !stopsAtHeldKeyRelease())
-        return false;
+        return;
     cutSoundingNotes();
     releasedByHostKey.store (true, std::memory_order_relaxed);
-    return true;
 }
 
 void PlaybackEngine::updateHeldMidiVelocity (int note, int velocity)

@@ -380,8 +380,8 @@ public:
     void noteHostKey (int note, int channel);
     // Audio thread, at a host note-off (note -1: all notes off on the channel; channel 0: every channel, the host
     // played on without the plug-in): when such a key drives this engine and its note-off will stop it, its notes end
-    // from the next block and it fires no step until the message thread's stop or another note-on. True when it did.
-    bool releaseForHostKey (int note, int channel);
+    // from the next block and it fires no step until the message thread's stop or another note-on.
+    void releaseForHostKey (int note, int channel);
     bool isReleasedByHostKey() const { return releasedByHostKey.load (std::memory_order_relaxed); }
 
     int getHeldNote() const { return heldNote; }
